@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite of both builds:
+#   build/native  the portable modules, natively, under AddressSanitizer and UBSan;
+#   build/wintest the Windows build (the DLL and its tests), under 32-bit Wine.
+# Exits non-zero when anything fails to build or any test fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVREL_BUILD_DIR:-$root/build}
+jobs=${TAVREL_JOBS:-$(nproc)}
+export CCACHE_BASEDIR=$root CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+status=0
+
+echo "== native build (ASan + UBSan)"
+cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVREL_SANITIZE=ON >/dev/null
+cmake --build "$build/native" -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$build/native" && ctest -j "$jobs" --output-on-failure --timeout 900) || status=1
+
+echo "== Windows build (tests under Wine)"
+cmake -S "$root" -B "$build/wintest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
+cmake --build "$build/wintest" -j "$jobs"
+(cd "$build/wintest" && ctest -j "$jobs" --output-on-failure --timeout 1800) || status=1
+
+if ((status)); then echo "test.sh: FAILED"; else echo "test.sh: all tests passed"; fi
+exit $status

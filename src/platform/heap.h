@@ -1,0 +1,28 @@
+// The process heap: every block the library allocates comes from here.
+#pragma once
+
+#include <cstddef>
+
+namespace plat {
+
+// Allocates size bytes (size 0 gives a valid, unique block). Null when the heap is exhausted.
+void* HeapAlloc(std::size_t size);
+
+// Resizes a block; null (and the old block untouched) when the heap is exhausted.
+void* HeapReAlloc(void* block, std::size_t size);
+
+// Returns a block to the heap; null is ignored.
+void HeapFree(void* block);
+
+// The usable size of a block, as the heap reports it.
+std::size_t HeapSize(const void* block);
+
+// Test hook: called with each block and its usable size just before the block is released
+// (by HeapFree, or by HeapReAlloc moving it), so a test can see what the block still held.
+using HeapReleaseObserver = void (*)(const void* block, std::size_t size, void* context);
+void SetHeapReleaseObserver(HeapReleaseObserver observer, void* context);
+
+// Test hook: makes every allocation after the next `allowed` ones fail until reset with -1.
+void SetHeapFailureAfter(long allowed);
+
+}  // namespace plat

@@ -1,0 +1,38 @@
+#include "platform/heap.h"
+#include "platform/heap_hooks.h"
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+
+void* HeapAlloc(std::size_t size) {
+  if (detail::HeapShouldFail()) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+
+void* HeapReAlloc(void* block, std::size_t size) {
+  if (!block) return HeapAlloc(size);
+  if (detail::HeapShouldFail()) return nullptr;
+  // Always move, so the release observer sees every block before it goes back to the heap.
+  void* fresh = std::malloc(size ? size : 1);
+  if (!fresh) return nullptr;
+  std::size_t old = HeapSize(block);
+  std::memcpy(fresh, block, old < size ? old : size);
+  HeapFree(block);
+  return fresh;
+}
+
+void HeapFree(void* block) {
+  if (!block) return;
+  detail::HeapNotifyRelease(block, HeapSize(block));
+  std::free(block);
+}
+
+std::size_t HeapSize(const void* block) {
+  return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,39 @@
+#include "platform/heap.h"
+#include "platform/heap_hooks.h"
+#include "platform/win32/win.h"
+
+namespace plat {
+
+void* HeapAlloc(std::size_t size) {
+  if (detail::HeapShouldFail()) return nullptr;
+  return ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+}
+
+void* HeapReAlloc(void* block, std::size_t size) {
+  if (!block) return HeapAlloc(size);
+  if (detail::HeapShouldFail()) return nullptr;
+  // Grow in place when possible; otherwise copy into a new block so that the observer sees the
+  // old block before it goes back to the heap.
+  if (void* same = ::HeapReAlloc(::GetProcessHeap(), HEAP_REALLOC_IN_PLACE_ONLY, block, size ? size : 1))
+    return same;
+  void* fresh = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+  if (!fresh) return nullptr;
+  std::size_t old = HeapSize(block);
+  ::memcpy(fresh, block, old < size ? old : size);
+  HeapFree(block);
+  return fresh;
+}
+
+void HeapFree(void* block) {
+  if (!block) return;
+  detail::HeapNotifyRelease(block, HeapSize(block));
+  ::HeapFree(::GetProcessHeap(), 0, block);
+}
+
+std::size_t HeapSize(const void* block) {
+  if (!block) return 0;
+  SIZE_T size = ::HeapSize(::GetProcessHeap(), 0, block);
+  return size == static_cast<SIZE_T>(-1) ? 0 : size;
+}
+
+}  // namespace plat

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/process_switches.h"
+#include "core/text/byte_string.h"
+#include "platform/heap.h"
+
+namespace tavrel {
+namespace {
+
+// Records what every released heap block still held.
+struct ReleaseLog {
+  std::vector<std::string> blocks;
+  static void Observe(const void* block, std::size_t size, void* context) {
+    static_cast<ReleaseLog*>(context)->blocks.emplace_back(static_cast<const char*>(block), size);
+  }
+};
+
+class ScopedReleaseLog {
+ public:
+  ScopedReleaseLog() { plat::SetHeapReleaseObserver(&ReleaseLog::Observe, &log_); }
+  ~ScopedReleaseLog() { plat::SetHeapReleaseObserver(nullptr, nullptr); }
+  ReleaseLog& log() { return log_; }
+
+ private:
+  ReleaseLog log_;
+};
+
+class ScopedZeroMemory {
+ public:
+  explicit ScopedZeroMemory(bool on) { Switches().zeroMemory = on; }
+  ~ScopedZeroMemory() { Switches().zeroMemory = false; }
+};
+
+TEST(InlineBuffer, CapacityFollowsTheGrowthRule) {
+  struct Step {
+    int32_t length;
+    bool byAppend;
+    int32_t capacity;
+    bool onHeap;
+  };
+  // 99 inline; 100 moves to the heap with 150; 151 regrows to 226; 200 at once gives 300;
+  // shrinking to 99 returns inline, to 150 keeps the block.
+  const std::vector<std::vector<Step>> cases = {
+      {{99, false, 99, false}},
+      {{100, false, 150, true}},
+      {{100, false, 150, true}, {151, true, 226, true}},
+      {{200, false, 300, true}},
+      {{200, false, 300, true}, {99, false, 99, false}},
+      {{200, false, 300, true}, {150, false, 300, true}},
+  };
+  for (const auto& steps : cases) {
+    ByteString s;
+    std::string expected;
+    for (const Step& step : steps) {
+      if (step.byAppend) {
+        std::string more(static_cast<size_t>(step.length) - expected.size(), 'b');
+        ASSERT_EQ(0, s.Append(more.data(), static_cast<int64_t>(more.size())));
+        expected += more;
+      } else {
+        expected.assign(static_cast<size_t>(step.length), 'a');
+        ASSERT_EQ(0, s.Assign(expected.data(), step.length));
+      }
+      EXPECT_EQ(step.length, s.Length());
+      EXPECT_EQ(step.capacity, s.Capacity());
+      EXPECT_EQ(step.onHeap, s.IsOnHeap());
+      EXPECT_EQ(expected, std::string(s.Data(), static_cast<size_t>(s.Length())));
+      EXPECT_EQ(0, s.Data()[s.Length()]);
+    }
+  }
+}
+
+TEST(InlineBuffer, AppendOneByteAtATimeReallocatesOnlyAtThresholds) {
+  ByteString s;
+  std::vector<int32_t> capacities;
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_EQ(0, s.AppendByte('x'));
+    if (capacities.empty() || capacities.back() != s.Capacity()) capacities.push_back(s.Capacity());
+  }
+  EXPECT_EQ((std::vector<int32_t>{99, 150, 226, 340, 511}), capacities);
+}
+
+TEST(InlineBuffer, NegativeLengthsCountAsZeroAndNullAppendsNothing) {
+  ByteString s("abc");
+  EXPECT_EQ(0, s.Append(nullptr, 5));
+  EXPECT_EQ(0, s.Append("zz", 0));
+  EXPECT_EQ(0, s.Append("zz", -3));
+  EXPECT_EQ(3, s.Length());
+  EXPECT_EQ(0, s.Assign("xyz", -1));
+  EXPECT_EQ(0, s.Length());
+  EXPECT_EQ(0, s.SetData(-7, nullptr));
+  EXPECT_EQ(0, s.Length());
+  EXPECT_EQ(0, s.AssignCStr(nullptr));
+  EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(InlineBuffer, SetLengthZeroesNewBytesAndSetDataLeavesThem) {
+  ByteString s("ab");
+  ASSERT_EQ(0, s.SetLength(5));
+  EXPECT_EQ(std::string("ab\0\0\0", 5), std::string(s.Data(), 5));
+  ASSERT_EQ(0, s.SetLength(1));
+  EXPECT_EQ(std::string("a"), s.CStr());
+}
+
+TEST(InlineBuffer, EmbeddedZeroBytesArePartOfTheContent) {
+  ByteString s;
+  const char data[] = {'a', 0, 'b', 0, 'c'};
+  ASSERT_EQ(0, s.Assign(data, 5));
+  EXPECT_EQ(5, s.Length());
+  EXPECT_EQ(0, std::memcmp(s.Data(), data, 5));
+}
+
+TEST(InlineBuffer, CopiesAreDeepAndSelfReferencesAreSafe) {
+  std::string big(300, 'q');
+  ByteString a(big.data(), 300);
+  ByteString b(a);
+  EXPECT_NE(a.Data(), b.Data());
+  a.Clear();
+  EXPECT_EQ(big, std::string(b.Data(), 300));
+  // Assigning a string its own tail, and appending its own content, while it must grow.
+  ByteString c(big.data(), 150);
+  ASSERT_EQ(0, c.Append(c.Data(), c.Length()));
+  EXPECT_EQ(std::string(300, 'q'), std::string(c.Data(), 300));
+  ASSERT_EQ(0, c.Assign(c.Data() + 200, 100));
+  EXPECT_EQ(std::string(100, 'q'), std::string(c.Data(), 100));
+  ShortString shorter;
+  ASSERT_EQ(0, shorter.AssignString(b));
+  EXPECT_EQ(300, shorter.Length());
+}
+
+TEST(InlineBuffer, FailedGrowthKeepsTheOldContent) {
+  ByteString s(std::string(120, 'k').c_str());
+  int32_t capacity = s.Capacity();
+  plat::SetHeapFailureAfter(0);
+  int result = s.SetData(1000, nullptr);
+  int appendResult = s.Append(std::string(500, 'z').data(), 500);
+  plat::SetHeapFailureAfter(-1);
+  EXPECT_EQ(kResultOutOfMemory, result);
+  EXPECT_EQ(kResultOutOfMemory, appendResult);
+  EXPECT_EQ(120, s.Length());
+  EXPECT_EQ(capacity, s.Capacity());
+  EXPECT_EQ(std::string(120, 'k'), s.CStr());
+}
+
+TEST(InlineBuffer, ZeroMemoryWipesEveryReleasedBlock) {
+  // The wipe covers the content; what lies beyond it in a block is whatever the heap handed out
+  // (possibly a temporary's unwiped bytes), so only the first 150 bytes, content in every block
+  // here, are looked at. Each round uses letters of its own for the same reason.
+  for (bool zero : {false, true}) {
+    const std::string letters = zero ? "STU" : "stu";
+    ScopedZeroMemory zm(zero);
+    ScopedReleaseLog hook;
+    {
+      ByteString secret(std::string(200, letters[0]).c_str());  // on the heap
+      ASSERT_EQ(0, secret.Append(std::string(200, letters[1]).data(), 200));  // grows: moves
+      ASSERT_EQ(0, secret.AssignCStr("short"));  // back inline: releases the block
+      ByteString other(std::string(150, letters[2]).c_str());
+    }  // the destructor releases the second block
+    ASSERT_GE(hook.log().blocks.size(), 2u);
+    bool anySecret = false;
+    for (const std::string& block : hook.log().blocks)
+      anySecret |= block.substr(0, 150).find_first_of(letters) != std::string::npos;
+    EXPECT_EQ(!zero, anySecret) << (zero ? "with" : "without") << " ZeroMemory";
+  }
+}
+
+TEST(InlineBuffer, ZeroMemoryWipesTheInlineArea) {
+  ScopedZeroMemory zm(true);
+  ByteString s("password");
+  s.Clear();
+  const char* area = s.InlineArea();
+  for (int i = 0; i <= 99; ++i) ASSERT_EQ(0, area[i]) << i;
+}
+
+TEST(InlineBuffer, EveryInstanceHasItsOwnInlineCapacity) {
+  EXPECT_EQ(99, ByteString().Capacity());
+  EXPECT_EQ(99, TextString().Capacity());
+  EXPECT_EQ(99, AltTextString().Capacity());
+  EXPECT_EQ(20, ShortString().Capacity());
+  EXPECT_EQ(20, ShortTextString().Capacity());
+  EXPECT_EQ(30, ByteString30().Capacity());
+  EXPECT_EQ(50, ByteString50().Capacity());
+  EXPECT_EQ(1024, ByteString1K().Capacity());
+  EXPECT_EQ(4096, ByteString4K().Capacity());
+  EXPECT_EQ(16384, ByteString16K().Capacity());
+  ShortString s;
+  s.AssignCStr("123456789012345678901");  // 21 bytes
+  EXPECT_EQ(31, s.Capacity());
+}
+
+TEST(InlineBuffer, CloneCopiesIntoANewObject) {
+  TextString t("clone me");
+  TextString* copy = t.Clone();
+  ASSERT_NE(nullptr, copy);
+  EXPECT_STREQ("clone me", copy->CStr());
+  delete copy;
+}
+
+}  // namespace
+}  // namespace tavrel
