@@ -64,15 +64,5 @@
 #undef CharUpper
 #undef IsDBCSLeadByte
 #undef Yield
-#undef interface
 #undef min
 #undef max
-#undef ERROR
-#undef DELETE
-#undef IN
-#undef OUT
-#undef OPTIONAL
-#undef CONST
-#undef TRUE_FALSE
-#undef near
-#undef far
