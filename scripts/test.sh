@@ -10,9 +10,10 @@ jobs=${TAVREL_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=$root CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 status=0
 
-echo "== native build (ASan + UBSan)"
+echo "== native build (ASan + UBSan; benchmarks built, fuzz targets run briefly)"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVREL_SANITIZE=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTAVREL_SANITIZE=ON \
+  -DTAVREL_BENCH=ON -DTAVREL_FUZZ=ON >/dev/null
 cmake --build "$build/native" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure --timeout 900) || status=1
