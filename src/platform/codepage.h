@@ -14,6 +14,10 @@ constexpr uint32_t kCodePageUTF8 = 65001;
 constexpr uint32_t kCodePageWindows1252 = 1252;
 constexpr uint32_t kCodePageLatin1 = 28591;
 
+// Flags with their Windows values: refuse invalid input instead of replacing it.
+constexpr uint32_t kMbErrInvalidChars = 0x8;   // MultiByteToWideChar
+constexpr uint32_t kWcErrInvalidChars = 0x80;  // WideCharToMultiByte, UTF-8 only
+
 int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* wide, int wideCount,
                         char* out, int outSize, const char* defaultChar, bool* usedDefault);
 
