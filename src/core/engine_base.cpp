@@ -1,6 +1,7 @@
 #include "core/engine_base.h"
 
 #include "core/engine_base_text.h"
+#include "platform/codepage.h"
 #include "platform/system_error.h"
 
 namespace tavrel {
@@ -31,6 +32,14 @@ int EngineBase::SetUseWindowsMessages(bool) {
 void EngineBase::ClearEventError() {
   EventErrorText.Clear();
   EventErrorCode = 0;
+}
+
+int EngineBase::ResetErrorAndCharset() {
+  LastErrorCode = 0;
+  LastErrorText.Clear();
+  CharsetMode = 0;
+  if (plat::GetACP() == kCodePageShiftJIS) CharsetMode = 1;
+  return 1;
 }
 
 int EngineBase::SetLastErrorText(const char* text) {

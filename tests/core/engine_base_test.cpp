@@ -6,6 +6,7 @@
 
 #include "core/config_setting.h"
 #include "core/process_switches.h"
+#include "platform/codepage.h"
 #include "platform/system_error.h"
 
 namespace tavrel {
@@ -284,6 +285,16 @@ TEST(EngineBase, DescribeSocketErrorSaysWhetherItKnewTheCode) {
   EXPECT_EQ(engine.LastErrorCode, 0);
   EXPECT_EQ(engine.DescribeSocketError(0), 1);
   EXPECT_STREQ(engine.LastErrorText.CStr(), "[0] (no description available)");
+}
+
+TEST(EngineBase, ResetClearsTheErrorAndFollowsTheAnsiCodePage) {
+  EngineBase engine;
+  engine.SetLastErrorAndCode(12, "Old.");
+  engine.CharsetMode = 5;
+  EXPECT_EQ(engine.ResetErrorAndCharset(), 1);
+  EXPECT_EQ(engine.LastErrorCode, 0);
+  EXPECT_TRUE(engine.LastErrorText.IsEmpty());
+  EXPECT_EQ(engine.CharsetMode, plat::GetACP() == 932 ? 1 : 0);
 }
 
 TEST(EngineBase, VersionTagAndLogLevelThroughTheirOperations) {
