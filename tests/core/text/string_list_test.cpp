@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/text/string_list.h"
+#include "platform/heap.h"
+
+namespace tavrel {
+namespace {
+
+std::string Buffer(const StringList& list) {
+  return std::string(list.Buffer().Data(), static_cast<size_t>(list.Buffer().Length()));
+}
+
+// The packed form of items, built independently of the list.
+std::string Packed(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    size_t n = item.size();
+    out += static_cast<char>(n >> 16);
+    out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n);
+    out += item;
+    out += '\0';
+  }
+  return out;
+}
+
+std::vector<std::string> Items(const StringList& list) {
+  std::vector<std::string> items;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    items.emplace_back(list.Item(i), static_cast<size_t>(list.ItemLength(i)));
+  }
+  return items;
+}
+
+StringList Make(const std::vector<std::string>& items) {
+  StringList list;
+  for (const std::string& item : items) {
+    EXPECT_EQ(0, list.Append(item.data(), static_cast<int32_t>(item.size())));
+  }
+  return list;
+}
+
+TEST(StringList, ItemsArePackedAsLengthBytesAndZero) {
+  StringList list;
+  ASSERT_EQ(0, list.AppendCStr("ab"));
+  ASSERT_EQ(0, list.AppendCStr(""));
+  EXPECT_EQ(std::string("\0\0\2ab\0\0\0\0\0", 10), Buffer(list));
+  ASSERT_EQ(0, list.AppendCStr(nullptr));
+  ASSERT_EQ(0, list.AppendInt(-42));
+  ASSERT_EQ(0, list.AppendInt64(-9000000000LL));
+  std::string big(300, 'x');
+  ASSERT_EQ(0, list.Append(big.data(), 300));
+  EXPECT_EQ(Packed({"ab", "", "", "-42", "-9000000000", big}), Buffer(list));
+  EXPECT_EQ(6, list.Count());
+  EXPECT_STREQ("-42", list.Item(3));
+}
+
+TEST(StringList, SmallListsStayInline) {
+  StringList list;
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(0, list.AppendCStr(""));  // 96 bytes
+  EXPECT_FALSE(list.Buffer().IsOnHeap());
+  ASSERT_EQ(0, list.AppendCStr(""));
+  EXPECT_TRUE(list.Buffer().IsOnHeap());
+}
+
+TEST(StringList, ReadersOfABadIndexGiveEmptyResults) {
+  StringList list = Make({"one", "two"});
+  for (int32_t i : {-1, 2, 100}) {
+    EXPECT_STREQ("", list.Item(i)) << i;
+    EXPECT_EQ(0, list.ItemLength(i)) << i;
+    EXPECT_EQ(kResultBadIndex, list.SetItemCStr(i, "x")) << i;
+    EXPECT_EQ(kResultBadIndex, list.RemoveAt(i)) << i;
+  }
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), Items(list));
+}
+
+TEST(StringList, ItemLengthLimitIs0xFFFFFF) {
+  std::string largest(0xFFFFFF, 'q');
+  StringList list;
+  ASSERT_EQ(0, list.Append(largest.data(), 0xFFFFFF));
+  EXPECT_EQ(0xFFFFFF, list.ItemLength(0));
+  EXPECT_EQ(std::string("\xFF\xFF\xFF", 3), Buffer(list).substr(0, 3));
+  std::string tooLong(0x1000000, 'q');
+  EXPECT_EQ(kResultOutOfMemory, list.Append(tooLong.data(), 0x1000000));
+  EXPECT_EQ(kResultOutOfMemory, list.SetItem(0, tooLong.data(), 0x1000000));
+  EXPECT_EQ(kResultOutOfMemory, list.AppendToLast("q"));
+  EXPECT_EQ(1, list.Count());
+  EXPECT_EQ(0xFFFFFF + 4, list.Buffer().Length());
+}
+
+TEST(StringList, SetItemRewritesTheBufferAroundTheItem) {
+  struct Case {
+    int32_t index;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0, ""},
+      {0, "a much longer first item"},
+      {1, "B"},
+      {1, std::string(200, 'b')},
+      {2, std::string("z\0z", 3)},
+      {2, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = {"first", "second", "third"};
+    StringList list = Make(expected);
+    ASSERT_EQ(0, list.SetItem(c.index, c.text.data(), static_cast<int32_t>(c.text.size())));
+    expected[static_cast<size_t>(c.index)] = c.text;
+    EXPECT_EQ(Packed(expected), Buffer(list)) << c.index << " " << c.text;
+  }
+  StringList list = Make({"a", "b"});
+  ASSERT_EQ(0, list.SetItemInt(0, 123));
+  ASSERT_EQ(0, list.SetItemInt64(1, 1LL << 40));
+  ASSERT_EQ(0, list.SetItemCStr(1, nullptr));
+  EXPECT_EQ(Packed({"123", ""}), Buffer(list));
+}
+
+TEST(StringList, SourcesInsideTheListAreCopiedSafely) {
+  StringList list = Make({"alpha", std::string(120, 'b')});
+  // Growing item 0 from item 1 moves the buffer to a larger block.
+  ASSERT_EQ(0, list.SetItem(0, list.Item(1), list.ItemLength(1)));
+  ASSERT_EQ(0, list.Append(list.Item(0), list.ItemLength(0)));
+  ASSERT_EQ(0, list.AppendToLast(list.Item(0)));
+  std::string b(120, 'b');
+  EXPECT_EQ(Packed({b, b, b + b}), Buffer(list));
+}
+
+TEST(StringList, AppendToLastExtendsTheLastItem) {
+  StringList list;
+  ASSERT_EQ(0, list.AppendToLast("first"));
+  EXPECT_EQ(1, list.Count());
+  ASSERT_EQ(0, list.AppendCStr("ab"));
+  ASSERT_EQ(0, list.AppendToLast("cd"));
+  ASSERT_EQ(0, list.AppendToLast(nullptr));
+  EXPECT_EQ(Packed({"first", "abcd"}), Buffer(list));
+}
+
+TEST(StringList, SetCountTruncatesOrAddsEmptyItems) {
+  StringList list = Make({"a", "bb", "ccc"});
+  ASSERT_EQ(0, list.SetCount(-1));
+  EXPECT_EQ(3, list.Count());
+  ASSERT_EQ(0, list.SetCount(1));
+  EXPECT_EQ(Packed({"a"}), Buffer(list));
+  ASSERT_EQ(0, list.SetCount(3));
+  EXPECT_EQ(Packed({"a", "", ""}), Buffer(list));
+  ASSERT_EQ(0, list.SetCount(0));
+  EXPECT_EQ(0, list.Buffer().Length());
+}
+
+TEST(StringList, RemoveAtKeepsTheLaterItemsWhole) {
+  const std::string withZero("x\0y", 3);
+  struct Case {
+    int32_t index;
+    std::vector<std::string> left;
+  };
+  const std::vector<Case> cases = {
+      {0, {"second", withZero}},
+      {1, {"first", withZero}},
+      {2, {"first", "second"}},
+  };
+  for (const Case& c : cases) {
+    StringList list = Make({"first", "second", withZero});
+    ASSERT_EQ(0, list.RemoveAt(c.index));
+    EXPECT_EQ(2, list.Count());
+    EXPECT_EQ(c.left, Items(list)) << c.index;
+    EXPECT_EQ(Packed(c.left), Buffer(list)) << c.index;
+  }
+}
+
+TEST(StringList, NextWalksTheItemsAndFollowsEdits) {
+  StringList list = Make({"a", "b", "c"});
+  std::vector<std::string> seen;
+  while (const char* item = list.Next()) seen.emplace_back(item);
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), seen);
+  EXPECT_EQ(nullptr, list.Next());
+  list.ResetCursor();
+  EXPECT_STREQ("a", list.Next());
+  ASSERT_EQ(0, list.SetItemCStr(0, "a longer first item"));
+  EXPECT_STREQ("b", list.Next());
+  ASSERT_EQ(0, list.RemoveAt(0));
+  EXPECT_STREQ("c", list.Next());
+  EXPECT_EQ(nullptr, list.Next());
+}
+
+TEST(StringList, FailedGrowthLeavesTheListUnchanged) {
+  StringList list = Make({"x"});
+  std::string big(150, 'y');
+  plat::SetHeapFailureAfter(0);
+  EXPECT_EQ(kResultOutOfMemory, list.Append(big.data(), 150));
+  EXPECT_EQ(kResultOutOfMemory, list.SetItem(0, big.data(), 150));
+  EXPECT_EQ(kResultOutOfMemory, list.AppendToLast(big.c_str()));
+  EXPECT_EQ(kResultOutOfMemory, list.SetCount(40));
+  plat::SetHeapFailureAfter(-1);
+  EXPECT_EQ(Packed({"x"}), Buffer(list));
+  EXPECT_EQ(1, list.Count());
+}
+
+TEST(StringList, AssignCopiesCountAndBuffer) {
+  StringList source = Make({"kdc1.example.org", "kdc2.example.org:88"});
+  StringList copy = Make({"old"});
+  ASSERT_EQ(0, copy.Assign(source));
+  EXPECT_EQ(Items(source), Items(copy));
+  EXPECT_EQ(Buffer(source), Buffer(copy));
+  StringList empty;
+  ASSERT_EQ(0, copy.Assign(empty));
+  EXPECT_EQ(0, copy.Count());
+  EXPECT_EQ(0, copy.Buffer().Length());
+}
+
+}  // namespace
+}  // namespace tavrel
