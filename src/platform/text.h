@@ -17,4 +17,15 @@ int lstrcmpiA(const char* a, const char* b);
 int wvsprintfA(char* buffer, const char* format, va_list args);
 int wsprintfA(char* buffer, const char* format, ...);
 
+// The formatter of wvsprintfA (its conversions, flags and quirks) without the 1024-byte limit:
+// writes at most size bytes, the terminator included when size > 0, and returns the length of
+// the whole result. %S and %ls take char16_t texts (units above 0xFF become '?').
+int FormatTextV(char* buffer, int size, const char* format, va_list args);
+
+// The word sort of lstrcmpA / lstrcmpiA for texts in code page 1252, written from what the
+// system does: hyphens and apostrophes count only when all else is equal, then letters compare
+// by their base letter, accents, then case (lower before upper); punctuation sorts before
+// digits and digits before letters. Negative, zero or positive; null is the empty text.
+int CompareTextWordSort(const char* a, const char* b, bool ignoreCase);
+
 }  // namespace plat

@@ -43,6 +43,15 @@ class ShortTextString : public ShortString {
   ShortTextString() = default;
 };
 
+// Stores a user name and a password into the two ShortString members (user, password) of an
+// authentication settings record; proxy, firewall and HTTP authentication share the layout.
+template <class Record>
+int SetUserPassword(Record& record, const char* user, int32_t userLength, const char* password,
+                    int32_t passwordLength) {
+  int result = record.user.Assign(user, userLength);
+  return result ? result : record.password.Assign(password, passwordLength);
+}
+
 using ByteString30 = InlineBuffer<30>;
 using ByteString50 = InlineBuffer<50>;
 using ByteString1K = InlineBuffer<1024>;

@@ -1,0 +1,21 @@
+// Punycode (RFC 3492) encoding over UTF-16 code units: a character outside the basic plane is
+// encoded as its two surrogate units, as the host-name and encoder paths expect.
+#pragma once
+
+#include <cstdint>
+
+namespace tavrel {
+
+// The digit value of a Punycode character: a-z and A-Z are 0-25, 0-9 are 26-35, others 36.
+int PunycodeDigitValue(int character);
+
+// The bias adaptation of RFC 3492 section 6.1.
+int32_t PunycodeAdapt(int32_t delta, int32_t numPoints, bool firstTime);
+
+// Encodes count units. *size holds the capacity of output in bytes on entry (output may be null
+// with capacity 0 to ask for the size) and the full encoded length on return, even when that
+// is more than the capacity; bytes are written only while they fit. Returns 0, or -1 when a
+// delta overflows 2^31 - 1.
+int PunycodeEncode(char* output, int32_t* size, const char16_t* units, int32_t count);
+
+}  // namespace tavrel

@@ -1,0 +1,228 @@
+// The wvsprintfA formatter, shared by our own wvsprintfA and by FormatString on every build.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace plat {
+namespace {
+
+constexpr char kNullText[] = "(null)";
+
+// Output that counts every byte and stores those that fit.
+class Sink {
+ public:
+  Sink(char* buffer, int size)
+      : buffer_(buffer && size > 0 ? buffer : nullptr), room_(buffer_ ? size - 1 : 0) {}
+  void Put(char c) {
+    if (length_ < room_) buffer_[length_] = c;
+    ++length_;
+  }
+  void Repeat(char c, int count) {
+    for (int i = 0; i < count; ++i) Put(c);
+  }
+  void Write(const char* text, int count) {
+    for (int i = 0; i < count; ++i) Put(text[i]);
+  }
+  int Finish() {
+    if (buffer_) buffer_[length_ < room_ ? length_ : room_] = 0;
+    return length_;
+  }
+
+ private:
+  char* buffer_;
+  int room_;
+  int length_ = 0;
+};
+
+enum class Kind { kChar, kWideChar, kString, kWideString, kSigned, kUnsigned, kHex, kUnknown };
+
+struct Spec {
+  bool left = false;
+  bool prefix = false;
+  bool zero = false;
+  bool upper = false;
+  bool wide64 = false;
+  int width = 0;
+  int precision = 0;
+  Kind kind = Kind::kUnknown;
+};
+
+// Reads the conversion after '%'; returns the bytes consumed. An unknown conversion byte is
+// not consumed: it is then copied as an ordinary byte, as the system formatter does.
+int ParseSpec(const char* f, Spec& spec) {
+  const char* p = f;
+  if (*p == '-') spec.left = true, ++p;
+  if (*p == '#') spec.prefix = true, ++p;
+  if (*p == '0') spec.zero = true, ++p;
+  while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+  }
+  bool isLong = false;
+  bool isShort = false;
+  if (*p == 'l' || *p == 'w') {
+    isLong = true;
+    ++p;
+  } else if (*p == 'h') {
+    isShort = true;
+    ++p;
+  } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
+    spec.wide64 = true;
+    p += 3;
+  } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
+    p += 3;
+  }
+  switch (*p) {
+    case 'c':
+      spec.kind = isLong ? Kind::kWideChar : Kind::kChar;
+      break;
+    case 'C':
+      spec.kind = isShort ? Kind::kChar : Kind::kWideChar;
+      break;
+    case 'd':
+    case 'i':
+      spec.kind = Kind::kSigned;
+      break;
+    case 's':
+      spec.kind = isLong ? Kind::kWideString : Kind::kString;
+      break;
+    case 'S':
+      spec.kind = isShort ? Kind::kString : Kind::kWideString;
+      break;
+    case 'u':
+      spec.kind = Kind::kUnsigned;
+      break;
+    case 'p':
+      spec.width = 8;
+      spec.zero = true;
+      spec.upper = true;
+      spec.kind = Kind::kHex;
+      break;
+    case 'X':
+      spec.upper = true;
+      spec.kind = Kind::kHex;
+      break;
+    case 'x':
+      spec.kind = Kind::kHex;
+      break;
+    default:
+      return static_cast<int>(p - f);
+  }
+  return static_cast<int>(p - f) + 1;
+}
+
+char NarrowUnit(char16_t unit) {
+  return unit < 0x100 ? static_cast<char>(unit) : '?';
+}
+
+}  // namespace
+
+int FormatTextV(char* buffer, int size, const char* format, va_list args) {
+  Sink out(buffer, size);
+  if (!format) return out.Finish();
+  const char* f = format;
+  while (*f) {
+    if (*f != '%') {
+      out.Put(*f++);
+      continue;
+    }
+    ++f;
+    if (*f == '%') {
+      out.Put(*f++);
+      continue;
+    }
+    Spec spec;
+    f += ParseSpec(f, spec);
+    if (spec.kind == Kind::kUnknown) continue;
+
+    char number[24];
+    const char* text = number;
+    const char16_t* wide = nullptr;
+    int length = 0;
+    int sign = 0;
+    switch (spec.kind) {
+      case Kind::kChar:
+        number[0] = static_cast<char>(va_arg(args, int));
+        length = 1;
+        spec.precision = 1;
+        break;
+      case Kind::kWideChar:
+        number[0] = NarrowUnit(static_cast<char16_t>(va_arg(args, int)));
+        length = 1;
+        spec.precision = 1;
+        break;
+      case Kind::kString: {
+        text = va_arg(args, const char*);
+        if (!text) text = kNullText;
+        while ((!spec.precision || length < spec.precision) && text[length]) ++length;
+        spec.precision = length;
+        break;
+      }
+      case Kind::kWideString: {
+        wide = va_arg(args, const char16_t*);
+        static const char16_t kNullWide[] = u"(null)";
+        if (!wide) wide = kNullWide;
+        while ((!spec.precision || length < spec.precision) && wide[length]) ++length;
+        spec.precision = length;
+        break;
+      }
+      default: {
+        uint64_t magnitude = 0;
+        bool negative = false;
+        if (spec.kind == Kind::kSigned) {
+          int64_t v = spec.wide64 ? va_arg(args, long long) : va_arg(args, int);
+          negative = v < 0;
+          magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        } else {
+          magnitude = spec.wide64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
+        }
+        const char* digits = spec.upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        unsigned base = spec.kind == Kind::kHex ? 16 : 10;
+        char reversed[24];
+        int n = 0;
+        do {
+          reversed[n++] = digits[magnitude % base];
+          magnitude /= base;
+        } while (magnitude);
+        if (negative) number[length++] = '-';
+        while (n > 0) number[length++] = reversed[--n];
+        // The sign counts towards the precision, and zero padding fills the width.
+        if (spec.precision < length) spec.precision = length;
+        if (spec.zero && spec.width > spec.precision) spec.precision = spec.width;
+        break;
+      }
+    }
+
+    if (!spec.left) out.Repeat(' ', spec.width - spec.precision);
+    switch (spec.kind) {
+      case Kind::kWideString:
+        for (int i = 0; i < length; ++i) out.Put(NarrowUnit(wide[i]));
+        break;
+      case Kind::kHex:
+        // The "0x" prefix is not part of the width.
+        if (spec.prefix) {
+          out.Put('0');
+          out.Put(spec.upper ? 'X' : 'x');
+        }
+        [[fallthrough]];
+      case Kind::kSigned:
+      case Kind::kUnsigned:
+        if (number[0] == '-') {
+          out.Put('-');
+          sign = 1;
+        }
+        out.Repeat('0', spec.precision - length);
+        out.Write(number + sign, length - sign);
+        break;
+      default:
+        out.Write(text, length);
+        break;
+    }
+    if (spec.left) out.Repeat(' ', spec.width - spec.precision);
+  }
+  return out.Finish();
+}
+
+}  // namespace plat
