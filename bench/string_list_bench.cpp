@@ -1,0 +1,108 @@
+// StringList against std::vector<std::string> doing the same work on the same items: building
+// the list, walking it with the cursor, and reading it by index (which walks the length
+// headers from the start for every item). Each benchmark times both sides in the same run and
+// reports ours / std as the counter "ratio".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/text/string_list.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> MakeItems(int n) {
+  std::vector<std::string> items;
+  items.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) items.push_back("header-name-" + std::to_string(i * 7919));
+  return items;
+}
+
+uint32_t Checksum(const char* text, size_t length) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < length; ++i) sum = sum * 31 + static_cast<uint8_t>(text[i]);
+  return sum;
+}
+
+// Runs ours and std once per iteration, timing each, and reports the ratio of their totals.
+template <class Ours, class Std>
+void Compare(benchmark::State& state, Ours&& ours, Std&& peer) {
+  double oursSeconds = 0, stdSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(ours());
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(peer());
+    auto t2 = Clock::now();
+    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+    stdSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["ours_ns"] = benchmark::Counter(oursSeconds * 1e9 / state.iterations());
+  state.counters["std_ns"] = benchmark::Counter(stdSeconds * 1e9 / state.iterations());
+  state.counters["ratio"] = benchmark::Counter(stdSeconds > 0 ? oursSeconds / stdSeconds : 0);
+}
+
+void BM_StringListBuild(benchmark::State& state) {
+  const auto items = MakeItems(static_cast<int>(state.range(0)));
+  Compare(
+      state,
+      [&] {
+        tavrel::StringList list;
+        for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+        return list.Count();
+      },
+      [&] {
+        std::vector<std::string> list;
+        for (const std::string& s : items) list.push_back(s);
+        return static_cast<int32_t>(list.size());
+      });
+}
+
+void BM_StringListWalkWithCursor(benchmark::State& state) {
+  const auto items = MakeItems(static_cast<int>(state.range(0)));
+  tavrel::StringList list;
+  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  Compare(
+      state,
+      [&] {
+        uint32_t sum = 0;
+        list.ResetCursor();
+        while (const char* text = list.Next()) sum += Checksum(text, std::strlen(text));
+        return sum;
+      },
+      [&] {
+        uint32_t sum = 0;
+        for (const std::string& s : items) sum += Checksum(s.data(), s.size());
+        return sum;
+      });
+}
+
+void BM_StringListWalkByIndex(benchmark::State& state) {
+  const auto items = MakeItems(static_cast<int>(state.range(0)));
+  tavrel::StringList list;
+  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  Compare(
+      state,
+      [&] {
+        uint32_t sum = 0;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+          sum += Checksum(list.Item(i), static_cast<size_t>(list.ItemLength(i)));
+        }
+        return sum;
+      },
+      [&] {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < items.size(); ++i) sum += Checksum(items[i].data(), items[i].size());
+        return sum;
+      });
+}
+
+BENCHMARK(BM_StringListBuild)->Arg(16)->Arg(1000);
+BENCHMARK(BM_StringListWalkWithCursor)->Arg(16)->Arg(1000);
+BENCHMARK(BM_StringListWalkByIndex)->Arg(16)->Arg(1000);
+
+}  // namespace
