@@ -212,3 +212,36 @@ TEST(StringList, AssignCopiesCountAndBuffer) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(StringList, FindComparesWholeItemsFromStart) {
+  StringList list = Make({"Host", "Accept", "host", "Accept"});
+  struct Case {
+    const char* text;
+    int32_t start;
+    int32_t index;
+  };
+  const std::vector<Case> cases = {
+      {"Accept", 0, 1}, {"Accept", 2, 3}, {"Accept", -5, 1}, {"host", 0, 2},
+      {"Acc", 0, -1},   {"Host", 1, -1},  {"Accept", 4, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.index, list.Find(c.text, c.start)) << c.text << " from " << c.start;
+  }
+  StringList empty;
+  EXPECT_EQ(-1, empty.Find("", 0));
+}
+
+TEST(StringList, ItemIntReadsLeadingDigits) {
+  StringList list = Make({"443", "-12abc", "", "x9"});
+  EXPECT_EQ(443, list.ItemInt(0));
+  EXPECT_EQ(-12, list.ItemInt(1));
+  EXPECT_EQ(0, list.ItemInt(2));
+  EXPECT_EQ(0, list.ItemInt(3));
+  EXPECT_EQ(0, list.ItemInt(4));
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,56 @@
+#include "core/text/string_list_split.h"
+
+#include <cstring>
+
+#include "core/text/byte_string.h"
+
+namespace tavrel {
+
+namespace {
+
+int AppendPiece(StringList* list, const TextString& text, int32_t start, int32_t end, bool trim,
+                bool skipEmpty) {
+  TextString piece;
+  int result = piece.Assign(text.Data() + start, end - start);
+  if (result != 0) return result;
+  if (trim) piece.TrimSpace();
+  if (piece.IsEmpty() && skipEmpty) return 0;
+  return list->Append(piece.Data(), piece.Length());
+}
+
+}  // namespace
+
+int SplitString(StringList* list, const char* text, const char* separator, bool skipEmpty,
+                bool trimLast, bool quoteAware) {
+  list->Clear();
+  TextString copy;
+  int result = copy.AssignCStr(text);
+  if (result != 0) return result;
+  const int32_t length = copy.Length();
+  const int32_t separatorLength = separator ? static_cast<int32_t>(std::strlen(separator)) : 0;
+  int32_t p = 0;
+  while (separatorLength > 0 && p < length) {
+    int32_t at = copy.FindOutsideQuotes(separator, p, quoteAware);
+    if (at < 0) break;
+    result = AppendPiece(list, copy, p, at, true, skipEmpty);
+    if (result != 0) return result;
+    p = at + separatorLength;
+  }
+  if (p <= length) return AppendPiece(list, copy, p, length, trimLast, skipEmpty);
+  return 0;
+}
+
+int SplitStringTrimmed(const char* text, const char* separator, StringList* list) {
+  return SplitString(list, text, separator, true, true, false);
+}
+
+int SplitStringOpt(const char* text, const char* separator, bool skipEmpty, StringList* list) {
+  return SplitString(list, text, separator, skipEmpty, true, false);
+}
+
+int SplitStringEx(const char* text, const char* separator, bool skipEmpty, bool trimLast,
+                  bool quoteAware, StringList* list) {
+  return SplitString(list, text, separator, skipEmpty, trimLast, quoteAware);
+}
+
+}  // namespace tavrel
