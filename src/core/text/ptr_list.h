@@ -6,26 +6,24 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "core/text/byte_string.h"
 #include "core/text/ptr_array_element.h"
+#include "core/text/ptr_list_slots.h"
 
 namespace tavrel {
 
 template <class T, Deletion K, class Traits = ElementTraits<T, K>>
 class PtrList {
  public:
-  static constexpr int32_t kSlotSize = static_cast<int32_t>(sizeof(T*));
-  static constexpr int32_t kMaxSlots = INT32_MAX / kSlotSize;
+  static constexpr int32_t kSlotSize = PointerSlots<T>::kSlotSize;
 
   PtrList() = default;
   PtrList(const PtrList&) = delete;
   PtrList& operator=(const PtrList&) = delete;
   ~PtrList() { DeleteAll(); }
 
-  int32_t Count() const { return slots_.Length() / kSlotSize; }
-  bool SlotsOnHeap() const { return slots_.IsOnHeap(); }
+  int32_t Count() const { return slots_.Count(); }
+  bool SlotsOnHeap() const { return slots_.OnHeap(); }
 
   // The pointer in slot i; null outside 0..Count()-1.
   T* GetAt(int32_t i) const { return InRange(i) ? Slot(i) : nullptr; }
@@ -61,21 +59,18 @@ class PtrList {
     if (!InRange(i) || !Slot(i)) return -1;
     Traits::Destroy(Slot(i));
     int32_t n = Count();
-    char* base = slots_.Data();
-    std::memmove(base + i * kSlotSize, base + (i + 1) * kSlotSize,
-                 static_cast<std::size_t>(n - i - 1) * kSlotSize);
-    return slots_.SetData((n - 1) * kSlotSize, nullptr);
+    slots_.CloseGap(i, n);
+    return slots_.Resize(n - 1, false);
   }
 
   // Grows with new elements in every new slot, or shrinks deleting the elements cut off. A
   // creation failure ends the growth with 200 (the later slots stay empty).
   int SetCount(int32_t n) {
     if (n < 0) n = 0;
-    if (n > kMaxSlots) return kResultOutOfMemory;
     int32_t current = Count();
     if (n == current) return 0;
     if (n > current) {
-      int result = slots_.SetLength(n * kSlotSize);
+      int result = slots_.Resize(n, true);
       if (result != 0) return result;
       for (int32_t i = current; i < n; ++i) {
         result = EnsureAt(i);
@@ -84,7 +79,7 @@ class PtrList {
       return 0;
     }
     for (int32_t i = n; i < current; ++i) DeleteAt(i);
-    return slots_.SetData(n * kSlotSize, nullptr);
+    return slots_.Resize(n, false);
   }
 
   // Creates the element of slot i when the slot is empty; 200 when it cannot be allocated.
@@ -133,25 +128,18 @@ class PtrList {
 
  private:
   bool InRange(int32_t i) const { return i >= 0 && i < Count(); }
-  // Slots are read and written through memcpy: the string's bytes carry no alignment promise.
-  T* Slot(int32_t i) const {
-    T* element;
-    std::memcpy(&element, slots_.Data() + i * kSlotSize, sizeof element);
-    return element;
-  }
-  void SetSlot(int32_t i, T* element) {
-    std::memcpy(slots_.Data() + i * kSlotSize, &element, sizeof element);
-  }
-  T** SlotAddress(int32_t i) { return reinterpret_cast<T**>(slots_.Data() + i * kSlotSize); }
+  T* Slot(int32_t i) const { return slots_.Get(i); }
+  void SetSlot(int32_t i, T* element) { slots_.Set(i, element); }
+  T** SlotAddress(int32_t i) { return slots_.Address(i); }
 
   bool AppendSlot(T* element) {
     int32_t n = Count();
-    if (n >= kMaxSlots || slots_.SetData((n + 1) * kSlotSize, nullptr) != 0) return false;
+    if (slots_.Resize(n + 1, false) != 0) return false;
     SetSlot(n, element);
     return true;
   }
 
-  ByteString slots_;
+  PointerSlots<T> slots_;
 };
 
 }  // namespace tavrel

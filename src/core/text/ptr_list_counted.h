@@ -6,19 +6,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "core/text/byte_string.h"
 #include "core/text/ptr_array_element.h"
+#include "core/text/ptr_list_slots.h"
 
 namespace tavrel {
 
 template <class T, Deletion K, class Traits = ElementTraits<T, K>>
 class CountedPtrList {
  public:
-  static constexpr int32_t kSlotSize = static_cast<int32_t>(sizeof(T*));
-  static constexpr int32_t kMaxSlots = INT32_MAX / kSlotSize;
-
   CountedPtrList() = default;
   CountedPtrList(const CountedPtrList&) = delete;
   CountedPtrList& operator=(const CountedPtrList&) = delete;
@@ -28,7 +24,7 @@ class CountedPtrList {
   }
 
   int32_t Count() const { return count_; }
-  int32_t SlotCapacity() const { return slots_.Length() / kSlotSize; }
+  int32_t SlotCapacity() const { return slots_.Count(); }
 
   // The pointer in slot i; the caller keeps i below Count() (null outside it here).
   T* GetAt(uint16_t i) const { return i < count_ ? Slot(i) : nullptr; }
@@ -37,9 +33,8 @@ class CountedPtrList {
   // element cannot be allocated); below it, the elements cut off are deleted.
   int SetCount(int32_t n) {
     if (n < 0) n = 0;
-    if (n > kMaxSlots) return kResultOutOfMemory;
     if (n > count_) {
-      if (slots_.SetData(n * kSlotSize, nullptr) != 0) return kResultOutOfMemory;
+      if (slots_.Resize(n, false) != 0) return kResultOutOfMemory;
       for (int32_t i = count_; i < n; ++i) SetSlot(i, Traits::Create());
     } else {
       for (int32_t i = n; i < count_; ++i) {
@@ -55,26 +50,18 @@ class CountedPtrList {
   int RemoveAt(int32_t i) {
     if (i < 0 || i >= count_) return kResultOutOfMemory;
     Traits::Destroy(Slot(i));
-    char* base = slots_.Data();
-    std::memmove(base + i * kSlotSize, base + (i + 1) * kSlotSize,
-                 static_cast<std::size_t>(count_ - i - 1) * kSlotSize);
+    slots_.CloseGap(i, count_);
     --count_;
     SetSlot(count_, nullptr);
     return 0;
   }
 
  private:
-  T* Slot(int32_t i) const {
-    T* element;
-    std::memcpy(&element, slots_.Data() + i * kSlotSize, sizeof element);
-    return element;
-  }
-  void SetSlot(int32_t i, T* element) {
-    std::memcpy(slots_.Data() + i * kSlotSize, &element, sizeof element);
-  }
+  T* Slot(int32_t i) const { return slots_.Get(i); }
+  void SetSlot(int32_t i, T* element) { slots_.Set(i, element); }
 
   int32_t count_ = 0;
-  ByteString slots_;
+  PointerSlots<T> slots_;
 };
 
 }  // namespace tavrel
