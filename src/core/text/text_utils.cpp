@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/codepage.h"
+
 namespace tavrel {
 namespace {
 
@@ -174,6 +176,24 @@ void UIntToStrPadded(char** out, uint32_t value, int32_t width, char fill) {
   *out = p;
 }
 
+const char* FileNamePart(const char* path) {
+  if (!path) return path;
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
+const char* FileNamePartDBCS(const char* path) {
+  if (!path) return path;
+  for (int32_t i = static_cast<int32_t>(std::strlen(path)) - 1; i >= 0; --i) {
+    if (path[i] != '\\') continue;
+    if (i == 0) return path;
+    if (!plat::IsDBCSLeadByte(U(path[i - 1]))) return path + i + 1;
+  }
+  return path;
+}
+
 int32_t StrToInt(const char* text) {
   return static_cast<int32_t>(StrToInt64(text));
 }
@@ -236,38 +256,33 @@ double StrToDouble(const char* text, const char** end) {
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
 
-  // The mantissa: up to 18 digits used, as two integers (all but the last nine, the last nine).
-  int32_t digits = 0;
-  int32_t before = 0;  // digits before the point
+  // The mantissa: its first 18 significant digits (leading zeros are not significant, so they
+  // do not use up the digits of a small value written out in full).
+  bool anyDigit = false;
   bool point = false;
-  const char* start = p;
+  int32_t significant = 0;    // significant digits seen
+  int32_t integerDigits = 0;  // of them, before the point
+  int32_t fractionZeros = 0;  // zeros after the point before the first significant digit
+  uint64_t digits = 0;
   for (;; ++p) {
     if (*p >= '0' && *p <= '9') {
-      ++digits;
-      if (!point) ++before;
+      anyDigit = true;
+      if (significant == 0 && *p == '0') {
+        if (point) ++fractionZeros;
+        continue;
+      }
+      if (++significant <= 18) digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+      if (!point) ++integerDigits;
     } else if (*p == '.' && !point) {
       point = true;
     } else {
       break;
     }
   }
-  if (digits == 0) return 0;
-  int32_t used = digits < 18 ? digits : 18;
-  uint32_t high = 0;
-  uint32_t low = 0;
-  int32_t taken = 0;
-  for (const char* q = start; taken < used; ++q) {
-    if (*q == '.') continue;
-    uint32_t d = static_cast<uint32_t>(*q - '0');
-    if (used - taken > 9) {
-      high = high * 10 + d;
-    } else {
-      low = low * 10 + d;
-    }
-    ++taken;
-  }
-  double mantissa = high * 1e9 + low;
-  int32_t exponent = before - used;
+  if (!anyDigit) return 0;
+  const int32_t used = significant < 18 ? significant : 18;
+  const double mantissa = static_cast<double>(digits);
+  int32_t exponent = integerDigits - used - fractionZeros;
 
   // An exponent counts only with at least one digit.
   if (*p == 'e' || *p == 'E') {

@@ -40,6 +40,12 @@ int32_t CountLeadingDots(const void* buffer, int32_t length);
 // and writes a zero byte after them (not counted).
 void UIntToStrPadded(char** out, uint32_t value, int32_t width, char fill);
 
+// The text after the last backslash or slash; the whole path when there is neither.
+const char* FileNamePart(const char* path);
+// The text after the last backslash that is not the second byte of a double-byte character of
+// the ANSI code page; the whole path when there is none or the only one is the first byte.
+const char* FileNamePartDBCS(const char* path);
+
 // ---- numbers
 // Lenient decimal: null gives 0; an optional sign, digits up to the first other byte (no blanks
 // passed over); overflow wraps.

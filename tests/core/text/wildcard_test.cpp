@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/text/wildcard.h"
+
+namespace tavrel {
+namespace {
+
+// The matcher as the rules read, by recursion at every '*': a reference for small inputs.
+bool ReferenceMatch(const std::string& t, size_t ti, const std::string& p, size_t pi, bool noCase) {
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  for (;;) {
+    if (pi == p.size()) return ti == t.size();
+    if (ti == t.size() && p[pi] != '*') return false;
+    char c = p[pi];
+    if (c == '*') {
+      if (pi + 1 == p.size()) return true;
+      for (size_t k = ti; k <= t.size(); ++k)
+        if (ReferenceMatch(t, k, p, pi + 1, noCase)) return true;
+      return false;
+    }
+    if (c == '?') {
+    } else if (c == '[') {
+      size_t j = pi + 1;
+      bool hit = false;
+      for (;;) {
+        if (j >= p.size() || p[j] == ']') return false;
+        if (j + 1 < p.size() && p[j + 1] == '-') {
+          if (j + 2 >= p.size()) return false;
+          signed char lo = static_cast<signed char>(p[j]), hi = static_cast<signed char>(p[j + 2]);
+          signed char x = static_cast<signed char>(t[ti]);
+          hit = (lo <= x && x <= hi) || (hi <= x && x <= lo);
+          j += 3;
+        } else {
+          hit = p[j] == t[ti];
+          ++j;
+        }
+        if (hit) break;
+      }
+      while (j < p.size() && p[j] != ']') ++j;
+      pi = j;  // at ']' (or the end): the common advance below passes it
+      if (pi == p.size()) return ti + 1 == t.size();
+    } else if (c == '\\') {
+      if (pi + 1 == p.size()) return false;
+      ++pi;
+      if (noCase ? fold(p[pi]) != fold(t[ti]) : p[pi] != t[ti]) return false;
+    } else if (noCase ? fold(c) != fold(t[ti]) : c != t[ti]) {
+      return false;
+    }
+    ++pi;
+    ++ti;
+  }
+}
+
+TEST(Wildcard, DocumentedCases) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool noCase;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {"ABCD", "a*D", true, true},
+      {"ABCD", "a*D", false, false},
+      {"mb", "[z-a]b", true, true},
+      {"bx", "[A-Z]x", true, false},
+      {"a*", "a\\*", false, true},
+      {"ab", "a\\*", false, false},
+      {"", "", false, true},
+      {"x", "", false, false},
+      {"", "*", false, true},
+      {"abc", "a?c", false, true},
+      {"ac", "a?c", false, false},
+      {"a-z", "a[-]z", false, true},
+      {"q", "[abc", false, false},
+      {"b", "[abc", false, true},
+      {"b", "[a-", false, false},
+      {"a", "a\\", false, false},
+      {"www.example.com", "*.example.com", true, true},
+      {"example.com", "*.example.com", true, false},
+      {"f.a.txt", "*.txt", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.match, WildcardMatchCStr(c.text, c.pattern, c.noCase))
+        << c.text << " " << c.pattern;
+    EXPECT_EQ(c.match, WildcardMatch(c.text, 0, c.pattern, 0, c.noCase))
+        << c.text << " " << c.pattern;
+  }
+  EXPECT_TRUE(WildcardMatch("xxabc", 2, "yya*", 2, false));
+  EXPECT_TRUE(WildcardMatchNoCase("a\0b", 3, "a?b", 3, false));
+  EXPECT_FALSE(WildcardMatchNoCase("a\0b", 3, "a", 1, false));
+  EXPECT_TRUE(WildcardMatchCStr(nullptr, nullptr, false));
+}
+
+TEST(Wildcard, AgreesWithTheRecursiveRulesOnEveryShortInput) {
+  // Every pattern of up to three elements over a small alphabet against every text of up to
+  // four bytes over the same letters.
+  const std::vector<std::string> elements = {"a", "b", "A", "*", "?", "[ab]", "[b-a]", "\\*", "["};
+  const std::vector<std::string> letters = {"a", "b", "A", "*"};
+  std::vector<std::string> texts = {""};
+  for (size_t begin = 0, len = 0; len < 4; ++len) {
+    size_t end = texts.size();
+    for (size_t i = begin; i < end; ++i)
+      for (const std::string& l : letters) texts.push_back(texts[i] + l);
+    begin = end;
+  }
+  std::vector<std::string> patterns = {""};
+  for (size_t begin = 0, len = 0; len < 3; ++len) {
+    size_t end = patterns.size();
+    for (size_t i = begin; i < end; ++i)
+      for (const std::string& e : elements) patterns.push_back(patterns[i] + e);
+    begin = end;
+  }
+  int mismatches = 0;
+  for (const std::string& p : patterns) {
+    for (const std::string& t : texts) {
+      for (bool noCase : {false, true}) {
+        bool expected = ReferenceMatch(t, 0, p, 0, noCase);
+        bool got = WildcardMatchNoCase(t.data(), static_cast<int32_t>(t.size()), p.data(),
+                                       static_cast<int32_t>(p.size()), noCase);
+        if (expected != got && ++mismatches < 10)
+          ADD_FAILURE() << "text '" << t << "' pattern '" << p << "' noCase " << noCase;
+      }
+    }
+  }
+  EXPECT_EQ(0, mismatches);
+}
+
+TEST(Wildcard, PathologicalPatternsTakeBoundedTime) {
+  std::string text(5000, 'a');
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WildcardMatchCStr(text.c_str(), "*a*a*a*a*a*a*a*a*b", false));
+  EXPECT_FALSE(WildcardMatchCStr(text.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", true));
+  EXPECT_TRUE(WildcardMatchCStr(text.c_str(), "*a*a*a*a*a*a*a*a*a", false));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
+}
+
+}  // namespace
+}  // namespace tavrel
