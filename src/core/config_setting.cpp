@@ -2,62 +2,19 @@
 
 #include <cstring>
 
+#include "core/text/text_utils.h"
+#include "platform/text.h"
+
 namespace tavrel {
 namespace {
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+bool IsWord(const char* value, const char* word) {
+  return plat::lstrcmpiA(value, word) == 0;
 }
 
-bool EqualsIgnoringCase(const char* a, const char* b) {
-  if (!a) a = "";
-  if (!b) b = "";
-  for (; *a && *b; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) return false;
-  }
-  return *a == *b;
-}
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The lenient number reader: optional sign, then digits of the base up to the first other byte.
-// Wraps like the unsigned arithmetic of the width it is read into.
-uint64_t ReadLenient(const char* p) {
-  int base = 10;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    base = 16;
-    p += 2;
-  }
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  uint64_t value = 0;
-  for (int digit; (digit = HexDigitValue(*p)) >= 0 && digit < base; ++p) {
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-  }
-  return negative ? 0 - value : value;
-}
-
-// Strict decimal of an index: an optional sign and digits only; anything else gives -1.
-int32_t StrictIndex(const char* p, int32_t length) {
-  int32_t i = 0;
-  bool negative = false;
-  if (i < length && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
-  if (i == length) return -1;
-  uint32_t value = 0;
-  for (; i < length; ++i) {
-    if (p[i] < '0' || p[i] > '9') return -1;
-    value = value * 10u + static_cast<uint32_t>(p[i] - '0');
-  }
-  return static_cast<int32_t>(negative ? 0u - value : value);
-}
-
-bool IsSpace(char c) {
-  return c == ' ';
+// "0x" or "0X" and lenient hexadecimal after it, else lenient decimal.
+bool HasHexPrefix(const char* value) {
+  return value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
 }
 
 }  // namespace
@@ -96,12 +53,9 @@ int ConfigSetting::Parse(const char* text, bool escapes) {
       }
     } else if (c == ']' || c == ')') {
       inBracket = false;
-      Index = StrictIndex(indexBytes.Data(), indexBytes.Length());
-      int32_t first = 0;
-      int32_t last = indexBytes.Length();
-      while (first < last && IsSpace(indexBytes[first])) ++first;
-      while (last > first && IsSpace(indexBytes[last - 1])) --last;
-      result = IndexText.Assign(indexBytes.Data() + first, last - first);
+      Index = StrToIntStrict(indexBytes.CStr());
+      result = IndexText.AssignString(indexBytes);
+      if (result == 0) result = IndexText.TrimChar(' ');
     } else {
       result = indexBytes.AppendByte(static_cast<uint8_t>(c));
     }
@@ -114,46 +68,43 @@ int ConfigSetting::Parse(const char* text, bool escapes) {
   }
   if (pos == length - 1) return 0;  // "name=": a set with an empty value
 
-  int32_t first = 0;
-  int32_t last = Name.Length();
-  while (first < last && IsSpace(Name[first])) ++first;
-  while (last > first && IsSpace(Name[last - 1])) --last;
-  int result = Name.Assign(Name.Data() + first, last - first);
+  int result = Name.TrimChar(' ');
   if (result != 0) return result;
 
   int32_t start = pos + 1;
-  while (start < length && IsSpace(text[start])) ++start;
+  while (start < length && text[start] == ' ') ++start;
   bool quoted = start < length && text[start] == '"';
   if (quoted) ++start;
   int32_t end = length;
-  while (end > start && IsSpace(text[end - 1])) --end;
+  while (end > start && text[end - 1] == ' ') --end;
   if (quoted && end > start && text[end - 1] == '"') --end;
   return Value.Assign(text + start, end - start);
 }
 
 bool ConfigSetting::NameIs(const char* key) const {
-  return EqualsIgnoringCase(Name.CStr(), key);
+  return Name.EqualsNoCase(key);
 }
 
 int32_t ConfigSetting::ValueAsInt() const {
   const char* value = Value.CStr();
-  if (EqualsIgnoringCase(value, "TRUE") || EqualsIgnoringCase(value, "yes")) return 1;
-  if (EqualsIgnoringCase(value, "FALSE") || EqualsIgnoringCase(value, "no")) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(ReadLenient(value)));
+  if (IsWord(value, "TRUE") || IsWord(value, "yes")) return 1;
+  if (IsWord(value, "FALSE") || IsWord(value, "no")) return 0;
+  return HasHexPrefix(value) ? HexStrToInt(value + 2) : StrToInt(value);
 }
 
 uint32_t ConfigSetting::ValueAsUInt() const {
-  return static_cast<uint32_t>(ReadLenient(Value.CStr()));
+  const char* value = Value.CStr();
+  return static_cast<uint32_t>(HasHexPrefix(value) ? HexStrToInt(value + 2) : StrToInt(value));
 }
 
 int64_t ConfigSetting::ValueAsInt64() const {
-  return static_cast<int64_t>(ReadLenient(Value.CStr()));
+  const char* value = Value.CStr();
+  return HasHexPrefix(value) ? HexStrToInt64(value + 2) : StrToInt64(value);
 }
 
 bool ConfigSetting::ValueIsTrue() const {
   const char* value = Value.CStr();
-  return EqualsIgnoringCase(value, "TRUE") || EqualsIgnoringCase(value, "yes") ||
-         std::strcmp(value, "1") == 0;
+  return IsWord(value, "TRUE") || IsWord(value, "yes") || std::strcmp(value, "1") == 0;
 }
 
 }  // namespace tavrel

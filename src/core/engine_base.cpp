@@ -1,12 +1,9 @@
 #include "core/engine_base.h"
 
-#include "core/engine_base_text.h"
 #include "platform/codepage.h"
 #include "platform/system_error.h"
 
 namespace tavrel {
-
-using engine_text::AppendNumber;
 
 EngineBase::EngineBase() {
   ClearEventError();
@@ -68,15 +65,14 @@ int EngineBase::SetErrorWithNumber(const char* prefix, int32_t n, const char* su
 
 int EngineBase::AppendErrorWithNumber(const char* prefix, int32_t n, const char* suffix) {
   int result = LastErrorText.AppendCStr(prefix);
-  if (result == 0) result = AppendNumber(LastErrorText, n);
+  if (result == 0) result = LastErrorText.AppendInt(n);
   if (result == 0) result = LastErrorText.AppendCStr(suffix);
   return result;
 }
 
 int EngineBase::SetErrorWithHex(const char* prefix, uint32_t n, const char* suffix) {
   int result = LastErrorText.AssignCStr(prefix);
-  if (result == 0) result = LastErrorText.AppendCStr("0x");
-  if (result == 0) result = AppendNumber(LastErrorText, n, 16);
+  if (result == 0) result = LastErrorText.AppendHex(n);
   if (result == 0) result = LastErrorText.AppendCStr(suffix);
   return result;
 }
@@ -84,8 +80,8 @@ int EngineBase::SetErrorWithHex(const char* prefix, uint32_t n, const char* suff
 int EngineBase::SetErrorWithSystemError(const char* text) {
   uint32_t error = plat::GetLastError();  // before anything else can change it
   int result = LastErrorText.AssignCStr(text);
-  if (result == 0) result = LastErrorText.AppendCStr(" (error 0x");
-  if (result == 0) result = AppendNumber(LastErrorText, error, 16);
+  if (result == 0) result = LastErrorText.AppendCStr(" (error ");
+  if (result == 0) result = LastErrorText.AppendHex(error);
   if (result == 0) result = LastErrorText.AppendCStr(").");
   return result;
 }

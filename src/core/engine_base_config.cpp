@@ -1,12 +1,9 @@
 // The configuration entry of every engine and the keys that every engine answers.
 #include "core/config_setting.h"
 #include "core/engine_base.h"
-#include "core/engine_base_text.h"
 #include "core/process_switches.h"
 
 namespace tavrel {
-
-using engine_text::AppendNumber;
 
 namespace {
 
@@ -33,21 +30,21 @@ int EngineBase::ConfigText(const char* text, const char** answer) {
 
 int EngineBase::AnswerConfigInt(int32_t n, const char** answer) {
   ConfigAnswer.Clear();
-  if (AppendNumber(ConfigAnswer, n) != 0) return kResultOutOfMemory;
+  if (ConfigAnswer.AppendInt(n) != 0) return kResultOutOfMemory;
   if (answer) *answer = ConfigAnswer.CStr();
   return 0;
 }
 
 int EngineBase::AnswerConfigUInt(uint32_t n, const char** answer) {
   ConfigAnswer.Clear();
-  if (AppendNumber(ConfigAnswer, n) != 0) return kResultOutOfMemory;
+  if (ConfigAnswer.AppendUInt(n) != 0) return kResultOutOfMemory;
   if (answer) *answer = ConfigAnswer.CStr();
   return 0;
 }
 
 int EngineBase::AnswerConfigInt64(int64_t n, const char** answer) {
   ConfigAnswer.Clear();
-  if (AppendNumber(ConfigAnswer, n) != 0) return kResultOutOfMemory;
+  if (ConfigAnswer.AppendInt64(n) != 0) return kResultOutOfMemory;
   if (answer) *answer = ConfigAnswer.CStr();
   return 0;
 }

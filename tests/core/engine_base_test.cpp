@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/config_setting.h"
@@ -295,6 +296,11 @@ TEST(EngineBase, ResetClearsTheErrorAndFollowsTheAnsiCodePage) {
   EXPECT_EQ(engine.LastErrorCode, 0);
   EXPECT_TRUE(engine.LastErrorText.IsEmpty());
   EXPECT_EQ(engine.CharsetMode, plat::GetACP() == 932 ? 1 : 0);
+  // The test driver also runs this on a system whose ANSI code page it names.
+  if (const char* acp = std::getenv("TAVREL_TEST_ACP")) {
+    ASSERT_EQ(plat::GetACP(), static_cast<uint32_t>(std::atoi(acp)));
+    EXPECT_EQ(engine.CharsetMode, plat::GetACP() == 932 ? 1 : 0);
+  }
 }
 
 TEST(EngineBase, VersionTagAndLogLevelThroughTheirOperations) {
