@@ -41,21 +41,6 @@ void HexEncodeInto(char* out, const uint8_t* data, int64_t length, bool upperCas
   }
 }
 
-int HexDigitValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-uint8_t HexPairByte(const char* pair) {
-  int high = HexDigitValue(static_cast<uint8_t>(pair[0]));
-  if (high < 0) return 0xFF;
-  int low = HexDigitValue(static_cast<uint8_t>(pair[1]));
-  if (low < 0) return 0xFF;
-  return static_cast<uint8_t>(high << 4 | low);
-}
-
 int64_t HexDumpLength(int64_t length, int32_t prefixLength) {
   if (length <= 0) return 0;
   int64_t lines = (length + kDumpBytesPerLine - 1) / kDumpBytesPerLine;

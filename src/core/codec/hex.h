@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/codec/coder_output.h"
+#include "core/text/text_utils.h"
 
 namespace tavrel {
 
@@ -12,12 +13,6 @@ namespace tavrel {
 
 // Two digits per byte, high nibble first.
 void HexEncodeInto(char* out, const uint8_t* data, int64_t length, bool upperCase);
-
-// The value of a hex digit of either case, or -1.
-int HexDigitValue(uint8_t c);
-
-// The byte of two digits; 0xFF when either is not a hex digit (so "FF" and an error look alike).
-uint8_t HexPairByte(const char* pair);
 
 // Characters of a hex dump of length bytes (see HexDump).
 int64_t HexDumpLength(int64_t length, int32_t prefixLength);
@@ -74,7 +69,7 @@ int HexDecode(S& target, const char* text) {
                           const char* t = reinterpret_cast<const char*>(in);
                           for (int64_t i = 0; i < n; i += 2) {
                             char pair[2] = {t[i], i + 1 < n ? t[i + 1] : '\0'};
-                            *out++ = static_cast<char>(HexPairByte(pair));
+                            *out++ = static_cast<char>(HexPairToByte(pair));
                           }
                         });
 }
@@ -88,10 +83,9 @@ int HexDecodeInPlace(S& text) {
   if (n % 2) return -1;
   uint8_t* b = text.Bytes();
   for (int32_t i = 0; i < n; i += 2) {
-    int high = HexDigitValue(b[i]);
-    int low = HexDigitValue(b[i + 1]);
-    if (high < 0 || low < 0) return -1;
-    b[i / 2] = static_cast<uint8_t>(high << 4 | low);
+    int v = HexPairValue(reinterpret_cast<const char*>(b + i));
+    if (v < 0) return -1;
+    b[i / 2] = static_cast<uint8_t>(v);
   }
   return text.SetData(n / 2, nullptr);
 }

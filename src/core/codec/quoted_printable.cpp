@@ -1,6 +1,6 @@
 #include "core/codec/quoted_printable.h"
 
-#include "core/codec/hex.h"
+#include "core/text/text_utils.h"
 
 namespace tavrel {
 
@@ -15,10 +15,9 @@ int64_t EqualsSignDecodeInto(char* out, const char* text, int64_t length) {
       continue;
     }
     if (i + 1 >= length) break;  // a final "=" (a soft line end without its line end)
-    int high = i + 2 < length ? HexDigitValue(static_cast<uint8_t>(text[i + 1])) : -1;
-    int low = i + 2 < length ? HexDigitValue(static_cast<uint8_t>(text[i + 2])) : -1;
-    if (high >= 0 && low >= 0) {
-      out[o++] = static_cast<char>(high << 4 | low);
+    int v = i + 2 < length ? HexPairValue(text + i + 1) : -1;
+    if (v >= 0) {
+      out[o++] = static_cast<char>(v);
       i += 3;
     } else {
       out[o++] = '=';

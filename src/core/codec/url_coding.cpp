@@ -1,6 +1,6 @@
 #include "core/codec/url_coding.h"
 
-#include "core/codec/hex.h"
+#include "core/text/text_utils.h"
 
 namespace tavrel {
 namespace {
@@ -25,10 +25,7 @@ bool IsSafe(const uint8_t* safe, uint8_t c) {
 // The byte of the escape digits at text[i], text[i + 1], or -1 when they are no acceptable escape.
 int EscapeValue(const char* text, int64_t i, int64_t length, bool allowHighBytes) {
   if (i + 1 >= length) return -1;
-  int high = HexDigitValue(static_cast<uint8_t>(text[i]));
-  int low = HexDigitValue(static_cast<uint8_t>(text[i + 1]));
-  if (high < 0 || low < 0) return -1;
-  int v = high << 4 | low;
+  int v = HexPairValue(text + i);
   if (v == 0xFF || (v >= 0x80 && !allowHighBytes)) return -1;
   return v;
 }

@@ -1,5 +1,8 @@
 #include "core/text/byte_string_encode.h"
 
+#include "core/codec/base64.h"
+#include "core/codec/hex.h"
+
 namespace tavrel {
 
 int Int64ToText(char* buffer, int size, int64_t value) {
@@ -23,18 +26,12 @@ namespace bytes {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kBase64Url[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-int32_t Base64LineBytes(int32_t width) {
-  return width > 0 && width % 4 == 0 ? width / 4 * 3 : 48;
 }
 
 }  // namespace
@@ -64,46 +61,16 @@ int HexText(char* out, uint32_t value) {
 }
 
 void HexBytesInto(char* out, const uint8_t* data, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    *out++ = kHexDigits[data[i] >> 4];
-    *out++ = kHexDigits[data[i] & 15];
-  }
+  HexEncodeInto(out, data, length, false);
 }
 
 int64_t Base64Length(int32_t length, bool wrap, int32_t width, bool urlSafe) {
-  if (length <= 0) return 0;
-  int64_t n = length;
-  int64_t chars = urlSafe ? (n * 4 + 2) / 3 : (n + 2) / 3 * 4;
-  if (wrap) chars += (n - 1) / Base64LineBytes(width) * 2;
-  return chars;
+  return Base64EncodedLength(length, wrap, width, urlSafe);
 }
 
 void Base64Into(char* out, const uint8_t* data, int32_t length, bool wrap, int32_t width,
                 bool urlSafe) {
-  const char* alphabet = urlSafe ? kBase64Url : kBase64;
-  const int32_t lineBytes = Base64LineBytes(width);
-  for (int32_t i = 0; i < length; i += 3) {
-    if (wrap && i > 0 && i % lineBytes == 0) {
-      *out++ = '\r';
-      *out++ = '\n';
-    }
-    int32_t left = length - i;
-    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
-    if (left > 1) group |= static_cast<uint32_t>(data[i + 1]) << 8;
-    if (left > 2) group |= data[i + 2];
-    *out++ = alphabet[(group >> 18) & 63];
-    *out++ = alphabet[(group >> 12) & 63];
-    if (left > 1) {
-      *out++ = alphabet[(group >> 6) & 63];
-    } else if (!urlSafe) {
-      *out++ = '=';
-    }
-    if (left > 2) {
-      *out++ = alphabet[group & 63];
-    } else if (!urlSafe) {
-      *out++ = '=';
-    }
-  }
+  Base64EncodeInto(out, data, length, wrap, width, urlSafe);
 }
 
 int64_t FoldedRoom(int32_t length, int32_t width) {

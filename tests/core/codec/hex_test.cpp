@@ -47,7 +47,9 @@ TEST(Hex, DecodeTable) {
   for (auto& c : cases) {
     ByteString s(c.text);
     EXPECT_EQ(HexDecodeInPlace(s), c.result) << c.text;
-    if (c.result == 0) EXPECT_EQ(Str(s), c.bytes) << c.text;
+    if (c.result == 0) {
+      EXPECT_EQ(Str(s), c.bytes) << c.text;
+    }
   }
   ByteString out;
   HexDecode(out, "41G2");

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/codec/charset_document_encoding.h"
+#include "core/codec/charset_table.h"
+#include "core/codec/code_page_convert.h"
+#include "platform/codepage.h"
+#include "support/test_paths.h"
+
+namespace tavrel {
+namespace {
+
+std::string Str(const ByteString& s) {
+  return std::string(s.CStr(), s.Length());
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+TEST(CharsetTable, EveryRowResolvesInAnyCase) {
+  ASSERT_EQ(CharsetRowCount(), 138);
+  for (int i = 0; i < CharsetRowCount(); ++i) {
+    const CharsetRow& row = CharsetRowAt(i);
+    std::string lower = row.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(CodePageFromCharsetName(row.name), row.codePage) << row.name;
+    EXPECT_EQ(CodePageFromCharsetName(lower.c_str()), row.codePage) << lower;
+  }
+}
+
+TEST(CharsetTable, KnownAndUnknownNames) {
+  struct {
+    const char* name;
+    int32_t codePage;
+  } cases[] = {{"utf-8", 65001},
+               {"Shift_JIS", 932},
+               {"gbk", 936},
+               {"GB2312", 936},
+               {"UTF-16LE", -1},
+               {"UTF-16BE", -1},
+               {"UTF-32LE", -1},
+               {"", -1},
+               {"utf-16", 1200},
+               {"unicodeFFFE", 1201},
+               {"iso-8859-8-i", 38598},
+               {"csISO2022JP", 50221},
+               {"ISO-2022-JP", 50220},
+               {"ks_c_5601-1987", 949},
+               {"x-mac-ukrainian", 10017},
+               {"ASMO-708", 708},
+               {"X-EBCDIC-KOREANEXTENDED", 20833},
+               {"windows-1252", 1252},
+               {"windows-874", 874},
+               {"us-ascii", 20127},
+               {"UTF-8 ", -1},
+               {"latin1", -1},
+               {"x-ebcdic-koreanextendedx", -1},
+               {"ISO-8859-1", 28591},
+               {"iso-8859-15", 28605},
+               {"koi8-r", 20866}};
+  for (auto& c : cases) EXPECT_EQ(CodePageFromCharsetName(c.name), c.codePage) << c.name;
+  EXPECT_EQ(CodePageFromCharsetName(nullptr), -1);
+  std::string longName(300, 'A');
+  EXPECT_EQ(CodePageFromCharsetName(longName.c_str()), -1);
+}
+
+struct Sample {
+  int32_t codePage;
+  std::string codec, bytes, utf8;
+};
+
+std::vector<Sample> LoadSamples() {
+  std::string text;
+  EXPECT_TRUE(test::ReadFile(test::TestDataPath("codec/charset_samples.txt"), text));
+  std::vector<Sample> samples;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Sample s;
+    std::string bytes, utf8;
+    fields >> s.codePage >> s.codec >> bytes >> utf8;
+    s.bytes = FromHex(bytes);
+    s.utf8 = FromHex(utf8);
+    samples.push_back(s);
+  }
+  return samples;
+}
+
+// Python's codecs wrote the expected bytes (tests/data/codec/make_charset_samples.py).
+TEST(ConvertCodePage, AgreesWithPythonCodecs) {
+  int checked = 0;
+  for (const Sample& s : LoadSamples()) {
+    if (s.codePage == 65000) continue;  // UTF-7 has its own test
+    ASSERT_TRUE(plat::IsValidCodePage(s.codePage)) << s.codec;
+    ByteString out;
+    ASSERT_EQ(ConvertCodePage(s.bytes.data(), int32_t(s.bytes.size()), s.codePage, 65001, out), 0);
+    EXPECT_EQ(Str(out), s.utf8 + '\0') << s.codec;
+    ASSERT_EQ(ConvertCodePage(s.utf8.data(), int32_t(s.utf8.size()), 65001, s.codePage, out), 0);
+    EXPECT_EQ(Str(out), s.bytes + '\0') << s.codec;
+    ++checked;
+  }
+  EXPECT_GE(checked, 19);
+}
+
+TEST(ConvertCodePage, SystemUtf7AgreesWithPython) {
+  for (const Sample& s : LoadSamples()) {
+    if (s.codec != "utf-7") continue;
+    ByteString out;
+    ASSERT_EQ(ConvertCodePage(s.bytes.data(), int32_t(s.bytes.size()), 65000, 65001, out), 0);
+    EXPECT_EQ(Str(out), s.utf8 + '\0');
+  }
+}
+
+TEST(ConvertCodePage, Cp1252ToUtf8AndFailures) {
+  ByteString out;
+  EXPECT_EQ(ConvertCodePage("caf\xE9", 4, 1252, 65001, out), 0);
+  EXPECT_EQ(Str(out), std::string("caf\xC3\xA9") + '\0');
+  // An unknown source page converts nothing.
+  EXPECT_EQ(ConvertCodePage("abc", 3, 12345, 65001, out), 434);
+  EXPECT_STREQ(out.CStr(), "");
+  EXPECT_EQ(ConvertCodePage("abc", 3, 1201, 65001, out), 434);
+  // Empty input is an empty text.
+  EXPECT_EQ(ConvertCodePage("", 0, 1252, 65001, out), 0);
+  EXPECT_EQ(Str(out), std::string(1, '\0'));
+}
+
+TEST(CodePageText, AssignUTF16FromCodePage) {
+  ByteString s;
+  EXPECT_EQ(AssignUTF16FromCodePage(s, "a\xE9", 1252), 0);
+  EXPECT_EQ(Str(s), std::string("a\0\xE9\0\0\0", 6));
+  EXPECT_EQ(AssignUTF16FromCodePage(s, nullptr, 65001), 0);
+  EXPECT_EQ(Str(s), std::string(2, '\0'));
+  s.AssignCStr("keep");
+  EXPECT_EQ(AssignUTF16FromCodePage(s, "x", 12000), 434);
+  EXPECT_EQ(Str(s), "keep");
+}
+
+TEST(CodePageText, ConvertTextCodePage) {
+  ByteString s;
+  EXPECT_STREQ(ConvertTextCodePage(s, u"\u00E9t\u00E9", 65001), "\xC3\xA9t\xC3\xA9");
+  EXPECT_STREQ(ConvertTextCodePage(s, u"\u00E9", 1252), "\xE9");
+  EXPECT_EQ(ConvertTextCodePage(s, u"x", 12345), nullptr);
+}
+
+TEST(RFC2231, DecodesCharsetLanguageValue) {
+  ByteString v("iso-8859-1'en'%A3%20rate");
+  EXPECT_EQ(DecodeRFC2231Value(v, 65001, nullptr), 0);
+  EXPECT_EQ(Str(v), "\xC2\xA3 rate");
+
+  ByteString unknown("x-foo''abc");
+  EXPECT_EQ(DecodeRFC2231Value(unknown, 65001, nullptr), 0);
+  EXPECT_EQ(Str(unknown), "abc");
+}
+
+TEST(RFC2231, CodePagePointerInAndOut) {
+  // A known charset is reported through the pointer.
+  int32_t cp = -1;
+  ByteString v("UTF-8''%E2%82%AC");
+  EXPECT_EQ(DecodeRFC2231Value(v, 1252, &cp), 0);
+  EXPECT_EQ(cp, 65001);
+  EXPECT_EQ(Str(v), "\x80");
+  // An unknown one takes the page the pointer holds.
+  cp = 1252;
+  ByteString w("x-unknown'de'%E9t%E9");
+  EXPECT_EQ(DecodeRFC2231Value(w, 65001, &cp), 0);
+  EXPECT_EQ(cp, 1252);
+  EXPECT_EQ(Str(w), "\xC3\xA9t\xC3\xA9");
+  // No target: the decoded bytes stay.
+  ByteString x("utf-8'en'%C3%A9");
+  EXPECT_EQ(DecodeRFC2231Value(x, -1, nullptr), 0);
+  EXPECT_EQ(Str(x), "\xC3\xA9");
+}
+
+TEST(RFC2231, ValuesWithoutCharsetAndBrokenEscapes) {
+  // One apostrophe only: the whole text is the value.
+  ByteString v("it's%20ok");
+  EXPECT_EQ(DecodeRFC2231Value(v, 65001, nullptr), 0);
+  EXPECT_EQ(Str(v), "it's ok");
+  ByteString bad("utf-8''%zz%4");
+  EXPECT_EQ(DecodeRFC2231Value(bad, -1, nullptr), 0);
+  EXPECT_EQ(Str(bad), "\xFF%4");
+}
+
+TEST(DocumentEncoding, NamesAndDetectedByteOrder) {
+  DocumentEncoding e;
+  EXPECT_STREQ(DocumentEncodingName(e), "ASCII");
+  const char* names[] = {"utf-8", "UTF-16le", "utf-16BE", "UTF-32LE", "utf-32be"};
+  for (int id = 1; id <= 5; ++id) {
+    SetDocumentEncoding(e, names[id - 1]);
+    EXPECT_EQ(e.id, id);
+    EXPECT_FALSE(e.unknown);
+  }
+  EXPECT_STREQ(DocumentEncodingName(e), "UTF-32BE");
+  e.id = 9;
+  EXPECT_STREQ(DocumentEncodingName(e), "ASCII");
+
+  DocumentEncoding bom;
+  bom.id = kDocumentUTF16LE;  // found from a byte-order mark
+  EXPECT_EQ(SetDocumentEncoding(bom, "utf-16"), 0);
+  EXPECT_EQ(bom.id, kDocumentUTF16LE);
+  EXPECT_FALSE(bom.unknown);
+  DocumentEncoding none;
+  none.id = kDocumentUTF8;
+  EXPECT_EQ(SetDocumentEncoding(none, "utf-16"), 0);
+  EXPECT_EQ(none.id, kDocumentASCII);
+  EXPECT_TRUE(none.unknown);
+  DocumentEncoding be32;
+  be32.id = kDocumentUTF32BE;
+  SetDocumentEncoding(be32, "UTF-32");
+  EXPECT_EQ(be32.id, kDocumentUTF32BE);
+  SetDocumentEncoding(be32, "ISO-8859-1");
+  EXPECT_EQ(be32.id, kDocumentASCII);
+  EXPECT_TRUE(be32.unknown);
+}
+
+}  // namespace
+}  // namespace tavrel
