@@ -8,6 +8,7 @@
 #include "core/config_setting.h"
 #include "core/process_switches.h"
 #include "platform/codepage.h"
+#include "platform/heap.h"
 #include "platform/system_error.h"
 
 namespace tavrel {
@@ -228,6 +229,19 @@ TEST(EngineBase, ErrorSettersComposeTheirTexts) {
   plat::SetLastError(2);
   engine.SetErrorWithSystemError("Cannot open");
   EXPECT_STREQ(engine.LastErrorText.CStr(), "Cannot open (error 0x2).");
+}
+
+TEST(EngineBase, TextsThatCannotBeStoredGive200) {
+  EngineBase engine;
+  const std::string longText(300, 'x');
+  const char* answer = nullptr;
+  plat::SetHeapFailureAfter(0);
+  EXPECT_EQ(engine.SetLastErrorText(longText.c_str()), 200);
+  EXPECT_EQ(engine.SetErrorParts("a", longText.c_str()), 200);
+  EXPECT_EQ(engine.ConfigText(("LogDebugFile=" + longText).c_str(), &answer), 200);
+  EXPECT_EQ(engine.AnswerConfigText(longText.c_str(), &answer), 200);
+  plat::SetHeapFailureAfter(-1);
+  EXPECT_EQ(engine.SetLastErrorText(longText.c_str()), 0);
 }
 
 TEST(EngineBase, EventErrorIsKeptApartFromTheLastError) {
