@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text/byte_string.h"
+#include "core/text/tokenizer.h"
 
 namespace tavrel {
 
@@ -51,6 +52,19 @@ int SplitStringOpt(const char* text, const char* separator, bool skipEmpty, Stri
 int SplitStringEx(const char* text, const char* separator, bool skipEmpty, bool trimLast,
                   bool quoteAware, StringList* list) {
   return SplitString(list, text, separator, skipEmpty, trimLast, quoteAware);
+}
+
+int SplitAtAnyChar(const char* text, const char* separators, StringList* list) {
+  Tokenizer tokenizer;
+  int result = tokenizer.Init(text, separators);
+  if (result != 0) return result;
+  while (tokenizer.position < tokenizer.text.Length()) {
+    int32_t before = tokenizer.position;
+    result = list->AppendCStr(tokenizer.Next());
+    if (result != 0) return result;
+    if (tokenizer.position <= before) break;  // never loop on a tokenizer that stands still
+  }
+  return 0;
 }
 
 }  // namespace tavrel

@@ -20,4 +20,10 @@ int SplitStringTrimmed(const char* text, const char* separator, StringList* list
 int SplitStringOpt(const char* text, const char* separator, bool skipEmpty, StringList* list);
 int SplitStringEx(const char* text, const char* separator, bool skipEmpty, bool trimLast,
                   bool quoteAware, StringList* list);
+
+// Appends to list (without emptying it) every token of text cut at any byte of separators, runs
+// of separators counting as one; a text that ends with two or more separators gives a final
+// empty item.
+int SplitAtAnyChar(const char* text, const char* separators, StringList* list);
+
 }  // namespace tavrel

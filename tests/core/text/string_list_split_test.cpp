@@ -59,5 +59,31 @@ TEST(SplitString, WrappersSetTheirFlags) {
   EXPECT_EQ((std::vector<std::string>{"\"x,y\"", " z "}), Items(list));
 }
 
+TEST(SplitAtAnyChar, AppendsTokensCutAtAnySeparatorByte) {
+  struct Case {
+    const char* text;
+    const char* separators;
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {"a b\tc", " \t", {"a", "b", "c"}},
+      {"a  ,b", " ,", {"a", "b"}},
+      // The separator that ends a token is consumed with it; a longer run leaves an empty item.
+      {"a b ", " ", {"a", "b"}},
+      {"a b  ", " ", {"a", "b", ""}},
+      {"  a", " ", {"a"}},
+      {"", " ", {}},
+      {"abc", "", {"abc"}},
+  };
+  for (const Case& c : cases) {
+    StringList list;
+    ASSERT_EQ(0, list.AppendCStr("kept"));
+    ASSERT_EQ(0, SplitAtAnyChar(c.text, c.separators, &list));
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), c.items.begin(), c.items.end());
+    EXPECT_EQ(expected, Items(list)) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
