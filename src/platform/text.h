@@ -19,7 +19,7 @@ int wsprintfA(char* buffer, const char* format, ...);
 
 // The formatter of wvsprintfA (its conversions, flags and quirks) without the 1024-byte limit:
 // writes at most size bytes, the terminator included when size > 0, and returns the length of
-// the whole result. %S and %ls take char16_t texts (units above 0xFF become '?').
+// the whole result. %S and %ls take char16_t texts, converted to the ANSI code page.
 int FormatTextV(char* buffer, int size, const char* format, va_list args);
 
 // The word sort of lstrcmpA / lstrcmpiA for texts in code page 1252, written from what the

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -43,6 +44,7 @@ struct Spec {
   bool zero = false;
   bool upper = false;
   bool wide64 = false;
+  bool pointer = false;  // %p: eight upper-case digits of the 32-bit pointer value
   int width = 0;
   int precision = 0;
   Kind kind = Kind::kUnknown;
@@ -62,8 +64,12 @@ int ParseSpec(const char* f, Spec& spec) {
   }
   bool isLong = false;
   bool isShort = false;
-  if (*p == 'l' || *p == 'w') {
+  bool isWide = false;  // 'w': the text kind opposite to the conversion's default
+  if (*p == 'l') {
     isLong = true;
+    ++p;
+  } else if (*p == 'w') {
+    isWide = true;
     ++p;
   } else if (*p == 'h') {
     isShort = true;
@@ -86,15 +92,16 @@ int ParseSpec(const char* f, Spec& spec) {
       spec.kind = Kind::kSigned;
       break;
     case 's':
-      spec.kind = isLong ? Kind::kWideString : Kind::kString;
+      spec.kind = isLong || isWide ? Kind::kWideString : Kind::kString;
       break;
     case 'S':
-      spec.kind = isShort ? Kind::kString : Kind::kWideString;
+      spec.kind = isShort || isWide ? Kind::kString : Kind::kWideString;
       break;
     case 'u':
       spec.kind = Kind::kUnsigned;
       break;
     case 'p':
+      spec.pointer = true;
       spec.width = 8;
       spec.zero = true;
       spec.upper = true;
@@ -113,8 +120,16 @@ int ParseSpec(const char* f, Spec& spec) {
   return static_cast<int>(p - f) + 1;
 }
 
-char NarrowUnit(char16_t unit) {
-  return unit < 0x100 ? static_cast<char>(unit) : '?';
+// A UTF-16 unit in the ANSI code page, as the system formatter converts %S texts and %C
+// characters: '?' when the page has no such character.
+void PutUnit(Sink& out, char16_t unit) {
+  char bytes[8];
+  int n = WideCharToMultiByte(GetACP(), 0, &unit, 1, bytes, sizeof bytes, nullptr, nullptr);
+  if (n <= 0) {
+    out.Put('?');
+    return;
+  }
+  out.Write(bytes, n);
 }
 
 }  // namespace
@@ -135,11 +150,16 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
     }
     Spec spec;
     f += ParseSpec(f, spec);
-    if (spec.kind == Kind::kUnknown) continue;
+    if (spec.kind == Kind::kUnknown) {
+      // The system pads an unknown conversion as an empty field before copying its byte.
+      if (!spec.left) out.Repeat(' ', spec.width - spec.precision);
+      continue;
+    }
 
     char number[24];
     const char* text = number;
     const char16_t* wide = nullptr;
+    char16_t wideChar = 0;
     int length = 0;
     int sign = 0;
     switch (spec.kind) {
@@ -149,9 +169,10 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
         spec.precision = 1;
         break;
       case Kind::kWideChar:
-        number[0] = NarrowUnit(static_cast<char16_t>(va_arg(args, int)));
+        number[0] = 0;
         length = 1;
         spec.precision = 1;
+        wideChar = static_cast<char16_t>(va_arg(args, int));
         break;
       case Kind::kString: {
         text = va_arg(args, const char*);
@@ -175,6 +196,8 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
           int64_t v = spec.wide64 ? va_arg(args, long long) : va_arg(args, int);
           negative = v < 0;
           magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        } else if (spec.pointer) {
+          magnitude = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*)));
         } else {
           magnitude = spec.wide64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
         }
@@ -190,7 +213,7 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
         while (n > 0) number[length++] = reversed[--n];
         // The sign counts towards the precision, and zero padding fills the width.
         if (spec.precision < length) spec.precision = length;
-        if (spec.zero && spec.width > spec.precision) spec.precision = spec.width;
+        if (spec.zero && !spec.left && spec.width > spec.precision) spec.precision = spec.width;
         break;
       }
     }
@@ -198,7 +221,10 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
     if (!spec.left) out.Repeat(' ', spec.width - spec.precision);
     switch (spec.kind) {
       case Kind::kWideString:
-        for (int i = 0; i < length; ++i) out.Put(NarrowUnit(wide[i]));
+        for (int i = 0; i < length; ++i) PutUnit(out, wide[i]);
+        break;
+      case Kind::kWideChar:
+        PutUnit(out, wideChar);
         break;
       case Kind::kHex:
         // The "0x" prefix is not part of the width.
