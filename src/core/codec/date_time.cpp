@@ -56,6 +56,26 @@ SYSTEMTIME UnpackDOSDateTime(uint32_t packed) {
   return st;
 }
 
+// Unix ms through one of the zone conversions of file times; unchanged when it fails.
+int64_t ConvertThroughZone(int64_t ms, bool (*convert)(uint64_t, uint64_t*)) {
+  FILETIME in;
+  UnixMsToFileTime(ms, &in);
+  uint64_t out = 0;
+  if (!convert(FileTimeValue(in), &out)) return ms;
+  return FileTimeToUnixMs(MakeFileTime(out));
+}
+
+// ComposeUnixMs of fields held as 32-bit integers.
+int64_t ComposeFields(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                      int32_t second, int32_t millisecond) {
+  int64_t ms = 0;
+  ComposeUnixMs(static_cast<uint16_t>(year), static_cast<uint16_t>(month),
+                static_cast<uint16_t>(day), static_cast<uint16_t>(hour),
+                static_cast<uint16_t>(minute), static_cast<uint16_t>(second),
+                static_cast<uint16_t>(millisecond), &ms);
+  return ms;
+}
+
 }  // namespace
 
 const char* const kMonthAbbreviations[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -125,19 +145,11 @@ int64_t NowFileTimeMs() {
 }
 
 int64_t UtcMsToLocalMs(int64_t unixMs) {
-  FILETIME utc;
-  UnixMsToFileTime(unixMs, &utc);
-  uint64_t local = 0;
-  if (!plat::UtcToZoneLocal(FileTimeValue(utc), &local)) return unixMs;
-  return FileTimeToUnixMs(MakeFileTime(local));
+  return ConvertThroughZone(unixMs, plat::UtcToZoneLocal);
 }
 
 int64_t LocalMsToUtcMs(int64_t localMs) {
-  FILETIME local;
-  UnixMsToFileTime(localMs, &local);
-  uint64_t utc = 0;
-  if (!plat::ZoneLocalToUtc(FileTimeValue(local), &utc)) return localMs;
-  return FileTimeToUnixMs(MakeFileTime(utc));
+  return ConvertThroughZone(localMs, plat::ZoneLocalToUtc);
 }
 
 int SplitUnixMs(int64_t unixMs, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
@@ -174,30 +186,20 @@ int GetTimeZoneOffset(int32_t* hours, int32_t* minutes) {
 }
 
 int AddHoursToDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t hours) {
-  int64_t ms = 0;
-  ComposeUnixMs(static_cast<uint16_t>(*year), static_cast<uint16_t>(*month),
-                static_cast<uint16_t>(*day), static_cast<uint16_t>(*hour), 0, 0, 0, &ms);
-  ms += int64_t{hours} * 3600000;
+  const int64_t ms = ComposeFields(*year, *month, *day, *hour, 0, 0, 0) + int64_t{hours} * 3600000;
   return SplitUnixMs(ms, year, month, day, hour, nullptr, nullptr, nullptr, nullptr);
 }
 
 int AddMinutesToDate(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                      int32_t minutes) {
-  int64_t ms = 0;
-  ComposeUnixMs(static_cast<uint16_t>(*year), static_cast<uint16_t>(*month),
-                static_cast<uint16_t>(*day), static_cast<uint16_t>(*hour),
-                static_cast<uint16_t>(*minute), 0, 0, &ms);
-  ms += int64_t{minutes} * 60000;
+  const int64_t ms =
+      ComposeFields(*year, *month, *day, *hour, *minute, 0, 0) + int64_t{minutes} * 60000;
   return SplitUnixMs(ms, year, month, day, hour, minute, nullptr, nullptr, nullptr);
 }
 
 int UtcDateFieldsToLocal(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                          int32_t* minute, int32_t* second, int32_t* millisecond, int32_t* weekday) {
-  int64_t ms = 0;
-  ComposeUnixMs(static_cast<uint16_t>(*year), static_cast<uint16_t>(*month),
-                static_cast<uint16_t>(*day), static_cast<uint16_t>(*hour),
-                static_cast<uint16_t>(*minute), static_cast<uint16_t>(*second),
-                static_cast<uint16_t>(*millisecond), &ms);
+  const int64_t ms = ComposeFields(*year, *month, *day, *hour, *minute, *second, *millisecond);
   SplitUnixMs(UtcMsToLocalMs(ms), year, month, day, hour, minute, second, millisecond, weekday);
   return 1;
 }

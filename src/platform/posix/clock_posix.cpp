@@ -74,8 +74,7 @@ bool ZoneLocalToUtc(uint64_t local, uint64_t* utc) {
   tm fields;
   if (!gmtime_r(&seconds, &fields)) return Fail();
   fields.tm_isdst = -1;  // let the zone rules decide
-  time_t result = mktime(&fields);
-  if (result == static_cast<time_t>(-1) && fields.tm_year < 0) return Fail();
+  const time_t result = mktime(&fields);
   *utc = JoinFileTime(static_cast<int64_t>(result), remainder);
   return true;
 }
