@@ -66,6 +66,18 @@ TEST(ConfigSetting, NullTextParsesAsNothing) {
   EXPECT_TRUE(setting.Name.IsEmpty());
 }
 
+TEST(ConfigSetting, EscapesTakeTheNextByteLiterallyOnlyWhenAsked) {
+  ConfigSetting setting;
+  setting.Parse("A\\[1\\]\\=b=c", true);
+  EXPECT_STREQ(setting.Name.CStr(), "A[1]=b");
+  EXPECT_EQ(setting.Index, -1);
+  EXPECT_STREQ(setting.Value.CStr(), "c");
+  setting.Parse("A\\[1\\]=c", false);
+  EXPECT_STREQ(setting.Name.CStr(), "A\\");
+  EXPECT_EQ(setting.Index, -1);
+  EXPECT_STREQ(setting.IndexText.CStr(), "1\\");
+}
+
 TEST(ConfigSetting, NameIsIgnoresCase) {
   ConfigSetting setting;
   setting.Parse("loglevel=1");
