@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,10 +84,8 @@ double g_seconds[8];
 enum Slot { kOurEncode, kOurDecode, kOur1252, kOur932 };
 
 void Report(benchmark::State& state, Slot slot, double seconds) {
-  if (seconds > 0 && g_seconds[slot] > 0) {
+  if (seconds > 0 && g_seconds[slot] > 0)
     state.counters["ratio_ours_to_peer"] = g_seconds[slot] / seconds;
-    std::printf("ratio (ours / peer) %.2f\n", g_seconds[slot] / seconds);
-  }
 }
 
 double PerIteration(benchmark::State& state, std::chrono::steady_clock::duration total) {

@@ -13,13 +13,13 @@ int ConvertCodePage(const char* text, int32_t length, int32_t sourceCodePage,
                     int32_t targetCodePage, ByteString& output) {
   static const char16_t kEmptyWide[1] = {0};
   if (!text || length <= 0) return output.AssignFromWide(kEmptyWide, uint32_t(targetCodePage));
-  // Room for one unit per source byte and a zero unit that stays zero.
+  // Room for one unit per source byte and a zero unit after the converted ones.
   std::size_t units = static_cast<std::size_t>(length) + 1;
   char16_t* wide = static_cast<char16_t*>(plat::HeapAlloc(units * sizeof(char16_t)));
   if (!wide) return kResultOutOfMemory;
-  std::memset(wide, 0, units * sizeof(char16_t));
   int converted = plat::MultiByteToWideChar(static_cast<uint32_t>(sourceCodePage), 0, text, length,
                                             wide, length);
+  wide[converted > 0 ? converted : 0] = 0;
   int result;
   if (converted <= 0) {
     output.AssignFromWide(kEmptyWide, plat::kCodePageUTF8);

@@ -130,11 +130,16 @@ int Utf8ToWide(uint32_t flags, const uint8_t* text, int length, char16_t* out, i
 }
 
 int WideToUtf8(uint32_t flags, const char16_t* wide, int count, char* out, int outSize) {
-  Output<char> sink(out, outSize);
+  if (outSize == 0) out = nullptr;  // a size query
+  int o = 0;
   for (int i = 0; i < count; ++i) {
     uint32_t v = wide[i];
     if (v < 0x80) {
-      sink.Put(static_cast<char>(v));
+      if (out) {
+        if (o >= outSize) return 0;
+        out[o] = static_cast<char>(v);
+      }
+      ++o;
       continue;
     }
     if (v >= 0xD800 && v <= 0xDFFF) {
@@ -146,19 +151,29 @@ int WideToUtf8(uint32_t flags, const char16_t* wide, int count, char* out, int o
         v = kReplacement;  // a lone surrogate
       }
     }
+    char bytes[4];
+    int n;
     if (v < 0x800) {
-      sink.Put(static_cast<char>(0xC0 | (v >> 6)));
+      bytes[0] = static_cast<char>(0xC0 | (v >> 6));
+      n = 2;
     } else if (v < 0x10000) {
-      sink.Put(static_cast<char>(0xE0 | (v >> 12)));
-      sink.Put(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+      bytes[0] = static_cast<char>(0xE0 | (v >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+      n = 3;
     } else {
-      sink.Put(static_cast<char>(0xF0 | (v >> 18)));
-      sink.Put(static_cast<char>(0x80 | ((v >> 12) & 0x3F)));
-      sink.Put(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+      bytes[0] = static_cast<char>(0xF0 | (v >> 18));
+      bytes[1] = static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+      n = 4;
     }
-    sink.Put(static_cast<char>(0x80 | (v & 0x3F)));
+    bytes[n - 1] = static_cast<char>(0x80 | (v & 0x3F));
+    if (out) {
+      if (o + n > outSize) return 0;
+      std::memcpy(out + o, bytes, static_cast<std::size_t>(n));
+    }
+    o += n;
   }
-  return sink.Result();
+  return o;
 }
 
 // ---------------------------------------------------------------- single-byte pages
