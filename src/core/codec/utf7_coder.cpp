@@ -20,7 +20,7 @@ bool IsBase64Char(uint8_t c) {
 }
 
 // Writes the pending run (UTF-16 high byte first) as shift character, unpadded base64 and "-".
-int FlushRun(ByteString& run, char shift, bool modified, ByteString& output) {
+int UTF7FlushRun(ByteString& run, char shift, bool modified, ByteString& output) {
   if (run.IsEmpty()) return 0;
   int result = output.AppendByte(static_cast<uint8_t>(shift));
   int32_t start = output.Length();
@@ -96,18 +96,18 @@ int UTF7Encode(const void* source, int32_t length, bool modified, int32_t codePa
   for (int32_t i = 0; i + 1 < units.Length() && !result; i += 2) {
     uint32_t c = u[i] | (u[i + 1] << 8);
     if (c == static_cast<uint8_t>(shift)) {
-      result = FlushRun(run, shift, modified, output);
+      result = UTF7FlushRun(run, shift, modified, output);
       if (!result) result = output.AppendByte(static_cast<uint8_t>(shift));
       if (!result) result = output.AppendByte('-');
     } else if (modified ? (c >= 0x20 && c <= 0x7E) : IsDirectInPlainForm(c)) {
-      result = FlushRun(run, shift, modified, output);
+      result = UTF7FlushRun(run, shift, modified, output);
       if (!result) result = output.AppendByte(static_cast<uint8_t>(c));
     } else {
       result = run.AppendByte(static_cast<uint8_t>(c >> 8));
       if (!result) result = run.AppendByte(static_cast<uint8_t>(c));
     }
   }
-  if (!result) result = FlushRun(run, shift, modified, output);
+  if (!result) result = UTF7FlushRun(run, shift, modified, output);
   return result;
 }
 

@@ -9,8 +9,13 @@ namespace {
 constexpr int32_t kUTF16 = static_cast<int32_t>(plat::kCodePageUTF16LE);
 constexpr int32_t kUTF8 = static_cast<int32_t>(plat::kCodePageUTF8);
 
-// How many bytes at the end of a piece of n bytes start a character that the piece cuts.
+}  // namespace
+
 int32_t UnfinishedTail(const uint8_t* p, int32_t n, int32_t codePage) {
+  if (codePage == kUTF16) {
+    if (n % 2) return 1;
+    return n >= 2 && (p[n - 1] & 0xFC) == 0xD8 ? 2 : 0;  // a high surrogate waits for its pair
+  }
   if (codePage == kUTF8) {
     // Back over at most three continuation bytes to the lead byte.
     int32_t k = n - 1;
@@ -35,8 +40,6 @@ int32_t UnfinishedTail(const uint8_t* p, int32_t n, int32_t codePage) {
   }
   return 0;
 }
-
-}  // namespace
 
 int32_t NextTextPiece(const uint8_t* data, int32_t length, int32_t codePage) {
   if (codePage == kUTF16) {

@@ -22,4 +22,7 @@ int UTF8Decode(const void* source, int32_t length, int32_t codePage, ByteString&
 // the length limit leaves an unfinished character to the next piece).
 int32_t NextTextPiece(const uint8_t* data, int32_t length, int32_t codePage);
 
+// How many bytes at the end of n bytes of text begin a character that they do not finish.
+int32_t UnfinishedTail(const uint8_t* data, int32_t n, int32_t codePage);
+
 }  // namespace tavrel
