@@ -128,22 +128,6 @@ int ByteBuffer::WriteBigEndian(uint64_t v, int32_t n) {
   return WriteBytes(bytes, 0, n);
 }
 
-int ByteBuffer::WriteByte(uint32_t v) {
-  return WriteBigEndian(v, 1);
-}
-int ByteBuffer::WriteUInt16(uint32_t v) {
-  return WriteBigEndian(v, 2);
-}
-int ByteBuffer::WriteUInt24(uint32_t v) {
-  return WriteBigEndian(v, 3);
-}
-int ByteBuffer::WriteUInt32(uint32_t v) {
-  return WriteBigEndian(v, 4);
-}
-int ByteBuffer::WriteUInt64(uint64_t v) {
-  return WriteBigEndian(v, 8);
-}
-
 int ByteBuffer::WriteBytes(const void* data, int32_t offset, int32_t length) {
   if (!EnsureShared()) return kResultOutOfMemory;
   if (!data || length <= 0) return 0;
@@ -195,22 +179,10 @@ int ByteBuffer::WriteAt(const void* data, int32_t offset, int32_t length) {
   return 0;
 }
 
-int ByteBuffer::PutUInt16At(int32_t offset, uint32_t v) {
-  uint8_t bytes[2];
-  PutUIntBE(v, bytes, 0, 2);
-  return WriteAt(bytes, offset, 2);
-}
-
-int ByteBuffer::PutUInt24At(int32_t offset, uint32_t v) {
-  uint8_t bytes[3];
-  PutUIntBE(v, bytes, 0, 3);
-  return WriteAt(bytes, offset, 3);
-}
-
-int ByteBuffer::PutUInt32At(int32_t offset, uint32_t v) {
+int ByteBuffer::PutBigEndianAt(int32_t offset, uint32_t v, int32_t n) {
   uint8_t bytes[4];
-  PutUIntBE(v, bytes, 0, 4);
-  return WriteAt(bytes, offset, 4);
+  PutUIntBE(v, bytes, 0, n);
+  return WriteAt(bytes, offset, n);
 }
 
 // ---------------------------------------------------------------- range checks
@@ -230,29 +202,9 @@ int ByteBuffer::ReadBigEndian(int32_t n, uint32_t* value) {
   return 0;
 }
 
-int ByteBuffer::ReadUInt16(uint32_t* value) {
-  return ReadBigEndian(2, value);
-}
-int ByteBuffer::ReadUInt24(uint32_t* value) {
-  return ReadBigEndian(3, value);
-}
-int ByteBuffer::ReadUInt32(uint32_t* value) {
-  return ReadBigEndian(4, value);
-}
-
-int32_t ByteBuffer::ReadUInt16Value() {
+int32_t ByteBuffer::ReadValue(int32_t n) {
   uint32_t v;
-  return ReadUInt16(&v) == 0 ? static_cast<int32_t>(v) : -1;
-}
-
-int32_t ByteBuffer::ReadUInt24Value() {
-  uint32_t v;
-  return ReadUInt24(&v) == 0 ? static_cast<int32_t>(v) : -1;
-}
-
-int32_t ByteBuffer::ReadUInt32Value() {
-  uint32_t v;
-  return ReadUInt32(&v) == 0 ? static_cast<int32_t>(v) : -1;
+  return ReadBigEndian(n, &v) == 0 ? static_cast<int32_t>(v) : -1;
 }
 
 int32_t ByteBuffer::ReadByte() {
@@ -270,16 +222,6 @@ int ByteBuffer::ReadSignedByte(int32_t* value) {
 int32_t ByteBuffer::PeekBigEndian(int32_t offset, int32_t n) {
   if (CheckRange(offset, n) != 0) return -1;
   return static_cast<int32_t>(GetUIntBE(Data(), Size(), offset, n));
-}
-
-int32_t ByteBuffer::PeekByte(int32_t offset) {
-  return PeekBigEndian(offset, 1);
-}
-int32_t ByteBuffer::PeekUInt16(int32_t offset) {
-  return PeekBigEndian(offset, 2);
-}
-int32_t ByteBuffer::PeekUInt24(int32_t offset) {
-  return PeekBigEndian(offset, 3);
 }
 
 int ByteBuffer::Read(int32_t n, ByteString* out) {

@@ -64,11 +64,11 @@ class ByteBuffer {
   int32_t Remaining() const;
 
   // ---- writers: append, advance the cursor
-  int WriteByte(uint32_t v);
-  int WriteUInt16(uint32_t v);
-  int WriteUInt24(uint32_t v);
-  int WriteUInt32(uint32_t v);
-  int WriteUInt64(uint64_t v);
+  int WriteByte(uint32_t v) { return WriteBigEndian(v, 1); }
+  int WriteUInt16(uint32_t v) { return WriteBigEndian(v, 2); }
+  int WriteUInt24(uint32_t v) { return WriteBigEndian(v, 3); }
+  int WriteUInt32(uint32_t v) { return WriteBigEndian(v, 4); }
+  int WriteUInt64(uint64_t v) { return WriteBigEndian(v, 8); }
   int WriteBytes(const void* data, int32_t offset, int32_t length);
   int WriteString(const ByteString& string);
   // Appends the whole content of other (its cursor does not matter).
@@ -80,26 +80,26 @@ class ByteBuffer {
 
   // ---- fix-up writers: overwrite at an offset, growing the bytes when needed; cursor unchanged
   int WriteAt(const void* data, int32_t offset, int32_t length);
-  int PutUInt16At(int32_t offset, uint32_t v);
-  int PutUInt24At(int32_t offset, uint32_t v);
-  int PutUInt32At(int32_t offset, uint32_t v);
+  int PutUInt16At(int32_t offset, uint32_t v) { return PutBigEndianAt(offset, v, 2); }
+  int PutUInt24At(int32_t offset, uint32_t v) { return PutBigEndianAt(offset, v, 3); }
+  int PutUInt32At(int32_t offset, uint32_t v) { return PutBigEndianAt(offset, v, 4); }
 
   // ---- range checks and readers
   int CheckRange(int32_t offset, int32_t length);
   int CheckAvailable(int32_t n) { return CheckRange(cursor_, n); }
-  int ReadUInt16(uint32_t* value);
-  int ReadUInt24(uint32_t* value);
-  int ReadUInt32(uint32_t* value);
+  int ReadUInt16(uint32_t* value) { return ReadBigEndian(2, value); }
+  int ReadUInt24(uint32_t* value) { return ReadBigEndian(3, value); }
+  int ReadUInt32(uint32_t* value) { return ReadBigEndian(4, value); }
   // The value read, or -1 when too few bytes remain; values of 2^31 and above come out
   // negative from the 32-bit one.
-  int32_t ReadUInt16Value();
-  int32_t ReadUInt24Value();
-  int32_t ReadUInt32Value();
+  int32_t ReadUInt16Value() { return ReadValue(2); }
+  int32_t ReadUInt24Value() { return ReadValue(3); }
+  int32_t ReadUInt32Value() { return ReadValue(4); }
   int32_t ReadByte();
   int ReadSignedByte(int32_t* value);
-  int32_t PeekByte(int32_t offset);
-  int32_t PeekUInt16(int32_t offset);
-  int32_t PeekUInt24(int32_t offset);
+  int32_t PeekByte(int32_t offset) { return PeekBigEndian(offset, 1); }
+  int32_t PeekUInt16(int32_t offset) { return PeekBigEndian(offset, 2); }
+  int32_t PeekUInt24(int32_t offset) { return PeekBigEndian(offset, 3); }
   // Copies min(n, remaining) bytes into out (n <= 0: nothing, 0); 1 when no byte is left.
   int Read(int32_t n, ByteString* out);
   // Copies min(n, remaining) bytes to destination + destinationOffset.
@@ -110,6 +110,8 @@ class ByteBuffer {
  private:
   int WriteBigEndian(uint64_t v, int32_t n);
   int ReadBigEndian(int32_t n, uint32_t* value);
+  int32_t ReadValue(int32_t n);
+  int PutBigEndianAt(int32_t offset, uint32_t v, int32_t n);
   int32_t PeekBigEndian(int32_t offset, int32_t n);
   TextString* Bytes() { return body_ ? &body_->bytes : nullptr; }
 
