@@ -1,11 +1,36 @@
 #include "core/text/int_array.h"
 
 #include <cstring>
+#include <utility>
 
 namespace tavrel {
 
 namespace {
 constexpr int32_t kMaxValues = INT32_MAX / 4;
+}
+
+IntArray::IntArray(IntArray&& other) noexcept
+    : buffer_(std::move(other.buffer_)), default_(other.default_), count_(other.count_) {
+  other.count_ = 0;
+}
+
+IntArray& IntArray::operator=(IntArray&& other) noexcept {
+  if (this != &other) {
+    buffer_ = std::move(other.buffer_);
+    default_ = other.default_;
+    count_ = other.count_;
+    other.count_ = 0;
+  }
+  return *this;
+}
+
+int IntArray::Assign(const IntArray& other) {
+  if (this == &other) return 0;
+  int result = buffer_.AssignString(other.buffer_);
+  if (result != 0) return result;
+  default_ = other.default_;
+  count_ = other.count_;
+  return 0;
 }
 
 int IntArray::Reserve(int32_t n) {

@@ -15,6 +15,14 @@ class IntArray {
   static constexpr int32_t kFirstCapacity = 16;
 
   IntArray() = default;
+  IntArray(const IntArray&) = delete;
+  IntArray& operator=(const IntArray&) = delete;
+  // A moved-from array is empty.
+  IntArray(IntArray&& other) noexcept;
+  IntArray& operator=(IntArray&& other) noexcept;
+
+  // Copies other's values and default value; on failure the array is left as it was.
+  int Assign(const IntArray& other);
 
   int32_t Count() const { return count_; }
   int32_t Capacity() const { return buffer_.Length() / 4; }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace tavrel {
 
@@ -19,6 +20,22 @@ int32_t FormatDecimal(Int value, char (&out)[24]) {
 }
 
 }  // namespace
+
+StringList::StringList(StringList&& other) noexcept
+    : count_(other.count_), buffer_(std::move(other.buffer_)) {
+  other.Clear();
+}
+
+StringList& StringList::operator=(StringList&& other) noexcept {
+  if (this != &other) {
+    buffer_ = std::move(other.buffer_);
+    count_ = other.count_;
+    cursor_ = 0;
+    Changed();
+    other.Clear();
+  }
+  return *this;
+}
 
 void StringList::Clear() {
   buffer_.Clear();

@@ -21,8 +21,9 @@ class StringList {
   StringList() = default;
   StringList(const StringList&) = delete;
   StringList& operator=(const StringList&) = delete;
-  StringList(StringList&&) noexcept = default;
-  StringList& operator=(StringList&&) noexcept = default;
+  // A moved-from list is empty.
+  StringList(StringList&& other) noexcept;
+  StringList& operator=(StringList&& other) noexcept;
 
   int32_t Count() const { return count_; }
   // The packed items.

@@ -96,3 +96,22 @@ TEST(IntArray, ExhaustedHeapIsReported) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(IntArray, AssignCopiesAndMoveEmptiesTheSource) {
+  IntArray a = Make({4, 5, 6});
+  a.SetDefaultValue(-1);
+  IntArray b;
+  ASSERT_EQ(0, b.Assign(a));
+  EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), Values(b));
+  EXPECT_EQ(-1, b.GetAt(9));
+  IntArray c = std::move(a);
+  EXPECT_EQ((std::vector<int32_t>{4, 5, 6}), Values(c));
+  EXPECT_EQ(0, a.Count());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+  EXPECT_EQ(-1, a.GetAt(0));
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -245,3 +245,21 @@ TEST(StringList, ItemIntReadsLeadingDigits) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(StringList, AMovedFromListIsEmpty) {
+  StringList a = Make({"one", "two"});
+  StringList b = std::move(a);
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), Items(b));
+  EXPECT_EQ(0, a.Count());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+  EXPECT_STREQ("", a.Item(0));
+  StringList c = Make({"x"});
+  c = std::move(b);
+  EXPECT_EQ((std::vector<std::string>{"one", "two"}), Items(c));
+  EXPECT_EQ(0, b.Count());  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace
+}  // namespace tavrel
