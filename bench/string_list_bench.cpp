@@ -1,9 +1,10 @@
 // StringList against std::vector<std::string> doing the same work on the same items: building
-// the list, walking it with the cursor, and reading it by index (which walks the length
-// headers from the start for every item). Each benchmark times both sides in the same run and
-// reports ours / std as the counter "ratio".
+// the list, walking it with the cursor, reading it by index (which walks the length headers
+// from the start for every item) and finding an item. Each benchmark times both sides in the same
+// run and reports ours / std as the counter "ratio".
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -101,8 +102,22 @@ void BM_StringListWalkByIndex(benchmark::State& state) {
       });
 }
 
+// Looking up the last item: StringList compares with lstrcmpA (word sort), std with ==.
+void BM_StringListFind(benchmark::State& state) {
+  const auto items = MakeItems(static_cast<int>(state.range(0)));
+  tavrel::StringList list;
+  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  const std::string& wanted = items.back();
+  Compare(
+      state, [&] { return list.Find(wanted.c_str(), 0); },
+      [&] {
+        return static_cast<int32_t>(std::find(items.begin(), items.end(), wanted) - items.begin());
+      });
+}
+
 BENCHMARK(BM_StringListBuild)->Arg(16)->Arg(1000);
 BENCHMARK(BM_StringListWalkWithCursor)->Arg(16)->Arg(1000);
 BENCHMARK(BM_StringListWalkByIndex)->Arg(16)->Arg(1000);
+BENCHMARK(BM_StringListFind)->Arg(16)->Arg(1000);
 
 }  // namespace
