@@ -62,5 +62,51 @@ TEST(ByteStringConvert, ConvertToUTF8) {
   EXPECT_EQ("\xE9", Str(s));
 }
 
+TEST(ByteStringConvert, IsValidUTF8AcceptsOnlyWellFormedText) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9t\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},
+      {"\xF0\x9F\x98\x80", true},
+      {std::string("a\0b", 3), true},
+      {"\xC3", false},              // cut short
+      {"\x80" "abc", false},           // continuation byte in lead position
+      {"\xC0\xAF", false},          // overlong form
+      {"\xE0\x80\xAF", false},      // overlong form
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xE9t\xE9", false},         // Latin-1, not UTF-8
+  };
+  for (const Case& c : cases) {
+    ByteString s(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    EXPECT_EQ(c.valid, s.IsValidUTF8()) << c.bytes;
+  }
+}
+
+TEST(ByteStringConvert, Utf8ToUtf16) {
+  struct Case {
+    std::string utf8;
+    int code;
+    std::string result;
+  };
+  const std::vector<Case> cases = {
+      {"\xC3\xA9", 0, std::string("\xE9\0", 2)},
+      {"a\xE2\x82\xAC", 0, std::string("a\0\xAC\x20", 4)},
+      {"\xF0\x9F\x98\x80", 0, std::string("\x3D\xD8\x00\xDE", 4)},
+      {"", 0, ""},
+      {"\x80", kResultConversionFailed, "\x80"},
+  };
+  for (const Case& c : cases) {
+    ShortString s(c.utf8.c_str());
+    EXPECT_EQ(c.code, s.Utf8ToUtf16()) << c.utf8;
+    EXPECT_EQ(c.result, std::string(s.Data(), static_cast<size_t>(s.Length()))) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

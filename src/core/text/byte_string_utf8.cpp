@@ -1,0 +1,64 @@
+#include "core/text/byte_string_utf8.h"
+
+#include <cstring>
+
+#include "core/codec/utf_convert.h"
+#include "platform/heap.h"
+
+namespace tavrel::bytes {
+namespace {
+
+// A heap block that is wiped (when asked) and released on every path.
+class WorkBlock {
+ public:
+  WorkBlock(int32_t size, bool zeroMemory)
+      : size_(size),
+        zeroMemory_(zeroMemory),
+        block_(static_cast<uint8_t*>(plat::HeapAlloc(static_cast<std::size_t>(size)))) {}
+  ~WorkBlock() {
+    if (!block_) return;
+    if (zeroMemory_) {
+      volatile uint8_t* p = block_;
+      for (int32_t i = 0; i < size_; ++i) p[i] = 0;
+    }
+    plat::HeapFree(block_);
+  }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+  uint8_t* get() const { return block_; }
+
+ private:
+  int32_t size_;
+  bool zeroMemory_;
+  uint8_t* block_;
+};
+
+}  // namespace
+
+bool IsValidUTF8(const char* data, int32_t length, bool zeroMemory) {
+  if (length <= 0) return true;
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(data);
+  int32_t wideLength = 0;
+  UTF8ToUTF16(nullptr, &wideLength, in, length);
+  WorkBlock wide(wideLength > 0 ? wideLength : 1, zeroMemory);
+  if (!wide.get() || !UTF8ToUTF16(wide.get(), &wideLength, in, length)) return false;
+  int32_t backLength = 0;
+  UTF16ToUTF8(nullptr, &backLength, wide.get(), wideLength);
+  if (backLength != length) return false;
+  WorkBlock back(backLength, zeroMemory);
+  if (!back.get() || !UTF16ToUTF8(back.get(), &backLength, wide.get(), wideLength)) return false;
+  return backLength == length &&
+         std::memcmp(back.get(), data, static_cast<std::size_t>(length)) == 0;
+}
+
+int Utf8ToUtf16Work(const char* data, int32_t length, bool zeroMemory, char** work,
+                    int32_t* workLength) {
+  return detail::ConvertInPlace(const_cast<char*>(data), length, &UTF8ToUTF16, zeroMemory,
+                                workLength, work);
+}
+
+void ReleaseUtf16Work(char* work, int32_t contentLength, bool zeroMemory) {
+  detail::ReleaseWorkBuffer(work, contentLength * 2, zeroMemory);
+}
+
+}  // namespace tavrel::bytes
