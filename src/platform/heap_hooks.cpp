@@ -1,5 +1,5 @@
-#include "platform/heap.h"
 #include "platform/heap_hooks.h"
+#include "platform/heap.h"
 
 #include <atomic>
 
@@ -15,7 +15,9 @@ void SetHeapReleaseObserver(HeapReleaseObserver observer, void* context) {
   g_observer.store(observer);
 }
 
-void SetHeapFailureAfter(long allowed) { g_allowedAllocations.store(allowed); }
+void SetHeapFailureAfter(long allowed) {
+  g_allowedAllocations.store(allowed);
+}
 
 namespace detail {
 
@@ -26,6 +28,10 @@ bool HeapShouldFail() {
     if (g_allowedAllocations.compare_exchange_weak(left, left - 1)) return false;
   }
   return false;
+}
+
+bool HeapHasReleaseObserver() {
+  return g_observer.load(std::memory_order_relaxed) != nullptr;
 }
 
 void HeapNotifyRelease(const void* block, std::size_t size) {

@@ -7,6 +7,8 @@ namespace plat::detail {
 
 // True when the next allocation must fail (the failure hook counts it down).
 bool HeapShouldFail();
+// True while a release observer is installed.
+bool HeapHasReleaseObserver();
 // Tells the release observer, if any, about a block that is about to be released.
 void HeapNotifyRelease(const void* block, std::size_t size);
 

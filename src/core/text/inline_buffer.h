@@ -17,6 +17,7 @@
 #include "core/process_switches.h"
 #include "core/text/byte_string_encode.h"
 #include "core/text/byte_string_search.h"
+#include "core/text/byte_string_utf8.h"
 #include "core/text/text_utils.h"
 #include "platform/codepage.h"
 #include "platform/heap.h"
@@ -160,6 +161,14 @@ class InlineBuffer {
   // Appends length bytes; a null pointer or a length below 1 appends nothing.
   int Append(const void* data, int64_t length) {
     if (!data || length < 1) return 0;
+    if (length <= capacity_ - length_) {
+      // No growth: the storage stays where it is, so even a source inside it is safe.
+      char* d = Data();
+      std::memmove(d + length_, data, static_cast<std::size_t>(length));
+      length_ += static_cast<int32_t>(length);
+      d[length_] = 0;
+      return 0;
+    }
     int32_t old = length_;
     const char* src = static_cast<const char*>(data);
     // The source may lie inside this string, which a growth can move.
@@ -179,7 +188,15 @@ class InlineBuffer {
   int AppendString(const InlineBuffer<M>& other) {
     return Append(other.Data(), other.Length());
   }
-  int AppendByte(uint8_t byte) { return Append(&byte, 1); }
+  int AppendByte(uint8_t byte) {
+    if (length_ < capacity_) {
+      char* d = Data();
+      d[length_++] = static_cast<char>(byte);
+      d[length_] = 0;
+      return 0;
+    }
+    return Append(&byte, 1);
+  }
 
   // ---- conversion from and to other code pages
   // Converts a zero-terminated UTF-16 text (null: empty) to the code page. The conversion counts
@@ -225,6 +242,22 @@ class InlineBuffer {
       }
     }
     WipeAndFree(wide, static_cast<int32_t>(bytes), true);
+    return result;
+  }
+
+  // True when the content is well-formed UTF-8 (a round trip through UTF-16 gives it back).
+  bool IsValidUTF8() const { return bytes::IsValidUTF8(Data(), length_, IsZeroMemoryOn()); }
+  // Replaces UTF-8 content by its UTF-16LE bytes (no terminating unit): 0, 200, or 434 with the
+  // content unchanged.
+  int Utf8ToUtf16() {
+    if (length_ == 0) return 0;
+    char* work = nullptr;
+    int32_t n = 0;
+    int result = bytes::Utf8ToUtf16Work(Data(), length_, IsZeroMemoryOn(), &work, &n);
+    if (result) return result;
+    const int32_t contentLength = length_;
+    result = Assign(work, n);
+    bytes::ReleaseUtf16Work(work, contentLength, IsZeroMemoryOn());
     return result;
   }
 

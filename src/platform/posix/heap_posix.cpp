@@ -16,7 +16,9 @@ void* HeapAlloc(std::size_t size) {
 void* HeapReAlloc(void* block, std::size_t size) {
   if (!block) return HeapAlloc(size);
   if (detail::HeapShouldFail()) return nullptr;
-  // Always move, so the release observer sees every block before it goes back to the heap.
+  // Without an observer the C library may grow the block in place (large blocks are remapped,
+  // not copied). With one, always move, so it sees every block before it goes back to the heap.
+  if (!detail::HeapHasReleaseObserver()) return std::realloc(block, size ? size : 1);
   void* fresh = std::malloc(size ? size : 1);
   if (!fresh) return nullptr;
   std::size_t old = HeapSize(block);
