@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text/byte_string.h"
@@ -276,6 +277,63 @@ TEST(PtrArray, EachDeletionKindReleasesItsElements) {
     EXPECT_STREQ("header value", texts[0]->CStr());
     EXPECT_NE(texts[0], texts[1]);
   }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Seeded random edits across the inline limit, checked against a vector model (-1: null slot).
+TEST(PtrArray, RandomEditsMatchAVectorModel) {
+  uint32_t state = 777;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  Tracked::alive = 0;
+  {
+    TrackedArray array;
+    std::vector<int> model;
+    int32_t maxCount = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const int32_t n = static_cast<int32_t>(model.size());
+      Tracked source(step);
+      const int32_t i = static_cast<int32_t>(next(static_cast<uint32_t>(n + 3)));
+      // Inserts most often, so the array passes several growth steps.
+      const uint32_t pick = next(10);
+      switch (pick < 4 ? 0 : pick < 6 ? 1 : pick < 8 ? 2 : 3) {
+        case 0:
+          ASSERT_EQ(0, array.InsertCopy(i, &source));
+          model.insert(model.begin() + std::min(i, n), step);
+          break;
+        case 1:
+          ASSERT_EQ(0, array.RemoveAt(i));
+          if (i < n) model.erase(model.begin() + i);
+          break;
+        case 2:
+          ASSERT_EQ(0, array.SetAt(&source, i));
+          if (i >= n) model.resize(static_cast<size_t>(i) + 1, -1);
+          model[static_cast<size_t>(i)] = step;
+          break;
+        case 3: {
+          int32_t count = std::max(0, n - 3 + static_cast<int32_t>(next(6)));
+          ASSERT_EQ(0, array.SetCount(count));
+          model.resize(static_cast<size_t>(count), -1);
+          break;
+        }
+      }
+      ASSERT_EQ(model, Values(array)) << "step " << step;
+      int live = 0;
+      for (int v : model) live += v >= 0;
+      ASSERT_EQ(live + 1, Tracked::alive) << "step " << step;  // + the source
+      ASSERT_EQ(array.Count() > 20, array.UsesHeapBlock()) << "step " << step;
+      maxCount = std::max(maxCount, array.Count());
+    }
+    EXPECT_GT(maxCount, 87);
+  }
+  EXPECT_EQ(0, Tracked::alive);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,79 @@ TEST(StringList, AMovedFromListIsEmpty) {
   c = std::move(b);
   EXPECT_EQ((std::vector<std::string>{"one", "two"}), Items(c));
   EXPECT_EQ(0, b.Count());  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Seeded random edits, checked after each one against a vector model and its packed form.
+TEST(StringList, RandomEditsMatchAVectorModel) {
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  auto randomText = [&] {
+    std::string text(next(3) == 0 ? next(150) : next(12), 'a');
+    for (char& c : text) c = static_cast<char>(next(4) == 0 ? 0 : 'a' + next(26));
+    return text;
+  };
+  StringList list;
+  std::vector<std::string> model;
+  int32_t maxCount = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const int32_t n = static_cast<int32_t>(model.size());
+    const std::string text = randomText();
+    const int32_t length = static_cast<int32_t>(text.size());
+    // Appends and replacements most often, so the list grows long enough to matter.
+    const uint32_t pick = next(12);
+    const int op = pick < 4 ? 0 : pick < 7 ? 1 : pick < 9 ? 2 : pick < 10 ? 3 : 4;
+    switch (op) {
+      case 0:
+        ASSERT_EQ(0, list.Append(text.data(), length));
+        model.push_back(text);
+        break;
+      case 1:
+        if (n == 0) break;
+        {
+          int32_t i = static_cast<int32_t>(next(static_cast<uint32_t>(n)));
+          ASSERT_EQ(0, list.SetItem(i, text.data(), length));
+          model[static_cast<size_t>(i)] = text;
+        }
+        break;
+      case 2:
+        if (n == 0) break;
+        {
+          int32_t i = static_cast<int32_t>(next(static_cast<uint32_t>(n)));
+          ASSERT_EQ(0, list.RemoveAt(i));
+          model.erase(model.begin() + i);
+        }
+        break;
+      case 3: {
+        int32_t count = std::max(0, n - 2 + static_cast<int32_t>(next(5)));
+        ASSERT_EQ(0, list.SetCount(count));
+        model.resize(static_cast<size_t>(count));
+        break;
+      }
+      case 4: {
+        std::string piece = text.substr(0, text.find('\0'));
+        ASSERT_EQ(0, list.AppendToLast(piece.c_str()));
+        if (model.empty()) {
+          model.push_back(piece);
+        } else {
+          model.back() += piece;
+        }
+        break;
+      }
+    }
+    ASSERT_EQ(static_cast<int32_t>(model.size()), list.Count()) << "step " << step;
+    ASSERT_EQ(Packed(model), Buffer(list)) << "step " << step;
+    maxCount = std::max(maxCount, list.Count());
+  }
+  EXPECT_GT(maxCount, 30);
 }
 
 }  // namespace
