@@ -1,0 +1,136 @@
+// Word loads, stores and rotations of the hash compression functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tavrel::hashbytes {
+
+inline uint32_t Rotl32(uint32_t x, int n) {
+  return (x << n) | (x >> (32 - n));
+}
+inline uint32_t Rotr32(uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
+inline uint64_t Rotl64(uint64_t x, int n) {
+  return (x << n) | (x >> (64 - n));
+}
+inline uint64_t Rotr64(uint64_t x, int n) {
+  return (x >> n) | (x << (64 - n));
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+inline uint32_t FromLE32(uint32_t v) {
+  return __builtin_bswap32(v);
+}
+inline uint64_t FromLE64(uint64_t v) {
+  return __builtin_bswap64(v);
+}
+inline uint32_t FromBE32(uint32_t v) {
+  return v;
+}
+inline uint64_t FromBE64(uint64_t v) {
+  return v;
+}
+#else
+inline uint32_t FromLE32(uint32_t v) {
+  return v;
+}
+inline uint64_t FromLE64(uint64_t v) {
+  return v;
+}
+inline uint32_t FromBE32(uint32_t v) {
+  return __builtin_bswap32(v);
+}
+inline uint64_t FromBE64(uint64_t v) {
+  return __builtin_bswap64(v);
+}
+#endif
+
+inline uint32_t LoadLE32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return FromLE32(v);
+}
+inline uint32_t LoadBE32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return FromBE32(v);
+}
+inline uint64_t LoadLE64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return FromLE64(v);
+}
+inline uint64_t LoadBE64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return FromBE64(v);
+}
+inline void StoreLE32(uint8_t* p, uint32_t v) {
+  v = FromLE32(v);
+  std::memcpy(p, &v, 4);
+}
+inline void StoreBE32(uint8_t* p, uint32_t v) {
+  v = FromBE32(v);
+  std::memcpy(p, &v, 4);
+}
+inline void StoreLE64(uint8_t* p, uint64_t v) {
+  v = FromLE64(v);
+  std::memcpy(p, &v, 8);
+}
+inline void StoreBE64(uint8_t* p, uint64_t v) {
+  v = FromBE64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Feeds length bytes into a block buffer that already holds `used` bytes: completes and compresses
+// the buffered block, compresses whole blocks straight from the input, keeps the rest.
+// compress(blocks, count) processes count consecutive blocks.
+template <std::size_t kBlock, class Compress>
+inline void FeedBlocks(uint8_t* buffer, std::size_t used, const uint8_t* data, std::size_t length,
+                       Compress&& compress) {
+  if (used) {
+    std::size_t take = kBlock - used;
+    if (length < take) {
+      std::memcpy(buffer + used, data, length);
+      return;
+    }
+    std::memcpy(buffer + used, data, take);
+    compress(buffer, std::size_t{1});
+    data += take;
+    length -= take;
+  }
+  std::size_t blocks = length / kBlock;
+  if (blocks) {
+    compress(data, blocks);
+    data += blocks * kBlock;
+    length -= blocks * kBlock;
+  }
+  if (length) std::memcpy(buffer, data, length);
+}
+
+// The Merkle-Damgard final padding: 0x80, zeros, and the 8- or 16-byte length field, in one or
+// two blocks.
+template <std::size_t kBlock, std::size_t kLengthBytes, class Compress>
+inline void PadFinal(uint8_t* buffer, std::size_t used, const uint8_t* lengthField,
+                     Compress&& compress) {
+  buffer[used++] = 0x80;
+  if (used > kBlock - kLengthBytes) {
+    std::memset(buffer + used, 0, kBlock - used);
+    compress(buffer, std::size_t{1});
+    used = 0;
+  }
+  std::memset(buffer + used, 0, kBlock - kLengthBytes - used);
+  std::memcpy(buffer + kBlock - kLengthBytes, lengthField, kLengthBytes);
+  compress(buffer, std::size_t{1});
+}
+
+// Clears memory that held message or key material, in a way the optimiser keeps.
+inline void Wipe(void* block, std::size_t size) {
+  volatile uint8_t* p = static_cast<volatile uint8_t*>(block);
+  while (size--) *p++ = 0;
+}
+
+}  // namespace tavrel::hashbytes

@@ -1,0 +1,149 @@
+#include "crypto/hash/md5.h"
+
+#include <cstring>
+
+#include "crypto/hash/hash_bytes.h"
+
+namespace tavrel {
+namespace {
+
+using namespace hashbytes;
+
+#define MD5_STEP(f, a, b, c, d, x, s, t) \
+  a += f(b, c, d) + (x) + (t);           \
+  a = Rotl32(a, s) + b;
+
+#define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+#define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+
+void Compress(uint32_t* state, const uint8_t* data, std::size_t blocks) {
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  while (blocks--) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) x[i] = LoadLE32(data + 4 * i);
+    const uint32_t sa = a, sb = b, sc = c, sd = d;
+
+    MD5_STEP(MD5_F, a, b, c, d, x[0], 7, 0xd76aa478)
+    MD5_STEP(MD5_F, d, a, b, c, x[1], 12, 0xe8c7b756)
+    MD5_STEP(MD5_F, c, d, a, b, x[2], 17, 0x242070db)
+    MD5_STEP(MD5_F, b, c, d, a, x[3], 22, 0xc1bdceee)
+    MD5_STEP(MD5_F, a, b, c, d, x[4], 7, 0xf57c0faf)
+    MD5_STEP(MD5_F, d, a, b, c, x[5], 12, 0x4787c62a)
+    MD5_STEP(MD5_F, c, d, a, b, x[6], 17, 0xa8304613)
+    MD5_STEP(MD5_F, b, c, d, a, x[7], 22, 0xfd469501)
+    MD5_STEP(MD5_F, a, b, c, d, x[8], 7, 0x698098d8)
+    MD5_STEP(MD5_F, d, a, b, c, x[9], 12, 0x8b44f7af)
+    MD5_STEP(MD5_F, c, d, a, b, x[10], 17, 0xffff5bb1)
+    MD5_STEP(MD5_F, b, c, d, a, x[11], 22, 0x895cd7be)
+    MD5_STEP(MD5_F, a, b, c, d, x[12], 7, 0x6b901122)
+    MD5_STEP(MD5_F, d, a, b, c, x[13], 12, 0xfd987193)
+    MD5_STEP(MD5_F, c, d, a, b, x[14], 17, 0xa679438e)
+    MD5_STEP(MD5_F, b, c, d, a, x[15], 22, 0x49b40821)
+
+    MD5_STEP(MD5_G, a, b, c, d, x[1], 5, 0xf61e2562)
+    MD5_STEP(MD5_G, d, a, b, c, x[6], 9, 0xc040b340)
+    MD5_STEP(MD5_G, c, d, a, b, x[11], 14, 0x265e5a51)
+    MD5_STEP(MD5_G, b, c, d, a, x[0], 20, 0xe9b6c7aa)
+    MD5_STEP(MD5_G, a, b, c, d, x[5], 5, 0xd62f105d)
+    MD5_STEP(MD5_G, d, a, b, c, x[10], 9, 0x02441453)
+    MD5_STEP(MD5_G, c, d, a, b, x[15], 14, 0xd8a1e681)
+    MD5_STEP(MD5_G, b, c, d, a, x[4], 20, 0xe7d3fbc8)
+    MD5_STEP(MD5_G, a, b, c, d, x[9], 5, 0x21e1cde6)
+    MD5_STEP(MD5_G, d, a, b, c, x[14], 9, 0xc33707d6)
+    MD5_STEP(MD5_G, c, d, a, b, x[3], 14, 0xf4d50d87)
+    MD5_STEP(MD5_G, b, c, d, a, x[8], 20, 0x455a14ed)
+    MD5_STEP(MD5_G, a, b, c, d, x[13], 5, 0xa9e3e905)
+    MD5_STEP(MD5_G, d, a, b, c, x[2], 9, 0xfcefa3f8)
+    MD5_STEP(MD5_G, c, d, a, b, x[7], 14, 0x676f02d9)
+    MD5_STEP(MD5_G, b, c, d, a, x[12], 20, 0x8d2a4c8a)
+
+    MD5_STEP(MD5_H, a, b, c, d, x[5], 4, 0xfffa3942)
+    MD5_STEP(MD5_H, d, a, b, c, x[8], 11, 0x8771f681)
+    MD5_STEP(MD5_H, c, d, a, b, x[11], 16, 0x6d9d6122)
+    MD5_STEP(MD5_H, b, c, d, a, x[14], 23, 0xfde5380c)
+    MD5_STEP(MD5_H, a, b, c, d, x[1], 4, 0xa4beea44)
+    MD5_STEP(MD5_H, d, a, b, c, x[4], 11, 0x4bdecfa9)
+    MD5_STEP(MD5_H, c, d, a, b, x[7], 16, 0xf6bb4b60)
+    MD5_STEP(MD5_H, b, c, d, a, x[10], 23, 0xbebfbc70)
+    MD5_STEP(MD5_H, a, b, c, d, x[13], 4, 0x289b7ec6)
+    MD5_STEP(MD5_H, d, a, b, c, x[0], 11, 0xeaa127fa)
+    MD5_STEP(MD5_H, c, d, a, b, x[3], 16, 0xd4ef3085)
+    MD5_STEP(MD5_H, b, c, d, a, x[6], 23, 0x04881d05)
+    MD5_STEP(MD5_H, a, b, c, d, x[9], 4, 0xd9d4d039)
+    MD5_STEP(MD5_H, d, a, b, c, x[12], 11, 0xe6db99e5)
+    MD5_STEP(MD5_H, c, d, a, b, x[15], 16, 0x1fa27cf8)
+    MD5_STEP(MD5_H, b, c, d, a, x[2], 23, 0xc4ac5665)
+
+    MD5_STEP(MD5_I, a, b, c, d, x[0], 6, 0xf4292244)
+    MD5_STEP(MD5_I, d, a, b, c, x[7], 10, 0x432aff97)
+    MD5_STEP(MD5_I, c, d, a, b, x[14], 15, 0xab9423a7)
+    MD5_STEP(MD5_I, b, c, d, a, x[5], 21, 0xfc93a039)
+    MD5_STEP(MD5_I, a, b, c, d, x[12], 6, 0x655b59c3)
+    MD5_STEP(MD5_I, d, a, b, c, x[3], 10, 0x8f0ccc92)
+    MD5_STEP(MD5_I, c, d, a, b, x[10], 15, 0xffeff47d)
+    MD5_STEP(MD5_I, b, c, d, a, x[1], 21, 0x85845dd1)
+    MD5_STEP(MD5_I, a, b, c, d, x[8], 6, 0x6fa87e4f)
+    MD5_STEP(MD5_I, d, a, b, c, x[15], 10, 0xfe2ce6e0)
+    MD5_STEP(MD5_I, c, d, a, b, x[6], 15, 0xa3014314)
+    MD5_STEP(MD5_I, b, c, d, a, x[13], 21, 0x4e0811a1)
+    MD5_STEP(MD5_I, a, b, c, d, x[4], 6, 0xf7537e82)
+    MD5_STEP(MD5_I, d, a, b, c, x[11], 10, 0xbd3af235)
+    MD5_STEP(MD5_I, c, d, a, b, x[2], 15, 0x2ad7d2bb)
+    MD5_STEP(MD5_I, b, c, d, a, x[9], 21, 0xeb86d391)
+
+    a += sa;
+    b += sb;
+    c += sc;
+    d += sd;
+    data += 64;
+  }
+  state[0] = a;
+  state[1] = b;
+  state[2] = c;
+  state[3] = d;
+}
+
+auto Compressor(MD5Context& ctx) {
+  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
+}
+
+}  // namespace
+
+void MD5Init(MD5Context& ctx) {
+  ctx.state[0] = 0x67452301;
+  ctx.state[1] = 0xefcdab89;
+  ctx.state[2] = 0x98badcfe;
+  ctx.state[3] = 0x10325476;
+  ctx.count[0] = ctx.count[1] = 0;
+  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
+  std::memset(ctx.digest, 0, sizeof ctx.digest);
+}
+
+void MD5Update(MD5Context& ctx, const void* data, uint32_t length) {
+  if (length == 0) return;
+  const std::size_t used = (ctx.count[0] >> 3) & 63;
+  const uint32_t bitsLow = length << 3;
+  ctx.count[0] += bitsLow;
+  if (ctx.count[0] < bitsLow) ++ctx.count[1];
+  ctx.count[1] += length >> 29;
+  FeedBlocks<64>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+}
+
+const uint8_t* MD5Final(MD5Context& ctx) {
+  uint8_t lengthField[8];
+  StoreLE32(lengthField, ctx.count[0]);
+  StoreLE32(lengthField + 4, ctx.count[1]);
+  PadFinal<64, 8>(ctx.buffer, (ctx.count[0] >> 3) & 63, lengthField, Compressor(ctx));
+  for (int i = 0; i < 4; ++i) StoreLE32(ctx.digest + 4 * i, ctx.state[i]);
+  ctx.digest[16] = 0;
+  return ctx.digest;
+}
+
+int MD5Copy(MD5Context& destination, const MD5Context& source) {
+  std::memcpy(&destination, &source, sizeof destination);
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,144 @@
+#include "crypto/hash/sha256.h"
+
+#include <cstring>
+
+#include "crypto/hash/hash_bytes.h"
+#include "crypto/hash/sha1.h"
+
+namespace tavrel {
+
+using namespace hashbytes;
+
+namespace sha256detail {
+
+alignas(16) const uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+#define S256_S0(x) (Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22))
+#define S256_S1(x) (Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25))
+#define S256_s0(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
+#define S256_s1(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
+#define S256_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define S256_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+// Message word i (16 and above) on a rolling 16-word schedule.
+#define S256_W(i) \
+  (w[(i)&15] += S256_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S256_s0(w[((i) + 1) & 15]))
+#define S256_ROUND(a, b, c, d, e, f, g, h, i, wi)                                \
+  {                                                                              \
+    uint32_t t1 = h + S256_S1(e) + S256_CH(e, f, g) + kRoundConstants[i] + (wi); \
+    d += t1;                                                                     \
+    h = t1 + S256_S0(a) + S256_MAJ(a, b, c);                                     \
+  }
+#define S256_EIGHT(i, W)                                  \
+  S256_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0)) \
+  S256_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)) \
+  S256_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2)) \
+  S256_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3)) \
+  S256_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4)) \
+  S256_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5)) \
+  S256_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6)) \
+  S256_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7))
+#define S256_W0(i) w[i]
+
+void CompressPortable(uint32_t* state, const uint8_t* data, std::size_t blocks) {
+  while (blocks--) {
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint32_t w[16];
+    for (int i = 0; i < 16; ++i) w[i] = LoadBE32(data + 4 * i);
+    S256_EIGHT(0, S256_W0)
+    S256_EIGHT(8, S256_W0)
+    S256_EIGHT(16, S256_W)
+    S256_EIGHT(24, S256_W)
+    S256_EIGHT(32, S256_W)
+    S256_EIGHT(40, S256_W)
+    S256_EIGHT(48, S256_W)
+    S256_EIGHT(56, S256_W)
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+    data += 64;
+  }
+}
+
+}  // namespace sha256detail
+
+namespace {
+
+void Compress(uint32_t* state, const uint8_t* blocks, std::size_t count) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (sha1detail::HaveShaNi()) return sha256detail::CompressShaNi(state, blocks, count);
+#endif
+  sha256detail::CompressPortable(state, blocks, count);
+}
+
+auto Compressor(SHA256Context& ctx) {
+  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
+}
+
+void ClearCounters(SHA256Context& ctx) {
+  ctx.count[0] = ctx.count[1] = 0;
+  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
+  std::memset(ctx.digest, 0, sizeof ctx.digest);
+}
+
+}  // namespace
+
+void SHA256Context::Init() {
+  static const uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::memcpy(state, kInitial, sizeof state);
+  ClearCounters(*this);
+}
+
+void SHA224Context::Init() {
+  static const uint32_t kInitial[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                                       0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
+  std::memcpy(state, kInitial, sizeof state);
+  ClearCounters(*this);
+}
+
+void SHA256Update(SHA256Context& ctx, const void* data, uint32_t length) {
+  if (length == 0) return;
+  const std::size_t used = (ctx.count[0] >> 3) & 63;
+  const uint32_t bitsLow = length << 3;
+  ctx.count[0] += bitsLow;
+  if (ctx.count[0] < bitsLow) ++ctx.count[1];
+  ctx.count[1] += length >> 29;
+  FeedBlocks<64>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+}
+
+const uint8_t* SHA256Final(SHA256Context& ctx) {
+  uint8_t lengthField[8];
+  StoreBE32(lengthField, ctx.count[1]);
+  StoreBE32(lengthField + 4, ctx.count[0]);
+  PadFinal<64, 8>(ctx.buffer, (ctx.count[0] >> 3) & 63, lengthField, Compressor(ctx));
+  for (int i = 0; i < 8; ++i) StoreBE32(ctx.digest + 4 * i, ctx.state[i]);
+  ctx.digest[32] = 0;
+  Wipe(ctx.state, sizeof ctx.state);
+  Wipe(ctx.buffer, sizeof ctx.buffer);
+  ctx.count[0] = ctx.count[1] = 0;
+  return ctx.digest;
+}
+
+int SHA256Copy(SHA256Context& destination, const SHA256Context& source) {
+  std::memcpy(destination.state, source.state, sizeof source.state);
+  std::memcpy(destination.count, source.count, sizeof source.count);
+  std::memcpy(destination.buffer, source.buffer, sizeof source.buffer);
+  std::memcpy(destination.digest, source.digest, sizeof source.digest);
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,158 @@
+#include "crypto/hash/sha512.h"
+
+#include <cstring>
+
+#include "crypto/hash/hash_bytes.h"
+
+namespace tavrel {
+namespace {
+
+using namespace hashbytes;
+
+const uint64_t kRoundConstants[80] = {
+    0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
+    0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
+    0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
+    0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235, 0xc19bf174cf692694,
+    0xe49b69c19ef14ad2, 0xefbe4786384f25e3, 0x0fc19dc68b8cd5b5, 0x240ca1cc77ac9c65,
+    0x2de92c6f592b0275, 0x4a7484aa6ea6e483, 0x5cb0a9dcbd41fbd4, 0x76f988da831153b5,
+    0x983e5152ee66dfab, 0xa831c66d2db43210, 0xb00327c898fb213f, 0xbf597fc7beef0ee4,
+    0xc6e00bf33da88fc2, 0xd5a79147930aa725, 0x06ca6351e003826f, 0x142929670a0e6e70,
+    0x27b70a8546d22ffc, 0x2e1b21385c26c926, 0x4d2c6dfc5ac42aed, 0x53380d139d95b3df,
+    0x650a73548baf63de, 0x766a0abb3c77b2a8, 0x81c2c92e47edaee6, 0x92722c851482353b,
+    0xa2bfe8a14cf10364, 0xa81a664bbc423001, 0xc24b8b70d0f89791, 0xc76c51a30654be30,
+    0xd192e819d6ef5218, 0xd69906245565a910, 0xf40e35855771202a, 0x106aa07032bbd1b8,
+    0x19a4c116b8d2d0c8, 0x1e376c085141ab53, 0x2748774cdf8eeb99, 0x34b0bcb5e19b48a8,
+    0x391c0cb3c5c95a63, 0x4ed8aa4ae3418acb, 0x5b9cca4f7763e373, 0x682e6ff3d6b2b8a3,
+    0x748f82ee5defb2fc, 0x78a5636f43172f60, 0x84c87814a1f0ab72, 0x8cc702081a6439ec,
+    0x90befffa23631e28, 0xa4506cebde82bde9, 0xbef9a3f7b2c67915, 0xc67178f2e372532b,
+    0xca273eceea26619c, 0xd186b8c721c0c207, 0xeada7dd6cde0eb1e, 0xf57d4f7fee6ed178,
+    0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
+    0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
+    0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
+
+#define S512_S0(x) (Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39))
+#define S512_S1(x) (Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41))
+#define S512_s0(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
+#define S512_s1(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
+#define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
+#define S512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
+#define S512_W(i) \
+  (w[(i)&15] += S512_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S512_s0(w[((i) + 1) & 15]))
+#define S512_W0(i) w[i]
+#define S512_ROUND(a, b, c, d, e, f, g, h, i, wi)                                \
+  {                                                                              \
+    uint64_t t1 = h + S512_S1(e) + S512_CH(e, f, g) + kRoundConstants[i] + (wi); \
+    d += t1;                                                                     \
+    h = t1 + S512_S0(a) + S512_MAJ(a, b, c);                                     \
+  }
+#define S512_EIGHT(i, W)                                  \
+  S512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0)) \
+  S512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)) \
+  S512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2)) \
+  S512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3)) \
+  S512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4)) \
+  S512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5)) \
+  S512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6)) \
+  S512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7))
+
+void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
+  while (blocks--) {
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint64_t w[16];
+    for (int i = 0; i < 16; ++i) w[i] = LoadBE64(data + 8 * i);
+    S512_EIGHT(0, S512_W0)
+    S512_EIGHT(8, S512_W0)
+    S512_EIGHT(16, S512_W)
+    S512_EIGHT(24, S512_W)
+    S512_EIGHT(32, S512_W)
+    S512_EIGHT(40, S512_W)
+    S512_EIGHT(48, S512_W)
+    S512_EIGHT(56, S512_W)
+    S512_EIGHT(64, S512_W)
+    S512_EIGHT(72, S512_W)
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+    data += 128;
+  }
+}
+
+auto Compressor(SHA512Context& ctx) {
+  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
+}
+
+void Load(SHA512Context& ctx, const uint64_t (&initial)[8]) {
+  std::memcpy(ctx.state, initial, sizeof ctx.state);
+  ctx.count[0] = ctx.count[1] = 0;
+  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
+  std::memset(ctx.digest, 0, sizeof ctx.digest);
+}
+
+}  // namespace
+
+void SHA512Context::Init() {
+  static const uint64_t kInitial[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
+                                       0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
+                                       0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
+  Load(*this, kInitial);
+}
+
+void SHA384Context::Init() {
+  static const uint64_t kInitial[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
+                                       0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
+                                       0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
+  Load(*this, kInitial);
+}
+
+void SHA512_224Context::Init() {
+  static const uint64_t kInitial[8] = {0x8c3d37c819544da2, 0x73e1996689dcd4d6, 0x1dfab7ae32ff9c82,
+                                       0x679dd514582f9fcf, 0x0f6d2b697bd44da8, 0x77e36f7304c48942,
+                                       0x3f9d85a86a1d36c8, 0x1112e6ad91d692a1};
+  Load(*this, kInitial);
+}
+
+void SHA512_256Context::Init() {
+  static const uint64_t kInitial[8] = {0x22312194fc2bf72c, 0x9f555fa3c84c64c2, 0x2393b86b6f53b151,
+                                       0x963877195940eabd, 0x96283ee2a88effe3, 0xbe5e1e2553863992,
+                                       0x2b0199fc2c85b8aa, 0x0eb72ddc81c52ca2};
+  Load(*this, kInitial);
+}
+
+void SHA512Update(SHA512Context& ctx, const void* data, uint32_t length) {
+  if (length == 0) return;
+  const std::size_t used = (ctx.count[1] >> 3) & 127;
+  const uint64_t bits = uint64_t{length} * 8;
+  ctx.count[1] += bits;
+  if (ctx.count[1] < bits) ++ctx.count[0];
+  FeedBlocks<128>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+}
+
+const uint8_t* SHA512Final(SHA512Context& ctx) {
+  uint8_t lengthField[16];
+  StoreBE64(lengthField, ctx.count[0]);
+  StoreBE64(lengthField + 8, ctx.count[1]);
+  PadFinal<128, 16>(ctx.buffer, (ctx.count[1] >> 3) & 127, lengthField, Compressor(ctx));
+  for (int i = 0; i < 8; ++i) StoreBE64(ctx.digest + 8 * i, ctx.state[i]);
+  ctx.digest[64] = 0;
+  Wipe(ctx.state, sizeof ctx.state);
+  Wipe(ctx.buffer, sizeof ctx.buffer);
+  ctx.count[0] = ctx.count[1] = 0;
+  return ctx.digest;
+}
+
+int SHA512Copy(SHA512Context& destination, const SHA512Context& source) {
+  std::memcpy(destination.state, source.state, sizeof source.state);
+  std::memcpy(destination.count, source.count, sizeof source.count);
+  std::memcpy(destination.buffer, source.buffer, sizeof source.buffer);
+  std::memcpy(destination.digest, source.digest, sizeof source.digest);
+  return 0;
+}
+
+}  // namespace tavrel
