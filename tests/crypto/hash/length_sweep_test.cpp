@@ -45,7 +45,9 @@ std::vector<std::size_t> Lengths() {
 Bytes Digest(const Reference& ref, const Bytes& message, std::size_t piece) {
   HashObject h;
   h.SetAlgorithm(ref.id);
-  if (ref.name.rfind("keccak", 0) == 0) EXPECT_EQ(h.SetKeccakPadding(1), 0);
+  if (ref.name.rfind("keccak", 0) == 0) {
+    EXPECT_EQ(h.SetKeccakPadding(1), 0);
+  }
   if (piece == 0) piece = message.size() + 1;
   for (std::size_t off = 0; off < message.size(); off += piece) {
     std::size_t n = std::min(piece, message.size() - off);
