@@ -9,14 +9,14 @@ namespace tavrel {
 
 namespace {
 
-int AppendPiece(StringList* list, const TextString& text, int32_t start, int32_t end, bool trim,
-                bool skipEmpty) {
-  TextString piece;
-  int result = piece.Assign(text.Data() + start, end - start);
+int AppendSegment(StringList* list, const TextString& text, int32_t start, int32_t end, bool trim,
+                  bool skipEmpty) {
+  TextString segment;
+  int result = segment.Assign(text.Data() + start, end - start);
   if (result != 0) return result;
-  if (trim) piece.TrimSpace();
-  if (piece.IsEmpty() && skipEmpty) return 0;
-  return list->Append(piece.Data(), piece.Length());
+  if (trim) segment.TrimSpace();
+  if (segment.IsEmpty() && skipEmpty) return 0;
+  return list->Append(segment.Data(), segment.Length());
 }
 
 }  // namespace
@@ -33,11 +33,11 @@ int SplitString(StringList* list, const char* text, const char* separator, bool 
   while (separatorLength > 0 && p < length) {
     int32_t at = copy.FindOutsideQuotes(separator, p, quoteAware);
     if (at < 0) break;
-    result = AppendPiece(list, copy, p, at, true, skipEmpty);
+    result = AppendSegment(list, copy, p, at, true, skipEmpty);
     if (result != 0) return result;
     p = at + separatorLength;
   }
-  if (p <= length) return AppendPiece(list, copy, p, length, trimLast, skipEmpty);
+  if (p <= length) return AppendSegment(list, copy, p, length, trimLast, skipEmpty);
   return 0;
 }
 

@@ -2,10 +2,10 @@
 //
 // SplitString empties the list, then cuts text at every separator (a zero-terminated text;
 // with quoteAware, separators between double quotes do not count and the quotes stay in the
-// piece). Every piece before the last is trimmed of blanks; the last piece only with trimLast.
-// Empty pieces are skipped with skipEmpty. An empty text gives one empty item (none with
-// skipEmpty); an empty separator gives the whole text as the one piece. Returns 0 or the first
-// failure code (the items appended before it stay).
+// segment). Every segment before the last is trimmed of blanks; the last segment only with
+// trimLast. Empty segments are skipped with skipEmpty. An empty text gives one empty item (none
+// with skipEmpty); an empty separator gives the whole text as the one segment. Returns 0 or the
+// first failure code (the items appended before it stay).
 #pragma once
 
 #include "core/text/string_list.h"

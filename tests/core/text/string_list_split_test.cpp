@@ -37,7 +37,7 @@ TEST(SplitString, CutsTrimsAndSkipsAsAsked) {
       {"a,,b", ",", true, false, false, {"a", "b"}},
       {"a,b", "", false, false, false, {"a,b"}},
       {"a,b", nullptr, false, false, false, {"a,b"}},
-      // Only bytes up to 0x20 are blanks: a UTF-8 letter at the end of a piece stays.
+      // Only bytes up to 0x20 are blanks: a UTF-8 letter at the end of a segment stays.
       {"caf\xC3\xA9 ,b", ",", false, false, false, {"caf\xC3\xA9", "b"}},
       {"\xC3\xA9 ", ",", false, true, false, {"\xC3\xA9"}},
   };

@@ -318,12 +318,12 @@ TEST(StringList, RandomEditsMatchAVectorModel) {
         break;
       }
       case 4: {
-        std::string piece = text.substr(0, text.find('\0'));
-        ASSERT_EQ(0, list.AppendToLast(piece.c_str()));
+        std::string segment = text.substr(0, text.find('\0'));
+        ASSERT_EQ(0, list.AppendToLast(segment.c_str()));
         if (model.empty()) {
-          model.push_back(piece);
+          model.push_back(segment);
         } else {
-          model.back() += piece;
+          model.back() += segment;
         }
         break;
       }
