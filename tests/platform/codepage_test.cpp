@@ -86,6 +86,14 @@ TEST(CodePage, InvalidUtf8IsReplaced) {
   EXPECT_EQ(ToWide(65001, "\xC3("), u"\uFFFD(");
   EXPECT_EQ(ToWide(65001, "a\x80z"), u"a\uFFFDz");
   EXPECT_EQ(ToWide(65001, "\xE2\x82"), u"\uFFFD");
+  // Each ill-formed part is one replacement; a continuation byte out of its lead byte's range
+  // belongs to the part.
+  EXPECT_EQ(ToWide(65001, "\xF0\x9F\x98z"), u"\uFFFDz");
+  EXPECT_EQ(ToWide(65001, "\xED\xA0\x80"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(ToWide(65001, "\xE0\x80\x80"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(ToWide(65001, "\xC0\xAF"), u"\uFFFD\uFFFD");
+  EXPECT_EQ(ToWide(65001, "\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD");
+  EXPECT_EQ(ToWide(65001, "\xFF"), u"\uFFFD");
   EXPECT_EQ(MultiByteToWideChar(65001, kMbErrInvalidChars, "a\x80", 2, nullptr, 0), 0);
 }
 

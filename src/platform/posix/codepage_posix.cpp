@@ -70,8 +70,7 @@ bool IsManagedOnly(uint32_t codePage) {
 // ---------------------------------------------------------------- UTF-8
 
 // Decodes one sequence at text[i]; returns the code point, or -1 for an ill-formed part (then
-// `i` has moved past its maximal well-formed prefix, as Windows replaces such a part by one
-// U+FFFD).
+// `i` has moved past it; the caller replaces it by one U+FFFD).
 int32_t DecodeUtf8(const uint8_t* text, int length, int& i) {
   uint8_t lead = text[i++];
   if (lead < 0x80) return lead;
@@ -97,7 +96,12 @@ int32_t DecodeUtf8(const uint8_t* text, int length, int& i) {
   for (int k = 0; k < need; ++k) {
     if (i >= length) return -1;
     uint8_t c = text[i];
-    if (c < low || c > high) return -1;
+    if (c < low || c > high) {
+      // A continuation byte that makes an overlong form, a surrogate or a value past U+10FFFF
+      // belongs to the ill-formed part, as the system decoder counts it.
+      if (k == 0 && c >= 0x80 && c <= 0xBF) ++i;
+      return -1;
+    }
     low = 0x80;
     high = 0xBF;
     value = (value << 6) | (c & 0x3F);
