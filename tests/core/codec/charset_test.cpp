@@ -8,6 +8,7 @@
 #include "core/codec/charset_document_encoding.h"
 #include "core/codec/charset_table.h"
 #include "core/codec/code_page_convert.h"
+#include "core/codec/utf7_coder.h"
 #include "platform/codepage.h"
 #include "support/test_paths.h"
 
@@ -119,6 +120,63 @@ TEST(ConvertCodePage, SystemUtf7AgreesWithPython) {
     EXPECT_EQ(Str(out), s.utf8 + '\0');
   }
 }
+
+std::string Utf7Encode(const std::string& text, bool modified) {
+  ByteString out;
+  EXPECT_EQ(UTF7Encode(text.data(), int32_t(text.size()), modified, 65001, out), 0);
+  return Str(out);
+}
+
+std::string Utf7Decode(const std::string& text, bool modified) {
+  ByteString out;
+  EXPECT_EQ(UTF7Decode(text.data(), int32_t(text.size()), modified, 65001, out), 0);
+  return Str(out);
+}
+
+// Python's UTF-7 codec, and the RFC 3501 form built from its UTF-16BE and base64 codecs
+// (tests/data/codec/make_charset_samples.py).
+TEST(UTF7, AgreesWithPython) {
+  int plain = 0, modified = 0;
+  for (const Sample& s : LoadSamples()) {
+    if (s.codePage != 65000) continue;
+    if (s.codec == "utf-7") {
+      EXPECT_EQ(Utf7Decode(s.bytes, false), s.utf8) << s.bytes;
+      EXPECT_EQ(Utf7Decode(Utf7Encode(s.utf8, false), false), s.utf8);
+      ++plain;
+    } else {
+      EXPECT_EQ(Utf7Encode(s.utf8, true), s.bytes);
+      EXPECT_EQ(Utf7Decode(s.bytes, true), s.utf8);
+      ++modified;
+    }
+  }
+  EXPECT_GE(plain, 6);
+  EXPECT_GE(modified, 6);
+}
+
+#ifndef _WIN32
+// Python decodes what we encode in the plain form.
+TEST(UTF7, PythonDecodesOurPlainForm) {
+  for (const Sample& s : LoadSamples()) {
+    if (s.codePage != 65000 || s.codec != "utf-7") continue;
+    std::string encoded = Utf7Encode(s.utf8, false);
+    std::string hex;
+    char buf[3];
+    for (unsigned char c : encoded) {
+      std::snprintf(buf, sizeof buf, "%02x", c);
+      hex += buf;
+    }
+    std::string command = "/usr/bin/python3 -c \"import sys; sys.stdout.write(bytes.fromhex('" +
+                          hex + "').decode('utf-7').encode('utf-8').hex())\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string answer;
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) answer.append(chunk, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(FromHex(answer), s.utf8) << encoded;
+  }
+}
+#endif
 
 TEST(ConvertCodePage, Cp1252ToUtf8AndFailures) {
   ByteString out;

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/codec/utf7_coder.h"
 #include "core/codec/utf8_coder.h"
-#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -67,81 +63,6 @@ TEST(UTF7, PlainRunEndsAtAnyNonBase64Character) {
   EXPECT_EQ(Utf7Decode("+AOk.", false), "\xC3\xA9.");
   EXPECT_EQ(Utf7Decode("+AOk-+AOk-", false), "\xC3\xA9\xC3\xA9");
 }
-
-struct Sample {
-  std::string codec, bytes, utf8;
-};
-
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-std::vector<Sample> Utf7Samples() {
-  std::string text;
-  EXPECT_TRUE(test::ReadFile(test::TestDataPath("codec/charset_samples.txt"), text));
-  std::vector<Sample> samples;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    int cp;
-    Sample s;
-    std::string bytes, utf8;
-    fields >> cp >> s.codec >> bytes >> utf8;
-    if (cp != 65000) continue;
-    s.bytes = FromHex(bytes);
-    s.utf8 = FromHex(utf8);
-    samples.push_back(s);
-  }
-  return samples;
-}
-
-// Python's UTF-7 codec, and the RFC 3501 form built from its UTF-16BE and base64 codecs
-// (tests/data/codec/make_charset_samples.py).
-TEST(UTF7, AgreesWithPython) {
-  int plain = 0, modified = 0;
-  for (const Sample& s : Utf7Samples()) {
-    if (s.codec == "utf-7") {
-      EXPECT_EQ(Utf7Decode(s.bytes, false), s.utf8) << s.bytes;
-      EXPECT_EQ(Utf7Decode(Utf7Encode(s.utf8, false), false), s.utf8);
-      ++plain;
-    } else {
-      EXPECT_EQ(Utf7Encode(s.utf8, true), s.bytes);
-      EXPECT_EQ(Utf7Decode(s.bytes, true), s.utf8);
-      ++modified;
-    }
-  }
-  EXPECT_GE(plain, 6);
-  EXPECT_GE(modified, 6);
-}
-
-#ifndef _WIN32
-// Python decodes what we encode in the plain form.
-TEST(UTF7, PythonDecodesOurPlainForm) {
-  for (const Sample& s : Utf7Samples()) {
-    if (s.codec != "utf-7") continue;
-    std::string encoded = Utf7Encode(s.utf8, false);
-    std::string hex;
-    char buf[3];
-    for (unsigned char c : encoded) {
-      std::snprintf(buf, sizeof buf, "%02x", c);
-      hex += buf;
-    }
-    std::string command = "/usr/bin/python3 -c \"import sys; sys.stdout.write(bytes.fromhex('" +
-                          hex + "').decode('utf-7').encode('utf-8').hex())\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string answer;
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) answer.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(FromHex(answer), s.utf8) << encoded;
-  }
-}
-#endif
 
 std::string Utf8Encode(const std::string& text, int32_t codePage) {
   ByteString out;

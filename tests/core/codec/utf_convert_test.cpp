@@ -19,28 +19,26 @@ struct Result {
   std::string bytes;
 };
 
-Result ToUtf16(const std::string& in) {
+using Converter = bool (*)(uint8_t*, int32_t*, const uint8_t*, int32_t);
+
+// The two-call pattern: the size first, then the conversion into exactly that room.
+Result Convert(Converter convert, const std::string& in) {
   int32_t needed = 0;
   auto data = reinterpret_cast<const uint8_t*>(in.data());
-  bool counted = UTF8ToUTF16(nullptr, &needed, data, int32_t(in.size()));
+  bool counted = convert(nullptr, &needed, data, int32_t(in.size()));
   std::string out(static_cast<size_t>(needed), '\0');
   int32_t n = needed;
-  bool ok = UTF8ToUTF16(reinterpret_cast<uint8_t*>(out.data()), &n, data, int32_t(in.size()));
+  bool ok = convert(reinterpret_cast<uint8_t*>(out.data()), &n, data, int32_t(in.size()));
   EXPECT_EQ(ok, counted);
   EXPECT_EQ(n, needed);
   return {ok, out};
 }
 
+Result ToUtf16(const std::string& in) {
+  return Convert(&UTF8ToUTF16, in);
+}
 Result ToUtf8(const std::string& in) {
-  int32_t needed = 0;
-  auto data = reinterpret_cast<const uint8_t*>(in.data());
-  bool counted = UTF16ToUTF8(nullptr, &needed, data, int32_t(in.size()));
-  std::string out(static_cast<size_t>(needed), '\0');
-  int32_t n = needed;
-  bool ok = UTF16ToUTF8(reinterpret_cast<uint8_t*>(out.data()), &n, data, int32_t(in.size()));
-  EXPECT_EQ(ok, counted);
-  EXPECT_EQ(n, needed);
-  return {ok, out};
+  return Convert(&UTF16ToUTF8, in);
 }
 
 TEST(OwnUTF8ToUTF16, EdgeCases) {
