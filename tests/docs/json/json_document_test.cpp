@@ -1,0 +1,300 @@
+// The tokenizer and tree of JSONDocument: what it accepts and builds, what it refuses and with
+// which texts, piece-wise input, the input formats and the events without a tree.
+#include "docs/json/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "docs/json/json_test_util.h"
+
+namespace tavrel {
+namespace {
+
+using test::DumpTree;
+using test::ParseWhole;
+
+struct TreeCase {
+  const char* input;
+  int options;
+  const char* tree;
+};
+
+class JSONDocumentTrees : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(JSONDocumentTrees, BuildsTheTree) {
+  const TreeCase& c = GetParam();
+  JSONDocument doc;
+  ASSERT_EQ(ParseWhole(doc, c.input, c.options), 0) << c.input << ": " << doc.LastErrorText.CStr();
+  EXPECT_EQ(DumpTree(doc.Root()), c.tree) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONDocumentTrees,
+    testing::Values(
+        TreeCase{"{}", 3, "Ojson=\n"}, TreeCase{"[]", 3, "Ajson=\n"},
+        TreeCase{"[ ]", 3, "Ajson=\n"}, TreeCase{"{ \t\r\n}", 3, "Ojson=\n"},
+        TreeCase{"[[]]", 3, "Ajson=\n.A=\n"},
+        // Trailing commas are accepted and make no member or item.
+        TreeCase{"{\"a\":1,}", 3, "Ojson=\n.Na=1\n"}, TreeCase{"[1,]", 3, "Ajson=\n.N=1\n"},
+        TreeCase{"[1 , ]", 3, "Ajson=\n.N=1\n"},
+        // Literals inside containers match without regard to case and keep their spelling.
+        TreeCase{"{\"a\":TRUE,\"b\":Null}", 3, "Ojson=\n.Ba=TRUE\n.Lb=Null\n"},
+        // Numbers are runs of number bytes, not checked further.
+        TreeCase{"[1e5e5,--1,-]", 3, "Ajson=\n.N=1e5e5\n.N=--1\n.N=-\n"},
+        TreeCase{"([\"x\"])", 3, "Ajson=\n.S=x\n"},
+        TreeCase{"/* c */ {\"a\": // line\n 1}", 3, "Ojson=\n.Na=1\n"},
+        TreeCase{"{\"a\":/**/\"b\"/* x */}", 3, "Ojson=\n.Sa=b\n"},
+        TreeCase{"{\"a\":\"\\u0041\\n\"}", 3, "Ojson=\n.Sa=A\n\n"},
+        TreeCase{"{\"a\":\"\\u0041\\n\"}", 0, "Ojson=\n.Sa=\"\\u0041\\n\"\n"},
+        TreeCase{"{\"a\\\"b\":\"\\\\\\/\"}", 3, "Ojson=\n.Sa\"b=\\/\n"},
+        // A surrogate pair is one character; a lone surrogate stays as written.
+        TreeCase{"[\"\\uD83D\\uDE00\"]", 3, "Ajson=\n.S=\xF0\x9F\x98\x80\n"},
+        TreeCase{"[\"\\uD800x\"]", 3, "Ajson=\n.S=\\uD800x\n"},
+        TreeCase{"[\"\\uDE00\\uD83D\"]", 3, "Ajson=\n.S=\\uDE00\\uD83D\n"},
+        TreeCase{"[\"\\x\\u12G4\"]", 3, "Ajson=\n.S=\\x\\u12G4\n"},
+        TreeCase{"[\"\\u00e9\"]", 3, "Ajson=\n.S=\xC3\xA9\n"},
+        // No byte is refused inside a string.
+        TreeCase{"[\"a\tb\x01\"]", 3, "Ajson=\n.S=a\tb\x01\n"},
+        TreeCase{"{\"a\":{\"b\":[1,{\"c\":null}]}}", 3,
+                 "Ojson=\n.Oa=\n..Ab=\n...N=1\n...O=\n....Lc=null\n"},
+        // Scalar documents: the root has no name.
+        TreeCase{"\"s\"", 3, "S=s\n"}, TreeCase{" 12 ", 3, "N=12\n"}, TreeCase{"-5", 3, "N=-5\n"},
+        TreeCase{"true", 3, "B=true\n"}, TreeCase{"null\n", 3, "L=null\n"},
+        TreeCase{"(1)", 3, "N=1\n"},
+        // A leading 0xFF byte is passed over.
+        TreeCase{"\xFF{}", 3, "Ojson=\n"}));
+
+struct RefusalCase {
+  const char* input;
+  int code;
+  const char* text;
+};
+
+class JSONDocumentRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(JSONDocumentRefusals, FailsWithCodeAndText) {
+  const RefusalCase& c = GetParam();
+  JSONDocument doc;
+  EXPECT_EQ(ParseWhole(doc, c.input), c.code) << c.input;
+  EXPECT_STREQ(doc.LastErrorText.CStr(), c.text) << c.input;
+  EXPECT_EQ(doc.LastErrorCode, c.code);
+}
+
+constexpr const char kMarkup[] = "Invalid JSON markup.";
+constexpr const char kAfter[] = "Unexpected content found after end of JSON document.";
+constexpr const char kEnd[] = "Invalid end state for parser.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONDocumentRefusals,
+    testing::Values(
+        RefusalCase{"TRUE", 10232, kMarkup}, RefusalCase{"nul", 10232, kMarkup},
+        RefusalCase{"{\"a\":falsey}", 10232, kMarkup}, RefusalCase{"{\"a\":1:2}", 10232, kMarkup},
+        RefusalCase{"\xEF\xBB\xBF{}", 10232, kMarkup}, RefusalCase{"[1}", 10232, kMarkup},
+        RefusalCase{"{\"a\":1]", 10232, kMarkup}, RefusalCase{"{\"a\" 1}", 10232, kMarkup},
+        RefusalCase{"{1:1}", 10232, kMarkup}, RefusalCase{"[1 2]", 10232, kMarkup},
+        RefusalCase{"[/x]", 10232, kMarkup}, RefusalCase{"([1]))", 10232, kAfter},
+        RefusalCase{"{} x", 10232, kAfter}, RefusalCase{"[1] [2]", 10232, kAfter},
+        RefusalCase{"[1", 10232, kEnd}, RefusalCase{"{\"a\":\"b", 10232, kEnd},
+        RefusalCase{"[1,/*", 10232, kEnd},
+        RefusalCase{"   ", 10234, "DOM tree unavailable: no JSON markup was found in input text."},
+        RefusalCase{"", 10234, "DOM tree unavailable: no JSON markup was found in input text."}));
+
+TEST(JSONDocument, EmptyInputWithoutTreeIsNoError) {
+  JSONDocument doc;
+  EXPECT_EQ(doc.Parse(""), 0);
+  EXPECT_EQ(doc.State(), kStateStart);
+  EXPECT_EQ(doc.CheckEndState(), 0);
+}
+
+TEST(JSONDocument, SecondClosingParenthesisIsIgnoredOnlyWithIgnoreExtraChars) {
+  JSONDocument doc;
+  doc.IgnoreExtraChars = true;
+  doc.BuildDOM = true;
+  EXPECT_EQ(doc.Parse("([1])) junk"), 0);
+  EXPECT_EQ(doc.CheckEndState(), 0);
+}
+
+TEST(JSONDocument, NestingPastTheBoundIsRefusedNotOverflowed) {
+  for (bool tree : {true, false}) {
+    JSONDocument doc;
+    doc.BuildDOM = tree;
+    std::string deep(100000, '[');
+    EXPECT_EQ(doc.Parse(deep.c_str()), 10232);
+    EXPECT_STREQ(doc.LastErrorText.CStr(), "JSON nesting depth limit exceeded.");
+  }
+  JSONDocument doc;
+  std::string ok = std::string(kJSONMaxDepth, '[') + std::string(kJSONMaxDepth, ']');
+  EXPECT_EQ(ParseWhole(doc, ok), 0);
+}
+
+// ---------------------------------------------------------------- pieces
+
+const char* const kPieceDocuments[] = {
+    "{\"name\":\"value\"}",
+    " {\"a\" : [1, -2.5e3, true, FALSE, null, \"x\\\"y\\u00e9\"], \"b\":{}} ",
+    "/* c */ [ // x\n {\"k\":\"\\uD83D\\uDE00\"} , [ ] , 7 ]",
+    "(\"scalar\\n\")",
+    "12345",
+    "false",
+    "[\"a\",]",
+};
+
+TEST(JSONDocumentPieces, EverySplitGivesTheSameTree) {
+  for (const char* text : kPieceDocuments) {
+    const std::string input = text;
+    JSONDocument whole;
+    ASSERT_EQ(ParseWhole(whole, input), 0) << input;
+    const std::string expected = DumpTree(whole.Root());
+    for (size_t cut = 0; cut <= input.size(); ++cut) {
+      JSONDocument doc;
+      doc.BuildDOM = true;
+      doc.StringProcessingOptions = 3;
+      doc.CodePage = 65001;
+      ASSERT_EQ(doc.Parse(input.substr(0, cut).c_str()), 0) << input << " cut " << cut;
+      ASSERT_EQ(doc.Parse(input.substr(cut).c_str()), 0) << input << " cut " << cut;
+      ASSERT_EQ(doc.CheckEndState(), 0) << input << " cut " << cut;
+      EXPECT_EQ(DumpTree(doc.Root()), expected) << input << " cut " << cut;
+    }
+  }
+}
+
+TEST(JSONDocumentPieces, ByteByByteWithoutCacheGivesTheSameTree) {
+  for (const char* text : kPieceDocuments) {
+    const std::string input = text;
+    JSONDocument whole;
+    ASSERT_EQ(ParseWhole(whole, input), 0);
+    JSONDocument doc;
+    doc.BuildDOM = true;
+    doc.CacheContent = false;
+    doc.StringProcessingOptions = 3;
+    doc.CodePage = 65001;
+    for (char c : input) {
+      char piece[2] = {c, 0};
+      ASSERT_EQ(doc.Parse(piece), 0) << input;
+    }
+    ASSERT_EQ(doc.CheckEndState(), 0) << input;
+    EXPECT_EQ(DumpTree(doc.Root()), DumpTree(whole.Root())) << input;
+  }
+}
+
+TEST(JSONDocumentPieces, RefusalIsTheSameInPieces) {
+  JSONDocument doc;
+  doc.BuildDOM = true;
+  EXPECT_EQ(doc.Parse("{\"a\":fal"), 0);
+  EXPECT_EQ(doc.Parse("sey}"), 10232);
+}
+
+// ---------------------------------------------------------------- input formats
+
+TEST(JSONDocumentFormats, SequenceKeepsOnlyTheLastDocument) {
+  JSONDocument doc;
+  doc.BuildDOM = true;
+  doc.InputFormat = 1;
+  ASSERT_EQ(doc.Parse("{\"a\":1} {\"b\":2}"), 0);
+  ASSERT_EQ(doc.CheckEndState(), 0);
+  EXPECT_EQ(DumpTree(doc.Root()), "Ojson=\n.Nb=2\n");
+}
+
+// Counts documents through the callback slots.
+class CountingDocument : public JSONDocument {
+ public:
+  std::vector<std::string> events;
+
+ protected:
+  int OnStartDocument() override {
+    events.push_back("start");
+    return 0;
+  }
+  int OnEndDocument() override {
+    events.push_back("end");
+    return 0;
+  }
+  int OnValue(const char* text, int32_t length) override {
+    events.push_back("value " + std::string(text, static_cast<size_t>(length)));
+    return 0;
+  }
+  int OnStartElement(const char* name) override {
+    events.push_back(std::string("<") + name);
+    return 0;
+  }
+  int OnEndElement(const char* name) override {
+    events.push_back(std::string(">") + name);
+    return 0;
+  }
+};
+
+struct RecordCase {
+  const char* start;
+  const char* end;
+  const char* input;
+  int result;  // of Parse and CheckEndState together
+  const char* text;
+  int documents;
+};
+
+class JSONDocumentRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(JSONDocumentRecords, FramesRecordsWithTheDelimiters) {
+  const RecordCase& c = GetParam();
+  CountingDocument doc;
+  doc.InputFormat = 2;
+  doc.RecordStartDelimiter.AssignCStr(c.start);
+  doc.RecordEndDelimiter.AssignCStr(c.end);
+  int r = doc.Parse(c.input);
+  if (r == 0) r = doc.CheckEndState();
+  EXPECT_EQ(r, c.result) << c.input;
+  if (c.result) {
+    EXPECT_STREQ(doc.LastErrorText.CStr(), c.text);
+  }
+  int ends = 0;
+  for (const std::string& e : doc.events) ends += e == "end";
+  EXPECT_EQ(ends, c.documents) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONDocumentRecords,
+    testing::Values(
+        RecordCase{"<", ">", "<{\"a\":1}>", 0, "", 1},
+        RecordCase{"<", ">", " <[1]> <\"x\"> <2>\n", 0, "", 3},
+        RecordCase{"<", ">", "<{\"a\":1}]", 10232, "Invalid record end delimiter found.", 0},
+        RecordCase{"<", ">", "{\"a\":1}>", 10232, "Invalid record start delimiter found.", 0},
+        RecordCase{"", "\r\n", "{}\r\n[]\r\n", 0, "", 2}, RecordCase{"", "", "{} []", 0, "", 2},
+        RecordCase{"<<", ">>", "<<{}>", 10232, "Invalid end state for parser.", 0}));
+
+// ---------------------------------------------------------------- events
+
+struct EventCase {
+  const char* input;
+  bool brackets;
+  const char* events;
+};
+
+class JSONDocumentEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(JSONDocumentEvents, ReportsElementsWithoutATree) {
+  const EventCase& c = GetParam();
+  CountingDocument doc;
+  doc.FireEventsOnBrackets = c.brackets;
+  doc.StringProcessingOptions = 3;
+  ASSERT_EQ(doc.Parse(c.input), 0);
+  ASSERT_EQ(doc.CheckEndState(), 0);
+  std::string joined;
+  for (const std::string& e : doc.events) joined += e + "|";
+  EXPECT_EQ(joined, c.events) << c.input;
+  EXPECT_TRUE(doc.NameStack().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONDocumentEvents,
+    testing::Values(EventCase{"{\"a\":[1,\"x\"]}", false,
+                              "start|<json|<a|<|value 1|>|<|value x|>|>a|>json|end|"},
+                    EventCase{"{\"a\":[1,\"x\"]}", true,
+                              "start|<json|<{|<a|<[|value 1|>|value x|>|>]|>a|>}|>json|end|"},
+                    EventCase{"[]", false, "start|<json|<|>json|end|"},
+                    EventCase{"{\"a\":{},\"b\":[]}", false, "start|<json|<a|>a|<b|<|>b|>json|end|"},
+                    EventCase{"7", false, "start|value 7|end|"}));
+
+}  // namespace
+}  // namespace tavrel

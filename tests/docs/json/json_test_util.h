@@ -1,0 +1,38 @@
+// Helpers of the JSON tests: a canonical text of a tree, so that trees compare as strings.
+#pragma once
+
+#include <string>
+
+#include "docs/json/json_document.h"
+
+namespace tavrel::test {
+
+// One line per node in document order: depth dots, type letter, name, "=" and value.
+inline std::string DumpTree(const JSONNode* root) {
+  static const char kTypes[] = "OASNBL";
+  std::string out;
+  for (const JSONNode* n = root; n; n = NextInSubtree(n, root)) {
+    int depth = 0;
+    for (const JSONNode* p = n->parent; p; p = p->parent) ++depth;
+    out.append(static_cast<size_t>(depth), '.');
+    out += (n->type >= 0 && n->type <= 5) ? kTypes[n->type] : '?';
+    out.append(n->name.CStr(), static_cast<size_t>(n->name.Length()));
+    out += '=';
+    out.append(n->value.CStr(), static_cast<size_t>(n->value.Length()));
+    out += '\n';
+  }
+  return out;
+}
+
+// Parses the whole text into a fresh tree; returns the result of the parse and the end check.
+inline int ParseWhole(JSONDocument& doc, const std::string& text, int options = 3) {
+  doc.Reset();
+  doc.BuildDOM = true;
+  doc.StringProcessingOptions = options;
+  doc.CodePage = 65001;
+  int r = doc.Parse(text.data(), static_cast<int32_t>(text.size()));
+  if (r == 0) r = doc.CheckEndState();
+  return r;
+}
+
+}  // namespace tavrel::test
