@@ -2,24 +2,10 @@
 
 #include <new>
 
+#include "core/text/text_utils.h"
 #include "platform/heap.h"
 
 namespace tavrel {
-
-namespace {
-
-char FoldCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (FoldCase(*a) != FoldCase(*b)) return false;
-  }
-  return *a == *b;
-}
-
-}  // namespace
 
 JSONNode* JSONNode::GetChild(int32_t index) const {
   if (index < 0 || index >= childCount) return nullptr;
@@ -31,7 +17,7 @@ JSONNode* JSONNode::GetChild(int32_t index) const {
 bool JSONNode::NameMatches(const char* stepName) const {
   if (!stepName || !*stepName) return true;
   if (stepName[0] == '*' && stepName[1] == 0) return true;
-  return EqualsNoCase(name.CStr(), stepName);
+  return StrNICmp(name.CStr(), stepName, INT32_MAX) == 0;
 }
 
 JSONNode* JSONNode::FindChild(const char* stepName) const {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/engine_base_text.h"
-
 namespace tavrel {
 
 namespace {
@@ -95,7 +93,7 @@ int JSONParser::ElementPath(ByteString& out) const {
     int r = out.AppendByte('/');
     if (r == 0 && entry.name.IsEmpty()) {
       r = out.AppendByte('[');
-      if (r == 0) r = engine_text::AppendNumber(out, entry.position);
+      if (r == 0) r = out.AppendInt(entry.position);
       if (r == 0) r = out.AppendByte(']');
     } else if (r == 0) {
       r = out.AppendString(entry.name);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_base_text.h"
 #include "docs/json/json_document.h"
 
 namespace tavrel {
@@ -36,11 +35,6 @@ int64_t DigitsValue(const char* text, int32_t length) {
     if (n > INT32_MAX) return INT32_MAX + int64_t{1};
   }
   return n;
-}
-
-bool StartsWith(const ByteString& text, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  return static_cast<size_t>(text.Length()) >= n && std::memcmp(text.CStr(), prefix, n) == 0;
 }
 
 // Splits a step into its name and the predicate between the first "[" and the "]" after it;
@@ -91,7 +85,7 @@ bool LastOffset(const ByteString& predicate, int64_t& k) {
 
 void SetIndexText(JSONNode* node, int64_t n) {
   node->indexText.AssignCStr("[");
-  engine_text::AppendNumber(node->indexText, n);
+  node->indexText.AppendInt64(n);
   node->indexText.AppendByte(']');
 }
 
@@ -164,7 +158,7 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
     if (child) SetIndexText(child, n);
     return child;
   }
-  if (StartsWith(predicate, "last()")) {
+  if (predicate.StartsWith("last()")) {
     if (parent->childCount == 0) return nullptr;
     int64_t k;
     if (!LastOffset(predicate, k)) return nullptr;
@@ -227,7 +221,7 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
     }
     return nullptr;
   }
-  if (StartsWith(predicate, "last()")) {
+  if (predicate.StartsWith("last()")) {
     int64_t k;
     if (!LastOffset(predicate, k)) return nullptr;
     int64_t skipped = 0;

@@ -3,6 +3,7 @@
 // building, the events without a tree and the end-of-input check.
 #include <cstring>
 
+#include "core/text/text_utils.h"
 #include "docs/json/json_document.h"
 
 namespace tavrel {
@@ -18,14 +19,7 @@ bool EqualsText(const char* data, int32_t length, const char* text) {
 }
 
 bool EqualsNoCaseText(const char* data, int32_t length, const char* text) {
-  if (static_cast<int32_t>(std::strlen(text)) != length) return false;
-  for (int32_t i = 0; i < length; ++i) {
-    char a = data[i], b = text[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
+  return static_cast<int32_t>(std::strlen(text)) == length && StrNICmp(data, text, length) == 0;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // innermost open container, with the separators, escaping and indentation it needs.
 #include <cstring>
 
-#include "core/engine_base_text.h"
+#include "core/text/text_utils.h"
 #include "docs/json/json_escape.h"
 #include "docs/json/json_parser.h"
 
@@ -48,13 +48,7 @@ bool KindAllowed(JSONWriterState state, int32_t kind) {
 }
 
 bool IsTrueOrFalse(const char* text) {
-  auto equalsNoCase = [](const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-      if ((*a | 32) != *b) return false;
-    }
-    return *a == 0 && *b == 0;
-  };
-  return equalsNoCase(text, "true") || equalsNoCase(text, "false");
+  return StrNICmp(text, "true", 5) == 0 || StrNICmp(text, "false", 6) == 0;
 }
 
 }  // namespace
@@ -225,7 +219,7 @@ int JSONParser::WriteBoolProperty(const char* name, bool flag) {
 
 int JSONParser::WriteIntProperty(const char* name, int32_t value) {
   ShortString text;
-  if (int r = engine_text::AppendNumber(text, value)) return r;
+  if (int r = text.AppendInt(value)) return r;
   return WriteProperty(name, text.CStr(), 3);
 }
 
