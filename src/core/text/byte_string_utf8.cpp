@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/codec/utf_convert.h"
+#include "platform/codepage.h"
 #include "platform/heap.h"
 
 namespace tavrel::bytes {
@@ -57,8 +58,41 @@ int Utf8ToUtf16Work(const char* data, int32_t length, bool zeroMemory, char** wo
                                 workLength, work);
 }
 
-void ReleaseUtf16Work(char* work, int32_t contentLength, bool zeroMemory) {
-  detail::ReleaseWorkBuffer(work, contentLength * 2, zeroMemory);
+int ToUtf8Work(const char* data, int32_t length, uint32_t codePage, bool zeroMemory, char** work,
+               int32_t* workLength, int32_t* workSize) {
+  // The content as a zero-terminated UTF-16 text.
+  int units = 0;
+  if (codePage == plat::kCodePageUTF16LE) {
+    units = length / 2 + 1;
+  } else {
+    units = plat::MultiByteToWideChar(codePage, 0, data, -1, nullptr, 0);
+    if (units <= 0) return kResultConversionFailed;
+  }
+  WorkBlock wide(units * static_cast<int32_t>(sizeof(char16_t)), zeroMemory);
+  char16_t* text = reinterpret_cast<char16_t*>(wide.get());
+  if (!text) return kResultOutOfMemory;
+  if (codePage == plat::kCodePageUTF16LE) {
+    std::memcpy(text, data, static_cast<std::size_t>(length / 2) * sizeof(char16_t));
+    text[units - 1] = 0;
+  } else if (plat::MultiByteToWideChar(codePage, 0, data, -1, text, units) <= 0) {
+    return kResultConversionFailed;
+  }
+  // The UTF-8 form; the conversion counts the terminator, which is not kept.
+  int size =
+      plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return kResultConversionFailed;
+  char* out = static_cast<char*>(plat::HeapAlloc(static_cast<std::size_t>(size)));
+  if (!out) return kResultOutOfMemory;
+  int converted =
+      plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, text, -1, out, size, nullptr, nullptr);
+  *work = out;
+  *workSize = size;
+  *workLength = converted > 0 ? converted - 1 : 0;
+  return 0;
+}
+
+void ReleaseWork(char* work, int32_t size, bool zeroMemory) {
+  detail::ReleaseWorkBuffer(work, size, zeroMemory);
 }
 
 }  // namespace tavrel::bytes

@@ -1,5 +1,6 @@
-// The UTF-8 checks and conversions of the byte string, over the library's own UTF-8 / UTF-16
-// converters (core/codec/utf_convert.h); work buffers are wiped first when zeroMemory is set.
+// The UTF-8 checks and conversions of the byte string: over the library's own UTF-8 / UTF-16
+// converters (core/codec/utf_convert.h), and over the system code-page conversions for
+// ConvertToUTF8. Work buffers are wiped before release when zeroMemory is set.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,17 @@ namespace tavrel::bytes {
 bool IsValidUTF8(const char* data, int32_t length, bool zeroMemory);
 
 // Converts UTF-8 content to UTF-16LE bytes in a heap work buffer of twice the length: 0 with
-// *work and *workLength set (release it with ReleaseUtf16Work), 200 or 434.
+// *work and *workLength set (release it with ReleaseWork, size twice the length), 200 or 434.
 int Utf8ToUtf16Work(const char* data, int32_t length, bool zeroMemory, char** work,
                     int32_t* workLength);
-void ReleaseUtf16Work(char* work, int32_t contentLength, bool zeroMemory);
+
+// Converts the content, read in codePage (1200: UTF-16LE) up to its first zero byte (unit),
+// to UTF-8 through the system conversions, into a heap work buffer of *workSize bytes holding
+// *workLength bytes of UTF-8: 0 (release it with ReleaseWork), 200, or 434.
+int ToUtf8Work(const char* data, int32_t length, uint32_t codePage, bool zeroMemory, char** work,
+               int32_t* workLength, int32_t* workSize);
+
+// Wipes (when zeroMemory is set) and releases a work buffer of size bytes.
+void ReleaseWork(char* work, int32_t size, bool zeroMemory);
 
 }  // namespace tavrel::bytes

@@ -213,38 +213,15 @@ class InlineBuffer {
   // Converts the content, read in the given code page (1200: UTF-16LE), to UTF-8 in place.
   // Content after an embedded zero byte (zero unit) is not converted.
   int ConvertToUTF8(uint32_t codePage) {
-    int units = 0;
-    if (codePage == plat::kCodePageUTF16LE) {
-      units = length_ / 2 + 1;
-    } else {
-      units = plat::MultiByteToWideChar(codePage, 0, CStr(), -1, nullptr, 0);
-      if (units <= 0) return kResultConversionFailed;
-    }
-    std::size_t bytes = static_cast<std::size_t>(units) * sizeof(char16_t);
-    char16_t* wide = static_cast<char16_t*>(plat::HeapAlloc(bytes));
-    if (!wide) return kResultOutOfMemory;
-    int result = 0;
-    if (codePage == plat::kCodePageUTF16LE) {
-      std::memcpy(wide, Data(), static_cast<std::size_t>(length_ / 2) * sizeof(char16_t));
-      wide[units - 1] = 0;
-    } else if (plat::MultiByteToWideChar(codePage, 0, CStr(), -1, wide, units) <= 0) {
-      result = kResultConversionFailed;
-    }
-    if (!result) {
-      int size =
-          plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-      if (size <= 0) result = kResultConversionFailed;
-      if (!result) result = SetData(size, nullptr);
-      if (!result) {
-        int converted = plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, wide, -1, Data(), size,
-                                                  nullptr, nullptr);
-        result = SetData(converted > 0 ? converted - 1 : 0, nullptr);
-      }
-    }
-    WipeAndFree(wide, static_cast<int32_t>(bytes), true);
+    char* work = nullptr;
+    int32_t n = 0;
+    int32_t size = 0;
+    int result = bytes::ToUtf8Work(Data(), length_, codePage, IsZeroMemoryOn(), &work, &n, &size);
+    if (result) return result;
+    result = Assign(work, n);
+    bytes::ReleaseWork(work, size, IsZeroMemoryOn());
     return result;
   }
-
   // True when the content is well-formed UTF-8 (a round trip through UTF-16 gives it back).
   bool IsValidUTF8() const { return bytes::IsValidUTF8(Data(), length_, IsZeroMemoryOn()); }
   // Replaces UTF-8 content by its UTF-16LE bytes (no terminating unit): 0, 200, or 434 with the
@@ -257,7 +234,7 @@ class InlineBuffer {
     if (result) return result;
     const int32_t contentLength = length_;
     result = Assign(work, n);
-    bytes::ReleaseUtf16Work(work, contentLength, IsZeroMemoryOn());
+    bytes::ReleaseWork(work, contentLength * 2, IsZeroMemoryOn());
     return result;
   }
 

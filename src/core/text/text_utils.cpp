@@ -21,10 +21,11 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// Lenient parse shared by the decimal and hexadecimal forms; wraps modulo 2^64.
-uint64_t ParseSigned(const char* text, int radix, bool& negative) {
-  negative = false;
+// Lenient parse shared by the decimal and hexadecimal forms: an optional sign, then digits up
+// to the first other byte; wraps modulo 2^64.
+int64_t ParseSigned(const char* text, int radix) {
   if (!text) return 0;
+  bool negative = false;
   if (*text == '-' || *text == '+') negative = *text++ == '-';
   uint64_t value = 0;
   for (;; ++text) {
@@ -33,7 +34,7 @@ uint64_t ParseSigned(const char* text, int radix, bool& negative) {
     if (digit < 0) break;
     value = value * static_cast<uint64_t>(radix) + static_cast<uint64_t>(digit);
   }
-  return value;
+  return static_cast<int64_t>(negative ? 0 - value : value);
 }
 
 template <class Fn>
@@ -199,9 +200,7 @@ int32_t StrToInt(const char* text) {
 }
 
 int64_t StrToInt64(const char* text) {
-  bool negative = false;
-  uint64_t value = ParseSigned(text, 10, negative);
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  return ParseSigned(text, 10);
 }
 
 int32_t StrToIntStrict(const char* text) {
@@ -219,9 +218,7 @@ int32_t HexStrToInt(const char* text) {
 }
 
 int64_t HexStrToInt64(const char* text) {
-  bool negative = false;
-  uint64_t value = ParseSigned(text, 16, negative);
-  return static_cast<int64_t>(negative ? 0 - value : value);
+  return ParseSigned(text, 16);
 }
 
 uint32_t HexStrToUInt(const char* text) {
