@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/process_switches.h"
 #include "core/text/byte_string.h"
+#include "platform/heap.h"
 
 namespace tavrel {
 namespace {
@@ -509,6 +511,56 @@ TEST(ByteStringOps, FailedGrowthReportsOutOfMemory) {
   EXPECT_EQ(kResultOutOfMemory, base64);
   EXPECT_EQ(kResultOutOfMemory, replaced);
   EXPECT_EQ(std::string(99, 'k'), Str(s));
+}
+
+// Records whether any block released while it is alive still holds a given byte.
+class ReleasedBytesWatch {
+ public:
+  explicit ReleasedBytesWatch(char byte) : byte_(byte) {
+    Switches().zeroMemory = true;
+    plat::SetHeapReleaseObserver(&Observe, this);
+  }
+  ~ReleasedBytesWatch() {
+    plat::SetHeapReleaseObserver(nullptr, nullptr);
+    Switches().zeroMemory = false;
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  static void Observe(const void* block, std::size_t size, void* context) {
+    auto* self = static_cast<ReleasedBytesWatch*>(context);
+    if (std::memchr(block, self->byte_, size)) self->seen_ = true;
+  }
+  char byte_;
+  bool seen_ = false;
+};
+
+TEST(ByteStringOps, WorkBuffersAreWipedWithZeroMemory) {
+  const std::string secret(300, 'S');
+  {
+    ReleasedBytesWatch watch('S');
+    ByteString s = Bytes(secret);
+    ASSERT_EQ(0, s.ReplaceAllCStr("S", "x"));
+    EXPECT_EQ(std::string(300, 'x'), Str(s));
+    ASSERT_EQ(0, s.Assign(secret.data(), 300));
+    ASSERT_EQ(0, s.AssignFolded("short text", 10, 4));
+    ASSERT_EQ(0, s.Assign(secret.data(), 300));
+    ASSERT_EQ(0, s.Splice(0, 300, "y", 1));
+    s.Clear();
+    EXPECT_FALSE(watch.seen());
+  }
+  {
+    ReleasedBytesWatch watch('S');
+    ByteString s = Bytes(secret);
+    ASSERT_EQ(0, s.ConvertToUTF8(plat::kCodePageWindows1252));
+    EXPECT_TRUE(s.IsValidUTF8());
+    ShortString w(secret.c_str());
+    ASSERT_EQ(0, w.Utf8ToUtf16());
+    EXPECT_EQ(600, w.Length());
+    s.Clear();
+    w.Clear();
+    EXPECT_FALSE(watch.seen());
+  }
 }
 
 struct Credentials {
