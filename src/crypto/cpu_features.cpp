@@ -43,6 +43,7 @@ CpuFeatures Probe() {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     f.sha = (ebx >> 29) & 1;
     f.avx2 = ymmSaved && ((ebx >> 5) & 1);
+    f.bmi2 = (ebx >> 8) & 1;
   }
 #endif
   return f;

@@ -13,6 +13,7 @@ struct CpuFeatures {
   bool pclmulqdq = false;
   bool sha = false;   // SHA-1 and SHA-256 instructions (SHA-NI)
   bool avx2 = false;  // only when the operating system also saves the YMM registers
+  bool bmi2 = false;  // rorx, andn and friends
 };
 
 // What the processor offers (probed on first use; the same answer afterwards).

@@ -37,6 +37,7 @@ TEST(CpuFeatures, AgreeWithTheKernelsFlags) {
   EXPECT_EQ(f.pclmulqdq, flags.count("pclmulqdq") == 1);
   EXPECT_EQ(f.sha, flags.count("sha_ni") == 1);
   EXPECT_EQ(f.avx2, flags.count("avx2") == 1);
+  EXPECT_EQ(f.bmi2, flags.count("bmi2") == 1);
 }
 #endif
 
@@ -45,7 +46,7 @@ TEST(CpuFeatures, ForcedPortableCodeReportsNoExtension) {
   CpuFeatures none = ActiveCpuFeatures();
   ForcePortableCode(false);
   EXPECT_FALSE(none.sse2 || none.ssse3 || none.sse41 || none.aesni || none.pclmulqdq || none.sha ||
-               none.avx2);
+               none.avx2 || none.bmi2);
   CpuFeatures active = ActiveCpuFeatures();
   EXPECT_EQ(active.sha, DetectedCpuFeatures().sha);
   EXPECT_EQ(active.aesni, DetectedCpuFeatures().aesni);

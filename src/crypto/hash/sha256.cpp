@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/hash/hash_bytes.h"
 #include "crypto/hash/sha1.h"
 
@@ -26,32 +27,36 @@ alignas(16) const uint32_t kRoundConstants[64] = {
 #define S256_s0(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
 #define S256_s1(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
 #define S256_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define S256_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 // Message word i (16 and above) on a rolling 16-word schedule.
 #define S256_W(i) \
   (w[(i)&15] += S256_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S256_s0(w[((i) + 1) & 15]))
-#define S256_ROUND(a, b, c, d, e, f, g, h, i, wi)                                \
+// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
+#define S256_ROUND(a, b, c, d, e, f, g, h, i, wi, abNew, abOld)                  \
   {                                                                              \
     uint32_t t1 = h + S256_S1(e) + S256_CH(e, f, g) + kRoundConstants[i] + (wi); \
     d += t1;                                                                     \
-    h = t1 + S256_S0(a) + S256_MAJ(a, b, c);                                     \
+    abNew = a ^ b;                                                               \
+    h = t1 + S256_S0(a) + (b ^ (abNew & abOld));                                 \
   }
-#define S256_EIGHT(i, W)                                  \
-  S256_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0)) \
-  S256_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)) \
-  S256_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2)) \
-  S256_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3)) \
-  S256_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4)) \
-  S256_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5)) \
-  S256_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6)) \
-  S256_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7))
+#define S256_EIGHT(i, W)                                        \
+  S256_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0), x, y) \
+  S256_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1), y, x) \
+  S256_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2), x, y) \
+  S256_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3), y, x) \
+  S256_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4), x, y) \
+  S256_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5), y, x) \
+  S256_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6), x, y) \
+  S256_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7), y, x)
 #define S256_W0(i) w[i]
 
-void CompressPortable(uint32_t* state, const uint8_t* data, std::size_t blocks) {
+// One body, compiled for the baseline instruction set and with BMI2 (rorx, andn).
+__attribute__((always_inline)) inline void CompressBody(uint32_t* state, const uint8_t* data,
+                                                        std::size_t blocks) {
   while (blocks--) {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     uint32_t w[16];
+    uint32_t x, y = b ^ c;
     for (int i = 0; i < 16; ++i) w[i] = LoadBE32(data + 4 * i);
     S256_EIGHT(0, S256_W0)
     S256_EIGHT(8, S256_W0)
@@ -71,6 +76,20 @@ void CompressPortable(uint32_t* state, const uint8_t* data, std::size_t blocks) 
     state[7] += h;
     data += 64;
   }
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("bmi2"))) void CompressBmi2(uint32_t* state, const uint8_t* data,
+                                                  std::size_t blocks) {
+  CompressBody(state, data, blocks);
+}
+#endif
+
+void CompressPortable(uint32_t* state, const uint8_t* data, std::size_t blocks) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (ActiveCpuFeatures().bmi2) return CompressBmi2(state, data, blocks);
+#endif
+  CompressBody(state, data, blocks);
 }
 
 }  // namespace sha256detail

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "crypto/cpu_features.h"
 #include "crypto/hash/hash_bytes.h"
 
 namespace tavrel {
@@ -36,31 +37,36 @@ const uint64_t kRoundConstants[80] = {
 #define S512_s0(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
 #define S512_s1(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
 #define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define S512_MAJ(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 #define S512_W(i) \
   (w[(i)&15] += S512_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S512_s0(w[((i) + 1) & 15]))
 #define S512_W0(i) w[i]
-#define S512_ROUND(a, b, c, d, e, f, g, h, i, wi)                                \
+// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
+#define S512_ROUND(a, b, c, d, e, f, g, h, i, wi, abNew, abOld)                  \
   {                                                                              \
     uint64_t t1 = h + S512_S1(e) + S512_CH(e, f, g) + kRoundConstants[i] + (wi); \
     d += t1;                                                                     \
-    h = t1 + S512_S0(a) + S512_MAJ(a, b, c);                                     \
+    abNew = a ^ b;                                                               \
+    h = t1 + S512_S0(a) + (b ^ (abNew & abOld));                                 \
   }
-#define S512_EIGHT(i, W)                                  \
-  S512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0)) \
-  S512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1)) \
-  S512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2)) \
-  S512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3)) \
-  S512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4)) \
-  S512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5)) \
-  S512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6)) \
-  S512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7))
+#define S512_EIGHT(i, W)                                        \
+  S512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0), x, y) \
+  S512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1), y, x) \
+  S512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2), x, y) \
+  S512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3), y, x) \
+  S512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4), x, y) \
+  S512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5), y, x) \
+  S512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6), x, y) \
+  S512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7), y, x)
 
-void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
+// One body, compiled twice: for the baseline instruction set and with BMI2 (rorx, andn), which
+// the dispatcher picks at run time.
+__attribute__((always_inline)) inline void CompressBody(uint64_t* state, const uint8_t* data,
+                                                        std::size_t blocks) {
   while (blocks--) {
     uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
     uint64_t w[16];
+    uint64_t x, y = b ^ c;
     for (int i = 0; i < 16; ++i) w[i] = LoadBE64(data + 8 * i);
     S512_EIGHT(0, S512_W0)
     S512_EIGHT(8, S512_W0)
@@ -82,6 +88,24 @@ void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
     state[7] += h;
     data += 128;
   }
+}
+
+void CompressBaseline(uint64_t* state, const uint8_t* data, std::size_t blocks) {
+  CompressBody(state, data, blocks);
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+__attribute__((target("bmi2"))) void CompressBmi2(uint64_t* state, const uint8_t* data,
+                                                  std::size_t blocks) {
+  CompressBody(state, data, blocks);
+}
+#endif
+
+void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (ActiveCpuFeatures().bmi2) return CompressBmi2(state, data, blocks);
+#endif
+  CompressBaseline(state, data, blocks);
 }
 
 auto Compressor(SHA512Context& ctx) {

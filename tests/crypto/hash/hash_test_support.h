@@ -293,6 +293,13 @@ class CodePathScope {
   ~CodePathScope() { ForcePortableCode(false); }
 };
 
+// The ids whose compression has a form chosen by processor features (SHA-NI, BMI2), so that
+// forcing the portable code runs different code.
+inline bool HasAcceleratedForm(uint32_t id) {
+  return id == kHashSHA1 || id == kHashSHA256 || id == kHashSHA224 || id == kHashMD5SHA1 ||
+         (id >= kHashSHA512 && id <= kHashSHA384);
+}
+
 inline std::vector<CodePath> AllCodePaths() {
   return {CodePath::kAccelerated, CodePath::kPortable};
 }

@@ -106,9 +106,7 @@ class MillionAs : public ::testing::TestWithParam<CodePath> {
 TEST_P(MillionAs, EveryIdInOneUpdateAndInLargePieces) {
   Bytes msg(1000000, 'a');
   for (const MillionA& m : kMillionA) {
-    if (GetParam() == CodePath::kPortable && m.id != kHashSHA1 && m.id != kHashSHA256 &&
-        m.id != kHashSHA224)
-      continue;
+    if (GetParam() == CodePath::kPortable && !HasAcceleratedForm(m.id)) continue;
     EXPECT_EQ(ToHex(HashInPieces(m.id, msg)), m.digest) << "id " << m.id;
     EXPECT_EQ(ToHex(HashInPieces(m.id, msg, 4099)), m.digest) << "id " << m.id;
   }

@@ -80,9 +80,7 @@ TEST(HashLengthSweep, EveryIdMatchesThePythonDigestsAtEveryLength) {
 TEST(HashLengthSweep, PortablePathOfTheAcceleratedHashesMatchesToo) {
   CodePathScope portable(CodePath::kPortable);
   for (const Reference& ref : References()) {
-    if (ref.id == kHashSHA1 || ref.id == kHashSHA256 || ref.id == kHashSHA224 ||
-        ref.id == kHashMD5SHA1)
-      CheckSweep(ref);
+    if (HasAcceleratedForm(ref.id)) CheckSweep(ref);
   }
 }
 

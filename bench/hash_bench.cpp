@@ -1,0 +1,104 @@
+// Hash throughput beside OpenSSL's EVP digests: MD5, SHA-1, SHA-256, SHA-512 and SHA3-256 over
+// 1 MB fed in 16 KB and in 64-byte updates (SHA-1 and SHA-256 also on the portable path). Each
+// benchmark times both sides in the same run; "ratio" is our throughput / OpenSSL's (1 = as fast).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "crypto/cpu_features.h"
+#include "crypto/hash/hash_object.h"
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+#include <openssl/evp.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kTotal = 1 << 20;
+
+const std::vector<uint8_t>& Data() {
+  static const std::vector<uint8_t> data = [] {
+    std::vector<uint8_t> d(kTotal);
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    return d;
+  }();
+  return data;
+}
+
+struct Algorithm {
+  uint32_t id;
+  const char* openssl;  // EVP digest name
+};
+
+const Algorithm kAlgorithms[] = {{tavrel::kHashMD5, "MD5"},
+                                 {tavrel::kHashSHA1, "SHA1"},
+                                 {tavrel::kHashSHA256, "SHA256"},
+                                 {tavrel::kHashSHA512, "SHA512"},
+                                 {tavrel::kHashSHA3_256, "SHA3-256"}};
+
+double HashOurs(uint32_t id, std::size_t piece) {
+  const std::vector<uint8_t>& data = Data();
+  auto t0 = Clock::now();
+  tavrel::HashObject h;
+  h.SetAlgorithm(id);
+  for (std::size_t off = 0; off < data.size(); off += piece)
+    h.Update(data.data() + off, static_cast<uint32_t>(piece));
+  h.Final();
+  benchmark::DoNotOptimize(h.digest.Bytes()[0]);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+double HashOpenSSL(const EVP_MD* md, std::size_t piece) {
+  const std::vector<uint8_t>& data = Data();
+  auto t0 = Clock::now();
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, md, nullptr);
+  for (std::size_t off = 0; off < data.size(); off += piece)
+    EVP_DigestUpdate(ctx, data.data() + off, piece);
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_DigestFinal_ex(ctx, out, &n);
+  EVP_MD_CTX_free(ctx);
+  benchmark::DoNotOptimize(out[0]);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+#endif
+
+// state.range(0): algorithm index, range(1): update size, range(2): 1 forces the portable path.
+void BM_Hash(benchmark::State& state) {
+  const Algorithm& a = kAlgorithms[state.range(0)];
+  const std::size_t piece = static_cast<std::size_t>(state.range(1));
+  tavrel::ForcePortableCode(state.range(2) != 0);
+  double ours = 0, peer = 0;
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+  const EVP_MD* md = EVP_get_digestbyname(a.openssl);
+#endif
+  for (auto _ : state) {
+    ours += HashOurs(a.id, piece);
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+    if (md) peer += HashOpenSSL(md, piece);
+#endif
+  }
+  tavrel::ForcePortableCode(false);
+  const double bytes = static_cast<double>(kTotal) * static_cast<double>(state.iterations());
+  state.SetLabel(std::string(a.openssl) + (state.range(2) ? " portable" : ""));
+  state.counters["ours_MBps"] = benchmark::Counter(ours > 0 ? bytes / ours / 1e6 : 0);
+  state.counters["openssl_MBps"] = benchmark::Counter(peer > 0 ? bytes / peer / 1e6 : 0);
+  state.counters["ratio"] = benchmark::Counter(ours > 0 && peer > 0 ? peer / ours : 0);
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+  for (int64_t alg = 0; alg < 5; ++alg) {
+    for (int64_t piece : {16384, 64}) {
+      b->Args({alg, piece, 0});
+      const uint32_t id = kAlgorithms[alg].id;
+      if (id == tavrel::kHashSHA1 || id == tavrel::kHashSHA256) b->Args({alg, piece, 1});
+    }
+  }
+}
+BENCHMARK(BM_Hash)->Apply(Arguments)->Unit(benchmark::kMillisecond);
+
+}  // namespace
