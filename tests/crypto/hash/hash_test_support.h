@@ -14,6 +14,7 @@
 #include "core/text/byte_string.h"
 #include "crypto/cpu_features.h"
 #include "crypto/hash/hash_object.h"
+#include "docs/json/json_document.h"
 #include "support/test_paths.h"
 
 namespace tavrel::test {
@@ -114,7 +115,7 @@ inline Bytes RecordMessage(const Record& r) {
   return msg;
 }
 
-// ---- a small JSON reader, enough for the vector files
+// ---- JSON vector files, as plain values
 struct Json {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
   std::string text;  // string value, or the number as written
@@ -131,138 +132,49 @@ struct Json {
   long Number() const { return text.empty() ? 0 : std::stol(text); }
 };
 
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-  Json Parse() {
-    Json v = Value();
-    EXPECT_FALSE(failed_) << "bad JSON near offset " << pos_;
-    return v;
-  }
-
- private:
-  void Space() {
-    while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-  }
-  std::string String() {
-    std::string out;
-    ++pos_;  // opening quote
-    while (pos_ < s_.size() && s_[pos_] != '"') {
-      char c = s_[pos_++];
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      char e = s_[pos_++];
-      switch (e) {
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          unsigned code = std::stoul(s_.substr(pos_, 4), nullptr, 16);
-          pos_ += 4;
-          if (code < 0x80) {
-            out += static_cast<char>(code);
-          } else if (code < 0x800) {
-            out += static_cast<char>(0xc0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-          } else {
-            out += static_cast<char>(0xe0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-          }
-          break;
-        }
-        default:
-          out += e;
-      }
-    }
-    ++pos_;  // closing quote
-    return out;
-  }
-  Json Value() {
-    Space();
-    Json v;
-    if (pos_ >= s_.size()) {
-      failed_ = true;
-      return v;
-    }
-    char c = s_[pos_];
-    if (c == '{') {
+// Converts the library's JSON tree into the small value above.
+inline Json FromNode(const JSONNode* node) {
+  Json v;
+  switch (node->type) {
+    case kJSONObject:
       v.kind = Json::kObject;
-      ++pos_;
-      Space();
-      if (s_[pos_] == '}') {
-        ++pos_;
-        return v;
-      }
-      while (!failed_) {
-        Space();
-        std::string key = String();
-        Space();
-        ++pos_;  // colon
-        v.keys.push_back(key);
-        v.items.push_back(Value());
-        Space();
-        if (s_[pos_++] == '}') break;
-      }
-    } else if (c == '[') {
+      break;
+    case kJSONArray:
       v.kind = Json::kArray;
-      ++pos_;
-      Space();
-      if (s_[pos_] == ']') {
-        ++pos_;
-        return v;
-      }
-      while (!failed_) {
-        v.items.push_back(Value());
-        Space();
-        if (s_[pos_++] == ']') break;
-      }
-    } else if (c == '"') {
+      break;
+    case kJSONString:
       v.kind = Json::kString;
-      v.text = String();
-    } else if (s_.compare(pos_, 4, "true") == 0) {
-      v.kind = Json::kBool;
-      v.flag = true;
-      pos_ += 4;
-    } else if (s_.compare(pos_, 5, "false") == 0) {
-      v.kind = Json::kBool;
-      pos_ += 5;
-    } else if (s_.compare(pos_, 4, "null") == 0) {
-      pos_ += 4;
-    } else {
+      break;
+    case kJSONNumber:
       v.kind = Json::kNumber;
-      std::size_t b = pos_;
-      while (pos_ < s_.size() &&
-             (std::isdigit(static_cast<unsigned char>(s_[pos_])) || strchr("+-.eE", s_[pos_])))
-        ++pos_;
-      v.text = s_.substr(b, pos_ - b);
-      if (v.text.empty()) failed_ = true;
-    }
-    return v;
+      break;
+    case kJSONBool:
+      v.kind = Json::kBool;
+      break;
+    default:
+      v.kind = Json::kNull;
+      break;
   }
+  v.text.assign(node->value.CStr(), static_cast<std::size_t>(node->value.Length()));
+  v.flag = v.kind == Json::kBool && v.text == "true";
+  for (const JSONNode* child = node->firstChild; child; child = child->nextSibling) {
+    if (v.kind == Json::kObject) v.keys.emplace_back(child->name.CStr());
+    v.items.push_back(FromNode(child));
+  }
+  return v;
+}
 
-  const std::string& s_;
-  std::size_t pos_ = 0;
-  bool failed_ = false;
-};
-
+// A vector file read with the library's JSON document (quotes stripped, escapes decoded).
 inline Json ReadJsonVectors(const std::string& relative) {
   std::string content = ReadVectorFile(relative);
-  return JsonReader(content).Parse();
+  JSONDocument doc;
+  doc.Reset();
+  doc.BuildDOM = true;
+  doc.StringProcessingOptions = 3;
+  EXPECT_EQ(doc.Parse(content.data(), static_cast<int32_t>(content.size())), 0) << relative;
+  EXPECT_EQ(doc.CheckEndState(), 0) << relative;
+  if (!doc.Root()) return Json{};
+  return FromNode(doc.Root());
 }
 
 // ---- digests through HashObject
