@@ -1,6 +1,9 @@
 #include "core/text/wildcard.h"
 
 #include <cstring>
+#include <utility>
+
+#include "platform/heap.h"
 
 namespace tavrel {
 namespace {
@@ -56,37 +59,65 @@ Step MatchElement(const char* p, int32_t plen, int32_t* pi, char t, bool noCase)
   return (noCase ? FoldAscii(c) == FoldAscii(t) : c == t) ? Step::kMatch : Step::kMismatch;
 }
 
-// The classic single-backtrack matcher: every element but '*' consumes exactly one byte, so
-// retrying from the latest '*' with one more byte gives the results of full recursion.
+// The pattern positions still alive after each text byte, kept as one flag per position (a
+// set of states, not a backtracking search). A plain single-backtrack matcher would not do: where
+// a set's range takes its closing bracket as a bound, the elements that follow the set depend on
+// the byte it matched.
+class States {
+ public:
+  explicit States(int32_t count) {
+    flags_ = count <= kInline
+                 ? inline_
+                 : static_cast<uint8_t*>(plat::HeapAlloc(static_cast<std::size_t>(count)));
+    if (flags_) std::memset(flags_, 0, static_cast<std::size_t>(count));
+  }
+  ~States() {
+    if (flags_ && flags_ != inline_) plat::HeapFree(flags_);
+  }
+  States(const States&) = delete;
+  States& operator=(const States&) = delete;
+  bool ok() const { return flags_ != nullptr; }
+  uint8_t* flags() { return flags_; }
+
+ private:
+  static constexpr int32_t kInline = 256;
+  uint8_t inline_[kInline];
+  uint8_t* flags_;
+};
+
+// Marks position i and, through any run of '*' there, the positions after it.
+void Reach(uint8_t* states, const char* p, int32_t plen, int32_t i) {
+  while (i < plen && p[i] == '*') states[i++] = 1;
+  states[i] = 1;
+}
+
 bool Match(const char* t, int32_t tlen, const char* p, int32_t plen, bool noCase) {
-  int32_t ti = 0;
-  int32_t pi = 0;
-  int32_t starPattern = -1;  // pattern index just after the latest '*'
-  int32_t starText = 0;      // text index that '*' is taken to end at
-  for (;;) {
-    if (pi < plen && p[pi] == '*') {
-      while (pi < plen && p[pi] == '*') ++pi;
-      if (pi == plen) return true;
-      starPattern = pi;
-      starText = ti;
-      continue;
-    }
-    if (pi == plen && ti == tlen) return true;
-    if (pi < plen && ti < tlen) {
-      int32_t next = pi;
-      Step step = MatchElement(p, plen, &next, t[ti], noCase);
-      if (step == Step::kMatch) {
-        pi = next;
-        ++ti;
+  States a(plen + 1);
+  States b(plen + 1);
+  if (!a.ok() || !b.ok()) return false;
+  uint8_t* current = a.flags();
+  uint8_t* next = b.flags();
+  Reach(current, p, plen, 0);
+  for (int32_t ti = 0; ti < tlen; ++ti) {
+    std::memset(next, 0, static_cast<std::size_t>(plen) + 1);
+    bool alive = false;
+    for (int32_t pi = 0; pi < plen; ++pi) {
+      if (!current[pi]) continue;
+      if (p[pi] == '*') {
+        Reach(next, p, plen, pi);  // the '*' takes this byte too
+        alive = true;
         continue;
       }
+      int32_t after = pi;
+      if (MatchElement(p, plen, &after, t[ti], noCase) == Step::kMatch) {
+        Reach(next, p, plen, after);
+        alive = true;
+      }
     }
-    // Mismatch, or one side ended first: let the latest '*' take one more byte.
-    if (starPattern < 0 || starText >= tlen) return false;
-    ++starText;
-    ti = starText;
-    pi = starPattern;
+    if (!alive) return false;
+    std::swap(current, next);
   }
+  return current[plen] != 0;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Glob-style wildcard matching: '*' any run of bytes, '?' any one byte, "[...]" a set of bytes
 // and ranges x-y (either order, never case-folded), '\' takes the next byte literally. The
-// matcher is iterative: time is bounded by text length times pattern length, whatever the
-// pattern (host names from certificates reach it).
+// matcher runs without recursion or backtracking, in time bounded by text length times pattern
+// length (times the length of a set), whatever the pattern: host names from certificates reach
+// it.
 #pragma once
 
 #include <cstdint>

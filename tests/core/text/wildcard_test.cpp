@@ -83,6 +83,12 @@ TEST(Wildcard, DocumentedCases) {
       {"www.example.com", "*.example.com", true, true},
       {"example.com", "*.example.com", true, false},
       {"f.a.txt", "*.txt", false, true},
+      // A range may take the set's closing bracket as its bound: what follows the set then
+      // depends on the byte it matched.
+      {"*^[a3\x19,]", "**[az-]**[az-^", false, true},
+      {"a]", "[az-]]", false, true},
+      {"]", "[az-]]", false, true},
+      {"0]", "[az-]]", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.match, WildcardMatchCStr(c.text, c.pattern, c.noCase))
@@ -99,7 +105,8 @@ TEST(Wildcard, DocumentedCases) {
 TEST(Wildcard, AgreesWithTheRecursiveRulesOnEveryShortInput) {
   // Every pattern of up to three elements over a small alphabet against every text of up to
   // four bytes over the same letters.
-  const std::vector<std::string> elements = {"a", "b", "A", "*", "?", "[ab]", "[b-a]", "\\*", "["};
+  const std::vector<std::string> elements = {"a",     "b",   "A", "*", "?",  "[ab]",
+                                             "[b-a]", "\\*", "[", "]", "[a-"};
   const std::vector<std::string> letters = {"a", "b", "A", "*"};
   std::vector<std::string> texts = {""};
   for (size_t begin = 0, len = 0; len < 4; ++len) {
