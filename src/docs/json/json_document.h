@@ -138,8 +138,15 @@ class JSONDocument : public EngineBase {
   int PopName(const char* name);
   JSONNode* NewNode();
   void FreeTree();
-  template <int N>
-  int ProcessInto(InlineBuffer<N>& out, const char* data, int32_t length);
+  // Writes the processed text to out (room for length bytes: it never grows); its length.
+  // A text known to hold no backslash (plain) is not searched for escapes.
+  int32_t ProcessBytes(const char* data, int32_t length, char* out, bool plain = false) const;
+  // The processed text stored as a node text. 0 or 200.
+  int ProcessToText(JSONText& out, const char* data, int32_t length, bool plain = false);
+  int StoreText(JSONText& text, const char* data, int32_t length) {
+    return texts_.Store(text, data, length);
+  }
+  void SetIndexText(JSONNode* node, int64_t position);
 
   // path evaluation
   JSONNode* SelectPath(const char* path, bool jsonPath);
@@ -176,10 +183,12 @@ class JSONDocument : public EngineBase {
   bool documentStart_ = true;
   // The open element has no member or item yet (just after "{", "[" or ",").
   bool placeholderEmpty_ = false;
+  bool tokenEscaped_ = false;  // the string being read holds a backslash
   JSONTokenizerState commentReturn_ = kStateStart;
   int32_t tokenStart_ = 0;        // index of the first byte of the current token
   int32_t delimiterMatched_ = 0;  // bytes of the current record delimiter matched so far
   JSONNodePool pool_;
+  JSONTextStore texts_;
 };
 
 }  // namespace tavrel

@@ -82,7 +82,7 @@ int JSONDocument::WriteNode(const JSONNode* top, const char* indent, ByteString&
         r = OutputString(n->value.CStr(), n->value.Length(), false, out);
         break;
       case kJSONNumber:
-        r = out.AppendString(n->value);
+        r = out.Append(n->value.CStr(), n->value.Length());
         break;
       case kJSONBool: {
         const char* v = n->value.CStr();
@@ -138,7 +138,8 @@ int JSONDocument::CopyChildren(const JSONNode* from, JSONNode* to) {
     if (!copy) return Fail(kResultOutOfMemory, kTextOutOfMemory);
     copy->type = src->type;
     dstParent->AppendChild(copy);
-    if (copy->name.AssignString(src->name) || copy->value.AssignString(src->value)) {
+    if (StoreText(copy->name, src->name.CStr(), src->name.Length()) ||
+        StoreText(copy->value, src->value.CStr(), src->value.Length())) {
       return Fail(kResultOutOfMemory, kTextOutOfMemory);
     }
     copy->edited = true;
@@ -179,24 +180,30 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
         quoted.AppendByte('"');
         value = quoted;
       }
-      if (node->value.AssignString(value)) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+      if (StoreText(node->value, value.CStr(), value.Length())) {
+        return Fail(kResultOutOfMemory, kTextOutOfMemory);
+      }
       return 0;
     }
     case kJSONNumber: {
-      node->value.Clear();
+      ByteString number;
       // An empty number would write a member without a value.
-      if (JSONNumberText(node->value, text, length) || node->value.IsEmpty()) {
+      if (JSONNumberText(number, text, length) || number.IsEmpty()) {
         return Fail(kJSONErrorBadArgument, json_text::kInvalidValue);
       }
-      return 0;
+      return StoreText(node->value, number.CStr(), number.Length())
+                 ? Fail(kResultOutOfMemory, kTextOutOfMemory)
+                 : 0;
     }
     case kJSONBool:
       if (std::strcmp(text, "true") != 0 && std::strcmp(text, "false") != 0) {
         return Fail(kJSONErrorBadArgument, json_text::kBadBool);
       }
-      return node->value.AssignCStr(text) ? Fail(kResultOutOfMemory, kTextOutOfMemory) : 0;
+      node->value.Set(text[0] == 't' ? "true" : "false", text[0] == 't' ? 4 : 5);
+      return 0;
     case kJSONNull:
-      return node->value.AssignCStr("null") ? Fail(kResultOutOfMemory, kTextOutOfMemory) : 0;
+      node->value.Set("null", 4);
+      return 0;
     default:
       break;
   }
@@ -205,7 +212,7 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
   if (length == 0) {
     if (type == kJSONAny) {
       node->type = kJSONNull;
-      node->value.AssignCStr("null");
+      node->value.Set("null", 4);
     } else {
       node->value.Clear();
     }
@@ -225,7 +232,9 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
     return Fail(kJSONErrorBadArgument, json_text::kTypeMismatch);
   }
   node->type = root->type;
-  if (node->value.AssignString(root->value)) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  if (StoreText(node->value, root->value.CStr(), root->value.Length())) {
+    return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  }
   if (int r = CopyChildren(root, node)) return r;
   MarkSubtreeEdited(node);
   return 0;
@@ -277,10 +286,10 @@ int JSONDocument::SetValue(const char* text, int32_t type) {
     cursor_->AppendChild(child);
   }
   cursor_->type = scratch->type;
-  int r = cursor_->value.AssignString(scratch->value);
+  cursor_->value = scratch->value;  // both texts live in this document's store
   pool_.ReleaseSubtree(scratch);
   MarkEdited(cursor_);
-  return r ? Fail(kResultOutOfMemory, kTextOutOfMemory) : 0;
+  return 0;
 }
 
 int JSONDocument::InsertValue(const char* text, int32_t type, int32_t position) {
@@ -328,14 +337,15 @@ int JSONDocument::InsertProperty(const char* name, const char* text, int32_t typ
   // Names are kept in the stored form of this document: escaped only when escapes are not
   // decoded on reading.
   const char* n = name ? name : kEmptyText;
+  ByteString stored;
   int r = 0;
-  node->name.Clear();
   if ((StringProcessingOptions & 2) == 0) {
-    r = JSONEscapeString(node->name, n, static_cast<int32_t>(std::strlen(n)),
+    r = JSONEscapeString(stored, n, static_cast<int32_t>(std::strlen(n)),
                          static_cast<uint32_t>(CodePage), EscapeForwardSlashes);
   } else {
-    r = node->name.AssignCStr(n);
+    r = stored.AssignCStr(n);
   }
+  if (r == 0) r = StoreText(node->name, stored.CStr(), stored.Length());
   if (r) {
     pool_.ReleaseSubtree(node);
     return Fail(kResultOutOfMemory, kTextOutOfMemory);

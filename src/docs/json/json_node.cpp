@@ -1,8 +1,11 @@
 #include "docs/json/json_node.h"
 
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "core/text/text_utils.h"
+#include "docs/json/json_block_cache.h"
 #include "platform/heap.h"
 
 namespace tavrel {
@@ -90,83 +93,133 @@ JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top) {
   return nullptr;
 }
 
+bool JSONText::Equals(const char* data, int32_t length) const {
+  return length_ == length && std::memcmp(data_, data, static_cast<size_t>(length)) == 0;
+}
+
 // ---------------------------------------------------------------- pool
 
-struct JSONNodePool::Slot {
-  union {
-    JSONNode node;
-    Slot* nextFree;
-  };
-  bool alive;
-  Slot() : nextFree(nullptr), alive(false) {}
-  ~Slot() {}
-};
-
 struct JSONNodePool::Slab {
-  static constexpr int32_t kSlots = 256;
   Slab* next;
-  Slot slots[kSlots];
+  // The nodes follow the header, as many as fit in a cache block.
+  static constexpr size_t kHeader = 16;
+  static constexpr int32_t kNodes =
+      static_cast<int32_t>((json_blocks::kBlockBytes - kHeader) / sizeof(JSONNode));
+  JSONNode* Node(int32_t i) {
+    return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(this) + kHeader) + i;
+  }
 };
 
 JSONNode* JSONNodePool::Allocate() {
-  Slot* slot = freeList_;
-  if (slot) {
-    freeList_ = slot->nextFree;
+  JSONNode* node = freeList_;
+  if (node) {
+    freeList_ = node->nextSibling;
   } else {
-    if (!slabs_ || usedInSlab_ == Slab::kSlots) {
-      void* block = plat::HeapAlloc(sizeof(Slab));
-      if (!block) return nullptr;
-      Slab* slab = static_cast<Slab*>(block);
+    if (!slabs_ || usedInSlab_ == Slab::kNodes) {
+      Slab* slab = static_cast<Slab*>(json_blocks::Acquire());
+      if (!slab) return nullptr;
       slab->next = slabs_;
-      for (Slot& s : slab->slots) s.alive = false;
       slabs_ = slab;
       usedInSlab_ = 0;
     }
-    slot = &slabs_->slots[usedInSlab_++];
+    node = slabs_->Node(usedInSlab_++);
   }
-  new (&slot->node) JSONNode();
-  slot->alive = true;
-  return &slot->node;
-}
-
-void JSONNodePool::Destroy(JSONNode* node) {
-  Slot* slot = reinterpret_cast<Slot*>(node);
-  node->~JSONNode();
-  slot->alive = false;
-  slot->nextFree = freeList_;
-  freeList_ = slot;
+  return new (node) JSONNode();
 }
 
 void JSONNodePool::ReleaseSubtree(JSONNode* node) {
   if (!node) return;
-  // Post-order without recursion: descend to a leaf, free it, climb.
-  JSONNode* top = node;
+  // Post-order without recursion: descend to a leaf, give it back, climb.
   JSONNode* current = node;
   for (;;) {
     while (current->firstChild) current = current->firstChild;
-    if (current == top) {
-      Destroy(current);
-      return;
-    }
-    JSONNode* parent = current->parent;
-    parent->firstChild = current->nextSibling;
-    Destroy(current);
+    JSONNode* parent = current == node ? nullptr : current->parent;
+    if (parent) parent->firstChild = current->nextSibling;
+    current->nextSibling = freeList_;
+    freeList_ = current;
+    if (!parent) return;
     current = parent->firstChild ? parent->firstChild : parent;
-    if (!parent->firstChild) parent->lastChild = nullptr;
   }
 }
 
 void JSONNodePool::ReleaseAll() {
   while (slabs_) {
     Slab* slab = slabs_;
-    for (Slot& s : slab->slots) {
-      if (s.alive) s.node.~JSONNode();
-    }
     slabs_ = slab->next;
-    plat::HeapFree(slab);
+    json_blocks::Release(slab);
   }
   freeList_ = nullptr;
   usedInSlab_ = 0;
+}
+
+// ---------------------------------------------------------------- text store
+
+struct JSONTextStore::Block {
+  Block* next;
+  int32_t size;
+  int32_t used;
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+  // Texts up to this size share cache blocks; longer ones get a heap block of their own.
+  static constexpr int32_t kSize = static_cast<int32_t>(json_blocks::kBlockBytes - 16);
+};
+
+char* JSONTextStore::Reserve(int32_t n) {
+  if (n < 0) n = 0;
+  Block* block = blocks_;
+  if (!block || block->size - block->used < n + 1) {
+    const int32_t size = n + 1 > Block::kSize ? n + 1 : Block::kSize;
+    block = static_cast<Block*>(size > Block::kSize
+                                    ? plat::HeapAlloc(sizeof(Block) + static_cast<size_t>(size))
+                                    : json_blocks::Acquire());
+    if (!block) return nullptr;
+    block->size = size;
+    block->used = 0;
+    if (blocks_ && size > Block::kSize) {
+      // A large text gets a block of its own behind the current one, which keeps its room.
+      block->next = blocks_->next;
+      blocks_->next = block;
+    } else {
+      block->next = blocks_;
+      blocks_ = block;
+    }
+  }
+  return block->Data() + block->used;
+}
+
+void JSONTextStore::Commit(char* room, int32_t used) {
+  room[used] = 0;
+  Block* block = blocks_;
+  if (block && room >= block->Data() && room <= block->Data() + block->size) {
+    block->used = static_cast<int32_t>(room - block->Data()) + used + 1;
+  } else if (block && block->next) {
+    Block* large = block->next;  // the block of its own made by Reserve
+    large->used = used + 1;
+  }
+}
+
+int JSONTextStore::Store(JSONText& text, const char* data, int32_t length) {
+  if (length <= 0) {
+    text.Clear();
+    return 0;
+  }
+  char* room = Reserve(length);
+  if (!room) return 200;
+  std::memcpy(room, data, static_cast<size_t>(length));
+  Commit(room, length);
+  text.Set(room, length);
+  return 0;
+}
+
+void JSONTextStore::ReleaseAll() {
+  while (blocks_) {
+    Block* block = blocks_;
+    blocks_ = block->next;
+    if (block->size > Block::kSize) {
+      plat::HeapFree(block);
+    } else {
+      json_blocks::Release(block);
+    }
+  }
 }
 
 }  // namespace tavrel

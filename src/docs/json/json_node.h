@@ -6,11 +6,33 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/text/byte_string.h"
 #include "docs/json/json_types.h"
 
 namespace tavrel {
+
+// A text of a node: bytes kept by the node's document (or a literal), always followed by a
+// zero byte. Nodes hold their texts by reference, so a tree costs two small blocks per value
+// at most: the node in its slab and the text in the document's text store.
+class JSONText {
+ public:
+  const char* CStr() const { return data_; }
+  int32_t Length() const { return length_; }
+  bool IsEmpty() const { return length_ == 0; }
+  void Clear() { Set(kEmptyText, 0); }
+  // Points at bytes that outlive the node and end with a zero byte.
+  void Set(const char* data, int32_t length) {
+    data_ = data;
+    length_ = length;
+  }
+  bool Equals(const char* data, int32_t length) const;
+
+ private:
+  const char* data_ = kEmptyText;
+  int32_t length_ = 0;
+};
 
 class JSONNode {
  public:
@@ -20,11 +42,11 @@ class JSONNode {
   JSONNode* firstChild = nullptr;
   JSONNode* lastChild = nullptr;
   // Value after string processing; empty for objects and arrays.
-  ByteString30 value;
+  JSONText value;
   // Member name after string processing; empty for array items.
-  ByteString30 name;
+  JSONText name;
   // "[n]" when the node was last selected by position.
-  ShortString indexText;
+  JSONText indexText;
   int32_t startOffset = 0;
   int32_t endOffset = 0;
   int32_t valueStartOffset = 0;
@@ -59,20 +81,41 @@ class JSONNodePool {
 
   // A fresh node, or null when the heap is exhausted.
   JSONNode* Allocate();
-  // Destroys the node and every node below it; the caller unlinks it first.
+  // Gives back the node and every node below it; the caller unlinks it first.
   void ReleaseSubtree(JSONNode* node);
-  // Destroys every node still alive and returns the slabs to the heap.
+  // Gives every slab back to the heap.
   void ReleaseAll();
 
  private:
-  struct Slot;
   struct Slab;
-  void Destroy(JSONNode* node);
-
   Slab* slabs_ = nullptr;
-  Slot* freeList_ = nullptr;
+  JSONNode* freeList_ = nullptr;  // linked through nextSibling
   int32_t usedInSlab_ = 0;
 };
+
+// The bytes of the node texts of one document, in large blocks given back all at once.
+class JSONTextStore {
+ public:
+  JSONTextStore() = default;
+  JSONTextStore(const JSONTextStore&) = delete;
+  JSONTextStore& operator=(const JSONTextStore&) = delete;
+  ~JSONTextStore() { ReleaseAll(); }
+
+  // Room for n bytes and a terminator; null when the heap is exhausted. Commit must follow
+  // before the next Reserve.
+  char* Reserve(int32_t n);
+  // The reserved room holds a text of `used` bytes: terminates it and keeps only that much.
+  void Commit(char* room, int32_t used);
+  // Copies the bytes into the store and points the text at them. 0 or 200.
+  int Store(JSONText& text, const char* data, int32_t length);
+  void ReleaseAll();
+
+ private:
+  struct Block;
+  Block* blocks_ = nullptr;
+};
+
+static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
 
 // Walks a subtree in document order without recursion: the node after `node` below `top`.
 JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top);

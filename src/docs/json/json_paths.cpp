@@ -83,12 +83,6 @@ bool LastOffset(const ByteString& predicate, int64_t& k) {
   return true;
 }
 
-void SetIndexText(JSONNode* node, int64_t n) {
-  node->indexText.AssignCStr("[");
-  node->indexText.AppendInt64(n);
-  node->indexText.AppendByte(']');
-}
-
 bool SplitJSONPath(const char* path, std::vector<Span>& steps) {
   static const char kDotDot[] = "..";
   const int32_t n = static_cast<int32_t>(std::strlen(path));
@@ -138,6 +132,15 @@ bool LooksLikeJSONPath(const char* path) {
 }
 
 }  // namespace
+
+void JSONDocument::SetIndexText(JSONNode* node, int64_t position) {
+  ShortString text("[");
+  text.AppendInt64(position);
+  text.AppendByte(']');
+  if (!node->indexText.Equals(text.CStr(), text.Length())) {
+    StoreText(node->indexText, text.CStr(), text.Length());
+  }
+}
 
 bool JSONDocument::IsJSONPath(const char* path) const {
   return XpathNotation == 2 || LooksLikeJSONPath(path);
@@ -318,10 +321,10 @@ const char* JSONDocument::NodePath(JSONNode* node, bool jsonPath) {
       pathText_.AppendByte('$');
     } else if (!n->name.IsEmpty()) {
       pathText_.Append("['", 2);
-      pathText_.AppendString(n->name);
+      pathText_.Append(n->name.CStr(), n->name.Length());
       pathText_.Append("']", 2);
     } else {
-      pathText_.AppendString(n->indexText);
+      pathText_.Append(n->indexText.CStr(), n->indexText.Length());
     }
   }
   return pathText_.CStr();

@@ -14,6 +14,23 @@ bool IsStringStop(uint8_t b) {
   return b == '"' || b == '\\';
 }
 
+// The first index from j below end holding a quotation mark or a backslash (end when none),
+// eight bytes at a time over the long runs of string bodies.
+int32_t FindStringStop(const uint8_t* data, int32_t j, int32_t end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (end - j >= 8) {
+    uint64_t word;
+    std::memcpy(&word, data + j, 8);
+    const uint64_t quote = word ^ (kOnes * '"');
+    const uint64_t slash = word ^ (kOnes * '\\');
+    if (((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs)) break;
+    j += 8;
+  }
+  while (j < end && !IsStringStop(data[j])) ++j;
+  return j;
+}
+
 bool EqualsText(const char* data, int32_t length, const char* text) {
   return static_cast<int32_t>(std::strlen(text)) == length && std::memcmp(data, text, length) == 0;
 }
@@ -110,6 +127,7 @@ void JSONDocument::DiscardInput() {
 
 void JSONDocument::FreeTree() {
   pool_.ReleaseAll();
+  texts_.ReleaseAll();
   root_ = current_ = cursor_ = nullptr;
   cursorPath_.Clear();
 }
@@ -215,6 +233,7 @@ int JSONDocument::Step() {
         position_ = cur;
         state_ = kStateAfterValue;
       } else if (c == '"') {
+        tokenEscaped_ = false;
         placeholderEmpty_ = false;
         state_ = kStateMemberName;
         result = HandleString(position_);
@@ -442,6 +461,7 @@ int JSONDocument::StartDocumentByte(uint8_t c, uint8_t cls, int32_t cur) {
   scalarDocument_ = true;
   tokenStart_ = cur;
   if (c == '"') {
+    tokenEscaped_ = false;
     if (BuildDOM) {
       root_ = NewNode();
       if (!root_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
@@ -536,6 +556,7 @@ int JSONDocument::HandleValue(uint8_t c, uint8_t cls, int32_t cur) {
     return HandleNumber(position_);
   }
   if (c == '"') {
+    tokenEscaped_ = false;
     state_ = kStateStringValue;
     return HandleString(position_);
   }
@@ -551,7 +572,7 @@ int JSONDocument::HandleString(int32_t from) {
   int32_t escape = escapeCountdown_;
   for (; j < length_; ++j) {
     if (escape == 0) {
-      while (j < length_ && !IsStringStop(data[j])) ++j;
+      j = FindStringStop(data, j, length_);
       if (j >= length_) break;
     }
     uint8_t b = data[j];
@@ -559,6 +580,7 @@ int JSONDocument::HandleString(int32_t from) {
       escape = escape == -1 ? (b == 'u' ? 4 : 0) : escape - 1;
     } else if (b == '\\') {
       escape = -1;
+      tokenEscaped_ = true;
     } else {
       break;  // the closing quotation mark
     }
@@ -573,11 +595,11 @@ int JSONDocument::HandleString(int32_t from) {
   if (state_ == kStateMemberName) {
     const int32_t length = j - tokenStart_;
     if (BuildDOM && current_) {
-      if (int r = ProcessInto(current_->name, text + tokenStart_, length)) {
+      if (int r = ProcessToText(current_->name, text + tokenStart_, length, !tokenEscaped_)) {
         return Fail(r, kTextOutOfMemory);
       }
     }
-    int r = PushName(text + tokenStart_, length);
+    int r = PushName(cache_.Data() + tokenStart_, length);
     tokenStart_ = position_;
     state_ = kStateAfterName;
     return r;
@@ -659,8 +681,8 @@ int JSONDocument::OpenContainer(bool object, int32_t bracket) {
   if (isRoot) {
     if (BuildDOM) {
       root_ = NewNode();
-      if (!root_ || root_->name.AssignCStr("json"))
-        return Fail(kResultOutOfMemory, kTextOutOfMemory);
+      if (!root_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+      root_->name.Set("json", 4);
       root_->startOffset = root_->valueStartOffset = bracket;
       current_ = root_;
     }
@@ -735,12 +757,17 @@ int JSONDocument::EndValue(JSONValueType type, int32_t start, int32_t end) {
   if (BuildDOM) {
     JSONNode* node = current_;
     if (!node) return 0;
-    if (int r = ProcessInto(node->value, token, end - start)) return Fail(r, kTextOutOfMemory);
+    const bool plain = type != kJSONString || !tokenEscaped_;
+    if (int r = ProcessToText(node->value, token, end - start, plain)) {
+      return Fail(r, kTextOutOfMemory);
+    }
     if (ShowXTextForComplexElement && node->value.IsEmpty()) node->valueStartOffset = 0;
     OnValue(node->value.CStr(), node->value.Length());
     return 0;
   }
-  if (int r = ProcessInto(processed_, token, end - start)) return Fail(r, kTextOutOfMemory);
+  if (int r = processed_.SetData(end - start, nullptr)) return Fail(r, kTextOutOfMemory);
+  processed_.SetLength(
+      ProcessBytes(token, end - start, processed_.Data(), type != kJSONString || !tokenEscaped_));
   OnValue(processed_.CStr(), processed_.Length());
   return 0;
 }
@@ -764,6 +791,16 @@ int JSONDocument::EndElement(int32_t endOffset) {
 
 int JSONDocument::PushName(const char* name, int32_t length) {
   if (BuildDOM) {
+    // Only the callback needs the name; a name inside the input is terminated in place.
+    char* cache = cache_.Data();
+    if (name >= cache && name + length < cache + length_) {
+      char* end = const_cast<char*>(name) + length;
+      const char saved = *end;
+      *end = 0;
+      OnStartElement(name);
+      *end = saved;
+      return 0;
+    }
     if (int r = nameScratch_.Assign(name, length)) return Fail(r, kTextOutOfMemory);
     OnStartElement(nameScratch_.CStr());
     return 0;

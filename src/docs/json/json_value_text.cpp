@@ -84,24 +84,26 @@ int32_t EncodeUnits(uint32_t codePage, const char16_t* units, int count, char* o
 
 }  // namespace
 
-template <int N>
-int JSONDocument::ProcessInto(InlineBuffer<N>& out, const char* data, int32_t length) {
+int32_t JSONDocument::ProcessBytes(const char* data, int32_t length, char* o, bool plain) const {
   const int32_t options = StringProcessingOptions;
-  if (options == 0 || length <= 0) return out.Assign(data, length);
+  if (length <= 0) return 0;
+  if (options == 0) {
+    std::memcpy(o, data, static_cast<size_t>(length));
+    return length;
+  }
   const bool strip = (options & 1) != 0;
   const bool decode = (options & 2) != 0;
-  if (!decode || !std::memchr(data, '\\', static_cast<size_t>(length))) {
+  if (!decode || plain || !std::memchr(data, '\\', static_cast<size_t>(length))) {
     int32_t start = 0;
     int32_t end = length;
     if (strip) {
       if (data[0] == '"') start = 1;
       if (end - 1 >= start && data[end - 1] == '"') --end;
     }
-    return out.Assign(data + start, end - start);
+    std::memcpy(o, data + start, static_cast<size_t>(end - start));
+    return end - start;
   }
-  // The result is never longer than the source: write it in place, then cut.
-  if (int r = out.SetData(length, nullptr)) return r;
-  char* o = out.Data();
+  // The result is never longer than the source.
   int32_t k = 0;
   const uint32_t codePage = static_cast<uint32_t>(CodePage);
   for (int32_t i = 0; i < length;) {
@@ -168,11 +170,25 @@ int JSONDocument::ProcessInto(InlineBuffer<N>& out, const char* data, int32_t le
     o[k++] = b;
     ++i;
   }
-  return out.SetLength(k);
+  return k;
 }
 
-template int JSONDocument::ProcessInto<30>(InlineBuffer<30>&, const char*, int32_t);
-template int JSONDocument::ProcessInto<99>(InlineBuffer<99>&, const char*, int32_t);
+int JSONDocument::ProcessToText(JSONText& out, const char* data, int32_t length, bool plain) {
+  if (length <= 0) {
+    out.Clear();
+    return 0;
+  }
+  char* room = texts_.Reserve(length);
+  if (!room) return kResultOutOfMemory;
+  const int32_t used = ProcessBytes(data, length, room, plain);
+  texts_.Commit(room, used);
+  if (used == 0) {
+    out.Clear();
+  } else {
+    out.Set(room, used);
+  }
+  return 0;
+}
 
 const char* JSONDocument::ProcessString(const char* text) {
   return ProcessString(text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
@@ -185,7 +201,11 @@ const char* JSONDocument::ProcessString(const char* data, int32_t length) {
     source.Assign(data, length);
     data = source.CStr();
   }
-  if (ProcessInto(processed_, data, length) != 0) processed_.Clear();
+  if (processed_.SetData(length > 0 ? length : 0, nullptr) != 0) {
+    processed_.Clear();
+    return processed_.CStr();
+  }
+  processed_.SetLength(ProcessBytes(data, length, processed_.Data()));
   return processed_.CStr();
 }
 

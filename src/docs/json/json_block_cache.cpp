@@ -1,0 +1,64 @@
+#include "docs/json/json_block_cache.h"
+
+#include <mutex>
+
+#include "platform/heap.h"
+
+namespace tavrel::json_blocks {
+
+namespace {
+
+struct Idle {
+  Idle* next;
+};
+
+struct Cache {
+  std::mutex lock;
+  Idle* head = nullptr;
+  int count = 0;
+  ~Cache() {
+    while (head) {
+      Idle* block = head;
+      head = head->next;
+      plat::HeapFree(block);
+    }
+  }
+};
+
+Cache& TheCache() {
+  static Cache cache;
+  return cache;
+}
+
+}  // namespace
+
+void* Acquire() {
+  Cache& cache = TheCache();
+  {
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (Idle* block = cache.head) {
+      cache.head = block->next;
+      --cache.count;
+      return block;
+    }
+  }
+  return plat::HeapAlloc(kBlockBytes);
+}
+
+void Release(void* block) {
+  if (!block) return;
+  Cache& cache = TheCache();
+  {
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.count < kMaxIdleBlocks) {
+      Idle* idle = static_cast<Idle*>(block);
+      idle->next = cache.head;
+      cache.head = idle;
+      ++cache.count;
+      return;
+    }
+  }
+  plat::HeapFree(block);
+}
+
+}  // namespace tavrel::json_blocks

@@ -1,0 +1,19 @@
+// Blocks of one size for the node slabs and text stores of JSON documents. Blocks given back
+// are kept, up to a bound, for the next document, so that reading one service answer after
+// another reuses warm memory instead of returning it to the system and faulting it in again.
+#pragma once
+
+#include <cstddef>
+
+namespace tavrel::json_blocks {
+
+constexpr std::size_t kBlockBytes = 64 * 1024 - 64;
+// At most this many idle blocks are kept for the whole process (16 MB).
+constexpr int kMaxIdleBlocks = 256;
+
+// A block of kBlockBytes, or null when the heap is exhausted.
+void* Acquire();
+// Keeps the block for reuse, or frees it when enough are kept already.
+void Release(void* block);
+
+}  // namespace tavrel::json_blocks
