@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build ccache pkg-config git python3
   g++ clang libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
   zlib1g-dev
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev

@@ -1,0 +1,169 @@
+// JSONDocument building its tree beside RapidJSON building its DOM from the same bytes, on
+// documents shaped like real service answers: a Gmail message list with headers, a Graph
+// message page with long HTML bodies, and a deep configuration tree. Each benchmark times both
+// sides in the same run and reports ours / RapidJSON as the counter "ratio".
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "docs/json/json_document.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A small deterministic generator, so every run sees the same documents.
+struct Random {
+  uint32_t state = 12345;
+  uint32_t Next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  }
+  std::string Hex(int n) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < n; ++i) s += kHex[Next() % 16];
+    return s;
+  }
+  std::string Words(int n) {
+    static const char* const kWords[] = {"meeting", "invoice", "the", "project", "update",
+                                         "réunion", "quarterly", "please", "review", "attached"};
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+      if (i) s += ' ';
+      s += kWords[Next() % 10];
+    }
+    return s;
+  }
+};
+
+// users.messages.list followed by messages.get in metadata format, as one page.
+std::string GmailMessageList() {
+  Random r;
+  std::string s = "{\n  \"messages\": [\n";
+  for (int i = 0; i < 2000; ++i) {
+    if (i) s += ",\n";
+    s += "    {\n      \"id\": \"" + r.Hex(16) + "\",\n      \"threadId\": \"" + r.Hex(16) +
+         "\",\n      \"labelIds\": [\"INBOX\", \"UNREAD\", \"CATEGORY_UPDATES\"],\n"
+         "      \"snippet\": \"" + r.Words(18) + " \\u0026 more\",\n" +
+         "      \"sizeEstimate\": " + std::to_string(r.Next() % 90000) +
+         ",\n      \"historyId\": \"" + std::to_string(r.Next()) +
+         "\",\n      \"internalDate\": \"1703" + std::to_string(r.Next() % 1000000000) +
+         "\",\n      \"payload\": {\"mimeType\": \"multipart/alternative\", \"headers\": [\n";
+    const char* const kHeaders[] = {"From", "To", "Subject", "Date", "Message-ID"};
+    for (int h = 0; h < 5; ++h) {
+      if (h) s += ",\n";
+      s += std::string("        {\"name\": \"") + kHeaders[h] + "\", \"value\": \"" + r.Words(4) +
+           " <" + r.Hex(8) + "@example.com>\"}";
+    }
+    s += "\n      ]}\n    }";
+  }
+  s += "\n  ],\n  \"nextPageToken\": \"" + r.Hex(20) + "\",\n  \"resultSizeEstimate\": 2000\n}";
+  return s;
+}
+
+// A Microsoft Graph /me/messages page: compact, with long escaped HTML bodies.
+std::string GraphMessagePage() {
+  Random r;
+  std::string s =
+      "{\"@odata.context\":\"https://graph.microsoft.com/v1.0/$metadata#users('me')/messages\","
+      "\"value\":[";
+  for (int i = 0; i < 60; ++i) {
+    if (i) s += ',';
+    std::string body = "<html><head><meta http-equiv=\\\"Content-Type\\\" content=\\\"text/html; "
+                       "charset=utf-8\\\"></head><body>";
+    while (body.size() < 20000) {
+      body += "<p style=\\\"margin:0\\\">" + r.Words(12) + "</p>\\r\\n";
+    }
+    body += "</body></html>";
+    s += "{\"@odata.etag\":\"W/\\\"" + r.Hex(24) + "\\\"\",\"id\":\"AAMkAG" + r.Hex(100) +
+         "\",\"createdDateTime\":\"2024-01-15T10:00:00Z\",\"subject\":\"" + r.Words(6) +
+         "\",\"bodyPreview\":\"" + r.Words(30) + "\",\"importance\":\"normal\",\"isRead\":false," +
+         "\"hasAttachments\":true,\"body\":{\"contentType\":\"html\",\"content\":\"" + body +
+         "\"},\"from\":{\"emailAddress\":{\"name\":\"" + r.Words(2) + "\",\"address\":\"" +
+         r.Hex(8) + "@contoso.com\"}},\"toRecipients\":[{\"emailAddress\":{\"name\":\"" +
+         r.Words(2) + "\",\"address\":\"" + r.Hex(8) + "@contoso.com\"}}],\"flag\":{\"flagStatus\":" +
+         "\"notFlagged\"}}";
+  }
+  s += "],\"@odata.nextLink\":\"https://graph.microsoft.com/v1.0/me/messages?$skip=60\"}";
+  return s;
+}
+
+// Settings nested 40 levels deep, each level with a few scalar members and two sub-trees near
+// the top so that the whole holds some thousands of nodes.
+void AppendConfig(std::string& s, Random& r, int depth, int fanOut) {
+  s += "{\"name\":\"" + r.Words(2) + "\",\"enabled\":true,\"timeout\":" +
+       std::to_string(r.Next() % 1000) + ",\"ratio\":0." + std::to_string(r.Next() % 1000) +
+       ",\"tags\":[\"a\",\"b\",null]";
+  if (depth > 0) {
+    for (int i = 0; i < fanOut; ++i) {
+      s += ",\"child" + std::to_string(i) + "\":";
+      AppendConfig(s, r, depth - 1, depth > 30 ? 2 : 1);
+    }
+  }
+  s += '}';
+}
+
+std::string DeepConfigTree() {
+  Random r;
+  std::string s;
+  AppendConfig(s, r, 40, 2);
+  return s;
+}
+
+template <class Ours, class Peer>
+void Compare(benchmark::State& state, const std::string& text, Ours&& ours, Peer&& peer) {
+  double oursSeconds = 0, peerSeconds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    benchmark::DoNotOptimize(ours(text));
+    auto t1 = Clock::now();
+    benchmark::DoNotOptimize(peer(text));
+    auto t2 = Clock::now();
+    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double mb = static_cast<double>(text.size()) * state.iterations() / 1e6;
+  state.counters["ours_MBps"] = benchmark::Counter(oursSeconds > 0 ? mb / oursSeconds : 0);
+  state.counters["rapidjson_MBps"] = benchmark::Counter(peerSeconds > 0 ? mb / peerSeconds : 0);
+  state.counters["ratio"] = benchmark::Counter(peerSeconds > 0 ? oursSeconds / peerSeconds : 0);
+}
+
+int32_t ParseOurs(const std::string& text) {
+  tavrel::JSONDocument doc;
+  doc.BuildDOM = true;
+  doc.StringProcessingOptions = 3;
+  doc.CodePage = 65001;
+  if (doc.Parse(text.data(), static_cast<int32_t>(text.size())) != 0) return -1;
+  return doc.Root() ? doc.Root()->childCount : -1;
+}
+
+size_t ParseRapidJSON(const std::string& text) {
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  if (doc.HasParseError()) return 0;
+  return doc.IsObject() ? doc.MemberCount() : 1;
+}
+
+void BM_GmailMessageList(benchmark::State& state) {
+  static const std::string text = GmailMessageList();
+  Compare(state, text, ParseOurs, ParseRapidJSON);
+}
+BENCHMARK(BM_GmailMessageList)->Unit(benchmark::kMillisecond);
+
+void BM_GraphMessagePage(benchmark::State& state) {
+  static const std::string text = GraphMessagePage();
+  Compare(state, text, ParseOurs, ParseRapidJSON);
+}
+BENCHMARK(BM_GraphMessagePage)->Unit(benchmark::kMillisecond);
+
+void BM_DeepConfigTree(benchmark::State& state) {
+  static const std::string text = DeepConfigTree();
+  Compare(state, text, ParseOurs, ParseRapidJSON);
+}
+BENCHMARK(BM_DeepConfigTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
