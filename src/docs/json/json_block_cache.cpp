@@ -16,18 +16,12 @@ struct Cache {
   std::mutex lock;
   Idle* head = nullptr;
   int count = 0;
-  ~Cache() {
-    while (head) {
-      Idle* block = head;
-      head = head->next;
-      plat::HeapFree(block);
-    }
-  }
 };
 
+// Never destroyed: documents that live in static storage give their blocks back at exit.
 Cache& TheCache() {
-  static Cache cache;
-  return cache;
+  static Cache* cache = new Cache;
+  return *cache;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ int JSONParser::Parse() {
     return kJSONErrorBadArgument;
   }
   document_.LastErrorText.Clear();
-  int result = document_.Parse(InputText.CStr(), InputText.Length());
+  int result = document_.Parse(InputText.CStr());
   return CopyDocumentError(result);
 }
 

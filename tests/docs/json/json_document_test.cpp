@@ -129,6 +129,43 @@ TEST(JSONDocument, NestingPastTheBoundIsRefusedNotOverflowed) {
   EXPECT_EQ(ParseWhole(doc, ok), 0);
 }
 
+TEST(JSONDocument, EscapesDecodeIntoTheDocumentCodePage) {
+  JSONDocument doc;
+  doc.BuildDOM = true;
+  doc.StringProcessingOptions = 3;
+  doc.CodePage = 1252;
+  ASSERT_EQ(doc.Parse("[\"\\u00e9\\u20ac\"]"), 0);
+  ASSERT_EQ(doc.CheckEndState(), 0);
+  EXPECT_STREQ(doc.Root()->firstChild->value.CStr(), "\xE9\x80");
+}
+
+TEST(JSONDocument, LongAndShortTextsShareTheStore) {
+  // Texts longer than a store block get blocks of their own; short ones keep filling the
+  // current block around them.
+  std::string text = "{";
+  for (int i = 0; i < 40; ++i) {
+    if (i) text += ",";
+    const size_t size = i % 7 == 3 ? 70000 + i : 5 + i;
+    text += "\"k";
+    text += std::to_string(i);
+    text += "\":\"";
+    text.append(size, static_cast<char>('a' + i % 26));
+    text += "\"";
+  }
+  text += "}";
+  JSONDocument doc;
+  ASSERT_EQ(test::ParseWhole(doc, text), 0);
+  int i = 0;
+  for (const JSONNode* n = doc.Root()->firstChild; n; n = n->nextSibling, ++i) {
+    const size_t size = i % 7 == 3 ? 70000 + i : 5 + i;
+    ASSERT_EQ(n->value.Length(), static_cast<int32_t>(size)) << i;
+    EXPECT_EQ(std::string(n->value.CStr()), std::string(size, static_cast<char>('a' + i % 26)));
+    const std::string name = std::string("k") + std::to_string(i);
+    EXPECT_STREQ(n->name.CStr(), name.c_str());
+  }
+  EXPECT_EQ(i, 40);
+}
+
 // ---------------------------------------------------------------- pieces
 
 const char* const kPieceDocuments[] = {
