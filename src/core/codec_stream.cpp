@@ -1,0 +1,210 @@
+#include "core/codec_stream.h"
+
+#include <cstring>
+
+namespace tavrel {
+
+CodecStream::CodecStream(CodecProgressCallback callback, void* context, uint16_t step)
+    : PercentStep(step), ProgressCallback(callback), CallbackContext(context) {}
+
+CodecStream::~CodecStream() {
+  if (!FinalReports || PercentStep == 0 || Processed == 0 || !Completed || !ProgressCallback)
+    return;
+  while (NextPercent <= 100) {
+    ProgressCallback(CallbackContext, NextPercent);
+    NextPercent = static_cast<uint16_t>(NextPercent + PercentStep);
+  }
+  if (100 % PercentStep != 0) ProgressCallback(CallbackContext, 100);
+}
+
+int CodecStream::Open(const char*, int, int binary, int64_t) {
+  Binary = binary;
+  return 0;
+}
+
+int CodecStream::Write(const void* data, int32_t length) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (length == 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
+  for (int32_t i = 0; i < length; ++i)
+    if (PutChar(bytes[i]) != 0) return ErrorCode ? ErrorCode : -1;
+  return 0;
+}
+
+void CodecStream::ReportProgress(int64_t n) {
+  Processed += n;
+  if (PercentStep == 0) return;
+  int64_t percent = TotalSize_ ? Processed * 100 / TotalSize_ : 0;
+  while (NextPercent <= percent && NextPercent <= 100) {
+    if (ProgressCallback) ProgressCallback(CallbackContext, NextPercent);
+    NextPercent = static_cast<uint16_t>(NextPercent + PercentStep);
+  }
+}
+
+// ---------------------------------------------------------------- over a DataStream
+
+CodecStreamOverStream::CodecStreamOverStream(DataStream* stream, bool owns,
+                                             CodecProgressCallback callback, void* context,
+                                             uint16_t step)
+    : CodecStream(callback, context, step), Inner(stream), OwnsInner(owns) {
+  int64_t size = stream ? stream->Size() : 0;
+  TotalSize_ = size > 0 ? size : 0;
+}
+
+CodecStreamOverStream::~CodecStreamOverStream() {
+  Close();
+}
+
+int32_t CodecStreamOverStream::ReadBlock(void* buffer, int32_t n) {
+  if (!Inner || n <= 0) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  int32_t got = 0;
+  while (got < n) {
+    int32_t read = Inner->Read(out + got, n - got);
+    if (read < 0) SetError(kCodecReadFailed);
+    if (read <= 0) break;
+    got += read;
+  }
+  ReportProgress(got);
+  return got;
+}
+
+int32_t CodecStreamOverStream::ReadLine(void* buffer, int32_t max) {
+  if (!Inner || max <= 1) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  int32_t count = 0;
+  while (count < max - 1) {
+    uint8_t byte;
+    int32_t read = Inner->Read(&byte, 1);
+    if (read < 0) SetError(kCodecReadFailed);
+    if (read <= 0) break;
+    ReportProgress(1);
+    out[count++] = byte;
+    if (byte == '\n' || byte == 0) break;
+  }
+  if (!Binary && count >= 2 && out[count - 1] == '\n' && out[count - 2] == '\r') {
+    out[count - 2] = '\n';
+    --count;
+  }
+  return count;
+}
+
+int CodecStreamOverStream::PutRaw(const void* data, int32_t length) {
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  while (length > 0) {
+    int32_t written = Inner ? Inner->Write(bytes, length) : -1;
+    if (written <= 0) {
+      SetError(1);
+      return 1;
+    }
+    ReportProgress(written);
+    bytes += written;
+    length -= written;
+  }
+  return 0;
+}
+
+int CodecStreamOverStream::PutChar(uint8_t byte) {
+  if (ErrorCode) return -1;
+  if (!Binary && byte == '\n') {
+    static const uint8_t kLineEnd[2] = {'\r', '\n'};
+    return PutRaw(kLineEnd, 2) ? -1 : 0;
+  }
+  return PutRaw(&byte, 1) ? -1 : 0;
+}
+
+int CodecStreamOverStream::Write(const void* data, int32_t length) {
+  if (length == 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
+  if (!Binary) return CodecStream::Write(data, length);
+  return PutRaw(data, length);
+}
+
+int CodecStreamOverStream::Close() {
+  if (Inner && OwnsInner) {
+    Inner->Close();
+    delete Inner;
+  }
+  Inner = nullptr;
+  return 0;
+}
+
+// ---------------------------------------------------------------- over a memory block
+
+CodecMemoryStream::CodecMemoryStream(void* block, int64_t size, CodecProgressCallback callback,
+                                     void* context, uint16_t step)
+    : CodecStream(callback, context, step), Block(static_cast<uint8_t*>(block)), BlockSize(size) {
+  TotalSize_ = size;
+}
+
+int32_t CodecMemoryStream::ReadBlock(void* buffer, int32_t n) {
+  int64_t left = TotalSize_ - Processed;
+  if (n <= 0 || left <= 0) return 0;
+  int32_t count = left < n ? static_cast<int32_t>(left) : n;
+  std::memcpy(buffer, Block + Processed, static_cast<size_t>(count));
+  ReportProgress(count);
+  return count;
+}
+
+int32_t CodecMemoryStream::ReadLine(void* buffer, int32_t max) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  int32_t count = 0;
+  while (count < max - 1 && Processed < TotalSize_) {
+    uint8_t byte = Block[Processed];
+    ReportProgress(1);
+    out[count++] = byte;
+    if (byte == '\n' || byte == 0) break;
+  }
+  return count;
+}
+
+int CodecMemoryStream::PutChar(uint8_t byte) {
+  if (ErrorCode) return -1;
+  if (Written >= BlockSize) {
+    SetError(kCodecMemoryFull);
+    return -1;
+  }
+  Block[Written++] = byte;
+  ReportProgress(1);
+  return 0;
+}
+
+// ---------------------------------------------------------------- over a byte string
+
+CodecBufferStream::CodecBufferStream(ByteString* text, CodecProgressCallback callback,
+                                     void* context, uint16_t step)
+    : CodecStream(callback, context, step), Text(text) {
+  TotalSize_ = text->Length();
+}
+
+int32_t CodecBufferStream::ReadBlock(void* buffer, int32_t n) {
+  int64_t left = Text->Length() - Processed;
+  if (n <= 0 || left <= 0) return 0;
+  int32_t count = left < n ? static_cast<int32_t>(left) : n;
+  std::memcpy(buffer, Text->Data() + Processed, static_cast<size_t>(count));
+  ReportProgress(count);
+  return count;
+}
+
+int32_t CodecBufferStream::ReadLine(void* buffer, int32_t max) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  int32_t count = 0;
+  while (count < max - 1 && Processed < Text->Length()) {
+    uint8_t byte = static_cast<uint8_t>((*Text)[static_cast<int32_t>(Processed)]);
+    ReportProgress(1);
+    out[count++] = byte;
+    if (byte == '\n' || byte == 0) break;
+  }
+  return count;
+}
+
+int CodecBufferStream::PutChar(uint8_t byte) {
+  if (ErrorCode) return -1;
+  if (Text->AppendByte(byte) != 0) {
+    SetError(kResultOutOfMemory);
+    return -1;
+  }
+  TotalSize_ = Text->Length();
+  ReportProgress(1);
+  return 0;
+}
+
+}  // namespace tavrel
