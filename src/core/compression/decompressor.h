@@ -1,0 +1,86 @@
+// Decompressor: compresses or decompresses data held in memory one block per call, as raw
+// deflate (Mode 0), zlib framing (Mode 1) or gzip framing (Mode 2). The compressed input may
+// arrive in pieces of any size; the framing header is read incrementally and the trailer
+// (CRC-32 and length for gzip, Adler-32 for zlib) is checked once the deflate data ends.
+#pragma once
+
+#include <cstdint>
+
+#include "core/archive/archive_base.h"
+#include "core/compression/deflate_state.h"
+#include "core/compression/zstream.h"
+#include "core/text/byte_string.h"
+
+namespace tavrel {
+
+constexpr int kDecompressInflateFailed = 101;
+constexpr int kDecompressCompressFailed = 112;
+constexpr int kDecompressDeflateInit = 202;
+constexpr int kDecompressInflateInit = 203;
+constexpr int kDecompressBadHeader = 204;
+
+constexpr int32_t kModeRawDeflate = 0;
+constexpr int32_t kModeZlib = 1;
+constexpr int32_t kModeGzip = 2;
+
+// Receives the bytes each call produces.
+class DecompressorSink {
+ public:
+  virtual ~DecompressorSink() = default;
+  virtual void CompressedData(const uint8_t* data, int32_t length) { (void)data, (void)length; }
+  virtual void DecompressedData(const uint8_t* data, int32_t length) { (void)data, (void)length; }
+};
+
+class Decompressor : public ArchiveBase {
+ public:
+  Decompressor();
+  ~Decompressor() override;
+
+  void ResetStream();
+  int ProcessBlock(const void* data, int32_t length, bool final, const uint8_t** output,
+                   int32_t* outputLength);
+  int DecompressBlock(const void* data, int32_t length, const uint8_t** output,
+                      int32_t* outputLength);
+
+  // The archive events have no meaning here.
+  void FireFileStart(int32_t, const char*, int32_t*) override {}
+  void FireFileDone(int32_t) override {}
+  void FireArchiveError(const char*, int32_t, int32_t, const char*, int32_t*) override {}
+  void FireReplaceQuery(TextString&, int32_t*) override {}
+  void FireArchiveProgress(const void*, int32_t, const char*, int64_t, int32_t) override {}
+
+  int32_t Mode = kModeRawDeflate;
+  TextString Output;
+  TextString Input;
+  ZStream Inflater;
+  bool InflateStarted = false;
+  bool HeaderDone = false;
+  DeflateState Deflater;
+  bool DeflateStarted = false;
+  bool CaptureOutput = false;
+  bool HeaderWritten = false;
+  bool FooterWritten = false;
+  int32_t HeaderState = 0;
+  TextString PendingHeader;
+  int32_t HeaderNeeded = 0;
+  int32_t HeaderPosition = 0;
+  uint32_t HeaderFlags = 0;
+  DecompressorSink* DataSink = nullptr;
+
+ private:
+  int CompressStep(bool final);
+  int DecompressStep();
+  int ReadHeader();
+  int HandleHeaderState(const uint8_t* bytes);
+  int CheckTrailer();
+  void Emit(const uint8_t* data, int32_t length, bool compressed);
+
+  // What follows the deflate data: the trailer bytes collected so far.
+  TextString Trailer;
+  CRC32Object OutputCrc;
+  uint32_t OutputAdler = 1;
+  uint64_t OutputLength = 0;
+  bool TrailerChecked = false;
+};
+
+}  // namespace tavrel
