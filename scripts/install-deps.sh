@@ -12,6 +12,7 @@ packages=(
   libz-mingw-w64-dev
   wine wine32:i386
   openssl libssl-dev
+  gzip pigz ncompress
 )
 
 missing=()

@@ -17,9 +17,8 @@ class FileHandleTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
-  std::string Path(const std::string& name) const {
-    return (std::filesystem::path(dir_) / name).string();
-  }
+  // Plain concatenation: the names carry bytes that a path object would re-encode.
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   WideName Wide(const std::string& path) const {
     WideName wide;
     EXPECT_EQ(wide.Convert(path.c_str(), 65001), 0);

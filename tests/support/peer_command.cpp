@@ -1,0 +1,75 @@
+#include "support/peer_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#endif
+
+namespace tavrel::test {
+
+std::string PeerPath(const std::string& hostPath) {
+#ifdef _WIN32
+  std::string path = hostPath;
+  if (path.size() >= 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':')
+    path = path.substr(2);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+#else
+  return hostPath;
+#endif
+}
+
+std::string PeerTempDir(const std::string& name) {
+#ifdef _WIN32
+  std::string dir = "Z:\\tmp\\tavrel-peer-" + name;
+#else
+  std::string dir = "/tmp/tavrel-peer-" + name;
+#endif
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir, ec);
+  return dir;
+}
+
+int RunPeerCommand(const std::string& shellCommand) {
+#ifdef _WIN32
+  // Wine starts Linux programs detached: the command leaves its status in a marker file.
+  static int serial = 0;
+  std::string marker =
+      "/tmp/tavrel-peer-status-" + std::to_string(_getpid()) + "-" + std::to_string(++serial);
+  std::string hostMarker = "Z:" + marker;
+  for (char& c : hostMarker)
+    if (c == '/') c = '\\';
+  std::remove(hostMarker.c_str());
+  std::string script = "\"(" + shellCommand + ") >/dev/null 2>&1; echo $? > " + marker +
+                       ".part && mv " + marker + ".part " + marker + "\"";
+  if (_spawnl(_P_NOWAIT, "Z:\\bin\\sh", "sh", "-c", script.c_str(), nullptr) == -1) return -1;
+  for (int i = 0; i < 6000; ++i) {
+    std::ifstream in(hostMarker);
+    int status = -1;
+    if (in && (in >> status)) {
+      in.close();
+      std::remove(hostMarker.c_str());
+      return status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+#else
+  int status = std::system(("(" + shellCommand + ") >/dev/null 2>&1").c_str());
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+}  // namespace tavrel::test
