@@ -29,6 +29,9 @@ constexpr const char kTextUnknownConfig[] = "Unknown config setting.";
 // The ANSI code page whose systems get the Japanese mail handling by default.
 constexpr uint32_t kCodePageShiftJIS = 932;
 
+// A number unique to each engine of the process, for the debug-log prefix.
+int32_t NextDebugLogId();
+
 class EngineBase {
  public:
   EngineBase();
@@ -62,6 +65,12 @@ class EngineBase {
     return AnswerConfigText(on ? "True" : "False", answer);
   }
   int SetLogDebugFile(const char* name);
+
+  // ---- connection debug log (debug_log.cpp): lines appended to LogDebugFile, each headed by
+  // "[id][yyyy/mm/dd hh:mm:ss] "; the file is opened and closed for every write.
+  int WriteDebugLogPrefix(ByteString& out, bool localTime);
+  int WriteDebugLogLine(const char* text);
+  int WriteDebugLogDump(const char* label, const void* data, int32_t length);
 
   // ---- errors (each returns 0, or 200 when the text cannot be stored)
   int SetLastErrorText(const char* text);
@@ -104,6 +113,7 @@ class EngineBase {
   int32_t CharsetMode = 0;
   EventSink* Sink = nullptr;  // the owner's event sink; null drops every event
   void* Window = nullptr;     // hidden notification window of the socket classes
+  int32_t DebugLogId = NextDebugLogId();  // identifies this engine's lines in a shared log
 };
 
 // Appends the system's text for a Win32 or SSPI error code ("Unknown error." when there is

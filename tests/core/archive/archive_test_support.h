@@ -60,7 +60,9 @@ inline std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
-inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+inline bool Exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 inline std::string Join(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();

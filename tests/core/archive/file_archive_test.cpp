@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/archive/archive_test_support.h"
-#include "core/compression/gzip_header.h"
 #include "core/compression/decompressor.h"
+#include "core/compression/gzip_header.h"
 #include "core/file_by_name.h"
 #include "support/test_paths.h"
 
@@ -71,7 +71,8 @@ TEST_F(FileArchiveTest, CompressesAndExtractsAFileWithItsTime) {
   EXPECT_TRUE(ReadFile(Path("out/hello.txt")) == text);
   EXPECT_STREQ(extractor.MemberComment.CStr(), "a note");
   int64_t modified = 0;
-  ASSERT_EQ(GetFileTimesByName(Path("out/hello.txt").c_str(), &modified, nullptr, nullptr, 65001), 0);
+  ASSERT_EQ(GetFileTimesByName(Path("out/hello.txt").c_str(), &modified, nullptr, nullptr, 65001),
+            0);
   EXPECT_EQ(modified, 1500000000000LL);
   EXPECT_EQ(sink_.events.size(), 2u);
   const char* answer = nullptr;
@@ -147,7 +148,8 @@ TEST_F(FileArchiveTest, TrailingGarbageGoesThroughTheErrorEventWithItsIgnoreFlag
 }
 
 TEST_F(FileArchiveTest, SeveralMembersExtractUnderTheirOwnNames) {
-  WriteFile(Path("multi.gz"), Member("first", "a.txt", nullptr) + Member("second", nullptr, nullptr));
+  WriteFile(Path("multi.gz"),
+            Member("first", "a.txt", nullptr) + Member("second", nullptr, nullptr));
   archive_.SetArchiveFileName(Path("multi.gz").c_str());
   archive_.SetTargetDirectory(Path("out").c_str());
   ASSERT_EQ(archive_.ExtractAll(), 0) << archive_.LastErrorText.CStr();
@@ -161,7 +163,7 @@ TEST_F(FileArchiveTest, MemberNamesNeverLeaveTheTargetDirectory) {
     const char* headerName;
     const char* landsAs;
   };
-  const Case cases[] = {{"../../x", "x"},        {"C:\\x2", "x2"},   {"/etc/abs", "abs"},
+  const Case cases[] = {{"../../x", "x"},        {"C:\\x2", "x2"},     {"/etc/abs", "abs"},
                         {"sub\\..\\..\\y", "y"}, {"D:drive", "drive"}, {"..", "evil.gz"}};
   for (const Case& c : cases) {
     std::string folder = Path("safe");

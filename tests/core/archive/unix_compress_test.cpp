@@ -114,7 +114,8 @@ class UnixCompressArchiveTest : public ::testing::Test {
 TEST_F(UnixCompressArchiveTest, FilesMadeByCompressExtract) {
   const std::string text = test::VariedText(400000);
   WriteFile(Path("made.txt"), text);
-  ASSERT_EQ(test::RunPeerCommand("compress -c " + Peer("made.txt") + " > " + Peer("made.txt.Z")), 0);
+  ASSERT_EQ(test::RunPeerCommand("compress -c " + Peer("made.txt") + " > " + Peer("made.txt.Z")),
+            0);
   FileArchive archive;
   archive.SetCompressionMethod(kArchiveMethodUnixCompress);
   archive.SetArchiveFileName(Path("made.txt.Z").c_str());

@@ -23,7 +23,8 @@ const char kAllFieldsScript[] =
     "data = open(sys.argv[1], 'rb').read()\n"
     "c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
     "body = c.compress(data) + c.flush()\n"
-    "head = b'\\x1f\\x8b\\x08' + bytes([4 | 8 | 16 | 2]) + struct.pack('<I', 1600000000) + b'\\x00\\xff'\n"
+    "head = b'\\x1f\\x8b\\x08' + bytes([4 | 8 | 16 | 2]) + struct.pack('<I', 1600000000) + "
+    "b'\\x00\\xff'\n"
     "head += struct.pack('<H', 5) + b'AB\\x03\\x00z' + b'named.txt\\x00' + b'a comment\\x00'\n"
     "head += struct.pack('<H', zlib.crc32(head) & 0xffff)\n"
     "out = head + body + struct.pack('<II', zlib.crc32(data), len(data) & 0xffffffff)\n"
@@ -32,7 +33,8 @@ const char kAllFieldsScript[] =
 // Exits 0 when the gzip file decompresses (all members) to the expected file.
 const char kCheckScript[] =
     "import gzip, sys\n"
-    "sys.exit(0 if gzip.decompress(open(sys.argv[1], 'rb').read()) == open(sys.argv[2], 'rb').read() else 1)\n";
+    "sys.exit(0 if gzip.decompress(open(sys.argv[1], 'rb').read()) == open(sys.argv[2], "
+    "'rb').read() else 1)\n";
 
 class GzipPeerTest : public ::testing::Test {
  protected:
@@ -105,8 +107,8 @@ TEST_F(GzipPeerTest, OurMembersPassGzipAndPython) {
   int32_t length;
   ASSERT_EQ(engine.ProcessBlock(text_.data(), 1000, false, &out, &length), 0);
   block.append(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
-  ASSERT_EQ(engine.ProcessBlock(text_.data() + 1000, static_cast<int32_t>(text_.size() - 1000), true,
-                                &out, &length),
+  ASSERT_EQ(engine.ProcessBlock(text_.data() + 1000, static_cast<int32_t>(text_.size() - 1000),
+                                true, &out, &length),
             0);
   block.append(reinterpret_cast<const char*>(out), static_cast<size_t>(length));
   WriteFile(Path("block.gz"), block);
@@ -117,11 +119,12 @@ TEST_F(GzipPeerTest, OurMembersPassGzipAndPython) {
 }
 
 TEST_F(GzipPeerTest, MembersMadeByThePeersAreRead) {
-  ASSERT_EQ(test::RunPeerCommand("cd " + test::PeerPath(dir_) +
-                                 " && gzip -c -N input.txt > gzip.gz && pigz -c input.txt > pigz.gz"),
-            0);
-  ASSERT_EQ(test::RunPeerCommand("/usr/bin/python3 " + Peer("allfields.py") + " " + Peer("input.txt") +
-                                 " " + Peer("python.gz")),
+  ASSERT_EQ(
+      test::RunPeerCommand("cd " + test::PeerPath(dir_) +
+                           " && gzip -c -N input.txt > gzip.gz && pigz -c input.txt > pigz.gz"),
+      0);
+  ASSERT_EQ(test::RunPeerCommand("/usr/bin/python3 " + Peer("allfields.py") + " " +
+                                 Peer("input.txt") + " " + Peer("python.gz")),
             0);
   ExpectExtracts("gzip.gz", "input.txt", text_);
   ExpectExtracts("pigz.gz", "input.txt", text_);
