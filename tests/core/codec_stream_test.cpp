@@ -8,6 +8,7 @@
 
 #include "core/codec_file_stream.h"
 #include "core/file_names.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -80,7 +81,7 @@ TEST(CodecStream, AFullMemoryBlockKeepsItsFirstError) {
 
 class CodecFileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::MakeTempDir("CodecFileStream"); }
+  void SetUp() override { dir_ = test::MakeTempDir(test::CurrentTestName()); }
   std::string Path(const std::string& name) {
     return (std::filesystem::path(dir_) / name).string();
   }

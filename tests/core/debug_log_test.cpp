@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine_base.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -14,7 +15,7 @@ namespace {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::MakeTempDir("DebugLog");
+    dir_ = test::MakeTempDir(test::CurrentTestName());
     path_ = dir_ + "/debug.log";
     engine_.SetLogDebugFile(path_.c_str());
   }

@@ -7,6 +7,7 @@
 
 #include "core/file_by_name.h"
 #include "core/file_names.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -14,9 +15,7 @@ namespace {
 
 class FileHandleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  }
+  void SetUp() override { dir_ = test::MakeTempDir(test::CurrentTestName()); }
   // Plain concatenation: the names carry bytes that a path object would re-encode.
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   WideName Wide(const std::string& path) const {

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/file_names.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
 
 std::vector<std::string> ReadAll(const std::string& content) {
-  std::string dir = test::MakeTempDir("LineReader");
+  std::string dir = test::MakeTempDir(test::CurrentTestName());
   std::string path = (std::filesystem::path(dir) / "lines.txt").string();
   EXPECT_EQ(WriteBytesToFile(path.c_str(), content.data(), static_cast<uint32_t>(content.size())),
             0);

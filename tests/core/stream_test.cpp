@@ -8,6 +8,7 @@
 #include "core/data_stream.h"
 #include "core/file_names.h"
 #include "core/file_or_stream.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -139,7 +140,7 @@ TEST(StreamOverDataStream, SeeksAndReadsThroughTheDataStream) {
 }
 
 TEST(FileStream, SeeksReadsAndWrites) {
-  std::string dir = test::MakeTempDir("FileStream");
+  std::string dir = test::MakeTempDir(test::CurrentTestName());
   std::string path = (std::filesystem::path(dir) / "f.bin").string();
   FileStream writer(path.c_str(), true, 65001);
   ASSERT_EQ(writer.OpenWrite(), 0);

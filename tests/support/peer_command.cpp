@@ -10,11 +10,18 @@
 #include <fstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <process.h>
 #endif
 
 namespace tavrel::test {
+
+std::string CurrentTestName() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return info ? std::string(info->test_suite_name()) + "-" + info->name() : "no-test";
+}
 
 std::string PeerPath(const std::string& hostPath) {
 #ifdef _WIN32

@@ -14,6 +14,9 @@ int RunPeerCommand(const std::string& shellCommand);
 // test opens (a Z: drive path under Wine).
 std::string PeerTempDir(const std::string& name);
 
+// "Suite-Test" of the running test: a directory name of its own, as tests may run in parallel.
+std::string CurrentTestName();
+
 // The Unix form of a path the test uses.
 std::string PeerPath(const std::string& hostPath);
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/compression/crc32_clmul.h"
+#include "crypto/cpu_features.h"
+
 namespace tavrel {
 namespace {
 
@@ -35,6 +38,15 @@ uint32_t Crc32Update(uint32_t crc, const void* data, int64_t length) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t c = ~crc;
   const auto& t = kTables.t;
+  if (length >= 64) {
+    CpuFeatures cpu = ActiveCpuFeatures();
+    if (cpu.pclmulqdq && cpu.sse41) {
+      int64_t folded = length & ~int64_t{15};
+      c = Crc32FoldClmul(c, p, folded);
+      p += folded;
+      length -= folded;
+    }
+  }
   while (length >= 8) {
     uint32_t one = LoadLE32(p) ^ c;
     uint32_t two = LoadLE32(p + 4);

@@ -1,5 +1,6 @@
 #include "core/compression/decompressor.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "core/compression/gzip_header.h"
@@ -33,7 +34,9 @@ Decompressor::~Decompressor() {
 void Decompressor::ResetStream() {
   Mode = kModeRawDeflate;
   Output.Clear();
-  Input.Clear();
+  OutputUsed = 0;
+  Input = nullptr;
+  InputLength = 0;
   DeflateStarted = false;
   Deflater.End();
   Deflater.Level = CompressionLevel;
@@ -52,9 +55,24 @@ void Decompressor::ResetStream() {
   ArchiveBase::ResetStream();
 }
 
+uint8_t* Decompressor::OutputSpace(int32_t n) {
+  if (OutputUsed + n > Output.Length()) {
+    int32_t capacity = Output.Length() * 2;
+    if (capacity < OutputUsed + n) capacity = OutputUsed + n;
+    if (capacity < 16384) capacity = 16384;
+    if (Output.SetData(capacity, nullptr) != 0) return nullptr;
+  }
+  return Output.Bytes() + OutputUsed;
+}
+
 void Decompressor::Emit(const uint8_t* data, int32_t length, bool compressed) {
   if (!data || length <= 0) return;
-  if (CaptureOutput) Output.Append(data, length);
+  if (CaptureOutput) {
+    // The bytes may already lie in place (inflated straight into the output).
+    uint8_t* space = OutputSpace(length);
+    if (space && space != data) std::memcpy(space, data, static_cast<size_t>(length));
+    if (space) OutputUsed += length;
+  }
   if (DataSink) {
     if (compressed)
       DataSink->CompressedData(data, length);
@@ -63,31 +81,40 @@ void Decompressor::Emit(const uint8_t* data, int32_t length, bool compressed) {
   }
 }
 
-int Decompressor::ProcessBlock(const void* data, int32_t length, bool final, const uint8_t** output,
-                               int32_t* outputLength) {
+void Decompressor::BeginCapture() {
   CaptureOutput = true;
-  Input.Assign(data, length);
-  Output.Clear();
-  int result = CompressStep(final);
-  if (result == 0) {
+  OutputUsed = 0;
+}
+
+void Decompressor::EndCapture(const uint8_t** output, int32_t* outputLength, bool success) {
+  // Shrinking keeps the heap block (and so the capacity) for the next call.
+  Output.SetData(OutputUsed, nullptr);
+  if (success) {
     if (output) *output = Output.Bytes();
-    if (outputLength) *outputLength = Output.Length();
+    if (outputLength) *outputLength = OutputUsed;
   }
   CaptureOutput = false;
+}
+
+int Decompressor::ProcessBlock(const void* data, int32_t length, bool final, const uint8_t** output,
+                               int32_t* outputLength) {
+  BeginCapture();
+  Input = static_cast<const uint8_t*>(data);
+  InputLength = data && length > 0 ? length : 0;
+  int result = CompressStep(final);
+  EndCapture(output, outputLength, result == 0);
   return result;
 }
 
 int Decompressor::DecompressBlock(const void* data, int32_t length, const uint8_t** output,
                                   int32_t* outputLength) {
-  CaptureOutput = true;
-  Input.Assign(data, length);
-  Output.Clear();
+  BeginCapture();
+  Input = static_cast<const uint8_t*>(data);
+  InputLength = data && length > 0 ? length : 0;
   int result = DecompressStep();
-  if (result == 0) {
-    if (output) *output = Output.Bytes();
-    if (outputLength) *outputLength = Output.Length();
-  }
-  CaptureOutput = false;
+  Input = nullptr;
+  InputLength = 0;
+  EndCapture(output, outputLength, result == 0);
   return result;
 }
 
@@ -105,11 +132,12 @@ int Decompressor::CompressStep(bool final) {
   }
   if (!DeflateStarted) {
     Deflater.Level = CompressionLevel;
+    Deflater.NeedsAdler = Mode == kModeZlib;
     if (Deflater.SetUp() != 0)
       return Fail(kDecompressDeflateInit, "Deflater initialization error.");
     DeflateStarted = true;
   }
-  Deflater.Feed(Input.Data(), static_cast<uint32_t>(Input.Length()));
+  Deflater.Feed(Input, static_cast<uint32_t>(InputLength));
   do {
     const uint8_t* produced = nullptr;
     uint32_t count = 0;
@@ -133,7 +161,8 @@ int Decompressor::CompressStep(bool final) {
       Emit(footer, 4, true);
     }
   }
-  Input.Clear();
+  Input = nullptr;
+  InputLength = 0;
   return 0;
 }
 
@@ -197,22 +226,21 @@ int Decompressor::HandleHeaderState(const uint8_t* bytes) {
 }
 
 int Decompressor::ReadHeader() {
-  while (!HeaderDone && !Input.IsEmpty()) {
+  while (!HeaderDone && InputLength > 0) {
     if (Mode == kModeRawDeflate) {
       HeaderDone = true;
       break;
     }
     int32_t unread = PendingHeader.Length() - HeaderPosition;
-    if (unread + Input.Length() < HeaderNeeded) {
-      PendingHeader.AppendString(Input);
-      Input.Clear();
+    if (unread + InputLength < HeaderNeeded) {
+      PendingHeader.Append(Input, InputLength);
+      Consume(InputLength);
       break;
     }
     int32_t missing = HeaderNeeded - unread;
     if (missing > 0) {
-      PendingHeader.Append(Input.Data(), missing);
-      TextString rest(Input.Data() + missing, Input.Length() - missing);
-      Input = rest;
+      PendingHeader.Append(Input, missing);
+      Consume(missing);
     }
     const uint8_t* bytes = PendingHeader.Bytes() + HeaderPosition;
     HeaderPosition += HeaderNeeded;
@@ -249,41 +277,33 @@ int Decompressor::DecompressStep() {
     HeaderDone = Mode == kModeRawDeflate;
   }
   if (ReadHeader() != 0) return Fail(kDecompressBadHeader, "Invalid file header.");
-  if (Input.IsEmpty() || !HeaderDone) {
-    Input.Clear();
-    return 0;
+  if (InputLength == 0 || !HeaderDone) return 0;
+  const int32_t trailerSize = Mode == kModeGzip ? 8 : Mode == kModeZlib ? 4 : 0;
+  if (!Inflater.Finished) {
+    Inflater.SetInput(Input, static_cast<uint32_t>(InputLength));
+    uint8_t spare[kInflateBlock];
+    do {
+      // Inflate straight into the captured output when there is one.
+      uint8_t* block = CaptureOutput ? OutputSpace(kInflateBlock) : nullptr;
+      if (!block) block = spare;
+      uint32_t produced = 0;
+      if (Inflater.Inflate(block, 0, kInflateBlock, &produced) != 0)
+        return Fail(kDecompressInflateFailed, "Error decoding compressed data.");
+      if (produced) {
+        if (Mode == kModeGzip) OutputCrc.Update(block, 0, produced);
+        if (Mode == kModeZlib)
+          OutputAdler = static_cast<uint32_t>(adler32(OutputAdler, block, produced));
+        OutputLength += produced;
+      }
+      Emit(block, static_cast<int32_t>(produced), false);
+    } while (Inflater.HasMore());
+    if (!Inflater.Finished) return 0;
+    Consume(InputLength - static_cast<int32_t>(Inflater.LastAvailIn));
   }
-  if (Inflater.Finished) {
-    // Only the trailer may follow the deflate data; later bytes are dropped.
-    int32_t needed = (Mode == kModeGzip ? 8 : Mode == kModeZlib ? 4 : 0) - Trailer.Length();
-    if (needed > 0) Trailer.Append(Input.Data(), needed < Input.Length() ? needed : Input.Length());
-    Input.Clear();
-    return CheckTrailer();
-  }
-  uint8_t block[kInflateBlock];
-  Inflater.SetInput(Input.Data(), static_cast<uint32_t>(Input.Length()));
-  do {
-    uint32_t produced = 0;
-    if (Inflater.Inflate(block, 0, kInflateBlock, &produced) != 0) {
-      Input.Clear();
-      return Fail(kDecompressInflateFailed, "Error decoding compressed data.");
-    }
-    if (produced) {
-      OutputCrc.Update(block, 0, produced);
-      OutputAdler = static_cast<uint32_t>(adler32(OutputAdler, block, produced));
-      OutputLength += produced;
-    }
-    Emit(block, static_cast<int32_t>(produced), false);
-  } while (Inflater.HasMore());
-  if (Inflater.Finished && Inflater.LastAvailIn > 0) {
-    const char* rest = Input.Data() + Input.Length() - Inflater.LastAvailIn;
-    int32_t needed = (Mode == kModeGzip ? 8 : Mode == kModeZlib ? 4 : 0) - Trailer.Length();
-    int32_t take = static_cast<int32_t>(Inflater.LastAvailIn);
-    if (needed > 0) Trailer.Append(rest, needed < take ? needed : take);
-  }
-  Input.Clear();
-  if (Inflater.Finished) return CheckTrailer();
-  return 0;
+  // Only the trailer may follow the deflate data; later bytes are dropped.
+  int32_t needed = trailerSize - Trailer.Length();
+  if (needed > 0) Trailer.Append(Input, needed < InputLength ? needed : InputLength);
+  return CheckTrailer();
 }
 
 }  // namespace tavrel

@@ -51,7 +51,9 @@ class Decompressor : public ArchiveBase {
 
   int32_t Mode = kModeRawDeflate;
   TextString Output;
-  TextString Input;
+  // The input of the current call not yet consumed (the caller's bytes, not copied).
+  const uint8_t* Input = nullptr;
+  int32_t InputLength = 0;
   ZStream Inflater;
   bool InflateStarted = false;
   bool HeaderDone = false;
@@ -74,9 +76,19 @@ class Decompressor : public ArchiveBase {
   int HandleHeaderState(const uint8_t* bytes);
   int CheckTrailer();
   void Emit(const uint8_t* data, int32_t length, bool compressed);
+  // Room for n more bytes at the end of the captured output.
+  uint8_t* OutputSpace(int32_t n);
+  void BeginCapture();
+  void EndCapture(const uint8_t** output, int32_t* outputLength, bool success);
+  void Consume(int32_t n) {
+    Input += n;
+    InputLength -= n;
+  }
 
   // What follows the deflate data: the trailer bytes collected so far.
   TextString Trailer;
+  // Bytes of Output in use; Output's own length is kept as capacity between calls.
+  int32_t OutputUsed = 0;
   CRC32Object OutputCrc;
   uint32_t OutputAdler = 1;
   uint64_t OutputLength = 0;

@@ -34,7 +34,8 @@ int DeflateState::SetUp() {
 void DeflateState::Feed(const void* data, uint32_t length) {
   if (length > 0 && data) {
     Crc.Update(data, 0, length);
-    Adler = static_cast<uint32_t>(adler32(Adler, static_cast<const Bytef*>(data), length));
+    if (NeedsAdler)
+      Adler = static_cast<uint32_t>(adler32(Adler, static_cast<const Bytef*>(data), length));
     TotalIn += length;
   }
   Record.next_in = static_cast<Bytef*>(const_cast<void*>(data));

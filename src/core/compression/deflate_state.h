@@ -39,6 +39,8 @@ class DeflateState {
   CRC32Object Crc;
   uint64_t TotalIn = 0;
   uint32_t Adler = 1;
+  // The running Adler-32 is kept only for the zlib framing that needs it.
+  bool NeedsAdler = false;
 
  private:
   bool Initialised = false;

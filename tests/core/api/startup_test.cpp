@@ -17,12 +17,12 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, FiveStartUpsAndFiveTearDownsLeaveNothingBehind) {
-  int (TAVREL_CALL* inits[])(void*) = {Tavrel_AmazonSES_StaticInit, Tavrel_Tavreler_StaticInit,
-                                        Tavrel_Gmail_StaticInit, Tavrel_OAuth_StaticInit,
-                                        Tavrel_Office365_StaticInit};
-  int (TAVREL_CALL* destroys[])() = {Tavrel_AmazonSES_StaticDestroy, Tavrel_Tavreler_StaticDestroy,
-                                      Tavrel_Gmail_StaticDestroy, Tavrel_OAuth_StaticDestroy,
-                                      Tavrel_Office365_StaticDestroy};
+  int(TAVREL_CALL * inits[])(void*) = {Tavrel_AmazonSES_StaticInit, Tavrel_Tavreler_StaticInit,
+                                       Tavrel_Gmail_StaticInit, Tavrel_OAuth_StaticInit,
+                                       Tavrel_Office365_StaticInit};
+  int(TAVREL_CALL * destroys[])() = {Tavrel_AmazonSES_StaticDestroy, Tavrel_Tavreler_StaticDestroy,
+                                     Tavrel_Gmail_StaticDestroy, Tavrel_OAuth_StaticDestroy,
+                                     Tavrel_Office365_StaticDestroy};
   for (auto init : inits) EXPECT_EQ(0, init(nullptr));
   StartupState state = GetStartupState();
   EXPECT_TRUE(state.started);

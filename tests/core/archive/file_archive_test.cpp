@@ -8,6 +8,7 @@
 #include "core/compression/decompressor.h"
 #include "core/compression/gzip_header.h"
 #include "core/file_by_name.h"
+#include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -21,7 +22,7 @@ using test::WriteFile;
 class FileArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = test::MakeTempDir(test::CurrentTestName());
     archive_.Events = &sink_;
   }
   std::string Path(const std::string& name) const { return Join(dir_, name); }

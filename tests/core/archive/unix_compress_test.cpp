@@ -105,7 +105,7 @@ TEST(UnixCompress, HeaderChecks) {
 
 class UnixCompressArchiveTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::PeerTempDir("unixcompress"); }
+  void SetUp() override { dir_ = test::PeerTempDir(test::CurrentTestName()); }
   std::string Path(const std::string& name) const { return Join(dir_, name); }
   std::string Peer(const std::string& name) const { return test::PeerPath(Path(name)); }
   std::string dir_;

@@ -1,4 +1,5 @@
 #include "core/compression/crc32.h"
+#include "crypto/cpu_features.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -27,18 +28,23 @@ TEST(CRC32Object, AbcInOneOrThreeUpdatesGivesTheSameValue) {
   EXPECT_EQ(empty.Value, 0u);
 }
 
-TEST(CRC32Object, AgreesWithZlibAtEveryLengthAndAlignment) {
+TEST(CRC32Object, AgreesWithZlibAtEveryLengthAndAlignmentOnBothPaths) {
   std::mt19937 random(7);
   std::vector<uint8_t> data(4096 + 16);
   for (uint8_t& b : data) b = static_cast<uint8_t>(random());
-  for (size_t start = 0; start < 9; ++start) {
-    for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 63u, 1000u, 4096u}) {
-      CRC32Object ours;
-      ours.Update(data.data(), static_cast<int64_t>(start), static_cast<int64_t>(length));
-      uLong theirs = crc32(0, data.data() + start, static_cast<uInt>(length));
-      EXPECT_EQ(ours.Value, theirs) << start << " " << length;
+  for (bool portable : {true, false}) {
+    ForcePortableCode(portable);
+    for (size_t start = 0; start < 9; ++start) {
+      for (size_t length :
+           {0u, 1u, 7u, 8u, 9u, 15u, 16u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 1000u, 4096u}) {
+        CRC32Object ours;
+        ours.Update(data.data(), static_cast<int64_t>(start), static_cast<int64_t>(length));
+        uLong theirs = crc32(0, data.data() + start, static_cast<uInt>(length));
+        EXPECT_EQ(ours.Value, theirs) << start << " " << length << " portable " << portable;
+      }
     }
   }
+  ForcePortableCode(false);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const char kCheckScript[] =
 class GzipPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::PeerTempDir("gzip");
+    dir_ = test::PeerTempDir(test::CurrentTestName());
     text_ = test::VariedText(300000);
     WriteFile(Path("input.txt"), text_);
     WriteFile(Path("allfields.py"), kAllFieldsScript);

@@ -74,8 +74,10 @@ TEST(ByteStringConvert, IsValidUTF8AcceptsOnlyWellFormedText) {
       {"\xE2\x82\xAC", true},
       {"\xF0\x9F\x98\x80", true},
       {std::string("a\0b", 3), true},
-      {"\xC3", false},              // cut short
-      {"\x80" "abc", false},           // continuation byte in lead position
+      {"\xC3", false},  // cut short
+      {"\x80"
+       "abc",
+       false},                      // continuation byte in lead position
       {"\xC0\xAF", false},          // overlong form
       {"\xE0\x80\xAF", false},      // overlong form
       {"\xED\xA0\x80", false},      // a surrogate

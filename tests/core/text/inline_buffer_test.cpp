@@ -154,7 +154,7 @@ TEST(InlineBuffer, ZeroMemoryWipesEveryReleasedBlock) {
     ScopedZeroMemory zm(zero);
     ScopedReleaseLog hook;
     {
-      ByteString secret(std::string(200, letters[0]).c_str());  // on the heap
+      ByteString secret(std::string(200, letters[0]).c_str());                // on the heap
       ASSERT_EQ(0, secret.Append(std::string(200, letters[1]).data(), 200));  // grows: moves
       ASSERT_EQ(0, secret.AssignCStr("short"));  // back inline: releases the block
       ByteString other(std::string(150, letters[2]).c_str());
