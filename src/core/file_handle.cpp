@@ -1,6 +1,7 @@
 #include "core/file_handle.h"
 
 #include "core/file_names.h"
+#include "core/text/string_list_pairs.h"
 
 namespace tavrel {
 
@@ -148,6 +149,25 @@ int FileHandle::OpenForWrite(const char* name, int64_t offset, uint32_t codePage
     return kFileOpenWriteFailed;
   }
   return OpenForWriteW(wide.Text(), offset, createNew);
+}
+
+int FileHandle::OpenTextNameForRead(DualString& name) {
+  return OpenTextNameForReadAt(name, 0);
+}
+
+int FileHandle::OpenTextNameForReadAt(DualString& name, int64_t offset) {
+  if (name.IsWide()) return OpenForReadW(name.WideText(), offset);
+  return OpenForReadA(name.GetMultiByte(0), offset);
+}
+
+int FileHandle::OpenTextNameForWrite(DualString& name, int64_t offset, bool createNew) {
+  if (name.IsWide()) return OpenForWriteW(name.WideText(), offset, createNew);
+  return OpenForWriteA(name.GetMultiByte(0), offset, createNew);
+}
+
+int FileHandle::OpenTextNameForAppend(DualString& name) {
+  if (name.IsWide()) return OpenForAppendW(name.WideText());
+  return OpenForAppend(name.GetMultiByte(0));
 }
 
 int FileHandle::WriteAll(const void* data, uint32_t length) {

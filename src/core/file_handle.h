@@ -50,10 +50,10 @@ class FileHandle {
   int OpenForWrite(const char* name, int64_t offset, uint32_t codePage, bool createNew);
   int OpenForWriteFlags(const char* name, uint32_t flags);
   // A name that is UTF-16 or ANSI by its own flag.
-  int OpenTextNameForRead(const DualString& name);
-  int OpenTextNameForReadAt(const DualString& name, int64_t offset);
-  int OpenTextNameForWrite(const DualString& name, int64_t offset, bool createNew);
-  int OpenTextNameForAppend(const DualString& name);
+  int OpenTextNameForRead(DualString& name);
+  int OpenTextNameForReadAt(DualString& name, int64_t offset);
+  int OpenTextNameForWrite(DualString& name, int64_t offset, bool createNew);
+  int OpenTextNameForAppend(DualString& name);
 
   int WriteAll(const void* data, uint32_t length);
   int ReadExact(void* buffer, uint32_t n);

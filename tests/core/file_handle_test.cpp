@@ -7,6 +7,7 @@
 
 #include "core/file_by_name.h"
 #include "core/file_names.h"
+#include "core/text/string_list_pairs.h"
 #include "support/peer_command.h"
 #include "support/test_paths.h"
 
@@ -194,6 +195,29 @@ TEST_F(FileHandleTest, MoveNeverReplacesAnExistingTarget) {
   EXPECT_FALSE(FileExistsNamed(Path("from").c_str()));
   EXPECT_EQ(DeleteFileByName(Path("moved").c_str(), 65001), 0u);
   EXPECT_NE(DeleteFileByName(Path("moved").c_str(), 65001), 0u);
+}
+
+TEST_F(FileHandleTest, DualStringNamesPickTheWideOrTheAnsiFunctions) {
+  DualString wide;
+  const std::string path = Path("dual-w.txt");  // ASCII: each byte is one UTF-16 unit
+  std::u16string name(path.begin(), path.end());
+  ASSERT_EQ(wide.AssignWide(name.c_str()), 0);
+  FileHandle file;
+  ASSERT_EQ(file.OpenTextNameForWrite(wide, 0, true), 0);
+  ASSERT_EQ(file.WriteAll("ab", 2), 0);
+  ASSERT_EQ(file.OpenTextNameForAppend(wide), 0);
+  ASSERT_EQ(file.WriteAll("cd", 2), 0);
+  ASSERT_EQ(file.OpenTextNameForReadAt(wide, 1), 0);
+  char buffer[4] = {};
+  ASSERT_EQ(file.ReadExact(buffer, 3), 0);
+  EXPECT_STREQ(buffer, "bcd");
+
+  DualString ansi;
+  ansi.AssignCStr(Path("dual-a.txt").c_str());
+  EXPECT_EQ(file.OpenTextNameForRead(ansi), kFileOpenReadFailed);
+  ASSERT_EQ(file.OpenTextNameForWrite(ansi, 0, true), 0);
+  file.Close();
+  EXPECT_EQ(file.OpenTextNameForRead(ansi), 0);
 }
 
 TEST(AnsiToUTF8, ConvertsThroughUTF16) {

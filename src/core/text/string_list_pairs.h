@@ -40,6 +40,8 @@ class DualString {
   int AssignWide(const char16_t* text);
 
   bool IsWide() const { return wide_; }
+  // The zero-terminated UTF-16 text while the flag is on.
+  const char16_t* WideText() const { return reinterpret_cast<const char16_t*>(data_.Data()); }
   // The code-page text: with the flag on and no cached form yet, data is converted first (the
   // cached length then counts the terminating zero).
   const char* GetMultiByte(uint32_t codePage);
