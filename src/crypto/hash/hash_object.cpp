@@ -1,6 +1,7 @@
 #include "crypto/hash/hash_object.h"
 
 #include <cstring>
+#include <utility>
 
 #include "crypto/hash/heap_new.h"
 #include "crypto/hash/keccak_hash.h"
@@ -20,7 +21,8 @@ namespace {
 struct ContextOps {
   void* (*create)();  // allocated and initialised, or null
   void (*destroy)(void*);
-  void (*init)(void*);
+  void (*init)(void*);     // what Reset does
+  void (*restart)(void*);  // as good as a new context (what SetAlgorithm needs)
   void (*update)(void*, const void*, uint32_t);
   const uint8_t* (*finish)(void*, int32_t& length);  // null when no digest can be given
   void (*copy)(void*, const void*);
@@ -38,6 +40,7 @@ constexpr ContextOps RecordOps() {
       },
       [](void* c) { HeapDelete(static_cast<Ctx*>(c)); },
       [](void* c) { Init(*static_cast<Ctx*>(c)); },
+      [](void* c) { Init(*static_cast<Ctx*>(c)); },
       [](void* c, const void* d, uint32_t n) { UpdateFn(*static_cast<Ctx*>(c), d, n); },
       [](void* c, int32_t& length) -> const uint8_t* {
         length = kDigest;
@@ -54,6 +57,7 @@ constexpr ContextOps Sha2Ops() {
   return {
       []() -> void* { return HeapNew<Ctx>(); },
       [](void* c) { HeapDelete(static_cast<Ctx*>(c)); },
+      [](void* c) { static_cast<Ctx*>(c)->Init(); },
       [](void* c) { static_cast<Ctx*>(c)->Init(); },
       [](void* c, const void* d, uint32_t n) { UpdateFn(*static_cast<Ctx*>(c), d, n); },
       [](void* c, int32_t& length) -> const uint8_t* {
@@ -80,6 +84,12 @@ constexpr ContextOps KeccakOps() {
       []() -> void* { return static_cast<KeccakHash*>(HeapNew<Ctx>()); },
       [](void* c) { HeapDelete(AsKeccak<Ctx>(c)); },
       [](void* c) { AsKeccak<Ctx>(c)->Reset(); },
+      [](void* c) {
+        // Back to the constructor's rate, output length and padding, in the same block.
+        Ctx* k = AsKeccak<Ctx>(c);
+        k->~Ctx();
+        new (k) Ctx();
+      },
       [](void* c, const void* d, uint32_t n) { AsKeccak<Ctx>(c)->Absorb(d, n); },
       [](void* c, int32_t& length) -> const uint8_t* {
         Ctx* k = AsKeccak<Ctx>(c);
@@ -166,8 +176,18 @@ void HashObject::ReleaseContexts() {
 
 int HashObject::SetAlgorithm(uint32_t newId) {
   id = newId;
+  // A context of the same id starts over in place: HMAC and MGF1 restart this way for every
+  // block, and a fresh context would cost a heap block each time.
+  void* kept = nullptr;
+  if (id < kHashIdCount) std::swap(kept, contexts_[id]);
   ReleaseContexts();
-  if (id < kHashIdCount) contexts_[id] = kOps[id].create();
+  if (id >= kHashIdCount) return 0;
+  if (kept) {
+    kOps[id].restart(kept);
+    contexts_[id] = kept;
+  } else {
+    contexts_[id] = kOps[id].create();
+  }
   return 0;
 }
 

@@ -182,6 +182,30 @@ TEST(HashObject, ShakeOutputLengthFollowsTheContext) {
   EXPECT_EQ(HashDigestSize(kHashSHAKE128), 32);
 }
 
+TEST(HashObject, SelectingTheSameIdAgainStartsAFreshContext) {
+  HashObject h;
+  h.SetAlgorithm(kHashSHAKE128);
+  h.KeccakContext()->outputBits = 912;
+  h.Update("garbage", 7);
+  h.SetAlgorithm(kHashSHAKE128);
+  h.Update("abc", 3);
+  ASSERT_EQ(h.Final(), 0);
+  EXPECT_EQ(DigestHex(h), "5881092dd818bf5cf8a3ddb793fbcba74097d5c526a6d35f97b83351940f2cc8");
+
+  h.SetAlgorithm(kHashSHA3_256);
+  h.SetKeccakPadding(1);
+  h.SetAlgorithm(kHashSHA3_256);
+  ASSERT_EQ(h.Final(), 0);
+  EXPECT_EQ(DigestHex(h), "a7ffc6f8bf1ed76651c14756a061d662f580ff4de43b49fa82d80a4b80f8434a");
+
+  h.SetAlgorithm(kHashSHA224);
+  h.Update("garbage", 7);
+  h.SetAlgorithm(kHashSHA224);
+  h.Update("abc", 3);
+  ASSERT_EQ(h.Final(), 0);
+  EXPECT_EQ(DigestHex(h), kSha224Abc);
+}
+
 TEST(HashObject, KeccakPaddingForTheSha3Ids) {
   HashObject h;
   h.SetAlgorithm(kHashSHA3_256);
