@@ -24,6 +24,13 @@ int SetAttachedField(AttachedField& object, int32_t value) {
   return 0;
 }
 
+int64_t GetFileSize64(plat::FileRef file) {
+  // GetFileSize's 0xFFFFFFFF cannot tell a failure from a size with that low word; the 64-bit
+  // call can.
+  int64_t size = 0;
+  return plat::GetFileSizeEx(file, &size) ? size : -1;
+}
+
 int32_t LeastCommonMultiple(int32_t a, int32_t b) {
   if (a == 0 || b == 0) return 0;
   int32_t x = a > b ? a : b;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text/byte_string.h"
+#include "platform/file.h"
 
 namespace tavrel {
 
@@ -46,6 +47,9 @@ struct AttachedField {
 };
 // Stores value in the attached record's third field, else in the object's own field; 0.
 int SetAttachedField(AttachedField& object, int32_t value);
+
+// The 64-bit size of an open file (GetFileSize with its high word); -1 when it cannot be read.
+int64_t GetFileSize64(plat::FileRef file);
 
 // a * b / gcd(a, b) in 32-bit signed arithmetic; 0 when either is 0.
 int32_t LeastCommonMultiple(int32_t a, int32_t b);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/text/byte_order.h"
 #include "core/text/record_helpers.h"
+#include "platform/file.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -118,6 +121,24 @@ TEST(RecordHelpers, CopiesAndAttachedFields) {
   EXPECT_EQ(0, DefaultReturnZero());
   EXPECT_EQ(1, DefaultReturnOne());
   DefaultNoOp();
+}
+
+TEST(RecordHelpers, FileSizes) {
+  std::string path = test::MakeTempDir("record_helpers_file_size") + "/data.bin";
+  plat::FileRef file = plat::CreateFileA(path.c_str(), plat::kGenericWrite | plat::kGenericRead, 0,
+                                         plat::kCreateAlways, plat::kAttributeNormal);
+  ASSERT_NE(plat::kInvalidFile, file);
+  std::string bytes(70000, 'z');
+  uint32_t written = 0;
+  ASSERT_TRUE(plat::WriteFile(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &written));
+  EXPECT_EQ(70000, GetFileSize64(file));
+  uint32_t high = 7;
+  EXPECT_EQ(70000u, plat::GetFileSize(file, &high));
+  EXPECT_EQ(0u, high);
+  EXPECT_TRUE(plat::CloseHandle(file));
+  plat::DeleteFileA(path.c_str());
+  EXPECT_EQ(-1, GetFileSize64(plat::kInvalidFile));
+  EXPECT_EQ(0xFFFFFFFFu, plat::GetFileSize(plat::kInvalidFile, nullptr));
 }
 
 }  // namespace
