@@ -11,7 +11,7 @@
 #include "core/file_by_name.h"
 #include "core/file_names.h"
 #include "core/file_paths.h"
-#include "core/text/text_utils.h"
+#include "core/text/wildcard.h"
 
 namespace tavrel {
 namespace {
@@ -49,46 +49,7 @@ bool SameText(const char* a, const char* b, bool caseSensitive) {
   }
 }
 
-// Glob match with "*", "?" and "[...]" sets.
-bool Glob(const char* text, const char* pattern, bool caseSensitive) {
-  auto fold = [&](char c) {
-    return (!caseSensitive && c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  };
-  for (; *pattern; ++pattern) {
-    if (*pattern == '*') {
-      while (pattern[1] == '*') ++pattern;
-      if (!pattern[1]) return true;
-      for (const char* t = text;; ++t) {
-        if (Glob(t, pattern + 1, caseSensitive)) return true;
-        if (!*t) return false;
-      }
-    }
-    if (!*text) return false;
-    if (*pattern == '[') {
-      const char* close = std::strchr(pattern + 1, ']');
-      if (close) {
-        bool hit = false;
-        for (const char* p = pattern + 1; p < close; ++p) {
-          if (p + 2 < close && p[1] == '-') {
-            if (fold(*text) >= fold(p[0]) && fold(*text) <= fold(p[2])) hit = true;
-            p += 2;
-          } else if (fold(*p) == fold(*text)) {
-            hit = true;
-          }
-        }
-        if (!hit) return false;
-        pattern = close;
-        ++text;
-        continue;
-      }
-    }
-    if (*pattern != '?' && fold(*pattern) != fold(*text)) return false;
-    ++text;
-  }
-  return !*text;
-}
-
-// Writes the lower-level streams' results as our file errors.
+// Hands the coder's progress to the engine and stops the coder once the engine is interrupted.
 class ArchiveLzwSink : public LzwSink {
  public:
   explicit ArchiveLzwSink(ArchiveBase& owner) : owner_(owner) {}
@@ -189,7 +150,8 @@ bool FileArchive::NameMatches(const char* name, const char* patterns) const {
         TextString head(name, pattern.Length());
         if (SameText(head.CStr(), pattern.CStr(), caseSensitive)) return true;
       }
-      if (HasWildcards(pattern.CStr()) && Glob(name, pattern.CStr(), caseSensitive)) return true;
+      if (HasWildcards(pattern.CStr()) && WildcardMatchCStr(name, pattern.CStr(), !caseSensitive))
+        return true;
     }
     if (!bar) return false;
     start = bar + 1;
