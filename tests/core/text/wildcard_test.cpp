@@ -6,55 +6,10 @@
 #include <vector>
 
 #include "core/text/wildcard.h"
+#include "support/wildcard_reference.h"
 
 namespace tavrel {
 namespace {
-
-// The matcher as the rules read, by recursion at every '*': a reference for small inputs.
-bool ReferenceMatch(const std::string& t, size_t ti, const std::string& p, size_t pi, bool noCase) {
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  for (;;) {
-    if (pi == p.size()) return ti == t.size();
-    if (ti == t.size() && p[pi] != '*') return false;
-    char c = p[pi];
-    if (c == '*') {
-      if (pi + 1 == p.size()) return true;
-      for (size_t k = ti; k <= t.size(); ++k)
-        if (ReferenceMatch(t, k, p, pi + 1, noCase)) return true;
-      return false;
-    }
-    if (c == '?') {
-    } else if (c == '[') {
-      size_t j = pi + 1;
-      bool hit = false;
-      for (;;) {
-        if (j >= p.size() || p[j] == ']') return false;
-        if (j + 1 < p.size() && p[j + 1] == '-') {
-          if (j + 2 >= p.size()) return false;
-          signed char lo = static_cast<signed char>(p[j]), hi = static_cast<signed char>(p[j + 2]);
-          signed char x = static_cast<signed char>(t[ti]);
-          hit = (lo <= x && x <= hi) || (hi <= x && x <= lo);
-          j += 3;
-        } else {
-          hit = p[j] == t[ti];
-          ++j;
-        }
-        if (hit) break;
-      }
-      while (j < p.size() && p[j] != ']') ++j;
-      pi = j;  // at ']' (or the end): the common advance below passes it
-      if (pi == p.size()) return ti + 1 == t.size();
-    } else if (c == '\\') {
-      if (pi + 1 == p.size()) return false;
-      ++pi;
-      if (noCase ? fold(p[pi]) != fold(t[ti]) : p[pi] != t[ti]) return false;
-    } else if (noCase ? fold(c) != fold(t[ti]) : c != t[ti]) {
-      return false;
-    }
-    ++pi;
-    ++ti;
-  }
-}
 
 TEST(Wildcard, DocumentedCases) {
   struct Case {
@@ -126,7 +81,7 @@ TEST(Wildcard, AgreesWithTheRecursiveRulesOnEveryShortInput) {
   for (const std::string& p : patterns) {
     for (const std::string& t : texts) {
       for (bool noCase : {false, true}) {
-        bool expected = ReferenceMatch(t, 0, p, 0, noCase);
+        bool expected = test::ReferenceWildcardMatch(t, 0, p, 0, noCase);
         bool got = WildcardMatchNoCase(t.data(), static_cast<int32_t>(t.size()), p.data(),
                                        static_cast<int32_t>(p.size()), noCase);
         if (expected != got && ++mismatches < 10)
