@@ -155,6 +155,9 @@ class JSONDocument : public EngineBase {
   JSONNode* ApplyPosition(JSONNode* parent, const char* predicate, bool firstAbsolute);
   bool IsCurrentNodeToken(const char* path, bool jsonPath) const;
   int CopyChildren(const JSONNode* from, JSONNode* to);
+  // InsertValue (name null, container Array) and InsertProperty (container Object).
+  int InsertTypedNode(const char* name, const char* text, int32_t type, int32_t position,
+                      JSONValueType container);
   // SerializeNode with the member name of the top node left out when withName is false.
   int WriteNode(const JSONNode* node, const char* indent, ByteString& out, bool withName);
 

@@ -292,71 +292,53 @@ int JSONDocument::SetValue(const char* text, int32_t type) {
   return 0;
 }
 
-int JSONDocument::InsertValue(const char* text, int32_t type, int32_t position) {
+int JSONDocument::InsertTypedNode(const char* name, const char* text, int32_t type,
+                                  int32_t position, JSONValueType container) {
+  const bool array = container == kJSONArray;
   if (!cursor_) return Fail(kJSONErrorBadArgument, json_text::kNothingSelected);
   if (position == 0 || position == 1) {
     if (!cursor_->parent) return Fail(kJSONErrorBadArgument, json_text::kSiblingNoParent);
-    if (cursor_->parent->type != kJSONArray) {
-      return Fail(kJSONErrorBadArgument, json_text::kSiblingNotArray);
+    if (cursor_->parent->type != container) {
+      return Fail(kJSONErrorBadArgument,
+                  array ? json_text::kSiblingNotArray : json_text::kSiblingNotObject);
     }
-  } else if (cursor_->type != kJSONArray) {
-    return Fail(kJSONErrorBadArgument, json_text::kChildNotArray);
+  } else if (cursor_->type != container) {
+    return Fail(kJSONErrorBadArgument,
+                array ? json_text::kChildNotArray : json_text::kChildNotObject);
   }
   JSONNode* node = NewNode();
   if (!node) return Fail(kResultOutOfMemory, kTextOutOfMemory);
-  if (int r = ParseTypedValue(text, type, node)) {
+  int r = ParseTypedValue(text, type, node);
+  if (r == 0 && name) {
+    // Names are kept in the stored form of this document: escaped only when escapes are not
+    // decoded on reading.
+    ByteString stored;
+    if ((StringProcessingOptions & 2) == 0) {
+      r = JSONEscapeString(stored, name, static_cast<int32_t>(std::strlen(name)),
+                           static_cast<uint32_t>(CodePage), EscapeForwardSlashes);
+    } else {
+      r = stored.AssignCStr(name);
+    }
+    if (r == 0) r = StoreText(node->name, stored.CStr(), stored.Length());
+    if (r) r = Fail(kResultOutOfMemory, kTextOutOfMemory);
+  }
+  if (r == 0) InsertNode(cursor_, node, position);
+  if (!node->parent) {
+    // Refused, or a position that links nothing.
     pool_.ReleaseSubtree(node);
     return r;
-  }
-  InsertNode(cursor_, node, position);
-  if (!node->parent) {
-    pool_.ReleaseSubtree(node);
-    return 0;
   }
   MarkEdited(node);
   return 0;
 }
 
+int JSONDocument::InsertValue(const char* text, int32_t type, int32_t position) {
+  return InsertTypedNode(nullptr, text, type, position, kJSONArray);
+}
+
 int JSONDocument::InsertProperty(const char* name, const char* text, int32_t type,
                                  int32_t position) {
-  if (!cursor_) return Fail(kJSONErrorBadArgument, json_text::kNothingSelected);
-  if (position == 0 || position == 1) {
-    if (!cursor_->parent) return Fail(kJSONErrorBadArgument, json_text::kSiblingNoParent);
-    if (cursor_->parent->type != kJSONObject) {
-      return Fail(kJSONErrorBadArgument, json_text::kSiblingNotObject);
-    }
-  } else if (cursor_->type != kJSONObject) {
-    return Fail(kJSONErrorBadArgument, json_text::kChildNotObject);
-  }
-  JSONNode* node = NewNode();
-  if (!node) return Fail(kResultOutOfMemory, kTextOutOfMemory);
-  if (int r = ParseTypedValue(text, type, node)) {
-    pool_.ReleaseSubtree(node);
-    return r;
-  }
-  // Names are kept in the stored form of this document: escaped only when escapes are not
-  // decoded on reading.
-  const char* n = name ? name : kEmptyText;
-  ByteString stored;
-  int r = 0;
-  if ((StringProcessingOptions & 2) == 0) {
-    r = JSONEscapeString(stored, n, static_cast<int32_t>(std::strlen(n)),
-                         static_cast<uint32_t>(CodePage), EscapeForwardSlashes);
-  } else {
-    r = stored.AssignCStr(n);
-  }
-  if (r == 0) r = StoreText(node->name, stored.CStr(), stored.Length());
-  if (r) {
-    pool_.ReleaseSubtree(node);
-    return Fail(kResultOutOfMemory, kTextOutOfMemory);
-  }
-  InsertNode(cursor_, node, position);
-  if (!node->parent) {
-    pool_.ReleaseSubtree(node);
-    return 0;
-  }
-  MarkEdited(node);
-  return 0;
+  return InsertTypedNode(name ? name : kEmptyText, text, type, position, kJSONObject);
 }
 
 }  // namespace tavrel
