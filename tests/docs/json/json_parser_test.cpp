@@ -250,6 +250,34 @@ TEST(JSONParser, WritesTheWholeDocument) {
   EXPECT_EQ(Out(p), "{\r\n  \"a\": [\r\n    1,\r\n    \"x\"\r\n  ]\r\n}");
 }
 
+// A record that lists its changed fields, as the message and contact records do.
+struct ChangedFields {
+  std::string changed;  // names between commas
+  bool IsFieldChanged(const char* name) const {
+    return ("," + changed + ",").find("," + std::string(name) + ",") != std::string::npos;
+  }
+};
+
+TEST(JSONParser, RecordFieldsAreWrittenOnlyWhenChanged) {
+  JSONParser p;
+  p.ResetToDefaults();
+  const ChangedFields record{"subject,isRead,importance,categories,displayName"};
+  ASSERT_EQ(p.StartObject(), 0);
+  ASSERT_EQ(p.WriteFieldString(record, "subject", "Hi"), 0);
+  ASSERT_EQ(p.WriteFieldString(record, "body", "not changed"), 0);
+  ASSERT_EQ(p.WriteFieldBool(record, "isRead", true), 0);
+  ASSERT_EQ(p.WriteFieldBool(record, "isDraft", true), 0);
+  ASSERT_EQ(p.WriteFieldInt(record, "importance", 2), 0);
+  ASSERT_EQ(p.WriteFieldInt(record, "size", 2), 0);
+  ASSERT_EQ(p.WriteFieldKind(record, "categories", "[\"a\"]", 1), 0);
+  ASSERT_EQ(p.WriteFieldStringAlt(record, "displayName", "N"), 0);
+  ASSERT_EQ(p.WriteFieldStringAlt(record, "givenName", "G"), 0);
+  ASSERT_EQ(p.EndObject(), 0);
+  EXPECT_EQ(Out(p),
+            "{\"subject\":\"Hi\",\"isRead\":true,\"importance\":2,\"categories\":[\"a\"],"
+            "\"displayName\":\"N\"}");
+}
+
 std::string Query(JSONParser& p, const char* key) {
   const char* answer = nullptr;
   p.ConfigText(key, &answer);
