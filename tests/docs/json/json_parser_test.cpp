@@ -254,7 +254,13 @@ TEST(JSONParser, WritesTheWholeDocument) {
 struct ChangedFields {
   std::string changed;  // names between commas
   bool IsFieldChanged(const char* name) const {
-    return ("," + changed + ",").find("," + std::string(name) + ",") != std::string::npos;
+    std::string list(",");
+    list += changed;
+    list += ',';
+    std::string key(",");
+    key += name;
+    key += ',';
+    return list.find(key) != std::string::npos;
   }
 };
 
