@@ -47,7 +47,7 @@ int32_t NextTextPiece(const uint8_t* data, int32_t length, int32_t codePage) {
     int32_t n = length < kUTF8CoderPiece - 1 ? length : kUTF8CoderPiece - 1;
     n &= ~1;
     if (n == 0) return length;
-    if (n < length && n >= 2 && (data[n - 1] & 0xFC) == 0xD8) n -= 2;
+    if (n < length && n > 2 && (data[n - 1] & 0xFC) == 0xD8) n -= 2;
     return n;
   }
   int32_t limit = length < kUTF8CoderPiece ? length : kUTF8CoderPiece;

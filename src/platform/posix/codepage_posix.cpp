@@ -330,7 +330,7 @@ class IconvCache {
   }
 
  private:
-  static constexpr int kSlots = 8;
+  static constexpr int kSlots = 16;
   struct Entry {
     uint32_t codePage = 0;
     bool toWide = false;

@@ -102,6 +102,8 @@ TEST(UTF8Coder, LongLinesKeepTheirCharacters) {
 TEST(UTF8Coder, PiecesEndAfterLineEnds) {
   const uint8_t* text = reinterpret_cast<const uint8_t*>("ab\ncd");
   EXPECT_EQ(NextTextPiece(text, 5, 1252), 3);
+  // A high surrogate with its low one past the end of the text is a piece of its own.
+  EXPECT_EQ(NextTextPiece(reinterpret_cast<const uint8_t*>("\x3D\xD8z"), 3, 1200), 2);
   std::string longLine(2000, 'a');
   EXPECT_EQ(NextTextPiece(reinterpret_cast<const uint8_t*>(longLine.data()), 2000, 1252), 1021);
 }
