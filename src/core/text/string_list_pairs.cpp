@@ -24,6 +24,23 @@ const char16_t* StringPair::AssignCStrToUTF16(const char* text, uint32_t codePag
   return wide;
 }
 
+const char16_t* StringPair::ToUTF16(uint32_t codePage) {
+  int units =
+      Length() > 0 ? plat::MultiByteToWideChar(codePage, 0, CStr(), Length(), nullptr, 0) : 0;
+  if (units <= 0 || second_.SetLength((units + 1) * 2) != 0) {
+    second_.SetData(0, nullptr);
+    return kEmptyWide;
+  }
+  char16_t* wide = reinterpret_cast<char16_t*>(second_.Data());
+  int written = plat::MultiByteToWideChar(codePage, 0, CStr(), Length(), wide, units);
+  if (written <= 0) {
+    second_.SetData(0, nullptr);
+    return kEmptyWide;
+  }
+  wide[written] = 0;
+  return wide;
+}
+
 void DualString::Clear() {
   data_.Clear();
   converted_.Clear();

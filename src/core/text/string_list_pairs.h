@@ -23,6 +23,10 @@ class StringPair : public TextString {
   // which the pair keeps in its second text; null when the text cannot be stored. A text the
   // code page cannot convert gives the empty UTF-16 text.
   const char16_t* AssignCStrToUTF16(const char* text, uint32_t codePage);
+  // Converts the first text (all its bytes) from codePage to UTF-16 into the second text, ended
+  // by a zero unit, and returns it; when that yields nothing, the second text is emptied and
+  // the shared empty UTF-16 text is returned.
+  const char16_t* ToUTF16(uint32_t codePage);
 
  private:
   TextString second_;

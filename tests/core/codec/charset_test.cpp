@@ -9,6 +9,7 @@
 #include "core/codec/charset_table.h"
 #include "core/codec/code_page_convert.h"
 #include "core/codec/utf7_coder.h"
+#include "core/text/string_list_pairs.h"
 #include "platform/codepage.h"
 #include "support/test_paths.h"
 
@@ -207,6 +208,18 @@ TEST(CodePageText, ConvertTextCodePage) {
   EXPECT_STREQ(ConvertTextCodePage(s, u"\u00E9t\u00E9", 65001), "\xC3\xA9t\xC3\xA9");
   EXPECT_STREQ(ConvertTextCodePage(s, u"\u00E9", 1252), "\xE9");
   EXPECT_EQ(ConvertTextCodePage(s, u"x", 12345), nullptr);
+}
+
+TEST(CodePageText, StringPairToUTF16) {
+  StringPair pair;
+  pair.AssignCStr("caf\xE9");
+  const char16_t* wide = pair.ToUTF16(1252);
+  EXPECT_EQ(std::u16string(wide), u"caf\u00E9");
+  EXPECT_EQ(pair.Second().Length(), 10);  // four units and the zero unit
+  EXPECT_EQ(std::u16string(pair.ToUTF16(12000)), u"");
+  EXPECT_TRUE(pair.Second().IsEmpty());
+  StringPair empty;
+  EXPECT_EQ(std::u16string(empty.ToUTF16(65001)), u"");
 }
 
 TEST(RFC2231, DecodesCharsetLanguageValue) {
