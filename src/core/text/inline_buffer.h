@@ -170,6 +170,7 @@ class InlineBuffer {
       return 0;
     }
     int32_t old = length_;
+    if (length > 0x7FFFFFFF - int64_t{old}) return kResultOutOfMemory;  // beyond 32-bit lengths
     const char* src = static_cast<const char*>(data);
     // The source may lie inside this string, which a growth can move.
     const char* base = Data();
@@ -327,6 +328,7 @@ class InlineBuffer {
       int result = copy.Assign(data, newLength);
       return result ? result : Splice(pos, oldLength, copy.Data(), newLength);
     }
+    if (newLength - oldLength > 0x7FFFFFFF - length_) return kResultOutOfMemory;
     const int32_t tail = length_ - pos - oldLength;
     const int32_t total = length_ - oldLength + newLength;
     if (newLength > oldLength) {
@@ -382,6 +384,7 @@ class InlineBuffer {
   }
   int AppendRepeated(char byte, int32_t count) {
     if (count < 1) return 0;
+    if (count > 0x7FFFFFFF - length_) return kResultOutOfMemory;
     int32_t old = length_;
     int result = SetData(old + count, nullptr);
     if (!result) std::memset(Data() + old, byte, static_cast<std::size_t>(count));
@@ -395,6 +398,7 @@ class InlineBuffer {
   int AppendReversed(const void* data, int32_t dataLength, int32_t count, bool pad) {
     if (!pad && count > dataLength) count = dataLength;
     if (count < 1) return 0;
+    if (count > 0x7FFFFFFF - length_) return kResultOutOfMemory;
     if (Overlaps(data)) {
       InlineBuffer copy;
       int result = copy.Assign(data, dataLength);
@@ -510,6 +514,7 @@ class InlineBuffer {
     int32_t size = 0;
     int result = PunycodeEncode(nullptr, &size, text, count);
     if (result || size == 0) return result;
+    if (size > 0x7FFFFFFF - length_) return kResultOutOfMemory;
     int32_t old = length_;
     result = SetLength(old + size);
     if (result) return result;

@@ -563,6 +563,16 @@ TEST(ByteStringOps, WorkBuffersAreWipedWithZeroMemory) {
   }
 }
 
+TEST(ByteStringOps, LengthsBeyond32BitsAreRefused) {
+  ByteString s("abc");
+  const char byte = 'x';
+  EXPECT_EQ(kResultOutOfMemory, s.Append(&byte, int64_t{1} << 32));
+  EXPECT_EQ(kResultOutOfMemory, s.Append(&byte, 0x7FFFFFFF));
+  EXPECT_EQ(kResultOutOfMemory, s.AppendRepeated('x', 0x7FFFFFFF));
+  EXPECT_EQ(kResultOutOfMemory, s.AppendReversed(&byte, 1, 0x7FFFFFFF, true));
+  EXPECT_EQ("abc", Str(s));
+}
+
 struct Credentials {
   ShortString user;
   ShortString password;
