@@ -81,7 +81,7 @@ TEST(CodecStream, AFullMemoryBlockKeepsItsFirstError) {
 
 class CodecFileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::MakeTempDir(test::CurrentTestName()); }
+  void SetUp() override { dir_ = test::PeerTempDir(test::CurrentTestName()); }
   std::string Path(const std::string& name) {
     return (std::filesystem::path(dir_) / name).string();
   }

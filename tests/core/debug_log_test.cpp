@@ -15,7 +15,7 @@ namespace {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::MakeTempDir(test::CurrentTestName());
+    dir_ = test::PeerTempDir(test::CurrentTestName());
     path_ = dir_ + "/debug.log";
     engine_.SetLogDebugFile(path_.c_str());
   }

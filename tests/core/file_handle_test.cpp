@@ -16,7 +16,7 @@ namespace {
 
 class FileHandleTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = test::MakeTempDir(test::CurrentTestName()); }
+  void SetUp() override { dir_ = test::PeerTempDir(test::CurrentTestName()); }
   // Plain concatenation: the names carry bytes that a path object would re-encode.
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   WideName Wide(const std::string& path) const {

@@ -14,7 +14,7 @@ namespace tavrel {
 namespace {
 
 std::vector<std::string> ReadAll(const std::string& content) {
-  std::string dir = test::MakeTempDir(test::CurrentTestName());
+  std::string dir = test::PeerTempDir(test::CurrentTestName());
   std::string path = (std::filesystem::path(dir) / "lines.txt").string();
   EXPECT_EQ(WriteBytesToFile(path.c_str(), content.data(), static_cast<uint32_t>(content.size())),
             0);

@@ -140,7 +140,7 @@ TEST(StreamOverDataStream, SeeksAndReadsThroughTheDataStream) {
 }
 
 TEST(FileStream, SeeksReadsAndWrites) {
-  std::string dir = test::MakeTempDir(test::CurrentTestName());
+  std::string dir = test::PeerTempDir(test::CurrentTestName());
   std::string path = (std::filesystem::path(dir) / "f.bin").string();
   FileStream writer(path.c_str(), true, 65001);
   ASSERT_EQ(writer.OpenWrite(), 0);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,15 +38,43 @@ std::string PeerPath(const std::string& hostPath) {
 #endif
 }
 
-std::string PeerTempDir(const std::string& name) {
+namespace {
+
+int ProcessId() {
 #ifdef _WIN32
-  std::string dir = "Z:\\tmp\\tavrel-peer-" + name;
+  return _getpid();
 #else
-  std::string dir = "/tmp/tavrel-peer-" + name;
+  return static_cast<int>(getpid());
+#endif
+}
+
+// Directories made for this process, removed when it ends.
+std::vector<std::string>& MadeDirectories() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+void RemoveMadeDirectories() {
+  for (const std::string& dir : MadeDirectories()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+}
+
+}  // namespace
+
+std::string PeerTempDir(const std::string& name) {
+  // The process id keeps parallel runs (other build trees, other worktrees) apart.
+#ifdef _WIN32
+  std::string dir = "Z:\\tmp\\tavrel-" + std::to_string(ProcessId()) + "-" + name;
+#else
+  std::string dir = "/tmp/tavrel-" + std::to_string(ProcessId()) + "-" + name;
 #endif
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir, ec);
+  if (MadeDirectories().empty()) std::atexit(RemoveMadeDirectories);
+  MadeDirectories().push_back(dir);
   return dir;
 }
 
@@ -53,7 +83,7 @@ int RunPeerCommand(const std::string& shellCommand) {
   // Wine starts Linux programs detached: the command leaves its status in a marker file.
   static int serial = 0;
   std::string marker =
-      "/tmp/tavrel-peer-status-" + std::to_string(_getpid()) + "-" + std::to_string(++serial);
+      "/tmp/tavrel-peer-status-" + std::to_string(ProcessId()) + "-" + std::to_string(++serial);
   std::string hostMarker = "Z:" + marker;
   for (char& c : hostMarker)
     if (c == '/') c = '\\';

@@ -10,8 +10,8 @@ namespace tavrel::test {
 // within 60 seconds. Paths in the command are Unix paths (see PeerPath).
 int RunPeerCommand(const std::string& shellCommand);
 
-// A fresh empty directory under /tmp that both the test and a peer can reach, in the form the
-// test opens (a Z: drive path under Wine).
+// A fresh empty directory under /tmp, of this process alone and removed when it ends, that both
+// the test and a peer can reach, in the form the test opens (a Z: drive path under Wine).
 std::string PeerTempDir(const std::string& name);
 
 // "Suite-Test" of the running test: a directory name of its own, as tests may run in parallel.

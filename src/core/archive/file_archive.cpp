@@ -327,13 +327,6 @@ int FileArchive::Compress(bool append) {
       FileStream* file = new FileStream(ArchiveFileName.CStr(), !append, codePage);
       output = file;
       int open = file->OpenWrite();
-      if (open != 0 && append) {
-        // Appending to a file that is not there yet starts it.
-        FileStream* fresh = new FileStream(ArchiveFileName.CStr(), true, codePage);
-        delete file;
-        output = file = fresh;
-        open = file->OpenWrite();
-      }
       if (open != 0 || (append && file->SeekEnd(0) < 0))
         result = FailWithSystemError(kArchiveFileFailed, "Cannot open archive file for writing",
                                      ArchiveFileName.CStr());

@@ -22,7 +22,7 @@ using test::WriteFile;
 class FileArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = test::MakeTempDir(test::CurrentTestName());
+    dir_ = test::PeerTempDir(test::CurrentTestName());
     archive_.Events = &sink_;
   }
   std::string Path(const std::string& name) const { return Join(dir_, name); }
@@ -113,6 +113,17 @@ TEST_F(FileArchiveTest, RefusesToCompressAFileIntoItselfOrWithoutOutput) {
   FileArchive empty;
   EXPECT_EQ(empty.ExtractAll(), 119);
   EXPECT_STREQ(empty.LastErrorText.CStr(), "A valid archive stream or filename must be specified.");
+}
+
+TEST_F(FileArchiveTest, AppendingNeedsAnExistingArchive) {
+  archive_.SetInputData("x", 1);
+  archive_.SetArchiveFileName(Path("missing.gz").c_str());
+  EXPECT_EQ(archive_.Compress(true), 112);
+  std::string expected =
+      "Cannot open archive file for writing \"" + Path("missing.gz") + "\". (error 0x";
+  EXPECT_EQ(std::string(archive_.LastErrorText.CStr()).substr(0, expected.size()), expected);
+  EXPECT_FALSE(test::Exists(Path("missing.gz")));
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"start 0 ", "done 0"}));
 }
 
 TEST_F(FileArchiveTest, AnAlteredCrcFailsAfterTheDataIsWritten) {
