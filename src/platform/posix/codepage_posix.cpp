@@ -137,6 +137,19 @@ int WideToUtf8(uint32_t flags, const char16_t* wide, int count, char* out, int o
   if (outSize == 0) out = nullptr;  // a size query
   int o = 0;
   for (int i = 0; i < count; ++i) {
+    // Runs of ASCII, eight units at a time.
+    while (i + 8 <= count && (!out || o + 8 <= outSize)) {
+      uint64_t a, b;
+      std::memcpy(&a, wide + i, 8);
+      std::memcpy(&b, wide + i + 4, 8);
+      if ((a | b) & 0xFF80FF80FF80FF80ull) break;
+      if (out) {
+        for (int k = 0; k < 8; ++k) out[o + k] = static_cast<char>(wide[i + k]);
+      }
+      o += 8;
+      i += 8;
+    }
+    if (i >= count) break;
     uint32_t v = wide[i];
     if (v < 0x80) {
       if (out) {
@@ -360,34 +373,51 @@ int IconvStep(iconv_t cd, const char** in, std::size_t* inLeft, std::vector<char
   }
 }
 
+// Converts straight into the caller's buffer; a size query counts through a small scratch
+// buffer instead.
 int IconvToWide(uint32_t codePage, uint32_t flags, const char* text, int length, char16_t* out,
                 int outCount) {
   iconv_t cd = Converters().Get(codePage, true);
   if (!cd) return 0;
-  std::vector<char> buffer(static_cast<std::size_t>(length) * 2 + 64);
-  std::size_t used = 0;
-  const char* in = text;
+  char scratch[16384];
+  const bool query = outCount == 0;
+  char* base = query ? scratch : reinterpret_cast<char*>(out);
+  const std::size_t capacity = query ? sizeof scratch : static_cast<std::size_t>(outCount) * 2;
+  std::size_t counted = 0;
+  char* o = base;
+  std::size_t oLeft = capacity;
+  // Out of room: a size query starts the scratch buffer again, a real conversion fails.
+  auto makeRoom = [&]() {
+    if (!query) return false;
+    counted += static_cast<std::size_t>(o - base);
+    o = base;
+    oLeft = capacity;
+    return true;
+  };
+  char* in = const_cast<char*>(text);
   std::size_t inLeft = static_cast<std::size_t>(length);
   while (inLeft > 0) {
-    int err = IconvStep(cd, &in, &inLeft, buffer, used);
-    if (err == 0) break;
+    if (iconv(cd, &in, &inLeft, &o, &oLeft) != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      if (!makeRoom()) return 0;
+      continue;
+    }
     // An invalid or incomplete sequence: one replacement for its first byte, then go on.
     if (flags & kMbErrInvalidChars) return 0;
-    if (buffer.size() - used < 2) buffer.resize(buffer.size() * 2);
-    buffer[used++] = static_cast<char>(kReplacement & 0xFF);
-    buffer[used++] = static_cast<char>(kReplacement >> 8);
+    if (oLeft < 2 && !makeRoom()) return 0;
+    char16_t replacement = kReplacement;
+    std::memcpy(o, &replacement, 2);
+    o += 2;
+    oLeft -= 2;
     ++in;
     --inLeft;
   }
-  const char* flushIn = nullptr;
-  std::size_t flushLeft = 0;
-  IconvStep(cd, &flushIn, &flushLeft, buffer, used);
-  Output<char16_t> sink(out, outCount);
-  for (std::size_t i = 0; i + 1 < used; i += 2) {
-    sink.Put(static_cast<char16_t>(static_cast<uint8_t>(buffer[i]) |
-                                   (static_cast<uint8_t>(buffer[i + 1]) << 8)));
+  // A stateful page may still have to return to its initial state.
+  while (iconv(cd, nullptr, nullptr, &o, &oLeft) == static_cast<std::size_t>(-1)) {
+    if (errno != E2BIG || !makeRoom()) return 0;
   }
-  return sink.Result();
+  counted += static_cast<std::size_t>(o - base);
+  return static_cast<int>(counted / 2);
 }
 
 int IconvFromWide(uint32_t codePage, const char16_t* wide, int count, char* out, int outSize,
