@@ -396,9 +396,14 @@ int FileArchive::ReadMemberHeader(int32_t index) {
                                           (static_cast<uint32_t>(fixed[7]) << 24)) *
                      1000;
   if (flags & kGzipFlagExtra) {
+    // The extra field is read and dropped: a seek could not tell a field that runs to the end.
     uint16_t extra = in.ReadUInt16();
-    if (in.SeekCurrent(extra) < 0 && extra > 0 && in.Position() + extra != in.Size())
-      return Fail(kArchiveBadFormat, "The GZIP header is invalid.");
+    uint8_t skipped[512];
+    while (extra > 0) {
+      uint32_t n = extra < sizeof skipped ? extra : static_cast<uint32_t>(sizeof skipped);
+      if (in.Read(skipped, n) != 0) return Fail(kArchiveBadFormat, "The GZIP header is invalid.");
+      extra = static_cast<uint16_t>(extra - n);
+    }
   }
   for (int field = 0; field < 2; ++field) {
     uint8_t bit = field == 0 ? kGzipFlagName : kGzipFlagComment;
@@ -534,6 +539,8 @@ int FileArchive::ExtractMember(int32_t index) {
   if (toFile && PreserveModifiedTime && MemberModifiedMs > 0)
     SetFileTimesByName(path.CStr(), MemberModifiedMs, MemberModifiedMs, MemberModifiedMs,
                        NameCodePage());
+  if (in.Size() - in.Position() < 8)
+    return Fail(kArchiveReadFailed, "Error while reading gzip file content.");
   uint32_t storedCrc = in.ReadUInt32();
   uint32_t storedSize = in.ReadUInt32();
   (void)storedSize;

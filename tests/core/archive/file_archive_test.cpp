@@ -138,6 +138,25 @@ TEST_F(FileArchiveTest, AnAlteredCrcFailsAfterTheDataIsWritten) {
   EXPECT_EQ(sink_.errors, (std::vector<std::string>{"127 The CRC-32 checksum is incorrect."}));
 }
 
+TEST_F(FileArchiveTest, TruncatedMembersFailWithTheReadError) {
+  std::string member = Member("some data to cut short", "cut.txt", nullptr);
+  for (size_t keep : {member.size() - 3, size_t{24}}) {
+    WriteFile(Path("cut.gz"), member.substr(0, keep));
+    FileArchive archive;
+    archive.SetArchiveFileName(Path("cut.gz").c_str());
+    archive.SetTargetDirectory(Path("out").c_str());
+    EXPECT_EQ(archive.ExtractAll(), 111) << keep;
+    EXPECT_STREQ(archive.LastErrorText.CStr(), "Error while reading gzip file content.");
+  }
+  // An extra field that claims more bytes than there are.
+  std::string extra("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\xFF\x00" "ab", 14);
+  WriteFile(Path("extra.gz"), extra);
+  FileArchive archive;
+  archive.SetArchiveFileName(Path("extra.gz").c_str());
+  EXPECT_EQ(archive.ExtractAll(), 102);
+  EXPECT_STREQ(archive.LastErrorText.CStr(), "The GZIP header is invalid.");
+}
+
 TEST_F(FileArchiveTest, TrailingGarbageGoesThroughTheErrorEventWithItsIgnoreFlag) {
   WriteFile(Path("t.gz"), Member("one", "one.txt", nullptr) + "not a member");
   archive_.SetArchiveFileName(Path("t.gz").c_str());
