@@ -29,8 +29,8 @@ struct Random {
     return s;
   }
   std::string Words(int n) {
-    static const char* const kWords[] = {"meeting", "invoice", "the", "project", "update",
-                                         "réunion", "quarterly", "please", "review", "attached"};
+    static const char* const kWords[] = {"meeting", "invoice",   "the",    "project", "update",
+                                         "réunion", "quarterly", "please", "review",  "attached"};
     std::string s;
     for (int i = 0; i < n; ++i) {
       if (i) s += ' ';
@@ -48,7 +48,8 @@ std::string GmailMessageList() {
     if (i) s += ",\n";
     s += "    {\n      \"id\": \"" + r.Hex(16) + "\",\n      \"threadId\": \"" + r.Hex(16) +
          "\",\n      \"labelIds\": [\"INBOX\", \"UNREAD\", \"CATEGORY_UPDATES\"],\n"
-         "      \"snippet\": \"" + r.Words(18) + " \\u0026 more\",\n" +
+         "      \"snippet\": \"" +
+         r.Words(18) + " \\u0026 more\",\n" +
          "      \"sizeEstimate\": " + std::to_string(r.Next() % 90000) +
          ",\n      \"historyId\": \"" + std::to_string(r.Next()) +
          "\",\n      \"internalDate\": \"1703" + std::to_string(r.Next() % 1000000000) +
@@ -73,8 +74,9 @@ std::string GraphMessagePage() {
       "\"value\":[";
   for (int i = 0; i < 60; ++i) {
     if (i) s += ',';
-    std::string body = "<html><head><meta http-equiv=\\\"Content-Type\\\" content=\\\"text/html; "
-                       "charset=utf-8\\\"></head><body>";
+    std::string body =
+        "<html><head><meta http-equiv=\\\"Content-Type\\\" content=\\\"text/html; "
+        "charset=utf-8\\\"></head><body>";
     while (body.size() < 20000) {
       body += "<p style=\\\"margin:0\\\">" + r.Words(12) + "</p>\\r\\n";
     }
@@ -85,8 +87,8 @@ std::string GraphMessagePage() {
          "\"hasAttachments\":true,\"body\":{\"contentType\":\"html\",\"content\":\"" + body +
          "\"},\"from\":{\"emailAddress\":{\"name\":\"" + r.Words(2) + "\",\"address\":\"" +
          r.Hex(8) + "@contoso.com\"}},\"toRecipients\":[{\"emailAddress\":{\"name\":\"" +
-         r.Words(2) + "\",\"address\":\"" + r.Hex(8) + "@contoso.com\"}}],\"flag\":{\"flagStatus\":" +
-         "\"notFlagged\"}}";
+         r.Words(2) + "\",\"address\":\"" + r.Hex(8) +
+         "@contoso.com\"}}],\"flag\":{\"flagStatus\":" + "\"notFlagged\"}}";
   }
   s += "],\"@odata.nextLink\":\"https://graph.microsoft.com/v1.0/me/messages?$skip=60\"}";
   return s;
@@ -95,9 +97,9 @@ std::string GraphMessagePage() {
 // Settings nested 40 levels deep, each level with a few scalar members and two sub-trees near
 // the top so that the whole holds some thousands of nodes.
 void AppendConfig(std::string& s, Random& r, int depth, int fanOut) {
-  s += "{\"name\":\"" + r.Words(2) + "\",\"enabled\":true,\"timeout\":" +
-       std::to_string(r.Next() % 1000) + ",\"ratio\":0." + std::to_string(r.Next() % 1000) +
-       ",\"tags\":[\"a\",\"b\",null]";
+  s += "{\"name\":\"" + r.Words(2) +
+       "\",\"enabled\":true,\"timeout\":" + std::to_string(r.Next() % 1000) + ",\"ratio\":0." +
+       std::to_string(r.Next() % 1000) + ",\"tags\":[\"a\",\"b\",null]";
   if (depth > 0) {
     for (int i = 0; i < fanOut; ++i) {
       s += ",\"child" + std::to_string(i) + "\":";

@@ -1,4 +1,4 @@
-// libFuzzer target of the JSON reader: the input is parsed whole, in two pieces and byte-wise
+// libFuzzer target of the JSON reader: the input is parsed whole, in two chunks and byte-wise
 // (all three must agree), then the tree is queried with paths taken from the input's tail,
 // written back, read again, and edited at the cursor.
 //   build/native/fuzz/json_fuzz -max_total_time=600 CORPUS
@@ -36,7 +36,7 @@ std::string Dump(const JSONNode* root) {
   return out;
 }
 
-int ParseInPieces(JSONDocument& doc, const uint8_t* data, size_t size, size_t cut, bool byteWise) {
+int ParseInChunks(JSONDocument& doc, const uint8_t* data, size_t size, size_t cut, bool byteWise) {
   doc.BuildDOM = true;
   doc.StringProcessingOptions = 3;
   doc.CodePage = 65001;
@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   JSONDocument whole;
-  const int r = ParseInPieces(whole, data, size, size, false);
+  const int r = ParseInChunks(whole, data, size, size, false);
   JSONDocument two;
-  const int r2 = ParseInPieces(two, data, size, size / 2, false);
+  const int r2 = ParseInChunks(two, data, size, size / 2, false);
   JSONDocument bytes;
   bytes.CacheContent = false;
-  const int r3 = size < 4096 ? ParseInPieces(bytes, data, size, 0, true) : r;
+  const int r3 = size < 4096 ? ParseInChunks(bytes, data, size, 0, true) : r;
   if (r != r2 || r != r3) abort();
   if (r != 0) return 0;
   const std::string tree = Dump(whole.Root());

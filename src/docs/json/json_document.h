@@ -1,11 +1,11 @@
-// JSONDocument: the JSON reader. It takes JSON text in one or more pieces, runs it through a
+// JSONDocument: the JSON reader. It takes JSON text in one or more chunks, runs it through a
 // byte-driven state machine, reports each token to its callback slots and, with BuildDOM on,
 // builds a tree of JSONNode objects whose root is named "json". A cursor moved by XPath-like
 // or JSONPath paths reads values from the tree; the tree can be edited at the cursor and
 // written back as JSON text.
 //
 // Owners reuse one document: ResetState (or Reset), set BuildDOM and StringProcessingOptions,
-// Parse the text (in as many pieces as it comes), CheckEndState after the last piece, then
+// Parse the text (in as many chunks as it comes), CheckEndState after the last chunk, then
 // SetXPath and read. Results are 0 or a code with the text in LastErrorText:
 // 10232 malformed input, 10233 nothing selected by a path, 10234 no tree, 202 refused edit,
 // 200 out of memory.

@@ -162,7 +162,7 @@ class JSONParser : public EngineBase {
   std::vector<Container> writerStack_;
   JSONWriterState rootState_ = kWriterEmpty;
   ByteString output_;
-  ByteString piece_;
+  ByteString token_;
 };
 
 }  // namespace tavrel

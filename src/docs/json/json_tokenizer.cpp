@@ -481,7 +481,7 @@ int JSONDocument::ScanScalarNumber() {
   int32_t j = position_;
   while (j < length_ && Classify(data[j]) == kCharNumber) ++j;
   position_ = j;
-  if (j >= length_) return 0;  // the number may go on in the next piece
+  if (j >= length_) return 0;  // the number may go on in the next chunk
   return FinishScalar(j);
 }
 

@@ -83,34 +83,34 @@ int JSONParser::WriteToken(const char* text, int32_t kind) {
     return kJSONErrorInvalidMarkup;
   }
   // Build the token's text before anything is written, so a failure leaves the output as it was.
-  piece_.Clear();
+  token_.Clear();
   const int32_t length = static_cast<int32_t>(std::strlen(text));
   int r = 0;
   switch (kind) {
     case kTokenPropertyName:
-      r = piece_.AppendByte('"');
+      r = token_.AppendByte('"');
       if (r == 0) {
-        r = JSONEscapeString(piece_, text, length, static_cast<uint32_t>(CodePage),
+        r = JSONEscapeString(token_, text, length, static_cast<uint32_t>(CodePage),
                              EscapeForwardSlashes);
       }
-      if (r == 0) r = piece_.Append("\":", 2);
+      if (r == 0) r = token_.Append("\":", 2);
       break;
     case kTokenString:
-      r = piece_.AppendByte('"');
+      r = token_.AppendByte('"');
       if (r == 0) {
-        r = JSONEscapeString(piece_, text, length, static_cast<uint32_t>(CodePage),
+        r = JSONEscapeString(token_, text, length, static_cast<uint32_t>(CodePage),
                              EscapeForwardSlashes);
       }
-      if (r == 0) r = piece_.AppendByte('"');
+      if (r == 0) r = token_.AppendByte('"');
       break;
     case kTokenNumber:
-      r = JSONNumberText(piece_, text, length);
+      r = JSONNumberText(token_, text, length);
       break;
     case kTokenNull:
-      r = piece_.Append("null", 4);
+      r = token_.Append("null", 4);
       break;
     default:
-      r = piece_.Append(text, length);
+      r = token_.Append(text, length);
       break;
   }
   if (r) {
@@ -155,7 +155,7 @@ int JSONParser::WriteToken(const char* text, int32_t kind) {
     }
     if (int e = Emit(prefix.CStr(), prefix.Length())) return e;
   }
-  if (int e = Emit(piece_.CStr(), piece_.Length())) return e;
+  if (int e = Emit(token_.CStr(), token_.Length())) return e;
 
   if (IsValueKind(kind) || kind == kTokenEndObject || kind == kTokenEndArray) {
     if (!writerStack_.empty()) {

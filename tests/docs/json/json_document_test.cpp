@@ -1,5 +1,5 @@
 // The tokenizer and tree of JSONDocument: what it accepts and builds, what it refuses and with
-// which texts, piece-wise input, the input formats and the events without a tree.
+// which texts, chunk-wise input, the input formats and the events without a tree.
 #include "docs/json/json_document.h"
 
 #include <gtest/gtest.h>
@@ -166,9 +166,9 @@ TEST(JSONDocument, LongAndShortTextsShareTheStore) {
   EXPECT_EQ(i, 40);
 }
 
-// ---------------------------------------------------------------- pieces
+// ---------------------------------------------------------------- chunks
 
-const char* const kPieceDocuments[] = {
+const char* const kChunkDocuments[] = {
     "{\"name\":\"value\"}",
     " {\"a\" : [1, -2.5e3, true, FALSE, null, \"x\\\"y\\u00e9\"], \"b\":{}} ",
     "/* c */ [ // x\n {\"k\":\"\\uD83D\\uDE00\"} , [ ] , 7 ]",
@@ -178,8 +178,8 @@ const char* const kPieceDocuments[] = {
     "[\"a\",]",
 };
 
-TEST(JSONDocumentPieces, EverySplitGivesTheSameTree) {
-  for (const char* text : kPieceDocuments) {
+TEST(JSONDocumentChunks, EverySplitGivesTheSameTree) {
+  for (const char* text : kChunkDocuments) {
     const std::string input = text;
     JSONDocument whole;
     ASSERT_EQ(ParseWhole(whole, input), 0) << input;
@@ -197,8 +197,8 @@ TEST(JSONDocumentPieces, EverySplitGivesTheSameTree) {
   }
 }
 
-TEST(JSONDocumentPieces, ByteByByteWithoutCacheGivesTheSameTree) {
-  for (const char* text : kPieceDocuments) {
+TEST(JSONDocumentChunks, ByteByByteWithoutCacheGivesTheSameTree) {
+  for (const char* text : kChunkDocuments) {
     const std::string input = text;
     JSONDocument whole;
     ASSERT_EQ(ParseWhole(whole, input), 0);
@@ -208,15 +208,15 @@ TEST(JSONDocumentPieces, ByteByByteWithoutCacheGivesTheSameTree) {
     doc.StringProcessingOptions = 3;
     doc.CodePage = 65001;
     for (char c : input) {
-      char piece[2] = {c, 0};
-      ASSERT_EQ(doc.Parse(piece), 0) << input;
+      char chunk[2] = {c, 0};
+      ASSERT_EQ(doc.Parse(chunk), 0) << input;
     }
     ASSERT_EQ(doc.CheckEndState(), 0) << input;
     EXPECT_EQ(DumpTree(doc.Root()), DumpTree(whole.Root())) << input;
   }
 }
 
-TEST(JSONDocumentPieces, RefusalIsTheSameInPieces) {
+TEST(JSONDocumentChunks, RefusalIsTheSameInChunks) {
   JSONDocument doc;
   doc.BuildDOM = true;
   EXPECT_EQ(doc.Parse("{\"a\":fal"), 0);

@@ -190,22 +190,22 @@ TEST(JSONParser, TakeOutputAndResetStartAnotherRun) {
   EXPECT_EQ(Out(p), "\"x\"");
 }
 
-// Records every piece of writer output through the event slot.
+// Records every chunk of writer output through the event slot.
 class RecordingParser : public JSONParser {
  public:
-  std::string pieces;
+  std::string chunks;
   int OnOutputEvent(const char* data, int32_t length) override {
-    pieces.append(data, static_cast<size_t>(length));
-    pieces += '|';
+    chunks.append(data, static_cast<size_t>(length));
+    chunks += '|';
     return 0;
   }
 };
 
-TEST(JSONParser, EveryOutputPieceGoesThroughTheEventSlot) {
+TEST(JSONParser, EveryOutputChunkGoesThroughTheEventSlot) {
   RecordingParser p;
   p.ResetToDefaults();
   ASSERT_EQ(Pair(p), 0);
-  EXPECT_EQ(p.pieces, "{|\"a\":|1|,|\"b\":|\"x\"|}|");
+  EXPECT_EQ(p.chunks, "{|\"a\":|1|,|\"b\":|\"x\"|}|");
 }
 
 TEST(JSONParser, ParsesItsInputAndCarriesErrors) {

@@ -163,12 +163,12 @@ TEST(JSONTestSuite, ImplementationDefinedFilesDoNotCrash) {
   }
 }
 
-TEST(JSONTestSuite, EveryFileParsesTheSameInPieces) {
+TEST(JSONTestSuite, EveryFileParsesTheSameInChunks) {
   for (const SuiteFile& f : Suite()) {
     JSONDocument whole;
     const int expected = test::ParseWhole(whole, f.content);
     const std::string tree = expected == 0 ? test::DumpTree(whole.Root()) : "";
-    // Pieces of 1, 2 and 7 bytes.
+    // Chunks of 1, 2 and 7 bytes.
     for (size_t step : {size_t{1}, size_t{2}, size_t{7}}) {
       JSONDocument doc;
       doc.BuildDOM = true;
@@ -180,7 +180,7 @@ TEST(JSONTestSuite, EveryFileParsesTheSameInPieces) {
         r = doc.Parse(f.content.data() + at, static_cast<int32_t>(n));
       }
       if (r == 0) r = doc.CheckEndState();
-      EXPECT_EQ(r, expected) << f.name << " in pieces of " << step;
+      EXPECT_EQ(r, expected) << f.name << " in chunks of " << step;
       if (r == 0 && expected == 0) {
         EXPECT_EQ(test::DumpTree(doc.Root()), tree) << f.name;
       }
