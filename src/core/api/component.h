@@ -1,0 +1,141 @@
+// Component: the object behind one handle of an exported component. It owns the boundary state
+// (result buffers, the event delivery with its writable-text records, the method output buffer,
+// and implements the rules every component's Get, Set, Do and CheckIndex
+// share: the UTF-16 index variants, the version and code-page indexes, the Config method with
+// its build answers, the code-page conversion method 2003, and the result mapping after every
+// method and property write. A component plugs in its core engine, its property and method
+// tables and the operations that read, write and run them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine_base.h"
+#include "core/events/event_delivery.h"
+#include "core/events/result_buffer.h"
+#include "core/text/byte_string.h"
+
+namespace tavrel {
+
+constexpr const char kComponentVersionText[] = "TAVREL_VERSION_24_0_9717";
+constexpr const char kComponentBuildInfo[] = "24.0.9717";
+constexpr const char kComponentMajorVersion[] = "24";
+constexpr const char kComponentVersionTag[] = "9717";
+constexpr const char kComponentProductName[] = "Tavrel";
+
+constexpr int32_t kIndexWideText = 10000;   // text crosses the boundary as UTF-16
+constexpr int32_t kIndexWideBytes = 20000;  // Get: a byte array handed back as UTF-16
+constexpr int32_t kIndexCodePage = 8000;
+constexpr int32_t kMethodConvertCodePage = 2003;
+constexpr int kResultArrayIndexOutOfRange = 280;  // CheckIndex
+
+enum class PropertyKind : uint8_t { kText, kBytes, kInt, kBool };
+
+struct PropertyInfo {
+  int32_t index;
+  PropertyKind kind;
+  bool writable;
+  bool isArray;
+};
+
+// A property value crossing the boundary: texts and bytes by pointer and length (texts
+// zero-terminated), integers and booleans in number.
+struct PropertyValue {
+  const char* data = nullptr;
+  int32_t length = 0;
+  int32_t number = 0;
+};
+
+struct MethodInfo {
+  int32_t index;
+  uint32_t textInputs;  // bit i: parameter i is a text the method reads
+  int32_t textOutput;   // the parameter that receives the text output, or -1
+};
+
+struct ComponentTables {
+  int32_t configMethod;
+  int32_t errorEventId;
+  int32_t eventSlots;
+  const PropertyInfo* properties;
+  int32_t propertyCount;
+  const MethodInfo* methods;
+  int32_t methodCount;
+};
+
+// A component class derives from Component and from its core's event interface (which it makes
+// the core's EventSink in its constructor); CreateComponent then runs Init.
+class Component {
+ public:
+  // The core may still be unconstructed here (it is usually a member of the derived class):
+  // the constructor only keeps its address; Init prepares it.
+  Component(EngineBase& core, const ComponentTables& tables, HostCallback callback, void* context,
+            uint32_t flags);
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Sets the core's product name and version tag and allocates the boundary state: 0, or 200.
+  int Init();
+  int32_t ConfigMethod() const { return tables_.configMethod; }
+  EngineBase& Core() { return core_; }
+
+  // The exported operations.
+  void* Get(int32_t index, int32_t arrayIndex, int32_t* length);
+  int Set(int32_t index, int32_t arrayIndex, void* value, int32_t length);
+  int Do(int32_t method, int32_t count, void* params[], int32_t lengths[]);
+  int CheckIndex(int32_t index, int32_t arrayIndex);
+
+ protected:
+  // Reads a property into value (a text or bytes pointer must stay valid until the next call
+  // on the object); a failing read of bytes answers its code.
+  virtual int ReadProperty(int32_t index, int32_t arrayIndex, PropertyValue& value) = 0;
+  // Writes a property (texts arrive in the code page, null as the empty text); the setter's code.
+  virtual int WriteProperty(int32_t index, int32_t arrayIndex, const PropertyValue& value) = 0;
+  // Array properties: whether the array index is in range, and the last error text left when
+  // it is not.
+  virtual bool IsArrayIndexValid(int32_t, int32_t) { return true; }
+  virtual const char* ArrayIndexErrorText(int32_t) { return "Invalid array index (out of range)."; }
+  // Runs a method of the table with its text parameters in the code page; outputs are written
+  // into params. Parameters past count read as null.
+  virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
+
+  // Delivers one event of the core to the host (see EventDelivery).
+  int Deliver(int32_t eventId, const char* name, EventArg* args, int32_t count) {
+    return events_.Deliver(eventId, name, args, count);
+  }
+  EventDelivery& Events() { return events_; }
+  // Raises the core's Error event after a failing handler (through the core's fire method);
+  // by default an Error event with the parameters (code, description).
+  virtual void RaiseErrorEvent(int32_t code, const char* description) {
+    events_.DeliverError(code, description);
+  }
+
+ private:
+  const PropertyInfo* FindProperty(int32_t index) const;
+  const MethodInfo* FindMethod(int32_t index) const;
+  int ConvertCodePageMethod(int32_t count, void* params[], int32_t lengths[]);
+  int RunConfig(int32_t count, void* params[]);
+  int MapAndStore(int result);
+
+  class Delivery : public EventDelivery {
+   public:
+    Delivery(Component& owner, EngineBase& core, HostCallback callback, void* context,
+             uint32_t flags, int32_t errorEventId)
+        : EventDelivery(core, callback, context, flags, errorEventId), owner_(owner) {}
+    void RaiseErrorEvent(int32_t code, const char* description) override {
+      owner_.RaiseErrorEvent(code, description);
+    }
+
+   private:
+    Component& owner_;
+  };
+
+  EngineBase& core_;
+  ComponentTables tables_;
+  Delivery events_;
+  ResultBuffer* results_ = nullptr;  // one per property index, 0 to the highest
+  int32_t resultCount_ = 0;
+  TextString methodWide_;    // UTF-16 form of a method's text output
+  TextString configAnswer_;  // the build answers of Config
+};
+
+}  // namespace tavrel
