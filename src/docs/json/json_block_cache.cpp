@@ -55,4 +55,10 @@ void Release(void* block) {
   plat::HeapFree(block);
 }
 
+int IdleBlocks() {
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  return cache.count;
+}
+
 }  // namespace tavrel::json_blocks

@@ -15,5 +15,7 @@ constexpr int kMaxIdleBlocks = 256;
 void* Acquire();
 // Keeps the block for reuse, or frees it when enough are kept already.
 void Release(void* block);
+// How many blocks are kept idle now.
+int IdleBlocks();
 
 }  // namespace tavrel::json_blocks

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/process_switches.h"
 #include "core/text/text_utils.h"
 #include "docs/json/json_block_cache.h"
 #include "platform/heap.h"
@@ -211,9 +212,15 @@ int JSONTextStore::Store(JSONText& text, const char* data, int32_t length) {
 }
 
 void JSONTextStore::ReleaseAll() {
+  // Texts may be tokens and secrets: with ZeroMemory on they are wiped like byte strings are.
+  const bool wipe = IsZeroMemoryEnabled();
   while (blocks_) {
     Block* block = blocks_;
     blocks_ = block->next;
+    if (wipe) {
+      volatile char* p = block->Data();
+      for (int32_t i = 0; i < block->used; ++i) p[i] = 0;
+    }
     if (block->size > Block::kSize) {
       plat::HeapFree(block);
     } else {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/process_switches.h"
+#include "docs/json/json_block_cache.h"
 #include "docs/json/json_test_util.h"
 
 namespace tavrel {
@@ -164,6 +166,23 @@ TEST(JSONDocument, LongAndShortTextsShareTheStore) {
     EXPECT_STREQ(n->name.CStr(), name.c_str());
   }
   EXPECT_EQ(i, 40);
+}
+
+TEST(JSONDocument, ZeroMemoryWipesTheTextsOfAFreedTree) {
+  const bool was = Switches().zeroMemory.load();
+  Switches().zeroMemory = true;
+  JSONDocument doc;
+  ASSERT_EQ(test::ParseWhole(doc, "{\"access_token\":\"ya29.secret-token-value\"}"), 0);
+  const char* stored = doc.Root()->firstChild->value.CStr();
+  ASSERT_STREQ(stored, "ya29.secret-token-value");
+  // The block goes back to the idle blocks (still ours to read); what it held must be gone.
+  if (json_blocks::IdleBlocks() > json_blocks::kMaxIdleBlocks - 8) {
+    Switches().zeroMemory = was;
+    GTEST_SKIP() << "the idle blocks are full, the block would go back to the heap";
+  }
+  doc.ResetState();
+  EXPECT_NE(std::string(stored, 23), "ya29.secret-token-value");
+  Switches().zeroMemory = was;
 }
 
 // ---------------------------------------------------------------- chunks
