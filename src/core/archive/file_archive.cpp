@@ -584,6 +584,7 @@ int FileArchive::ExtractAll() {
     if (Interrupted) break;
   }
   CloseArchive();
+  if (OutputStream && CloseStreamAfterExtract) OutputStream->Close();
   State = kArchiveFinished;
   return result;
 }
@@ -638,6 +639,7 @@ int FileArchive::ExtractUnixCompress() {
   if (result == kResultInterrupted && DeleteOnAbort && toFile)
     DeleteFileByName(path.CStr(), NameCodePage());
   CloseArchive();
+  if (OutputStream && CloseStreamAfterExtract) OutputStream->Close();
   State = kArchiveFinished;
   if (result == 0) FireFileDone(0);
   return result;

@@ -89,12 +89,22 @@ TEST_F(FileArchiveTest, MemoryInputAndStreamOutput) {
   TextString& gz = out.Content();
   EXPECT_EQ(gz.Bytes()[3], 0);  // no name, no comment
 
-  FileArchive extractor;
-  extractor.SetInputData(gz.Data(), gz.Length());
-  MemoryDataStream plain;
-  extractor.SetOutputStream(&plain);
-  ASSERT_EQ(extractor.ExtractAll(), 0) << extractor.LastErrorText.CStr();
-  EXPECT_STREQ(plain.Content().CStr(), "in memory");
+  // The host's streams are closed afterwards unless the settings say otherwise.
+  struct CountingStream : MemoryDataStream {
+    int Close() override { return ++closed, 0; }
+    int closed = 0;
+  };
+  for (const char* setting : {"CloseStreamAfterExtract=true", "CloseStreamAfterExtract=false"}) {
+    FileArchive extractor;
+    extractor.SetInputData(gz.Data(), gz.Length());
+    CountingStream plain;
+    extractor.SetOutputStream(&plain);
+    const char* answer;
+    extractor.ConfigText(setting, &answer);
+    ASSERT_EQ(extractor.ExtractAll(), 0) << extractor.LastErrorText.CStr();
+    EXPECT_STREQ(plain.Content().CStr(), "in memory");
+    EXPECT_EQ(plain.closed, extractor.CloseStreamAfterExtract ? 1 : 0) << setting;
+  }
 }
 
 TEST_F(FileArchiveTest, RefusesToCompressAFileIntoItselfOrWithoutOutput) {
@@ -149,7 +159,10 @@ TEST_F(FileArchiveTest, TruncatedMembersFailWithTheReadError) {
     EXPECT_STREQ(archive.LastErrorText.CStr(), "Error while reading gzip file content.");
   }
   // An extra field that claims more bytes than there are.
-  std::string extra("\x1F\x8B\x08\x04\0\0\0\0\0\xFF\xFF\x00" "ab", 14);
+  std::string extra(
+      "\x1F\x8B\x08\x04\0\0\0\0\0\xFF\xFF\x00"
+      "ab",
+      14);
   WriteFile(Path("extra.gz"), extra);
   FileArchive archive;
   archive.SetArchiveFileName(Path("extra.gz").c_str());
