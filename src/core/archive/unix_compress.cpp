@@ -11,6 +11,7 @@ constexpr uint32_t kBlockSize = 65536;
 constexpr int kInitBits = 9;
 constexpr uint32_t kClearCode = 256;
 constexpr uint32_t kFirstFree = 257;
+constexpr int64_t kRatioCheckGap = 10000;
 
 // Heap block released with its owner.
 template <typename T>
@@ -140,7 +141,7 @@ LzwStatus LzwCompress(Stream& input, Stream& output, LzwSink& sink, int* stopCod
   int32_t prefix = -1;
   int64_t total = 0;
 
-  auto emit = [&](uint32_t code) {
+  auto emit = [&](uint32_t code, bool definesEntry = true) {
     if (decoderFree > maxCode) {
       if (!writer.PadTo(PadToGroup(writer.Position(), groupStart, bits))) return false;
       groupStart = writer.Position();
@@ -148,8 +149,24 @@ LzwStatus LzwCompress(Stream& input, Stream& output, LzwSink& sink, int* stopCod
       maxCode = bits == maxBits ? maxMaxCode : (1u << bits) - 1;
     }
     if (!writer.Put(code, bits)) return false;
-    if (!firstCode && decoderFree < maxMaxCode) ++decoderFree;
+    if (definesEntry && !firstCode && decoderFree < maxMaxCode) ++decoderFree;
     firstCode = false;
+    return true;
+  };
+  // Once the dictionary is full it is cleared whenever the ratio stops improving, as compress
+  // does, so that it follows the data. The decoder starts over at 9 bits with entry 256.
+  int64_t nextCheck = 0;
+  uint64_t bestRatio = 0;
+  auto clear = [&]() {
+    if (!emit(kClearCode, false)) return false;
+    if (!writer.PadTo(PadToGroup(writer.Position(), groupStart, bits))) return false;
+    groupStart = writer.Position();
+    bits = kInitBits;
+    maxCode = (1u << bits) - 1;
+    decoderFree = kClearCode;
+    freeEntry = kFirstFree;
+    table.Clear();
+    bestRatio = 0;
     return true;
   };
 
@@ -175,6 +192,16 @@ LzwStatus LzwCompress(Stream& input, Stream& output, LzwSink& sink, int* stopCod
       if (!emit(static_cast<uint32_t>(prefix))) return LzwStatus::kWriteFailed;
       if (freeEntry < maxMaxCode) table.Store(slot, key, freeEntry++);
       prefix = c;
+      int64_t consumed = total - n + i + 1;
+      if (freeEntry >= maxMaxCode && consumed >= nextCheck) {
+        nextCheck = consumed + kRatioCheckGap;
+        uint64_t written = writer.Position() / 8 + 1;
+        uint64_t ratio = static_cast<uint64_t>(consumed) * 256 / written;
+        if (ratio > bestRatio)
+          bestRatio = ratio;
+        else if (!clear())
+          return LzwStatus::kWriteFailed;
+      }
     }
     sink.Progress(total);
     int stop = sink.BetweenBlocks();

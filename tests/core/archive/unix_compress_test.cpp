@@ -70,6 +70,26 @@ TEST(UnixCompress, RoundTripsThroughEveryCodeWidth) {
   EXPECT_TRUE(back == repeated);
 }
 
+// Bytes of little redundancy: the dictionary fills, the ratio stalls and the coder clears it.
+std::string NoisyText(size_t size) {
+  std::string text;
+  uint64_t state = 88172645463325252ull;
+  while (text.size() < size) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    text += "0123456789abcdef"[state & 15];
+    if ((state & 0x3F0) == 0) text += test::VariedText(200);
+  }
+  return text;
+}
+
+TEST(UnixCompress, ClearsTheFullDictionaryAndStillRoundTrips) {
+  std::string text = NoisyText(3000000);
+  std::string packed = Encode(text);
+  std::string back;
+  ASSERT_EQ(Decode(packed, back), static_cast<int>(LzwStatus::kOK));
+  EXPECT_TRUE(back == text);
+}
+
 TEST(UnixCompress, CodesBeyondTheNextFreeEntryFailCleanly) {
   std::string out;
   // 'a', then the entry being defined (257: fine), then 300, far past the next free entry.
@@ -112,7 +132,7 @@ class UnixCompressArchiveTest : public ::testing::Test {
 };
 
 TEST_F(UnixCompressArchiveTest, FilesMadeByCompressExtract) {
-  const std::string text = test::VariedText(400000);
+  const std::string text = test::VariedText(400000) + NoisyText(2000000);
   WriteFile(Path("made.txt"), text);
   ASSERT_EQ(test::RunPeerCommand("compress -c " + Peer("made.txt") + " > " + Peer("made.txt.Z")),
             0);
@@ -125,7 +145,7 @@ TEST_F(UnixCompressArchiveTest, FilesMadeByCompressExtract) {
 }
 
 TEST_F(UnixCompressArchiveTest, OursExtractWithUncompress) {
-  const std::string text = test::VariedText(400000);
+  const std::string text = test::VariedText(400000) + NoisyText(2000000);
   WriteFile(Path("ours.txt"), text);
   FileArchive archive;
   archive.SetCompressionMethod(kArchiveMethodUnixCompress);
