@@ -1,0 +1,100 @@
+#include "crypto/cipher/aes_ni.h"
+
+#include "crypto/cpu_features.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#define TAVREL_AES_NI 1
+#define TAVREL_AES_TARGET __attribute__((target("aes,sse4.1")))
+#endif
+
+namespace tavrel::aes_ni {
+
+#ifdef TAVREL_AES_NI
+
+bool Available() {
+  CpuFeatures f = ActiveCpuFeatures();
+  return f.aesni && f.sse41;
+}
+
+namespace {
+
+constexpr size_t kWide = 8;
+
+TAVREL_AES_TARGET inline __m128i Key(const uint8_t* rk, int i) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(rk + 16 * i));
+}
+
+}  // namespace
+
+TAVREL_AES_TARGET void EncryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in,
+                                     uint8_t* out, size_t count) {
+  size_t i = 0;
+  for (; i + kWide <= count; i += kWide) {
+    __m128i b[kWide];
+    __m128i k = Key(rk, 0);
+    for (size_t j = 0; j < kWide; ++j)
+      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i + j), k);
+    for (int r = 1; r < rounds; ++r) {
+      k = Key(rk, r);
+      for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesenc_si128(b[j], k);
+    }
+    k = Key(rk, rounds);
+    for (size_t j = 0; j < kWide; ++j)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j, _mm_aesenclast_si128(b[j], k));
+  }
+  for (; i < count; ++i) {
+    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i),
+                              Key(rk, 0));
+    for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, Key(rk, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesenclast_si128(b, Key(rk, rounds)));
+  }
+}
+
+TAVREL_AES_TARGET void DecryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in,
+                                     uint8_t* out, size_t count) {
+  size_t i = 0;
+  for (; i + kWide <= count; i += kWide) {
+    __m128i b[kWide];
+    __m128i k = Key(rk, 0);
+    for (size_t j = 0; j < kWide; ++j)
+      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i + j), k);
+    for (int r = 1; r < rounds; ++r) {
+      k = Key(rk, r);
+      for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesdec_si128(b[j], k);
+    }
+    k = Key(rk, rounds);
+    for (size_t j = 0; j < kWide; ++j)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j, _mm_aesdeclast_si128(b[j], k));
+  }
+  for (; i < count; ++i) {
+    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i),
+                              Key(rk, 0));
+    for (int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, Key(rk, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesdeclast_si128(b, Key(rk, rounds)));
+  }
+}
+
+TAVREL_AES_TARGET void EncryptCbc(const uint8_t* rk, int rounds, uint8_t* iv, const uint8_t* in,
+                                  uint8_t* out, size_t count) {
+  __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iv));
+  for (size_t i = 0; i < count; ++i) {
+    c = _mm_xor_si128(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i));
+    c = _mm_xor_si128(c, Key(rk, 0));
+    for (int r = 1; r < rounds; ++r) c = _mm_aesenc_si128(c, Key(rk, r));
+    c = _mm_aesenclast_si128(c, Key(rk, rounds));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, c);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), c);
+}
+
+#else
+
+bool Available() { return false; }
+void EncryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
+void DecryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
+void EncryptCbc(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+
+#endif
+
+}  // namespace tavrel::aes_ni

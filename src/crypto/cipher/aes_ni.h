@@ -1,0 +1,21 @@
+// AES-NI block operations over a schedule of round keys in byte order (x86 only). The caller
+// checks the processor first; elsewhere Available() is false and nothing here runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrel::aes_ni {
+
+// The processor has AES-NI and SSE4.1, and the portable code is not forced.
+bool Available();
+void EncryptBlocks(const uint8_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out,
+                   size_t count);
+// roundKeys: the equivalent-inverse-cipher schedule (InvMixColumns on the inner keys).
+void DecryptBlocks(const uint8_t* roundKeys, int rounds, const uint8_t* in, uint8_t* out,
+                   size_t count);
+// CBC encryption of count blocks with the chaining value iv (updated to the last block).
+void EncryptCbc(const uint8_t* roundKeys, int rounds, uint8_t* iv, const uint8_t* in,
+                uint8_t* out, size_t count);
+
+}  // namespace tavrel::aes_ni

@@ -1,0 +1,318 @@
+#include "crypto/cipher/block_modes.h"
+
+#include <cstring>
+
+#include "crypto/cipher/block_padding.h"
+#include "crypto/cipher/cipher_bytes.h"
+#include "crypto/cipher/cipher_result.h"
+
+namespace tavrel {
+
+using cipher_bytes::XorBytes;
+
+namespace {
+
+// Blocks handled per pass of the bulk paths (CTR counter blocks, CBC decryption).
+constexpr size_t kBatchBytes = 1024;
+
+// Grows out by n bytes and returns where they start.
+uint8_t* Grow(ByteString& out, int32_t n, int& rc) {
+  int32_t old = out.Length();
+  rc = out.SetLength(old + n);
+  return rc ? nullptr : out.Bytes() + old;
+}
+
+}  // namespace
+
+void IncrementCounterBE(uint8_t* counter, int32_t length) {
+  for (int32_t i = length - 1; i >= 0; --i)
+    if (++counter[i] != 0) break;
+}
+
+int BlockModeState::Reset(const uint8_t* iv, int32_t ivLength, int blockBytes) {
+  int rc = chain_.SetLength(0);
+  if (!rc) rc = chain_.SetLength(blockBytes);
+  if (rc) return rc;
+  if (iv && ivLength > 0)
+    std::memcpy(chain_.Bytes(), iv, static_cast<size_t>(ivLength < blockBytes ? ivLength : blockBytes));
+  ctrPosition_ = 0;
+  ctrBlock_.SetLength(0);
+  hold_.SetLength(0);
+  return 0;
+}
+
+int BlockModeState::CryptBlocks(BlockCipher& c, const BlockModeSettings& s, const uint8_t* data,
+                                int32_t length, ByteString& out) {
+  if (chain_.Length() != c.BlockBytes()) {
+    int rc = Reset(chain_.Bytes(), chain_.Length(), c.BlockBytes());
+    if (rc) return rc;
+  }
+  switch (s.mode) {
+    case kModeECB: return CryptECB(c, s.encrypting, data, length, out);
+    case kModeCBC: return CryptCBC(c, s.encrypting, data, length, out);
+    case kModeOFB:
+      return s.feedbackBits == 8 ? CryptOFB8(c, data, length, out) : CryptOFB(c, data, length, out);
+    case kModeCFB:
+      return s.feedbackBits == 8 ? CryptCFB8(c, s.encrypting, data, length, out)
+                                 : CryptCFB(c, s.encrypting, data, length, out);
+    case kModeCTS: return CryptCTS(c, s.encrypting, data, length, out);
+    case kModeCTR: return CryptCTR(c, data, length, out);
+    default: return kCipherModeNotSupported;
+  }
+}
+
+int BlockModeState::Final(BlockCipher& c, const BlockModeSettings& s, const uint8_t* data,
+                          int32_t length, ByteString& out) {
+  if (int rc = CheckPaddingCode(s.padding)) return rc;
+  if (length < 0) length = 0;
+  if (s.mode == kModeCTS) {
+    if (chain_.Length() != c.BlockBytes()) Reset(chain_.Bytes(), chain_.Length(), c.BlockBytes());
+    return FinalCTS(c, s.encrypting, data, length, out);
+  }
+  const int32_t b = c.BlockBytes();
+  const int32_t r = length % b;
+  const bool anyLength = s.mode == kModeCFB || s.mode == kModeCTR;
+  if (s.encrypting) {
+    if (s.mode == kModeOFB || (s.padding == kPaddingNone && (r == 0 || anyLength)))
+      return CryptBlocks(c, s, data, length, out);
+    if (s.padding == kPaddingNone) return kCipherNotWholeBlocks;
+    ByteString padded;
+    int rc = padded.Assign(data, length);
+    if (!rc) rc = padded.SetLength(length + (b - r));
+    if (rc) return rc;
+    AddBlockPadding(padded.Bytes() + length, b - r, s.padding);
+    return CryptBlocks(c, s, padded.Bytes(), padded.Length(), out);
+  }
+  const bool anyLengthIn = s.mode == kModeOFB || (anyLength && s.padding == kPaddingNone);
+  if (!anyLengthIn && r != 0) return kCipherNotWholeBlocks;
+  int rc = CryptBlocks(c, s, data, length, out);
+  if (rc || s.mode == kModeOFB) return rc;
+  int32_t kept = out.Length();
+  rc = RemoveBlockPadding(out.Bytes(), kept, s.padding, b);
+  if (rc) return rc;
+  return out.SetLength(kept);
+}
+
+int BlockModeState::CryptECB(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                             ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  if (length % b) return kCipherNotWholeBlocks;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  size_t blocks = static_cast<size_t>(length / b);
+  return enc ? c.EncryptBlocks(data, dst, blocks) : c.DecryptBlocks(data, dst, blocks);
+}
+
+int BlockModeState::CbcEncryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks) {
+  return c.EncryptCbc(chain_.Bytes(), in, out, blocks);
+}
+
+int BlockModeState::CbcDecryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks) {
+  const size_t b = static_cast<size_t>(c.BlockBytes());
+  uint8_t* iv = chain_.Bytes();
+  const size_t batch = kBatchBytes / b ? kBatchBytes / b : 1;
+  uint8_t next[1024];
+  while (blocks) {
+    size_t n = blocks < batch ? blocks : batch;
+    // The last ciphertext block of the batch is the next chaining value (saved first, in case
+    // the output overwrites the input).
+    std::memcpy(next, in + (n - 1) * b, b);
+    if (int rc = c.DecryptBlocks(in, out, n)) return rc;
+    // Each plaintext block takes the ciphertext before it, which is still in the input.
+    for (size_t i = n - 1; i > 0; --i) XorBytes(out + i * b, out + i * b, in + (i - 1) * b, b);
+    XorBytes(out, out, iv, b);
+    std::memcpy(iv, next, b);
+    in += n * b, out += n * b, blocks -= n;
+  }
+  return 0;
+}
+
+int BlockModeState::CryptCBC(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                             ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  if (length % b) return kCipherNotWholeBlocks;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  size_t blocks = static_cast<size_t>(length / b);
+  return enc ? CbcEncryptInto(c, data, dst, blocks) : CbcDecryptInto(c, data, dst, blocks);
+}
+
+int BlockModeState::CryptOFB(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  uint8_t* r = chain_.Bytes();
+  for (int32_t done = 0; done < length;) {
+    if ((rc = c.EncryptBlock(r, r))) return rc;
+    int32_t m = length - done < b ? length - done : b;
+    XorBytes(dst + done, data + done, r, static_cast<size_t>(m));
+    done += m;
+  }
+  return 0;
+}
+
+int BlockModeState::CryptOFB8(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  uint8_t* r = chain_.Bytes();
+  uint8_t k[1024];
+  for (int32_t i = 0; i < length; ++i) {
+    if ((rc = c.EncryptBlock(r, k))) return rc;
+    dst[i] = data[i] ^ k[0];
+    std::memmove(r, r + 1, static_cast<size_t>(b - 1));
+    r[b - 1] = k[0];
+  }
+  return 0;
+}
+
+int BlockModeState::CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                             ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  uint8_t* reg = chain_.Bytes();
+  uint8_t k[1024];
+  for (int32_t done = 0; done < length;) {
+    if ((rc = c.EncryptBlock(reg, k))) return rc;
+    int32_t m = length - done < b ? length - done : b;
+    const size_t mm = static_cast<size_t>(m);
+    if (enc) {
+      XorBytes(dst + done, data + done, k, mm);
+      std::memcpy(k, dst + done, mm);
+    } else {
+      // The ciphertext is kept first: the output may overwrite the input.
+      uint8_t saved[1024];
+      std::memcpy(saved, data + done, mm);
+      XorBytes(dst + done, data + done, k, mm);
+      std::memcpy(k, saved, mm);
+    }
+    // The register becomes the keystream block with the ciphertext in its first bytes (for a
+    // whole block: the ciphertext block itself).
+    std::memcpy(reg, k, static_cast<size_t>(b));
+    done += m;
+  }
+  return 0;
+}
+
+int BlockModeState::CryptCFB8(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                              ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  int rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  uint8_t* reg = chain_.Bytes();
+  uint8_t k[1024];
+  for (int32_t i = 0; i < length; ++i) {
+    if ((rc = c.EncryptBlock(reg, k))) return rc;
+    uint8_t in = data[i];
+    uint8_t o = in ^ k[0];
+    dst[i] = o;
+    std::memmove(reg, reg + 1, static_cast<size_t>(b - 1));
+    reg[b - 1] = enc ? o : in;
+  }
+  return 0;
+}
+
+int BlockModeState::CryptCTR(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  if (length <= 0) return 0;
+  int rc;
+  if (ctrBlock_.Length() != b && (rc = ctrBlock_.SetLength(b))) return rc;
+  uint8_t* dst = Grow(out, length, rc);
+  if (rc) return rc;
+  uint8_t* counter = chain_.Bytes();
+  uint8_t* s = ctrBlock_.Bytes();
+  int32_t done = 0;
+  // Whole keystream blocks in batches while the position is at a block boundary.
+  if (ctrPosition_ == 0 && length >= b) {
+    alignas(16) uint8_t counters[kBatchBytes];
+    alignas(16) uint8_t stream[kBatchBytes];
+    const int32_t batch = static_cast<int32_t>(kBatchBytes) / b;
+    while (length - done >= b) {
+      int32_t n = (length - done) / b;
+      if (n > batch) n = batch;
+      for (int32_t i = 0; i < n; ++i) {
+        std::memcpy(counters + i * b, counter, static_cast<size_t>(b));
+        IncrementCounterBE(counter, b);
+      }
+      if ((rc = c.EncryptBlocks(counters, stream, static_cast<size_t>(n)))) return rc;
+      XorBytes(dst + done, data + done, stream, static_cast<size_t>(n * b));
+      done += n * b;
+    }
+    cipher_bytes::Wipe(stream, sizeof stream);
+  }
+  while (done < length) {
+    if (ctrPosition_ == 0 && (rc = c.EncryptBlock(counter, s))) return rc;
+    int32_t m = length - done < b - ctrPosition_ ? length - done : b - ctrPosition_;
+    XorBytes(dst + done, data + done, s + ctrPosition_, static_cast<size_t>(m));
+    done += m;
+    if (ctrPosition_ + m == b) {
+      IncrementCounterBE(counter, b);
+      ctrPosition_ = 0;
+    } else {
+      ctrPosition_ += m;
+    }
+  }
+  return 0;
+}
+
+int BlockModeState::CryptCTS(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                             ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  int rc = hold_.Append(data, length);
+  if (rc || hold_.Length() <= 2 * b) return rc;
+  // Leave between b + 1 and 2b bytes held back.
+  int32_t keep = hold_.Length() % b;
+  keep = keep == 0 ? 2 * b : keep + b;
+  int32_t take = hold_.Length() - keep;
+  if ((rc = CryptCBC(c, enc, hold_.Bytes(), take, out))) return rc;
+  ByteString rest(hold_.Bytes() + take, keep);
+  return hold_.AssignString(rest);
+}
+
+int BlockModeState::FinalCTS(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
+                             ByteString& out) {
+  const int32_t b = c.BlockBytes();
+  ByteString head;
+  int rc = CryptCTS(c, enc, data, length, head);
+  if (rc) return rc;
+  if (hold_.Length() <= b) return kCipherCtsTooShort;
+  const int32_t d = hold_.Length() - b;
+  uint8_t a[1024], t[1024], x[1024], y[1024];
+  std::memcpy(a, hold_.Bytes(), static_cast<size_t>(b));
+  std::memset(t, 0, static_cast<size_t>(b));
+  std::memcpy(t, hold_.Bytes() + b, static_cast<size_t>(d));
+  uint8_t* chain = chain_.Bytes();
+  if (enc) {
+    // x = C' (the encryption of A), y = L (the encryption of the zero-padded tail after it).
+    if ((rc = CbcEncryptInto(c, a, x, 1))) return rc;
+    if ((rc = CbcEncryptInto(c, t, y, 1))) return rc;
+    if (!(rc = out.AppendString(head)) && !(rc = out.Append(y, b))) rc = out.Append(x, d);
+  } else {
+    uint8_t saved[1024];
+    std::memcpy(saved, chain, static_cast<size_t>(b));
+    // x = Z: A decrypted with the zero-padded stolen part as its chaining value.
+    std::memcpy(chain, t, static_cast<size_t>(b));
+    if ((rc = CbcDecryptInto(c, a, x, 1))) return rc;
+    std::memcpy(chain, saved, static_cast<size_t>(b));
+    std::memcpy(t + d, x + d, static_cast<size_t>(b - d));
+    if ((rc = CbcDecryptInto(c, t, y, 1))) return rc;
+    if (!(rc = out.AppendString(head)) && !(rc = out.Append(y, b))) rc = out.Append(x, d);
+  }
+  hold_.SetLength(0);
+  return rc;
+}
+
+}  // namespace tavrel

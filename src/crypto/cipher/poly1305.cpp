@@ -1,0 +1,118 @@
+#include "crypto/cipher/poly1305.h"
+
+#include <cstring>
+
+#include "crypto/cipher/cipher_bytes.h"
+
+namespace tavrel {
+
+using namespace cipher_bytes;
+
+// Five 26-bit limbs: the products fit 64 bits on every target.
+Poly1305Context::~Poly1305Context() { Reset(); }
+
+void Poly1305Context::Reset() {
+  Wipe(r_, sizeof r_);
+  Wipe(h_, sizeof h_);
+  Wipe(pad_, sizeof pad_);
+  Wipe(buffer_, sizeof buffer_);
+  buffered_ = 0;
+}
+
+void Poly1305Context::SetKey(const uint8_t key[32]) {
+  Reset();
+  r_[0] = Load32LE(key) & 0x3FFFFFF;
+  r_[1] = (Load32LE(key + 3) >> 2) & 0x3FFFF03;
+  r_[2] = (Load32LE(key + 6) >> 4) & 0x3FFC0FF;
+  r_[3] = (Load32LE(key + 9) >> 6) & 0x3F03FFF;
+  r_[4] = (Load32LE(key + 12) >> 8) & 0x00FFFFF;
+  for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
+}
+
+void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, uint32_t hibit) {
+  const uint64_t r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
+  const uint64_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
+  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+  for (size_t n = 0; n < blocks; ++n, m += 16) {
+    h0 += Load32LE(m) & 0x3FFFFFF;
+    h1 += (Load32LE(m + 3) >> 2) & 0x3FFFFFF;
+    h2 += (Load32LE(m + 6) >> 4) & 0x3FFFFFF;
+    h3 += (Load32LE(m + 9) >> 6) & 0x3FFFFFF;
+    h4 += (Load32LE(m + 12) >> 8) | hibit;
+    uint64_t d0 = h0 * r0 + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+    uint64_t d1 = h0 * r1 + h1 * r0 + h2 * s4 + h3 * s3 + h4 * s2;
+    uint64_t d2 = h0 * r2 + h1 * r1 + h2 * r0 + h3 * s4 + h4 * s3;
+    uint64_t d3 = h0 * r3 + h1 * r2 + h2 * r1 + h3 * r0 + h4 * s4;
+    uint64_t d4 = h0 * r4 + h1 * r3 + h2 * r2 + h3 * r1 + h4 * r0;
+    uint32_t c = static_cast<uint32_t>(d0 >> 26);
+    h0 = static_cast<uint32_t>(d0) & 0x3FFFFFF;
+    d1 += c, c = static_cast<uint32_t>(d1 >> 26), h1 = static_cast<uint32_t>(d1) & 0x3FFFFFF;
+    d2 += c, c = static_cast<uint32_t>(d2 >> 26), h2 = static_cast<uint32_t>(d2) & 0x3FFFFFF;
+    d3 += c, c = static_cast<uint32_t>(d3 >> 26), h3 = static_cast<uint32_t>(d3) & 0x3FFFFFF;
+    d4 += c, c = static_cast<uint32_t>(d4 >> 26), h4 = static_cast<uint32_t>(d4) & 0x3FFFFFF;
+    h0 += c * 5, c = h0 >> 26, h0 &= 0x3FFFFFF;
+    h1 += c;
+  }
+  h_[0] = h0, h_[1] = h1, h_[2] = h2, h_[3] = h3, h_[4] = h4;
+}
+
+void Poly1305Context::Update(const uint8_t* data, size_t length) {
+  if (buffered_) {
+    size_t take = 16 - buffered_ < length ? 16 - buffered_ : length;
+    std::memcpy(buffer_ + buffered_, data, take);
+    buffered_ += take, data += take, length -= take;
+    if (buffered_ < 16) return;
+    Blocks(buffer_, 1, 1u << 24);
+    buffered_ = 0;
+  }
+  if (length >= 16) {
+    Blocks(data, length / 16, 1u << 24);
+    data += length & ~size_t{15};
+    length &= 15;
+  }
+  if (length) {
+    std::memcpy(buffer_, data, length);
+    buffered_ = length;
+  }
+}
+
+void Poly1305Context::Finish(uint8_t tag[16]) {
+  if (buffered_) {
+    buffer_[buffered_] = 1;
+    for (size_t i = buffered_ + 1; i < 16; ++i) buffer_[i] = 0;
+    Blocks(buffer_, 1, 0);
+  }
+  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4], c;
+  c = h1 >> 26, h1 &= 0x3FFFFFF, h2 += c;
+  c = h2 >> 26, h2 &= 0x3FFFFFF, h3 += c;
+  c = h3 >> 26, h3 &= 0x3FFFFFF, h4 += c;
+  c = h4 >> 26, h4 &= 0x3FFFFFF, h0 += c * 5;
+  c = h0 >> 26, h0 &= 0x3FFFFFF, h1 += c;
+  // h - p, chosen without branches when h >= p.
+  uint32_t g0 = h0 + 5;
+  c = g0 >> 26, g0 &= 0x3FFFFFF;
+  uint32_t g1 = h1 + c;
+  c = g1 >> 26, g1 &= 0x3FFFFFF;
+  uint32_t g2 = h2 + c;
+  c = g2 >> 26, g2 &= 0x3FFFFFF;
+  uint32_t g3 = h3 + c;
+  c = g3 >> 26, g3 &= 0x3FFFFFF;
+  uint32_t g4 = h4 + c - (1u << 26);
+  uint32_t mask = (g4 >> 31) - 1;  // all ones when h >= p
+  h0 = (h0 & ~mask) | (g0 & mask);
+  h1 = (h1 & ~mask) | (g1 & mask);
+  h2 = (h2 & ~mask) | (g2 & mask);
+  h3 = (h3 & ~mask) | (g3 & mask);
+  h4 = (h4 & ~mask) | (g4 & mask);
+  uint64_t f0 = uint64_t{h0 | (h1 << 26)} + pad_[0];
+  uint64_t f1 = uint64_t{(h1 >> 6) | (h2 << 20)} + pad_[1] + (f0 >> 32);
+  uint64_t f2 = uint64_t{(h2 >> 12) | (h3 << 14)} + pad_[2] + (f1 >> 32);
+  uint64_t f3 = uint64_t{(h3 >> 18) | (h4 << 8)} + pad_[3] + (f2 >> 32);
+  Store32LE(tag, static_cast<uint32_t>(f0));
+  Store32LE(tag + 4, static_cast<uint32_t>(f1));
+  Store32LE(tag + 8, static_cast<uint32_t>(f2));
+  Store32LE(tag + 12, static_cast<uint32_t>(f3));
+  Reset();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,27 @@
+// Poly1305 (RFC 8439): a one-time authenticator keyed with 32 bytes (r, clamped, then s).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrel {
+
+class Poly1305Context {
+ public:
+  ~Poly1305Context();
+  void Reset();
+  void SetKey(const uint8_t key[32]);
+  void Update(const uint8_t* data, size_t length);
+  // Writes the 16-byte tag and resets the context.
+  void Finish(uint8_t tag[16]);
+
+ private:
+  void Blocks(const uint8_t* data, size_t blocks, uint32_t hibit);
+  uint32_t r_[5] = {};
+  uint32_t h_[5] = {};
+  uint32_t pad_[4] = {};
+  uint8_t buffer_[16] = {};
+  size_t buffered_ = 0;
+};
+
+}  // namespace tavrel

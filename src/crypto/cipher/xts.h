@@ -1,0 +1,41 @@
+// AES-XTS (IEEE 1619, NIST SP 800-38E) over data units of a configurable length (512 bytes by
+// default), with ciphertext stealing for a partial last block.
+#pragma once
+
+#include <cstdint>
+
+#include "crypto/cipher/aes.h"
+
+namespace tavrel {
+
+class XTSContext {
+ public:
+  // The first half of the key is the data key, the second the tweak key: 32, 48 or 64 bytes
+  // (two AES-128, AES-192 or AES-256 keys); 2005 for other lengths. Unit number 0.
+  int Init(const uint8_t* key, int32_t length, bool encrypting);
+  // The data-unit number of the next block; recomputes the tweak.
+  int SetTweak(uint64_t unit);
+  void SetDataUnitLength(int32_t bytes) {
+    if (bytes >= 16) unitLength_ = bytes;
+  }
+  int32_t DataUnitLength() const { return unitLength_; }
+  uint64_t Unit() const { return unit_; }
+  // Processes length bytes into out. A length below 16, or a non-final length that is not a
+  // whole number of blocks, sets length to 0 and returns 2003.
+  int Process(const uint8_t* in, int32_t& length, uint8_t* out, bool final);
+
+ private:
+  int ComputeTweak();
+  int CryptBlock(const uint8_t* in, uint8_t* out, const uint8_t* tweak);
+
+  AESContext data_;
+  AESContext tweakKey_;
+  uint8_t tweak_[16] = {};
+  uint64_t unit_ = 0;
+  int32_t unitLength_ = 512;
+  bool haveTweak_ = false;
+  bool encrypting_ = true;
+  bool ready_ = false;
+};
+
+}  // namespace tavrel
