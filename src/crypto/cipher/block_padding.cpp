@@ -53,8 +53,9 @@ void AddBlockPadding(uint8_t* area, int32_t n, int padding) {
 
 int RemoveBlockPadding(const uint8_t* data, int32_t& length, int padding, int32_t blockBytes) {
   if (CheckPaddingCode(padding)) return kCipherBadPadding;
+  // PKCS#7 always leaves at least one pad byte, so nothing at all is a bad pad too.
+  if (padding == kPaddingPKCS7) return length < 1 ? kCipherBadPadding : RemovePKCS7(data, length, blockBytes);
   if (length < 1 || padding == kPaddingNone) return 0;
-  if (padding == kPaddingPKCS7) return RemovePKCS7(data, length, blockBytes);
   int32_t n = 0;
   if (padding == kPaddingZeros) {
     while (n < length && data[length - 1 - n] == 0) ++n;

@@ -12,8 +12,9 @@ int CheckPaddingCode(int padding);
 void AddBlockPadding(uint8_t* area, int32_t n, int padding);
 
 // Shortens length by the padding found at the end of data; 2004 when it is invalid. A length
-// below 1 is left alone. PKCS#7 checks every pad byte, in constant time, and takes 1 to
-// blockBytes pad bytes (blockBytes 0: up to 255); zero padding counts the trailing zero bytes;
+// below 1 is left alone, except for PKCS#7, where it has no pad and fails. PKCS#7 checks every
+// pad byte, in constant time, and takes 1 to blockBytes pad bytes (blockBytes 0: up to 255);
+// zero padding counts the trailing zero bytes;
 // X.923 and ISO 10126 read the count from the last byte.
 int RemoveBlockPadding(const uint8_t* data, int32_t& length, int padding, int32_t blockBytes = 0);
 

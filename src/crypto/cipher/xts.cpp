@@ -53,6 +53,18 @@ int XTSContext::SetTweak(uint64_t unit) {
   return ComputeTweak();
 }
 
+int XTSContext::SetTweakBytes(const uint8_t* tweak, int32_t length) {
+  if (!ready_) return kCipherNoContext;
+  if (length < 0 || length > 16) return kCipherBadBlockSize;
+  uint8_t block[16] = {};
+  if (length) std::memcpy(block, tweak, static_cast<size_t>(length));
+  unit_ = 0;
+  for (int i = 7; i >= 0; --i) unit_ = (unit_ << 8) | block[i];
+  int rc = tweakKey_.EncryptBlock(block, tweak_);
+  haveTweak_ = rc == 0;
+  return rc;
+}
+
 int XTSContext::CryptBlock(const uint8_t* in, uint8_t* out, const uint8_t* tweak) {
   uint8_t x[16];
   XorBytes(x, in, tweak, 16);

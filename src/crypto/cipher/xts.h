@@ -15,6 +15,8 @@ class XTSContext {
   int Init(const uint8_t* key, int32_t length, bool encrypting);
   // The data-unit number of the next block; recomputes the tweak.
   int SetTweak(uint64_t unit);
+  // A tweak given as bytes (little-endian, zero-filled to 16), as IEEE 1619 test sets state it.
+  int SetTweakBytes(const uint8_t* tweak, int32_t length);
   void SetDataUnitLength(int32_t bytes) {
     if (bytes >= 16) unitLength_ = bytes;
   }

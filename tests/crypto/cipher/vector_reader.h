@@ -186,7 +186,13 @@ inline std::vector<CppRecord> ReadCryptopp(const std::string& relative) {
       continue;
     }
     fields[key] = value;
-    if (key == "Test") out.push_back(CppRecord{fields});
+    if (key == "Test") {
+      out.push_back(CppRecord{fields});
+      // Positions belong to one test; the other fields carry over.
+      fields.erase("InitialBlock");
+      fields.erase("Seek");
+      fields.erase("Seek64");
+    }
   }
   return out;
 }
