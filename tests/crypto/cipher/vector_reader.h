@@ -164,6 +164,8 @@ inline std::vector<CppRecord> ReadCryptopp(const std::string& relative) {
   bool continuing = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t note = line.find(" #");  // a trailing remark such as "# MAC"
+    if (note != std::string::npos && line.find('"') == std::string::npos) line.erase(note);
     if (continuing) {
       std::string part = Trim(line);
       continuing = !part.empty() && part.back() == '\\';
