@@ -41,8 +41,8 @@ class AESContext : public BlockCipher {
 
   uint32_t enc_[60] = {};
   uint32_t dec_[60] = {};
-  alignas(16) uint8_t encBytes_[240] = {};
-  alignas(16) uint8_t decBytes_[240] = {};
+  uint8_t encBytes_[240] = {};  // loaded unaligned: heap blocks may be 8-byte aligned
+  uint8_t decBytes_[240] = {};
   int rounds_ = 14;
   bool hasEncrypt_ = false;
   bool hasDecrypt_ = false;

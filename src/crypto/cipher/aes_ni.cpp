@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kWide = 8;
 
 TAVREL_AES_TARGET inline __m128i Key(const uint8_t* rk, int i) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(rk + 16 * i));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 16 * i));
 }
 
 }  // namespace

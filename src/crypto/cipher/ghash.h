@@ -20,7 +20,7 @@ class GHashKey {
  private:
   uint64_t hl_[16] = {};  // Shoup's table: the multiples of H, low and high halves
   uint64_t hh_[16] = {};
-  alignas(16) uint8_t powers_[4][16] = {};  // H, H^2, H^3, H^4 for the carry-less path
+  uint8_t powers_[4][16] = {};  // H, H^2, H^3, H^4 for the carry-less path
   bool hardware_ = false;
 };
 

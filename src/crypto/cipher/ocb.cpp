@@ -35,11 +35,14 @@ OCBContext::~OCBContext() {
 }
 
 const uint8_t* OCBContext::L(uint64_t index) {
-  while (lCount_ <= static_cast<int>(index)) {
-    Double(lCount_ ? l_[lCount_ - 1] : lDollar_, l_[lCount_]);
-    ++lCount_;
+  // The index is a count of trailing zero bits of a 64-bit block number: at most 63.
+  const int wanted = index > 63 ? 63 : static_cast<int>(index);
+  if (lCount_ < 1) {
+    Double(lDollar_, l_[0]);
+    lCount_ = 1;
   }
-  return l_[index];
+  for (; lCount_ <= wanted && lCount_ < 64; ++lCount_) Double(l_[lCount_ - 1], l_[lCount_]);
+  return l_[wanted];
 }
 
 int OCBContext::Init(const uint8_t* key, int32_t keyLength, const uint8_t* nonce,

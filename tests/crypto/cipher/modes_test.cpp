@@ -50,7 +50,9 @@ TEST(BlockPadding, WritesThePadBytesOfEachCode) {
     AddBlockPadding(area, 4, c.code);
     std::string got = ToHex(area, 4), want = c.expect;
     for (size_t i = 0; i < want.size(); ++i)
-      if (want[i] != '?') EXPECT_EQ(got[i], want[i]) << "code " << c.code;
+      if (want[i] != '?') {
+        EXPECT_EQ(got[i], want[i]) << "code " << c.code;
+      }
   }
 }
 

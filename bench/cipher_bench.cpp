@@ -1,0 +1,165 @@
+// Cipher throughput beside OpenSSL's EVP ciphers: AES-128/256-GCM on 16 KB and 1 KB records (key
+// schedule and GHASH table paid per record, as a TLS record pays them), ChaCha20-Poly1305 on 16 KB
+// records, AES-128/256-CBC and AES-128-CTR on 16 KB. Each benchmark times both sides in the same
+// run; "ratio" is our throughput / OpenSSL's (1 = as fast).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "core/text/byte_string.h"
+#include "crypto/cipher/aead_crypt.h"
+#include "crypto/cipher/aes.h"
+#include "crypto/cipher/block_modes.h"
+#include "crypto/cipher/cipher_result.h"
+#include "crypto/cpu_features.h"
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+#include <openssl/evp.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRecords = 32;
+
+enum Kind { kGcm, kChaPoly, kCbc, kCtr };
+
+struct Case {
+  Kind kind;
+  int keyBytes;
+  int recordBytes;
+};
+
+const Case kCases[] = {{kGcm, 16, 16384}, {kGcm, 16, 1024}, {kGcm, 32, 16384}, {kGcm, 32, 1024},
+                       {kChaPoly, 32, 16384}, {kCbc, 16, 16384}, {kCbc, 32, 16384}, {kCtr, 16, 16384}};
+
+struct Inputs {
+  std::vector<uint8_t> data = std::vector<uint8_t>(16384);
+  uint8_t key[32], iv[16], aad[13];
+  Inputs() {
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 16; ++i) iv[i] = static_cast<uint8_t>(i * 3);
+    for (int i = 0; i < 13; ++i) aad[i] = static_cast<uint8_t>(i);
+  }
+};
+
+const Inputs& In() {
+  static const Inputs inputs;
+  return inputs;
+}
+
+double Ours(const Case& c) {
+  const Inputs& in = In();
+  const int32_t n = c.recordBytes;
+  tavrel::ByteString out, tag;
+  auto t0 = Clock::now();
+  if (c.kind == kGcm) {
+    for (int r = 0; r < kRecords; ++r) {
+      tavrel::GCMContext gcm;
+      gcm.Init(in.key, c.keyBytes);
+      gcm.AddIV(in.iv, 12);
+      gcm.AddAAD(in.aad, 13);
+      out.SetLength(0);
+      tavrel::CryptGCM(gcm, true, in.data.data(), n, out, true, tag, 16);
+    }
+  } else if (c.kind == kChaPoly) {
+    for (int r = 0; r < kRecords; ++r) {
+      tavrel::ChaCha20Poly1305Context cp;
+      cp.Init(in.key, 32, in.iv, 12, 0, 0, 0, false);
+      cp.AddAAD(in.aad, 13);
+      out.SetLength(0);
+      tag.SetLength(0);
+      tavrel::CryptChaChaPoly(cp, true, in.data.data(), n, out, true, tag);
+    }
+  } else {
+    const int mode = c.kind == kCbc ? tavrel::kModeCBC : tavrel::kModeCTR;
+    tavrel::AESContext aes;
+    aes.SetKey(in.key, c.keyBytes, true, mode);
+    tavrel::BlockModeState st;
+    tavrel::BlockModeSettings s{mode, tavrel::kPaddingNone, 0, true};
+    for (int r = 0; r < kRecords; ++r) {
+      st.Reset(in.iv, 16, 16);
+      out.SetLength(0);
+      st.CryptBlocks(aes, s, in.data.data(), n, out);
+    }
+  }
+  benchmark::DoNotOptimize(out.Bytes()[0]);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+const EVP_CIPHER* PeerCipher(const Case& c) {
+  switch (c.kind) {
+    case kGcm: return c.keyBytes == 16 ? EVP_aes_128_gcm() : EVP_aes_256_gcm();
+    case kChaPoly: return EVP_chacha20_poly1305();
+    case kCbc: return c.keyBytes == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+    case kCtr: return EVP_aes_128_ctr();
+  }
+  return nullptr;
+}
+
+double Peer(const Case& c) {
+  const Inputs& in = In();
+  const int n = c.recordBytes;
+  std::vector<uint8_t> out(static_cast<size_t>(n) + 32);
+  uint8_t tag[16];
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const EVP_CIPHER* cipher = PeerCipher(c);
+  const bool aead = c.kind == kGcm || c.kind == kChaPoly;
+  auto t0 = Clock::now();
+  if (!aead) {
+    EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, in.iv);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+  }
+  for (int r = 0; r < kRecords; ++r) {
+    int len = 0;
+    if (aead) {
+      EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, in.iv);
+      EVP_EncryptUpdate(ctx, nullptr, &len, in.aad, 13);
+    } else {
+      EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.iv);
+    }
+    EVP_EncryptUpdate(ctx, out.data(), &len, in.data.data(), n);
+    EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
+    if (aead) EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
+  }
+  double t = std::chrono::duration<double>(Clock::now() - t0).count();
+  EVP_CIPHER_CTX_free(ctx);
+  benchmark::DoNotOptimize(out[0]);
+  return t;
+}
+#endif
+
+// state.range(0): case index, range(1): 1 forces the portable path.
+void BM_Cipher(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  tavrel::ForcePortableCode(state.range(1) != 0);
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    ours += Ours(c);
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+    peer += Peer(c);
+#endif
+  }
+  tavrel::ForcePortableCode(false);
+  const double bytes = static_cast<double>(state.iterations()) * kRecords * c.recordBytes;
+  state.counters["ours_MBps"] = bytes / ours / 1e6;
+  if (peer > 0) {
+    state.counters["openssl_MBps"] = bytes / peer / 1e6;
+    state.counters["ratio"] = peer / ours;
+  }
+  static const char* names[] = {"AES-GCM", "ChaCha20-Poly1305", "AES-CBC", "AES-CTR"};
+  state.SetLabel(std::string(names[c.kind]) + "-" + std::to_string(8 * c.keyBytes) + " " +
+                 std::to_string(c.recordBytes) + "B" + (state.range(1) ? " portable" : ""));
+}
+
+BENCHMARK(BM_Cipher)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0}})
+    ->Args({0, 1})
+    ->Args({4, 1})
+    ->Args({5, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
