@@ -6,7 +6,7 @@
 #include "cipher_test_util.h"
 #include "crypto/cipher/aead_crypt.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 namespace {
 
 struct Sealed {
@@ -355,4 +355,4 @@ TEST_P(AeadVectors, OcbNonceAndTagLengthRules) {
 TAVREL_CIPHER_PATHS(AeadVectors);
 
 }  // namespace
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher

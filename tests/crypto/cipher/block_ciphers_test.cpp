@@ -13,7 +13,7 @@
 #include "crypto/cipher/tea.h"
 #include "crypto/cipher/twofish.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 namespace {
 
 struct NistFile {
@@ -465,4 +465,4 @@ TEST(TeaVectors, XxteaBlocksOfEightBytesAndMoreRoundTrip) {
 }
 
 }  // namespace
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher

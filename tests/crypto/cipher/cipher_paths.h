@@ -6,7 +6,7 @@
 
 #include "crypto/cpu_features.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 
 class CipherPathTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -18,7 +18,7 @@ inline std::string PathName(const ::testing::TestParamInfo<bool>& info) {
   return info.param ? "Portable" : "Accelerated";
 }
 
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher
 
 #define TAVREL_CIPHER_PATHS(suite) \
-  INSTANTIATE_TEST_SUITE_P(Paths, suite, ::testing::Values(false, true), ::tavrel::test::PathName)
+  INSTANTIATE_TEST_SUITE_P(Paths, suite, ::testing::Values(false, true), ::tavrel::test::cipher::PathName)

@@ -6,7 +6,7 @@
 #include "crypto/cipher/cipher_result.h"
 #include "vector_reader.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 
 inline Bytes ToBytes(const ByteString& s) { return Bytes(s.Bytes(), s.Bytes() + s.Length()); }
 
@@ -25,4 +25,4 @@ inline Bytes RunMode(BlockCipher& c, int mode, bool encrypting, const Bytes& iv,
   return ToBytes(out);
 }
 
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher

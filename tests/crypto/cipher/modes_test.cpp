@@ -10,7 +10,7 @@
 #include "crypto/cipher/des.h"
 #include "crypto/cipher/xts.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 namespace {
 
 AESContext MakeAes(const Bytes& key, bool encrypting, int mode) {
@@ -416,4 +416,4 @@ TEST_P(ModeEdges, XtsDataUnitsAndLengthRules) {
 TAVREL_CIPHER_PATHS(ModeEdges);
 
 }  // namespace
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher

@@ -9,7 +9,7 @@
 #include "crypto/cipher/salsa20.h"
 #include "vector_reader.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 namespace {
 
 TEST(Rc4Vectors, Rfc6229KeystreamAtEveryListedOffset) {
@@ -233,4 +233,4 @@ TEST(Poly1305Vectors, Rfc8439Section252AndTheReferenceSet) {
 }
 
 }  // namespace
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher

@@ -13,7 +13,7 @@
 
 #include "support/test_paths.h"
 
-namespace tavrel::test {
+namespace tavrel::test::cipher {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -323,4 +323,4 @@ inline Json ReadWycheproof(const std::string& name) {
   return Json::Parse(ReadVectorFile("wycheproof/testvectors_v1/" + name));
 }
 
-}  // namespace tavrel::test
+}  // namespace tavrel::test::cipher
