@@ -20,6 +20,8 @@
 namespace tavrel::test::cipher {
 namespace {
 
+#ifndef _WIN32
+
 struct Case {
   std::string name;  // the peer's algorithm name
   Bytes key, iv, aad, data;
@@ -36,8 +38,8 @@ Bytes Random(std::mt19937& rng, size_t n) {
 std::string HexOrDash(const Bytes& b) { return b.empty() ? "-" : ToHex(b); }
 
 // Runs the peer over all cases at once; false when it could not run.
-bool RunPeer(const std::vector<Case>& cases, std::vector<std::string>& results) {
-  std::string dir = MakeTempDir("cipher-peer");
+bool RunPeer(const std::vector<Case>& cases, std::vector<std::string>& results, const std::string& tag) {
+  std::string dir = MakeTempDir("cipher-peer-" + tag);
   std::string in = dir + "/cases.txt", out = dir + "/results.txt";
   {
     std::ofstream f(in);
@@ -176,6 +178,8 @@ void RunAeadCase(std::mt19937& rng, Case& c) {
   c.ours.insert(c.ours.end(), t.begin(), t.end());
 }
 
+#endif
+
 class PeerDifferential : public CipherPathTest {};
 
 TEST_P(PeerDifferential, RandomCasesMatchThePeerAndDecryptBack) {
@@ -269,7 +273,8 @@ TEST_P(PeerDifferential, RandomCasesMatchThePeerAndDecryptBack) {
     failure.clear();
   }
   std::vector<std::string> peer;
-  ASSERT_TRUE(RunPeer(cases, peer)) << "the peer (python3 with the cryptography package) did not run";
+  // Each path has a directory of its own: the two may run at the same time.
+  ASSERT_TRUE(RunPeer(cases, peer, GetParam() ? "portable" : "accelerated")) << "the peer (python3 with the cryptography package) did not run";
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(ToHex(cases[i].ours), peer[i]) << cases[i].name << " case " << i << " length " << cases[i].data.size();
 #endif
