@@ -29,7 +29,7 @@ static __typeof__(&Tavrel_Stream) Stream;
 enum { kDataIn = 1, kError = 2, kLog = 3, kQuery = 4 };
 enum { kName = 1, kData = 2, kCount = 3, kEnabled = 4, kItems = 5, kAnswer = 6, kAccepted = 7,
        kSize = 8, kNote = 9, kBroken = 10 };
-enum { kConfig = 2, kEcho = 3, kFire = 4, kFail = 5 };
+enum { kConfig = 2, kEcho = 3, kFire = 4, kFail = 5, kSetStream = 6, kUseStream = 7 };
 
 static int failures;
 #define CHECK(cond)                                               \
@@ -54,12 +54,54 @@ typedef struct {
   int queryMode; /* 1 narrow copy, 2 narrow by reference, 3 UTF-16 copy */
   char queryNarrow[64];
   WCHAR queryWide[64];
+  /* host stream side */
+  const char* streamData;
+  int streamPosition, streamOps, streamFail, streamCloses, overReport, streamCount;
+  unsigned streamTag;
+  int seekOrigin;
+  char written[32];
 } Seen;
+
+static int OnStream(Seen* seen, int op, int count, void* params[], int lengths[]) {
+  seen->streamOps++;
+  seen->streamTag = *(const unsigned*)params[0];
+  seen->streamCount = count;
+  if (seen->streamFail) return 1;
+  int size = (int)strlen(seen->streamData);
+  switch (op) {
+    case TAVREL_STREAM_READ: {
+      int n = size - seen->streamPosition;
+      if (n > lengths[1]) n = lengths[1];
+      memcpy(params[1], seen->streamData + seen->streamPosition, n);
+      seen->streamPosition += n;
+      lengths[1] = n > 0 && seen->overReport ? n + 100 : n;
+      seen->overReport = 0;
+      return 0;
+    }
+    case TAVREL_STREAM_WRITE:
+      memcpy(seen->written, params[1], lengths[1] < 31 ? lengths[1] : 31);
+      return 0;
+    case TAVREL_STREAM_SEEK:
+      seen->seekOrigin = *(int*)params[2];
+      seen->streamPosition = (int)*(long long*)params[1];
+      *(long long*)params[1] = seen->streamPosition;
+      return 0;
+    case TAVREL_STREAM_CLOSE:
+      seen->streamCloses++;
+      return 0;
+    case TAVREL_STREAM_SIZE:
+      *(long long*)params[1] = size;
+      return 0;
+    default:
+      return 1;
+  }
+}
 
 static const char kByRef[] = "by reference";
 
 static int __stdcall OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
   Seen* seen = (Seen*)context;
+  if (id >= 500 && id <= 506) return OnStream(seen, id, count, params, lengths);
   seen->events++;
   seen->lastId = id;
   seen->lastCount = count;
@@ -424,6 +466,70 @@ static void TestStreamObjects(void) {
   CHECK(Stream(&ts, 504, 0, 0) == 0 && ts.closed == 1 && destroyed == 1);
 }
 
+static int UseStream(void* probe, int index, int op, int argument) {
+  void* params[4] = {(void*)(intptr_t)index, (void*)(intptr_t)op, (void*)(intptr_t)argument, 0};
+  int lengths[4] = {0, 0, 0, 0};
+  CHECK(PDo(probe, kUseStream, 4, params, lengths, 0) == 0);
+  return (int)(intptr_t)params[3];
+}
+
+static int SetStream(void* probe, int index, int flag) {
+  void* params[2] = {(void*)(intptr_t)index, (void*)(intptr_t)flag};
+  int lengths[2] = {0, 0};
+  return PDo(probe, kSetStream, 2, params, lengths, 0);
+}
+
+static void TestHostStreams(void) {
+  Seen seen = {0};
+  seen.streamData = "hello host";
+  void* probe = PCreate(OnEvent, &seen, 0, 0);
+  CHECK(SetStream(probe, 2, 1) == 0);
+  CHECK(seen.streamOps == 0);
+
+  /* read in pieces until the host reports the end */
+  CHECK(UseStream(probe, 2, 500, 0) == 10);
+  int length = 0;
+  CHECK(memcmp(PGet(probe, kData, 0, &length, 0), "hello host", 10) == 0 && length == 10);
+  CHECK(seen.streamTag == ((2u << 16) | kSetStream) && seen.streamCount == 0);
+  CHECK(seen.events == 0); /* stream calls are not events */
+
+  PSet(probe, kData, 0, "abc", 3);
+  CHECK(UseStream(probe, 2, 501, 0) == 3 && memcmp(seen.written, "abc", 3) == 0);
+  CHECK(UseStream(probe, 2, 502, 4) == 4 && seen.seekOrigin == 0);
+  CHECK(UseStream(probe, 2, 506, 0) == 10);
+
+  /* a host that reports more bytes than the buffer holds is not believed */
+  seen.streamPosition = 0;
+  seen.overReport = 1;
+  CHECK(UseStream(probe, 2, 500, 0) == 10);
+  CHECK(memcmp(PGet(probe, kData, 0, &length, 0), "hello host", 10) == 0 && length == 10);
+
+  /* failed operations: no bytes, -1 from seek, 0 from size */
+  seen.streamFail = 1;
+  CHECK(UseStream(probe, 2, 500, 0) == 0);
+  CHECK(UseStream(probe, 2, 501, 0) == 0);
+  CHECK(UseStream(probe, 2, 502, 1) == -1);
+  CHECK(UseStream(probe, 2, 506, 0) == 0);
+  seen.streamFail = 0;
+  CHECK(UseStream(probe, 2, 504, 0) == 0 && seen.streamCloses == 1);
+
+  /* the streams made by the growth are unbound: they never call the host */
+  int ops = seen.streamOps;
+  CHECK(UseStream(probe, 0, 500, 0) == 0 && UseStream(probe, 0, 504, 0) == 0);
+  CHECK(UseStream(probe, 1, 502, 0) == -1);
+  CHECK(seen.streamOps == ops);
+
+  /* shrinking deletes streams without calling the host; 0 removes one */
+  CHECK(UseStream(probe, 0, 1, 1) == 1);
+  CHECK(seen.streamOps == ops && seen.streamCloses == 1);
+  CHECK(UseStream(probe, 2, 500, 0) == -2);
+  CHECK(SetStream(probe, 0, 0) == 0 && UseStream(probe, 0, 500, 0) == -2);
+  CHECK(SetStream(probe, 0, 1) == 0 && UseStream(probe, 0, 506, 0) == 10);
+  CHECK(SetStream(probe, -1, 1) == 432);
+  PDestroy(probe);
+  CHECK(seen.streamOps == ops + 1); /* Destroy does not call the host either */
+}
+
 int main(void) {
   HMODULE dll = LoadLibraryA("tavrel_probe.dll");
   if (!dll) {
@@ -451,6 +557,7 @@ int main(void) {
   TestMethods();
   TestEvents();
   TestStreamObjects();
+  TestHostStreams();
   FreeLibrary(dll);
   printf(failures ? "failed: %d\n" : "ok\n", failures);
   return failures ? 1 : 0;

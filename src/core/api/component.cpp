@@ -55,6 +55,7 @@ int Component::Init() {
 }
 
 Component::~Component() {
+  streams_.Free();
   events_.Slots().Free();
   delete[] results_;
 }
@@ -256,6 +257,27 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
     if (result == 0) params[out] = methodWide_.Data();
   }
   return MapAndStore(result);
+}
+
+}  // namespace tavrel
+
+namespace tavrel {
+
+int Component::InstallHostStream(int32_t method, int32_t index, int32_t flag) {
+  if (index < 0 || index > 0xffff) return kResultBadIndex;
+  if (flag != 1) {
+    streams_.Remove(index);
+    return 0;
+  }
+  if (streams_.Count() < index + 1) {
+    int result = streams_.Resize(index + 1);
+    if (result != 0) return result;
+  }
+  HostStream* stream = streams_.Ensure(index);
+  if (!stream) return kResultOutOfMemory;
+  stream->Bind(events_.Context(), events_.Callback(),
+               (static_cast<uint32_t>(index) << 16) | (static_cast<uint32_t>(method) & 0xffff));
+  return 0;
 }
 
 }  // namespace tavrel

@@ -1,6 +1,6 @@
 // Component: the object behind one handle of an exported component. It owns the boundary state
 // (result buffers, the event delivery with its writable-text records, the method output buffer,
-// and implements the rules every component's Get, Set, Do and CheckIndex
+// the host streams) and implements the rules every component's Get, Set, Do and CheckIndex
 // share: the UTF-16 index variants, the version and code-page indexes, the Config method with
 // its build answers, the code-page conversion method 2003, and the result mapping after every
 // method and property write. A component plugs in its core engine, its property and method
@@ -11,6 +11,7 @@
 
 #include "core/engine_base.h"
 #include "core/events/event_delivery.h"
+#include "core/events/host_stream.h"
 #include "core/events/result_buffer.h"
 #include "core/text/byte_string.h"
 
@@ -103,6 +104,12 @@ class Component {
     return events_.Deliver(eventId, name, args, count);
   }
   EventDelivery& Events() { return events_; }
+
+  // The stream-installing method of a component: with flag 1 the host streams grow to
+  // index + 1 and the stream at index is bound to the host with the tag (index << 16) | method;
+  // with 0 the stream at index is removed. 0, 432 for a negative index, or 200.
+  int InstallHostStream(int32_t method, int32_t index, int32_t flag);
+  HostStreams& Streams() { return streams_; }
   // Raises the core's Error event after a failing handler (through the core's fire method);
   // by default an Error event with the parameters (code, description).
   virtual void RaiseErrorEvent(int32_t code, const char* description) {
@@ -136,6 +143,7 @@ class Component {
   int32_t resultCount_ = 0;
   TextString methodWide_;    // UTF-16 form of a method's text output
   TextString configAnswer_;  // the build answers of Config
+  HostStreams streams_;
 };
 
 }  // namespace tavrel

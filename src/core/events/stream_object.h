@@ -47,6 +47,7 @@ enum StreamOperation : int {
   kStreamClose = 504,
   kStreamQuery = 505,
   kStreamGet64 = 506,
+  kStreamSize = 506,  // the host stream's name for it
   kStreamSet64 = 507,
   kStreamLastErrorText = 508,
   kStreamLastErrorCode = 509,

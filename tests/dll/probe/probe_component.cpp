@@ -73,6 +73,8 @@ const MethodInfo kMethods[] = {
     {3, 1u, 1},   // Echo(text) -> "echo:" text
     {4, 1u, -1},  // Fire(event name)
     {5, 0u, -1},  // Fail(code)
+    {6, 0u, -1},  // SetStream(index, flag): installs or removes host stream index
+    {7, 0u, -1},  // UseStream(index, operation, argument) -> 3 result
 };
 
 const ComponentTables kTables = {2,
@@ -190,12 +192,49 @@ class ProbeComponent : public Component, public ProbeEvents {
         return Fire(static_cast<const char*>(params[0]));
       case 5:
         return count > 0 ? static_cast<int>(reinterpret_cast<intptr_t>(params[0])) : 0;
+      case 6:
+        return count > 1 ? InstallHostStream(6, IntParam(params[0]), IntParam(params[1])) : -1;
+      case 7:
+        if (count < 4) return -1;
+        params[3] = reinterpret_cast<void*>(static_cast<intptr_t>(
+            UseStream(IntParam(params[0]), IntParam(params[1]), IntParam(params[2]))));
+        return 0;
       default:
         return 0;
     }
   }
 
  private:
+  static int32_t IntParam(void* p) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(p)); }
+
+  // One operation on a host stream, the way an engine uses the data of a stream method: reads
+  // go into Data in small pieces until the host reports the end, writes send Data.
+  int32_t UseStream(int32_t index, int32_t operation, int32_t argument) {
+    if (operation == 1) return Streams().Resize(argument) == 0 ? Streams().Count() : -1;
+    HostStream* stream = Streams().At(index);
+    if (!stream) return -2;
+    switch (operation) {
+      case 500: {
+        engine_.Data.Clear();
+        char piece[4];
+        int32_t total = 0;
+        for (int32_t n; (n = stream->Read(piece, sizeof piece)) > 0; total += n)
+          engine_.Data.Append(piece, n);
+        return total;
+      }
+      case 501:
+        return stream->Write(engine_.Data.CStr(), engine_.Data.Length());
+      case 502:
+        return static_cast<int32_t>(stream->Seek(argument, 0));
+      case 504:
+        return stream->Close();
+      case 506:
+        return static_cast<int32_t>(stream->Size());
+      default:
+        return -3;
+    }
+  }
+
   int Fire(const char* name) {
     if (std::strcmp(name, "DataIn") == 0) {
       // Bytes the library does not own as a string: the event sees a terminated copy.
