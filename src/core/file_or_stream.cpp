@@ -52,10 +52,10 @@ int FileOrStream::WriteAll(const void* data, uint32_t length) {
   if (!AttachedStream) return kFileNotOpen;
   const uint8_t* rest = static_cast<const uint8_t*>(data);
   while (length > 0) {
-    int32_t piece = length > 0x40000000u ? 0x40000000 : static_cast<int32_t>(length);
-    int32_t written = AttachedStream->Write(rest, piece);
+    int32_t chunk = length > 0x40000000u ? 0x40000000 : static_cast<int32_t>(length);
+    int32_t written = AttachedStream->Write(rest, chunk);
     if (written <= 0) return kFileWriteFailed;
-    if (written > piece) written = piece;
+    if (written > chunk) written = chunk;
     rest += written;
     length -= static_cast<uint32_t>(written);
   }
@@ -69,10 +69,10 @@ int FileOrStream::ReadExact(void* buffer, uint32_t n) {
   uint32_t got = 0;
   while (got < n) {
     uint32_t left = n - got;
-    int32_t piece = left > 0x40000000u ? 0x40000000 : static_cast<int32_t>(left);
-    int32_t read = AttachedStream->Read(out + got, piece);
+    int32_t chunk = left > 0x40000000u ? 0x40000000 : static_cast<int32_t>(left);
+    int32_t read = AttachedStream->Read(out + got, chunk);
     if (read <= 0) break;
-    if (read > piece) read = piece;
+    if (read > chunk) read = chunk;
     got += static_cast<uint32_t>(read);
   }
   if (got < n) {

@@ -1,6 +1,6 @@
 // LineReader: reads a file line by line through a 4096-byte line buffer. A line ends at CR, LF,
 // CR LF or LF CR. The last line of a file is handed out even without a line end, and a line
-// longer than the buffer comes out in buffer-sized pieces, so no byte of the file is lost.
+// longer than the buffer comes out in buffer-sized chunks, so no byte of the file is lost.
 #pragma once
 
 #include <cstdint>

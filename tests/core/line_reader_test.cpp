@@ -47,11 +47,11 @@ TEST(LineReader, LinesAcrossBufferRefillsAndLongerThanTheBufferLoseNothing) {
   EXPECT_EQ(ReadAll(content), expected);
 
   std::string longLine(10000, 'x');
-  std::vector<std::string> pieces = ReadAll(longLine + "\r\nend\r\n");
+  std::vector<std::string> chunks = ReadAll(longLine + "\r\nend\r\n");
   std::string joined;
-  for (size_t i = 0; i + 1 < pieces.size(); ++i) joined += pieces[i];
+  for (size_t i = 0; i + 1 < chunks.size(); ++i) joined += chunks[i];
   EXPECT_EQ(joined, longLine);
-  EXPECT_EQ(pieces.back(), "end");
+  EXPECT_EQ(chunks.back(), "end");
 }
 
 TEST(LineReader, MissingFileAndClosedReader) {

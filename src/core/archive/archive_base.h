@@ -97,7 +97,7 @@ class ArchiveBase : public EngineBase {
   int ReportError(int32_t code, const char* text, int32_t index, const char* fileName);
   // Sets the code and text; returns the code.
   int Fail(int32_t code, const char* text);
-  // The text with the system error appended, as Part of the file errors.
+  // Code and text "<text> \"<name>\"." followed by the system error, as the file errors read.
   int FailWithSystemError(int32_t code, const char* text, const char* name);
   // Creates every folder of a directory path; 0 or 113 with its text.
   int CreateFolders(const char* directory);

@@ -273,11 +273,11 @@ LzwStatus LzwDecompress(Stream& input, Stream& output, LzwSink& sink, int* stopC
   auto put = [&](const uint8_t* bytes, uint32_t n) {
     while (n > 0) {
       uint32_t room = kBlockSize - outUsed;
-      uint32_t piece = n < room ? n : room;
-      std::memcpy(out.items + outUsed, bytes, piece);
-      outUsed += piece;
-      bytes += piece;
-      n -= piece;
+      uint32_t chunk = n < room ? n : room;
+      std::memcpy(out.items + outUsed, bytes, chunk);
+      outUsed += chunk;
+      bytes += chunk;
+      n -= chunk;
       if (outUsed == kBlockSize && !flushOut()) return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // CRC32Object: the CRC-32 of ISO-HDLC / IEEE 802.3 (reflected polynomial 0xEDB88320), as gzip,
-// zip and yEnc use it. Value is kept in its final form, so data fed in pieces gives the value of
+// zip and yEnc use it. Value is kept in its final form, so data fed in chunks gives the value of
 // the whole. Sliced by 8 bytes per step.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Decompressor: compresses or decompresses data held in memory one block per call, as raw
 // deflate (Mode 0), zlib framing (Mode 1) or gzip framing (Mode 2). The compressed input may
-// arrive in pieces of any size; the framing header is read incrementally and the trailer
+// arrive in chunks of any size; the framing header is read incrementally and the trailer
 // (CRC-32 and length for gzip, Adler-32 for zlib) is checked once the deflate data ends.
 #pragma once
 

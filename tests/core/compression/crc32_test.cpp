@@ -14,11 +14,11 @@ TEST(CRC32Object, AbcInOneOrThreeUpdatesGivesTheSameValue) {
   CRC32Object whole;
   whole.Update("abc", 0, 3);
   EXPECT_EQ(whole.Value, 0x352441C2u);
-  CRC32Object pieces;
-  pieces.Update("xa", 1, 1);
-  pieces.UpdateByte('b');
-  pieces.Update("c", 0, 1);
-  EXPECT_EQ(pieces.Value, 0x352441C2u);
+  CRC32Object chunks;
+  chunks.Update("xa", 1, 1);
+  chunks.UpdateByte('b');
+  chunks.Update("c", 0, 1);
+  EXPECT_EQ(chunks.Value, 0x352441C2u);
   EXPECT_EQ(CRC32Object::Table()[1], 0x77073096u);
   CRC32Object check;
   check.Update("123456789", 0, 9);

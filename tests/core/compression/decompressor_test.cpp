@@ -36,13 +36,13 @@ std::string Compress(int32_t mode, const std::string& input, size_t blockSize) {
   return out;
 }
 
-// Decompresses in pieces of the given size; the result code of the first failing call.
-int Decompress(int32_t mode, const std::string& input, size_t pieceSize, std::string& out) {
+// Decompresses in chunks of the given size; the result code of the first failing call.
+int Decompress(int32_t mode, const std::string& input, size_t chunkSize, std::string& out) {
   Decompressor engine;
   engine.Mode = mode;
   out.clear();
-  for (size_t at = 0; at < input.size(); at += pieceSize) {
-    size_t n = std::min(pieceSize, input.size() - at);
+  for (size_t at = 0; at < input.size(); at += chunkSize) {
+    size_t n = std::min(chunkSize, input.size() - at);
     const uint8_t* produced = nullptr;
     int32_t length = 0;
     int result =

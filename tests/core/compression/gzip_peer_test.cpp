@@ -58,17 +58,17 @@ class GzipPeerTest : public ::testing::Test {
     EXPECT_TRUE(ReadFile(Path("out-" + archiveName + "/" + memberName)) == expected) << archiveName;
   }
 
-  // Decompresses the first member with the block engine, in pieces.
-  void ExpectBlockEngineReads(const std::string& archiveName, size_t piece) {
+  // Decompresses the first member with the block engine, in chunks.
+  void ExpectBlockEngineReads(const std::string& archiveName, size_t chunk) {
     std::string gz = ReadFile(Path(archiveName));
     Decompressor engine;
     engine.Mode = kModeGzip;
     std::string out;
-    for (size_t at = 0; at < gz.size(); at += piece) {
+    for (size_t at = 0; at < gz.size(); at += chunk) {
       const uint8_t* produced;
       int32_t length;
       ASSERT_EQ(engine.DecompressBlock(gz.data() + at,
-                                       static_cast<int32_t>(std::min(piece, gz.size() - at)),
+                                       static_cast<int32_t>(std::min(chunk, gz.size() - at)),
                                        &produced, &length),
                 0)
           << archiveName << " " << engine.LastErrorText.CStr();
@@ -129,9 +129,9 @@ TEST_F(GzipPeerTest, MembersMadeByThePeersAreRead) {
   ExpectExtracts("gzip.gz", "input.txt", text_);
   ExpectExtracts("pigz.gz", "input.txt", text_);
   ExpectExtracts("python.gz", "named.txt", text_);
-  for (size_t piece : {size_t{1}, size_t{7}, size_t{65536}}) {
-    ExpectBlockEngineReads("python.gz", piece);
-    ExpectBlockEngineReads("pigz.gz", piece);
+  for (size_t chunk : {size_t{1}, size_t{7}, size_t{65536}}) {
+    ExpectBlockEngineReads("python.gz", chunk);
+    ExpectBlockEngineReads("pigz.gz", chunk);
   }
 
   ASSERT_EQ(test::RunPeerCommand("cd " + test::PeerPath(dir_) +
