@@ -51,7 +51,7 @@ typedef struct {
   WCHAR wide1[64];
   int level, length, terminated;
   char bytes[64];
-  int queryMode; /* 1 narrow copy, 2 narrow by reference, 3 UTF-16 copy */
+  int queryMode; /* 1 narrow copy, 2 narrow by reference, 3 UTF-16 copy, 4 UTF-16 reference */
   char queryNarrow[64];
   WCHAR queryWide[64];
   /* host stream side */
@@ -98,6 +98,7 @@ static int OnStream(Seen* seen, int op, int count, void* params[], int lengths[]
 }
 
 static const char kByRef[] = "by reference";
+static const WCHAR kWideByRef[] = L"\u00e9t\u00e9";
 
 static int __stdcall OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
   Seen* seen = (Seen*)context;
@@ -136,6 +137,7 @@ static int __stdcall OnEvent(void* context, int id, int count, void* params[], i
       if (seen->queryMode == 1) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, "changed", 1);
       if (seen->queryMode == 2) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)kByRef, 1);
       if (seen->queryMode == 3) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, L"Gr\u00fc\u00dfe", 2);
+      if (seen->queryMode == 4) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)kWideByRef, 2);
       CHECK(EvtStr(handle, 5, "x", 1) == 0);
       CHECK(EvtStr(handle, TAVREL_EVTSTR_GET, 0, 3) == 0);
       params[1] = (void*)1;                   /* accept */
@@ -308,9 +310,10 @@ static void TestEvents(void) {
   CHECK(seen.terminated);
 
   /* writable texts, booleans, integers and 64-bit values come back */
-  const int modes[] = {0, 1, 2, 3};
-  const char* expected[] = {"message", "changed", "by reference", "Gr\xc3\xbc\xc3\x9f" "e"};
-  for (int i = 0; i < 4; ++i) {
+  const int modes[] = {0, 1, 2, 3, 4};
+  const char* expected[] = {"message", "changed", "by reference", "Gr\xc3\xbc\xc3\x9f" "e",
+                            "\xc3\xa9t\xc3\xa9"};
+  for (int i = 0; i < 5; ++i) {
     seen.queryMode = modes[i];
     PSet(probe, kEnabled, 0, 0, 0);
     CHECK(Fire(probe, "Query") == 0);

@@ -133,21 +133,12 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
   PropertyValue in;
   ByteString converted;
   const uint32_t codePage = static_cast<uint32_t>(core_.CodePage);
+  const bool text = property->kind == PropertyKind::kText;
   switch (property->kind) {
     case PropertyKind::kText:
-      if (variant == 1 && value) {
-        const char16_t* wide = WideArg(value);
-        int result = converted.AssignFromWideN(wide, WideLength(wide), codePage);
-        if (result != 0) return result;
-        in.data = converted.CStr();
-        in.length = converted.Length();
-      } else {
-        in.data = value ? static_cast<const char*>(value) : kEmptyText;
-        in.length = static_cast<int32_t>(std::strlen(in.data));
-      }
-      break;
     case PropertyKind::kBytes:
-      if (variant == 2 && value) {
+      if (value && variant == (text ? 1 : 2)) {
+        // The UTF-16 value is stored in the code page, without its terminator.
         const char16_t* wide = WideArg(value);
         int result = converted.AssignFromWideN(wide, WideLength(wide), codePage);
         if (result != 0) return result;
@@ -155,7 +146,8 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
         in.length = converted.Length();
       } else {
         in.data = value ? static_cast<const char*>(value) : kEmptyText;
-        in.length = value && length > 0 ? length : 0;
+        in.length =
+            text ? static_cast<int32_t>(std::strlen(in.data)) : (value && length > 0 ? length : 0);
       }
       break;
     case PropertyKind::kInt:
@@ -235,7 +227,7 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
     if (!(info->textInputs & (1u << i))) continue;
     if (wide) {
       int result = narrow[i].AssignFromWide(WideArg(params[i]), codePage);
-      if (result != 0) return MapAndStore(result);
+      if (result != 0) return result;
       narrow[i].DropLast();  // the converted terminator
       local[i] = narrow[i].Data();
     } else if (!params[i]) {
