@@ -62,8 +62,23 @@ struct ComponentTables {
   int32_t methodCount;
 };
 
-// A component class derives from Component and from its core's event interface (which it makes
-// the core's EventSink in its constructor); CreateComponent then runs Init.
+// How a component plugs in (tests/dll/probe/probe_component.cpp is a complete one):
+//   class MailComponent : public Component, public MailEvents {   // MailEvents: the core's sink
+//    public:
+//     MailComponent(HostCallback cb, void* context, uint32_t flags)
+//         : Component(core_, kTables, cb, context, flags) { core_.Sink = this; }
+//     int Log(int32_t* level, const char** text) override {     // one per event
+//       EventArg args[] = {EventArg::Int(level), EventArg::Text(text)};
+//       return Deliver(kLogId, "Log", args, 2);
+//     }
+//     ... ReadProperty, WriteProperty, RunMethod, and RaiseErrorEvent through the core's
+//     own Error fire method ...
+//    private:
+//     MailCore core_;
+//   };
+//   TAVREL_COMPONENT_EXPORTS(Mail, MailComponent)   // in the component's *_exports.cpp
+// plus the names in tavrel.h (TAVREL_DECLARE_COMPONENT) and both .def files.
+// CreateComponent runs Init after the constructor, so the core may be a member.
 class Component {
  public:
   // The core may still be unconstructed here (it is usually a member of the derived class):

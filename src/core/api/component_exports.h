@@ -12,6 +12,7 @@
 #include "core/api/component.h"
 #include "core/events/host_callback.h"
 #include "platform/startup.h"
+#include "tavrel.h"
 
 namespace tavrel::api {
 
@@ -80,49 +81,46 @@ inline int SetEventErrorAndCode(void* handle, int code, const char* text) {
 
 }  // namespace tavrel::api
 
-#define TAVREL_API_CALL __attribute__((stdcall))
-
 // The twelve shared exports of component Name with object class Class.
 #define TAVREL_COMPONENT_EXPORTS(Name, Class)                                                      \
   extern "C" {                                                                                     \
-  void* TAVREL_API_CALL Tavrel_##Name##_Create(::tavrel::HostCallback callback, void* context,     \
-                                               void*, int flags) {                                 \
+  void* TAVREL_CALL Tavrel_##Name##_Create(::tavrel::HostCallback callback, void* context, void*,  \
+                                           int flags) {                                            \
     return ::tavrel::api::CreateComponent<Class>(callback, context, static_cast<uint32_t>(flags)); \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_Destroy(void* h) {                                           \
+  int TAVREL_CALL Tavrel_##Name##_Destroy(void* h) {                                               \
     return ::tavrel::api::Destroy(h);                                                              \
   }                                                                                                \
-  void* TAVREL_API_CALL Tavrel_##Name##_Get(void* h, int index, int arrayIndex, int* length,       \
-                                            int) {                                                 \
+  void* TAVREL_CALL Tavrel_##Name##_Get(void* h, int index, int arrayIndex, int* length, int) {    \
     return ::tavrel::api::Get(h, index, arrayIndex, length);                                       \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_Set(void* h, int index, int arrayIndex, void* value,         \
-                                          int length) {                                            \
+  int TAVREL_CALL Tavrel_##Name##_Set(void* h, int index, int arrayIndex, void* value,             \
+                                      int length) {                                                \
     return ::tavrel::api::Set(h, index, arrayIndex, value, length);                                \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_Do(void* h, int method, int count, void* params[],           \
-                                         int lengths[], int) {                                     \
+  int TAVREL_CALL Tavrel_##Name##_Do(void* h, int method, int count, void* params[],               \
+                                     int lengths[], int) {                                         \
     return ::tavrel::api::Do(h, method, count, params, lengths);                                   \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_CheckIndex(void* h, int index, int arrayIndex) {             \
+  int TAVREL_CALL Tavrel_##Name##_CheckIndex(void* h, int index, int arrayIndex) {                 \
     return ::tavrel::api::CheckIndex(h, index, arrayIndex);                                        \
   }                                                                                                \
-  const char* TAVREL_API_CALL Tavrel_##Name##_GetLastError(void* h) {                              \
+  const char* TAVREL_CALL Tavrel_##Name##_GetLastError(void* h) {                                  \
     return ::tavrel::api::GetLastErrorText(h);                                                     \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_GetLastErrorCode(void* h) {                                  \
+  int TAVREL_CALL Tavrel_##Name##_GetLastErrorCode(void* h) {                                      \
     return ::tavrel::api::GetLastErrorCode(h);                                                     \
   }                                                                                                \
-  const char* TAVREL_API_CALL Tavrel_##Name##_GetEventError(void* h) {                             \
+  const char* TAVREL_CALL Tavrel_##Name##_GetEventError(void* h) {                                 \
     return ::tavrel::api::GetEventErrorText(h);                                                    \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_GetEventErrorCode(void* h) {                                 \
+  int TAVREL_CALL Tavrel_##Name##_GetEventErrorCode(void* h) {                                     \
     return ::tavrel::api::GetEventErrorCode(h);                                                    \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_SetLastErrorAndCode(void* h, int code, const char* text) {   \
+  int TAVREL_CALL Tavrel_##Name##_SetLastErrorAndCode(void* h, int code, const char* text) {       \
     return ::tavrel::api::SetLastErrorAndCode(h, code, text);                                      \
   }                                                                                                \
-  int TAVREL_API_CALL Tavrel_##Name##_SetEventErrorAndCode(void* h, int code, const char* text) {  \
+  int TAVREL_CALL Tavrel_##Name##_SetEventErrorAndCode(void* h, int code, const char* text) {      \
     return ::tavrel::api::SetEventErrorAndCode(h, code, text);                                     \
   }                                                                                                \
   }

@@ -42,6 +42,10 @@ struct EventArg {
   }
 };
 
+// The event id of PlatformRequest in every component (the others count from 1 in the
+// alphabetical order of the component's event names).
+constexpr int32_t kPlatformRequestEventId = 2004;
+
 // The text of the event error a failing handler leaves; %s is the event's name.
 extern const char
     kUnhandledEventErrorFormat[];  // "An unhandled error occurred in the %s event handler"
