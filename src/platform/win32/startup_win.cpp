@@ -1,6 +1,7 @@
 // The shared start-up and tear-down of the library on Windows.
 #include <cstring>
 
+#include "platform/cng_functions.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
 #include "platform/win32/socket_window_win.h"
@@ -186,6 +187,7 @@ void GlobalStaticInit() {
   }
   if (g_started) return;
   LoadWinINetFunctions();
+  LoadCryptoApis();
   InitNetworking();
   g_started = true;
 }
@@ -197,6 +199,7 @@ void GlobalStaticDestroy() {
     g_winINet = WinINetFunctions();
   }
   if (!g_started) return;
+  UnloadCryptoApis();
   ShutdownNetworking();
   g_started = false;
 }
