@@ -1,0 +1,129 @@
+// CryptoProvider: the one object through which the library obtains a hash, an HMAC or a
+// symmetric cipher, built either from the library's own code or from Windows CNG.
+//
+// Algorithm ids: 0-14 ciphers ("aes", "des", "3des", "cast5", "blowfish", "twofish", "idea",
+// "rc4", "rc2", "tea", "xtea", "xxtea", "rijndael", "chacha20", "salsa20"), 15-17 AEAD ciphers
+// ("aes-gcm", "aes-ocb", "chacha20-poly1305"), 23-44 hashes (23 + the HashObject id; 41-44 the
+// Keccak forms of 35-38), 45-51 HMACs, 53 AES-XTS through CNG.
+//
+// Requested mode: 0 own code, 1 CNG, 2 the library default. In the default mode CNG serves what
+// it serves on Windows Vista or later unless UseInternalCryptoAPI is on; UseFIPSCompliantAPI
+// forces CNG and admits only its allow-lists (9999 otherwise).
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine_base.h"
+#include "core/text/byte_string.h"
+#include "crypto/cipher_engine.h"
+#include "crypto/crypto_provider_results.h"
+#include "crypto/hash/hash_engine.h"
+
+namespace tavrel {
+
+class CNGXTSContext;
+
+extern const char kFIPSCipherRefusedFormat[];  // "The symmetrical algorithm %s is not ..."
+extern const char kCNGModeNotSupportedText[];
+extern const char kCNGGCMIVSizeText[];
+
+// Requests for more than 255 blocks of HKDF output are refused with this code.
+constexpr int kResultHKDFTooLong = 605;
+
+enum CryptoKind {
+  kKindNone,
+  kKindCipher,
+  kKindAEAD,
+  kKindPublicKey,
+  kKindHash,
+  kKindHMAC,
+  kKindUMAC,
+  kKindXTS
+};
+CryptoKind CryptoAlgorithmKind(int32_t id);
+
+// Block bits of cipher ids 0-17, -1 otherwise.
+int32_t CipherBlockBits(int32_t id);
+// Output bytes of hash and HMAC ids, -1 otherwise.
+int32_t CryptoAlgorithmOutputSize(int32_t id);
+// The SymmetricCipher algorithm of provider cipher ids 0-17, -1 otherwise.
+int32_t SymmetricCipherIdOf(int32_t id);
+// Windows Vista or later and one of the hash and HMAC ids CNG serves (23, 25, 27, 30, 45, 47,
+// 49, 50).
+bool IsCNGServedId(int32_t id);
+bool IsCipherAllowedInFIPS(int32_t id);
+bool IsFIPSModeOn();
+
+class CryptoProvider : public EngineBase {
+ public:
+  CryptoProvider() = default;
+  ~CryptoProvider() override;
+  CryptoProvider(const CryptoProvider&) = delete;
+  CryptoProvider& operator=(const CryptoProvider&) = delete;
+
+  int SelectHash(int32_t id, int32_t mode);
+  int SelectHMAC(int32_t id, const void* key, int32_t keyLength, int32_t mode);
+  int SelectCipher(int32_t id, const uint8_t* key, int32_t keyLength, const uint8_t* iv,
+                   int32_t ivLength, int32_t decrypt, int32_t blockMode, int32_t padding,
+                   int32_t mode, const char* options);
+  int SelectHashByName(const char* name, int32_t mode);
+  int SelectHMACByName(const char* name, const void* key, int32_t keyLength, int32_t mode);
+  int SelectCipherByName(const char* name, const uint8_t* key, int32_t keyLength, const uint8_t* iv,
+                         int32_t ivLength, int32_t decrypt, int32_t blockMode, int32_t padding,
+                         int32_t mode, const char* options);
+  // AES-XTS through CNG (id 53).
+  int SelectXTS(const uint8_t* key, int32_t keyLength, int32_t dataUnitLength);
+
+  // Hash and HMAC ids: the engine's reset; any other id: 0 and nothing.
+  int Reset();
+  int StartAEAD(const uint8_t* nonce, int32_t nonceLength, int32_t tagLength, const uint8_t* aad,
+                int32_t aadLength, int32_t noPadding);
+  int EncryptXTSUnit(uint8_t* buffer, int32_t length, uint32_t tweakLow, uint32_t tweakHigh);
+  int DecryptXTSUnit(uint8_t* buffer, int32_t length, uint32_t tweakLow, uint32_t tweakHigh);
+  // Frees the engine: id -1, no engine, mode 0.
+  void Release();
+
+  int32_t AlgorithmId() const { return id_; }
+  int32_t Mode() const { return mode_; }
+  // The engine of the selected kind, null for the other kinds.
+  HashEngine* Hash() const { return hash_; }
+  MACEngine* MAC() const { return mac_; }
+  CipherEngine* Cipher() const { return cipher_; }
+  CNGXTSContext* XTS() const { return xts_; }
+  // Whether the engine held is one of CNG's.
+  bool HoldsCNGEngine() const { return engineIsCNG_; }
+
+ private:
+  // Steps 1 to 5 of every selection; returns 0 or the refusal. resolved receives the mode.
+  int ResolveMode(int32_t id, int32_t requested, bool cngCanServe, CryptoKind kind);
+  bool HoldsEngine() const { return hash_ || mac_ || cipher_ || xts_; }
+  int OutOfMemory();
+
+  int32_t id_ = -1;
+  int32_t mode_ = 0;
+  HashEngine* hash_ = nullptr;
+  MACEngine* mac_ = nullptr;
+  CipherEngine* cipher_ = nullptr;
+  CNGXTSContext* xts_ = nullptr;
+  bool engineIsCNG_ = false;
+};
+
+// One-shot operations on a provider of their own (mode 2). The output is written only when
+// every step succeeded.
+int ComputeHash(int32_t id, const void* data, int32_t length, ByteString& out);
+int ComputeHMAC(int32_t id, const void* key, int32_t keyLength, const void* data, int32_t length,
+                ByteString& out);
+int ComputeHashByName(const char* name, const void* data, int32_t length, ByteString& out);
+int ComputeHMACByName(const char* name, const void* key, int32_t keyLength, const void* data,
+                      int32_t length, ByteString& out);
+int DigestByName(const void* data, int32_t length, const char* name, ByteString& out);
+// "MD4" (any case) hashes with MD4, every other name with MD5.
+int HashMD4OrMD5(const char* name, const ByteString& data, ByteString& out);
+int ComputeHMACOnStrings(int32_t id, const ByteString& key, const ByteString& data,
+                         ByteString& out);
+// HKDF-Expand (RFC 5869): exactly length bytes; more than 255 blocks fail with
+// kResultHKDFTooLong.
+int HKDFExpand(int32_t hmacId, const ByteString& prk, const ByteString& info, int32_t length,
+               ByteString& out);
+
+}  // namespace tavrel
