@@ -1,0 +1,136 @@
+// The crypto provider's cost over the raw cipher engines: AES-128-GCM and ChaCha20-Poly1305 records
+// of 16 KB and 1 KB sealed through CryptoProvider (one selection per key, StartAEAD and one final
+// EncryptAEAD per record, as a record layer uses it) against the engine contexts driven directly,
+// with OpenSSL's EVP beside both. "provider_ratio" is the provider's throughput / the raw engine's
+// (at least 0.9 is the goal); "openssl_ratio" the provider's / OpenSSL's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
+
+#include "core/text/byte_string.h"
+#include "crypto/cipher/aead_crypt.h"
+#include "crypto/crypto_provider.h"
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+#include <openssl/evp.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRecords = 64;
+
+struct Case {
+  bool chacha;
+  int recordBytes;
+};
+const Case kCases[] = {{false, 16384}, {false, 1024}, {true, 16384}, {true, 1024}};
+
+struct Inputs {
+  std::vector<uint8_t> data = std::vector<uint8_t>(16384);
+  uint8_t key[32], nonce[12], aad[13];
+  Inputs() {
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (int i = 0; i < 12; ++i) nonce[i] = static_cast<uint8_t>(i * 3);
+    for (int i = 0; i < 13; ++i) aad[i] = static_cast<uint8_t>(i);
+  }
+};
+
+const Inputs& In() {
+  static const Inputs inputs;
+  return inputs;
+}
+
+int KeyBytes(const Case& c) {
+  return c.chacha ? 32 : 16;
+}
+
+double ThroughProvider(const Case& c) {
+  const Inputs& in = In();
+  tavrel::CryptoProvider provider;
+  tavrel::ByteString out;
+  auto t0 = Clock::now();
+  provider.SelectCipher(c.chacha ? 17 : 15, in.key, KeyBytes(c), in.nonce, 12, 0, 0, 0, 0, "");
+  tavrel::CipherEngine* engine = provider.Cipher();
+  for (int r = 0; r < kRecords; ++r) {
+    provider.StartAEAD(in.nonce, 12, 16, in.aad, 13, 0);
+    out.SetLength(0);
+    engine->EncryptAEAD(in.data.data(), 0, c.recordBytes, out, 1);
+  }
+  benchmark::DoNotOptimize(out.Bytes()[0]);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double RawEngine(const Case& c) {
+  const Inputs& in = In();
+  tavrel::ByteString out, tag;
+  auto t0 = Clock::now();
+  for (int r = 0; r < kRecords; ++r) {
+    out.SetLength(0);
+    if (c.chacha) {
+      tavrel::ChaCha20Poly1305Context cp;
+      cp.Init(in.key, 32, in.nonce, 12, 0, 0, 0, false);
+      cp.AddAAD(in.aad, 13);
+      tag.SetLength(0);
+      tavrel::CryptChaChaPoly(cp, true, in.data.data(), c.recordBytes, out, true, tag);
+    } else {
+      tavrel::GCMContext gcm;
+      gcm.Init(in.key, 16);
+      gcm.AddIV(in.nonce, 12);
+      gcm.AddAAD(in.aad, 13);
+      tavrel::CryptGCM(gcm, true, in.data.data(), c.recordBytes, out, true, tag, 16);
+    }
+    out.Append(tag.Bytes(), tag.Length());
+  }
+  benchmark::DoNotOptimize(out.Bytes()[0]);
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+double Peer(const Case& c) {
+  const Inputs& in = In();
+  std::vector<uint8_t> out(static_cast<size_t>(c.recordBytes) + 32);
+  uint8_t tag[16];
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const EVP_CIPHER* cipher = c.chacha ? EVP_chacha20_poly1305() : EVP_aes_128_gcm();
+  auto t0 = Clock::now();
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, nullptr);
+  for (int r = 0; r < kRecords; ++r) {
+    int len = 0;
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.nonce);
+    EVP_EncryptUpdate(ctx, nullptr, &len, in.aad, 13);
+    EVP_EncryptUpdate(ctx, out.data(), &len, in.data.data(), c.recordBytes);
+    EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
+  }
+  double t = std::chrono::duration<double>(Clock::now() - t0).count();
+  EVP_CIPHER_CTX_free(ctx);
+  benchmark::DoNotOptimize(out[0]);
+  return t;
+}
+#endif
+
+void BM_ProviderAEAD(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  double provider = 0, raw = 0, peer = 0;
+  for (auto _ : state) {
+    provider += ThroughProvider(c);
+    raw += RawEngine(c);
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+    peer += Peer(c);
+#endif
+  }
+  const double bytes = static_cast<double>(state.iterations()) * kRecords * c.recordBytes;
+  state.counters["provider_MBps"] = bytes / provider / 1e6;
+  state.counters["raw_MBps"] = bytes / raw / 1e6;
+  state.counters["provider_ratio"] = raw / provider;
+  if (peer > 0) state.counters["openssl_ratio"] = peer / provider;
+  state.SetLabel(std::string(c.chacha ? "ChaCha20-Poly1305 " : "AES-128-GCM ") +
+                 std::to_string(c.recordBytes) + "B");
+}
+
+BENCHMARK(BM_ProviderAEAD)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
