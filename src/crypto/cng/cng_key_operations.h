@@ -1,0 +1,53 @@
+// The CNG calls behind the platform key classes: RSA keys held as NCrypt keys of the software key
+// storage provider, DSA keys as BCrypt key pairs. Every operation on a key without a handle
+// returns -2 without calling CNG; CNG statuses are returned unchanged.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/byte_string.h"
+#include "platform/cng_functions.h"
+
+namespace tavrel {
+
+constexpr int kResultNoKeyHandle = -2;
+// A PSS salt length that stands for the length of the hash.
+constexpr uint32_t kSaltLengthOfHash = 0xFFFFFFFF;
+
+class PlatformRSAKey {
+ public:
+  ~PlatformRSAKey() { ReleaseKey(); }
+  // hashName: "SHA1" (also for an empty name), "SHA256", ...; "RAW" signs the value as given.
+  int Sign(const uint8_t* hash, int32_t hashLength, const char* hashName, ByteString& out, bool pss,
+           uint32_t saltLength);
+  // 0 with verified 1 or 0 (a signature that does not match is not an error).
+  int Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+             int32_t signatureLength, const char* hashName, int& verified, bool pss,
+             uint32_t saltLength);
+  // OAEP with the label and hash, or PKCS#1 v1.5.
+  int Encrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep, const uint8_t* label,
+              int32_t labelLength, const char* hashName);
+  int Decrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep, const uint8_t* label,
+              int32_t labelLength, const char* hashName);
+  int ReleaseKey();
+
+  plat::NcryptHandle keyHandle = 0;
+};
+
+class PlatformDSAKey {
+ public:
+  ~PlatformDSAKey() { ReleaseKey(); }
+  int Sign(const uint8_t* hash, int32_t hashLength, ByteString& out);
+  int Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+             int32_t signatureLength, int& verified);
+  int ReleaseKey();
+
+  plat::BcryptHandle keyHandle = nullptr;
+};
+
+// A new exportable RSA key of keyBits (0: the provider's default length).
+int NCryptCreateExportableKey(PlatformRSAKey& key, int32_t keyBits);
+// A new DSA key pair of keyBits.
+int BCryptCreateKeyPair(PlatformDSAKey& key, int32_t keyBits);
+
+}  // namespace tavrel
