@@ -85,48 +85,6 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Feeds length bytes into a block buffer that already holds `used` bytes: completes and compresses
-// the buffered block, compresses whole blocks straight from the input, keeps the rest.
-// compress(blocks, count) processes count consecutive blocks.
-template <std::size_t kBlock, class Compress>
-inline void FeedBlocks(uint8_t* buffer, std::size_t used, const uint8_t* data, std::size_t length,
-                       Compress&& compress) {
-  if (used) {
-    std::size_t take = kBlock - used;
-    if (length < take) {
-      std::memcpy(buffer + used, data, length);
-      return;
-    }
-    std::memcpy(buffer + used, data, take);
-    compress(buffer, std::size_t{1});
-    data += take;
-    length -= take;
-  }
-  std::size_t blocks = length / kBlock;
-  if (blocks) {
-    compress(data, blocks);
-    data += blocks * kBlock;
-    length -= blocks * kBlock;
-  }
-  if (length) std::memcpy(buffer, data, length);
-}
-
-// The Merkle-Damgard final padding: 0x80, zeros, and the 8- or 16-byte length field, in one or
-// two blocks.
-template <std::size_t kBlock, std::size_t kLengthBytes, class Compress>
-inline void PadFinal(uint8_t* buffer, std::size_t used, const uint8_t* lengthField,
-                     Compress&& compress) {
-  buffer[used++] = 0x80;
-  if (used > kBlock - kLengthBytes) {
-    std::memset(buffer + used, 0, kBlock - used);
-    compress(buffer, std::size_t{1});
-    used = 0;
-  }
-  std::memset(buffer + used, 0, kBlock - kLengthBytes - used);
-  std::memcpy(buffer + kBlock - kLengthBytes, lengthField, kLengthBytes);
-  compress(buffer, std::size_t{1});
-}
-
 // Clears memory that held message or key material, in a way the optimiser keeps.
 inline void Wipe(void* block, std::size_t size) {
   volatile uint8_t* p = static_cast<volatile uint8_t*>(block);

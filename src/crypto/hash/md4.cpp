@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "crypto/hash/hash_bytes.h"
+#include "crypto/hash/merkle_damgard.h"
 
 namespace tavrel {
 namespace {
@@ -49,40 +49,19 @@ void Compress(uint32_t* state, const uint8_t* data, std::size_t blocks) {
   }
 }
 
-auto Compressor(MD4Context& ctx) {
-  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
-}
-
 }  // namespace
 
 void MD4Init(MD4Context& ctx) {
-  ctx.state[0] = 0x67452301;
-  ctx.state[1] = 0xefcdab89;
-  ctx.state[2] = 0x98badcfe;
-  ctx.state[3] = 0x10325476;
-  ctx.count[0] = ctx.count[1] = 0;
-  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
-  std::memset(ctx.digest, 0, sizeof ctx.digest);
+  StartMessage(ctx, kMD4FamilyInitial);
 }
 
 void MD4Update(MD4Context& ctx, const void* data, uint32_t length) {
-  if (length == 0) return;
-  const std::size_t used = ctx.count[0] & 63;
-  ctx.count[0] += length;
-  if (ctx.count[0] < length) ++ctx.count[1];
-  FeedBlocks<64>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+  Absorb64<CountUnit::kBytes, Compress>(ctx, data, length);
 }
 
 const uint8_t* MD4Final(MD4Context& ctx) {
-  uint8_t lengthField[8];
-  StoreLE32(lengthField, ctx.count[0] << 3);
-  StoreLE32(lengthField + 4, (ctx.count[1] << 3) | (ctx.count[0] >> 29));
-  PadFinal<64, 8>(ctx.buffer, ctx.count[0] & 63, lengthField, Compressor(ctx));
-  for (int i = 0; i < 4; ++i) {
-    StoreLE32(ctx.digest + 4 * i, ctx.state[i]);
-    ctx.state[i] = 0;
-  }
-  ctx.digest[16] = 0;
+  Finish64<CountUnit::kBytes, Endian::kLittle, 4, Compress>(ctx);
+  std::memset(ctx.state, 0, sizeof ctx.state);
   return ctx.digest;
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
-#include "crypto/hash/hash_bytes.h"
+#include "crypto/hash/merkle_damgard.h"
 
 namespace tavrel {
 
@@ -86,50 +86,29 @@ void Compress(uint32_t* state, const uint8_t* blocks, std::size_t count) {
   sha1detail::CompressPortable(state, blocks, count);
 }
 
-auto Compressor(SHA1Context& ctx) {
-  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
-}
-
 }  // namespace
 
 void SHA1Init(SHA1Context& ctx) {
-  ctx.state[0] = 0x67452301;
-  ctx.state[1] = 0xefcdab89;
-  ctx.state[2] = 0x98badcfe;
-  ctx.state[3] = 0x10325476;
-  ctx.state[4] = 0xc3d2e1f0;
-  ctx.count[0] = ctx.count[1] = 0;
-  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
-  std::memset(ctx.digest, 0, sizeof ctx.digest);
+  StartMessage(ctx, kMD4FamilyInitial);
   ctx.computed = 0;
   ctx.overflow = 0;
 }
 
 int SHA1Update(SHA1Context& ctx, const void* data, uint32_t length) {
   if (ctx.overflow) return ctx.overflow;
-  if (length == 0) return 0;
-  const uint64_t bits = (uint64_t{ctx.count[1]} << 32) | ctx.count[0];
-  const uint64_t added = bits + uint64_t{length} * 8;
-  if (added < bits) {
+  const uint64_t bits = MessageBits<CountUnit::kBits>(ctx.count);
+  if (bits + uint64_t{length} * 8 < bits) {
     ctx.overflow = 1;
     return ctx.overflow;
   }
-  ctx.count[0] = static_cast<uint32_t>(added);
-  ctx.count[1] = static_cast<uint32_t>(added >> 32);
-  FeedBlocks<64>(ctx.buffer, (bits >> 3) & 63, static_cast<const uint8_t*>(data), length,
-                 Compressor(ctx));
+  Absorb64<CountUnit::kBits, Compress>(ctx, data, length);
   return 0;
 }
 
 const uint8_t* SHA1Final(SHA1Context& ctx) {
   if (ctx.overflow) return nullptr;
   if (ctx.computed) return ctx.digest;
-  uint8_t lengthField[8];
-  StoreBE32(lengthField, ctx.count[1]);
-  StoreBE32(lengthField + 4, ctx.count[0]);
-  PadFinal<64, 8>(ctx.buffer, (ctx.count[0] >> 3) & 63, lengthField, Compressor(ctx));
-  for (int i = 0; i < 5; ++i) StoreBE32(ctx.digest + 4 * i, ctx.state[i]);
-  ctx.digest[20] = 0;
+  Finish64<CountUnit::kBits, Endian::kBig, 5, Compress>(ctx);
   Wipe(ctx.buffer, sizeof ctx.buffer);
   ctx.count[0] = ctx.count[1] = 0;
   ctx.computed = 1;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
-#include "crypto/hash/hash_bytes.h"
+#include "crypto/hash/merkle_damgard.h"
 #include "crypto/hash/sha1.h"
 
 namespace tavrel {
@@ -103,60 +103,32 @@ void Compress(uint32_t* state, const uint8_t* blocks, std::size_t count) {
   sha256detail::CompressPortable(state, blocks, count);
 }
 
-auto Compressor(SHA256Context& ctx) {
-  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
-}
-
-void ClearCounters(SHA256Context& ctx) {
-  ctx.count[0] = ctx.count[1] = 0;
-  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
-  std::memset(ctx.digest, 0, sizeof ctx.digest);
-}
-
 }  // namespace
 
 void SHA256Context::Init() {
   static const uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::memcpy(state, kInitial, sizeof state);
-  ClearCounters(*this);
+  StartMessage(*this, kInitial);
 }
 
 void SHA224Context::Init() {
   static const uint32_t kInitial[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
                                        0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
-  std::memcpy(state, kInitial, sizeof state);
-  ClearCounters(*this);
+  StartMessage(*this, kInitial);
 }
 
 void SHA256Update(SHA256Context& ctx, const void* data, uint32_t length) {
-  if (length == 0) return;
-  const std::size_t used = (ctx.count[0] >> 3) & 63;
-  const uint32_t bitsLow = length << 3;
-  ctx.count[0] += bitsLow;
-  if (ctx.count[0] < bitsLow) ++ctx.count[1];
-  ctx.count[1] += length >> 29;
-  FeedBlocks<64>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+  Absorb64<CountUnit::kBits, Compress>(ctx, data, length);
 }
 
 const uint8_t* SHA256Final(SHA256Context& ctx) {
-  uint8_t lengthField[8];
-  StoreBE32(lengthField, ctx.count[1]);
-  StoreBE32(lengthField + 4, ctx.count[0]);
-  PadFinal<64, 8>(ctx.buffer, (ctx.count[0] >> 3) & 63, lengthField, Compressor(ctx));
-  for (int i = 0; i < 8; ++i) StoreBE32(ctx.digest + 4 * i, ctx.state[i]);
-  ctx.digest[32] = 0;
-  Wipe(ctx.state, sizeof ctx.state);
-  Wipe(ctx.buffer, sizeof ctx.buffer);
-  ctx.count[0] = ctx.count[1] = 0;
+  Finish64<CountUnit::kBits, Endian::kBig, 8, Compress>(ctx);
+  WipeMessage(ctx);
   return ctx.digest;
 }
 
 int SHA256Copy(SHA256Context& destination, const SHA256Context& source) {
-  std::memcpy(destination.state, source.state, sizeof source.state);
-  std::memcpy(destination.count, source.count, sizeof source.count);
-  std::memcpy(destination.buffer, source.buffer, sizeof source.buffer);
-  std::memcpy(destination.digest, source.digest, sizeof source.digest);
+  CopyMessage(destination, source);
   return 0;
 }
 

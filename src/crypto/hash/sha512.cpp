@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "crypto/cpu_features.h"
-#include "crypto/hash/hash_bytes.h"
+#include "crypto/hash/merkle_damgard.h"
 
 namespace tavrel {
 namespace {
@@ -108,45 +108,34 @@ void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
   CompressBaseline(state, data, blocks);
 }
 
-auto Compressor(SHA512Context& ctx) {
-  return [&ctx](const uint8_t* blocks, std::size_t n) { Compress(ctx.state, blocks, n); };
-}
-
-void Load(SHA512Context& ctx, const uint64_t (&initial)[8]) {
-  std::memcpy(ctx.state, initial, sizeof ctx.state);
-  ctx.count[0] = ctx.count[1] = 0;
-  std::memset(ctx.buffer, 0, sizeof ctx.buffer);
-  std::memset(ctx.digest, 0, sizeof ctx.digest);
-}
-
 }  // namespace
 
 void SHA512Context::Init() {
   static const uint64_t kInitial[8] = {0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b,
                                        0xa54ff53a5f1d36f1, 0x510e527fade682d1, 0x9b05688c2b3e6c1f,
                                        0x1f83d9abfb41bd6b, 0x5be0cd19137e2179};
-  Load(*this, kInitial);
+  StartMessage(*this, kInitial);
 }
 
 void SHA384Context::Init() {
   static const uint64_t kInitial[8] = {0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17,
                                        0x152fecd8f70e5939, 0x67332667ffc00b31, 0x8eb44a8768581511,
                                        0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4};
-  Load(*this, kInitial);
+  StartMessage(*this, kInitial);
 }
 
 void SHA512_224Context::Init() {
   static const uint64_t kInitial[8] = {0x8c3d37c819544da2, 0x73e1996689dcd4d6, 0x1dfab7ae32ff9c82,
                                        0x679dd514582f9fcf, 0x0f6d2b697bd44da8, 0x77e36f7304c48942,
                                        0x3f9d85a86a1d36c8, 0x1112e6ad91d692a1};
-  Load(*this, kInitial);
+  StartMessage(*this, kInitial);
 }
 
 void SHA512_256Context::Init() {
   static const uint64_t kInitial[8] = {0x22312194fc2bf72c, 0x9f555fa3c84c64c2, 0x2393b86b6f53b151,
                                        0x963877195940eabd, 0x96283ee2a88effe3, 0xbe5e1e2553863992,
                                        0x2b0199fc2c85b8aa, 0x0eb72ddc81c52ca2};
-  Load(*this, kInitial);
+  StartMessage(*this, kInitial);
 }
 
 void SHA512Update(SHA512Context& ctx, const void* data, uint32_t length) {
@@ -155,27 +144,24 @@ void SHA512Update(SHA512Context& ctx, const void* data, uint32_t length) {
   const uint64_t bits = uint64_t{length} * 8;
   ctx.count[1] += bits;
   if (ctx.count[1] < bits) ++ctx.count[0];
-  FeedBlocks<128>(ctx.buffer, used, static_cast<const uint8_t*>(data), length, Compressor(ctx));
+  FeedBlocks<128>(ctx.buffer, used, static_cast<const uint8_t*>(data), length,
+                  StateCompressor<Compress>(ctx));
 }
 
 const uint8_t* SHA512Final(SHA512Context& ctx) {
   uint8_t lengthField[16];
   StoreBE64(lengthField, ctx.count[0]);
   StoreBE64(lengthField + 8, ctx.count[1]);
-  PadFinal<128, 16>(ctx.buffer, (ctx.count[1] >> 3) & 127, lengthField, Compressor(ctx));
-  for (int i = 0; i < 8; ++i) StoreBE64(ctx.digest + 8 * i, ctx.state[i]);
+  PadFinal<128, 16>(ctx.buffer, (ctx.count[1] >> 3) & 127, lengthField,
+                    StateCompressor<Compress>(ctx));
+  StoreWords<Endian::kBig>(ctx.digest, ctx.state, 8);
   ctx.digest[64] = 0;
-  Wipe(ctx.state, sizeof ctx.state);
-  Wipe(ctx.buffer, sizeof ctx.buffer);
-  ctx.count[0] = ctx.count[1] = 0;
+  WipeMessage(ctx);
   return ctx.digest;
 }
 
 int SHA512Copy(SHA512Context& destination, const SHA512Context& source) {
-  std::memcpy(destination.state, source.state, sizeof source.state);
-  std::memcpy(destination.count, source.count, sizeof source.count);
-  std::memcpy(destination.buffer, source.buffer, sizeof source.buffer);
-  std::memcpy(destination.digest, source.digest, sizeof source.digest);
+  CopyMessage(destination, source);
   return 0;
 }
 
