@@ -3,32 +3,18 @@
 // benchmark times both sides in the same run and reports ours / std as the counter "ratio".
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
+#include "bench_compare.h"
 #include "core/text/byte_string.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kAppends = 10'000'000;
 
 template <class Ours, class Std>
 void Compare(benchmark::State& state, Ours&& ours, Std&& peer) {
-  double oursSeconds = 0, stdSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ours());
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(peer());
-    auto t2 = Clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    stdSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ours_ns"] = benchmark::Counter(oursSeconds * 1e9 / state.iterations());
-  state.counters["std_ns"] = benchmark::Counter(stdSeconds * 1e9 / state.iterations());
-  state.counters["ratio"] = benchmark::Counter(stdSeconds > 0 ? oursSeconds / stdSeconds : 0);
+  tavrel::bench::ReportTimes(state, tavrel::bench::TimePair(state, ours, peer), "std");
 }
 
 void BM_AppendSingleBytes(benchmark::State& state) {

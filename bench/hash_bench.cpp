@@ -3,9 +3,9 @@
 // benchmark times both sides in the same run; "ratio" is our throughput / OpenSSL's (1 = as fast).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench_compare.h"
 #include "crypto/cpu_features.h"
 #include "crypto/hash/hash_object.h"
 
@@ -15,7 +15,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t kTotal = 1 << 20;
 
 const std::vector<uint8_t>& Data() {
@@ -38,22 +37,20 @@ const Algorithm kAlgorithms[] = {{tavrel::kHashMD5, "MD5"},
                                  {tavrel::kHashSHA512, "SHA512"},
                                  {tavrel::kHashSHA3_256, "SHA3-256"}};
 
-double HashOurs(uint32_t id, std::size_t piece) {
+uint8_t HashOurs(uint32_t id, std::size_t piece) {
   const std::vector<uint8_t>& data = Data();
-  auto t0 = Clock::now();
   tavrel::HashObject h;
   h.SetAlgorithm(id);
   for (std::size_t off = 0; off < data.size(); off += piece)
     h.Update(data.data() + off, static_cast<uint32_t>(piece));
   h.Final();
-  benchmark::DoNotOptimize(h.digest.Bytes()[0]);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return h.digest.Bytes()[0];
 }
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
-double HashOpenSSL(const EVP_MD* md, std::size_t piece) {
+uint8_t HashOpenSSL(const EVP_MD* md, std::size_t piece) {
+  if (!md) return 0;
   const std::vector<uint8_t>& data = Data();
-  auto t0 = Clock::now();
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   EVP_DigestInit_ex(ctx, md, nullptr);
   for (std::size_t off = 0; off < data.size(); off += piece)
@@ -62,8 +59,7 @@ double HashOpenSSL(const EVP_MD* md, std::size_t piece) {
   unsigned int n = 0;
   EVP_DigestFinal_ex(ctx, out, &n);
   EVP_MD_CTX_free(ctx);
-  benchmark::DoNotOptimize(out[0]);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return out[0];
 }
 #endif
 
@@ -72,22 +68,20 @@ void BM_Hash(benchmark::State& state) {
   const Algorithm& a = kAlgorithms[state.range(0)];
   const std::size_t piece = static_cast<std::size_t>(state.range(1));
   tavrel::ForcePortableCode(state.range(2) != 0);
-  double ours = 0, peer = 0;
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
   const EVP_MD* md = EVP_get_digestbyname(a.openssl);
+  const bool peerRuns = md != nullptr;
+  auto peer = [&] { return HashOpenSSL(md, piece); };
+#else
+  const bool peerRuns = false;
+  auto peer = [] { return uint8_t{0}; };
 #endif
-  for (auto _ : state) {
-    ours += HashOurs(a.id, piece);
-#ifdef TAVREL_BENCH_HAVE_OPENSSL
-    if (md) peer += HashOpenSSL(md, piece);
-#endif
-  }
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(
+      state, [&] { return HashOurs(a.id, piece); }, peer);
   tavrel::ForcePortableCode(false);
-  const double bytes = static_cast<double>(kTotal) * static_cast<double>(state.iterations());
+  if (!peerRuns) times.peer = 0;
   state.SetLabel(std::string(a.openssl) + (state.range(2) ? " portable" : ""));
-  state.counters["ours_MBps"] = benchmark::Counter(ours > 0 ? bytes / ours / 1e6 : 0);
-  state.counters["openssl_MBps"] = benchmark::Counter(peer > 0 ? bytes / peer / 1e6 : 0);
-  state.counters["ratio"] = benchmark::Counter(ours > 0 && peer > 0 ? peer / ours : 0);
+  tavrel::bench::ReportThroughput(state, times, static_cast<double>(kTotal), "openssl");
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {

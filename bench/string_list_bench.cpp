@@ -5,16 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_compare.h"
 #include "core/text/string_list.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> MakeItems(int n) {
   std::vector<std::string> items;
@@ -23,39 +21,27 @@ std::vector<std::string> MakeItems(int n) {
   return items;
 }
 
+tavrel::StringList MakeList(const std::vector<std::string>& items) {
+  tavrel::StringList list;
+  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  return list;
+}
+
 uint32_t Checksum(const char* text, size_t length) {
   uint32_t sum = 0;
   for (size_t i = 0; i < length; ++i) sum = sum * 31 + static_cast<uint8_t>(text[i]);
   return sum;
 }
 
-// Runs ours and std once per iteration, timing each, and reports the ratio of their totals.
 template <class Ours, class Std>
 void Compare(benchmark::State& state, Ours&& ours, Std&& peer) {
-  double oursSeconds = 0, stdSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ours());
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(peer());
-    auto t2 = Clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    stdSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ours_ns"] = benchmark::Counter(oursSeconds * 1e9 / state.iterations());
-  state.counters["std_ns"] = benchmark::Counter(stdSeconds * 1e9 / state.iterations());
-  state.counters["ratio"] = benchmark::Counter(stdSeconds > 0 ? oursSeconds / stdSeconds : 0);
+  tavrel::bench::ReportTimes(state, tavrel::bench::TimePair(state, ours, peer), "std");
 }
 
 void BM_StringListBuild(benchmark::State& state) {
   const auto items = MakeItems(static_cast<int>(state.range(0)));
   Compare(
-      state,
-      [&] {
-        tavrel::StringList list;
-        for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
-        return list.Count();
-      },
+      state, [&] { return MakeList(items).Count(); },
       [&] {
         std::vector<std::string> list;
         for (const std::string& s : items) list.push_back(s);
@@ -65,8 +51,7 @@ void BM_StringListBuild(benchmark::State& state) {
 
 void BM_StringListWalkWithCursor(benchmark::State& state) {
   const auto items = MakeItems(static_cast<int>(state.range(0)));
-  tavrel::StringList list;
-  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  tavrel::StringList list = MakeList(items);
   Compare(
       state,
       [&] {
@@ -84,8 +69,7 @@ void BM_StringListWalkWithCursor(benchmark::State& state) {
 
 void BM_StringListWalkByIndex(benchmark::State& state) {
   const auto items = MakeItems(static_cast<int>(state.range(0)));
-  tavrel::StringList list;
-  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  tavrel::StringList list = MakeList(items);
   Compare(
       state,
       [&] {
@@ -105,8 +89,7 @@ void BM_StringListWalkByIndex(benchmark::State& state) {
 // Looking up the last item: StringList compares with lstrcmpA (word sort), std with ==.
 void BM_StringListFind(benchmark::State& state) {
   const auto items = MakeItems(static_cast<int>(state.range(0)));
-  tavrel::StringList list;
-  for (const std::string& s : items) list.Append(s.data(), static_cast<int32_t>(s.size()));
+  tavrel::StringList list = MakeList(items);
   const std::string& wanted = items.back();
   Compare(
       state, [&] { return list.Find(wanted.c_str(), 0); },
