@@ -5,6 +5,7 @@
 #include "crypto/cpu_features.h"
 #include "crypto/hash/merkle_damgard.h"
 #include "crypto/hash/sha1.h"
+#include "crypto/hash/sha2_rounds.h"
 
 namespace tavrel {
 
@@ -22,60 +23,21 @@ alignas(16) const uint32_t kRoundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-#define S256_S0(x) (Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22))
-#define S256_S1(x) (Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25))
-#define S256_s0(x) (Rotr32(x, 7) ^ Rotr32(x, 18) ^ ((x) >> 3))
-#define S256_s1(x) (Rotr32(x, 17) ^ Rotr32(x, 19) ^ ((x) >> 10))
-#define S256_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-// Message word i (16 and above) on a rolling 16-word schedule.
-#define S256_W(i) \
-  (w[(i)&15] += S256_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S256_s0(w[((i) + 1) & 15]))
-// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
-#define S256_ROUND(a, b, c, d, e, f, g, h, i, wi, abNew, abOld)                  \
-  {                                                                              \
-    uint32_t t1 = h + S256_S1(e) + S256_CH(e, f, g) + kRoundConstants[i] + (wi); \
-    d += t1;                                                                     \
-    abNew = a ^ b;                                                               \
-    h = t1 + S256_S0(a) + (b ^ (abNew & abOld));                                 \
-  }
-#define S256_EIGHT(i, W)                                        \
-  S256_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0), x, y) \
-  S256_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1), y, x) \
-  S256_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2), x, y) \
-  S256_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3), y, x) \
-  S256_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4), x, y) \
-  S256_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5), y, x) \
-  S256_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6), x, y) \
-  S256_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7), y, x)
-#define S256_W0(i) w[i]
+struct Sha256Words {
+  using Word = uint32_t;
+  static constexpr int kRounds = 64;
+  static constexpr const uint32_t* kRoundConstants = sha256detail::kRoundConstants;
+  static uint32_t Load(const uint8_t* p) { return LoadBE32(p); }
+  static uint32_t Sigma0(uint32_t x) { return Rotr32(x, 2) ^ Rotr32(x, 13) ^ Rotr32(x, 22); }
+  static uint32_t Sigma1(uint32_t x) { return Rotr32(x, 6) ^ Rotr32(x, 11) ^ Rotr32(x, 25); }
+  static uint32_t SmallSigma0(uint32_t x) { return Rotr32(x, 7) ^ Rotr32(x, 18) ^ (x >> 3); }
+  static uint32_t SmallSigma1(uint32_t x) { return Rotr32(x, 17) ^ Rotr32(x, 19) ^ (x >> 10); }
+};
 
 // One body, compiled for the baseline instruction set and with BMI2 (rorx, andn).
 __attribute__((always_inline)) inline void CompressBody(uint32_t* state, const uint8_t* data,
                                                         std::size_t blocks) {
-  while (blocks--) {
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    uint32_t w[16];
-    uint32_t x, y = b ^ c;
-    for (int i = 0; i < 16; ++i) w[i] = LoadBE32(data + 4 * i);
-    S256_EIGHT(0, S256_W0)
-    S256_EIGHT(8, S256_W0)
-    S256_EIGHT(16, S256_W)
-    S256_EIGHT(24, S256_W)
-    S256_EIGHT(32, S256_W)
-    S256_EIGHT(40, S256_W)
-    S256_EIGHT(48, S256_W)
-    S256_EIGHT(56, S256_W)
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-    data += 64;
-  }
+  Sha2Compress<Sha256Words>(state, data, blocks);
 }
 
 #if defined(__i386__) || defined(__x86_64__)

@@ -4,6 +4,7 @@
 
 #include "crypto/cpu_features.h"
 #include "crypto/hash/merkle_damgard.h"
+#include "crypto/hash/sha2_rounds.h"
 
 namespace tavrel {
 namespace {
@@ -32,62 +33,22 @@ const uint64_t kRoundConstants[80] = {
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817};
 
-#define S512_S0(x) (Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39))
-#define S512_S1(x) (Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41))
-#define S512_s0(x) (Rotr64(x, 1) ^ Rotr64(x, 8) ^ ((x) >> 7))
-#define S512_s1(x) (Rotr64(x, 19) ^ Rotr64(x, 61) ^ ((x) >> 6))
-#define S512_CH(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define S512_W(i) \
-  (w[(i)&15] += S512_s1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + S512_s0(w[((i) + 1) & 15]))
-#define S512_W0(i) w[i]
-// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
-#define S512_ROUND(a, b, c, d, e, f, g, h, i, wi, abNew, abOld)                  \
-  {                                                                              \
-    uint64_t t1 = h + S512_S1(e) + S512_CH(e, f, g) + kRoundConstants[i] + (wi); \
-    d += t1;                                                                     \
-    abNew = a ^ b;                                                               \
-    h = t1 + S512_S0(a) + (b ^ (abNew & abOld));                                 \
-  }
-#define S512_EIGHT(i, W)                                        \
-  S512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, W((i) + 0), x, y) \
-  S512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, W((i) + 1), y, x) \
-  S512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, W((i) + 2), x, y) \
-  S512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, W((i) + 3), y, x) \
-  S512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, W((i) + 4), x, y) \
-  S512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, W((i) + 5), y, x) \
-  S512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, W((i) + 6), x, y) \
-  S512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, W((i) + 7), y, x)
+struct Sha512Words {
+  using Word = uint64_t;
+  static constexpr int kRounds = 80;
+  static constexpr const uint64_t* kRoundConstants = tavrel::kRoundConstants;
+  static uint64_t Load(const uint8_t* p) { return LoadBE64(p); }
+  static uint64_t Sigma0(uint64_t x) { return Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39); }
+  static uint64_t Sigma1(uint64_t x) { return Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41); }
+  static uint64_t SmallSigma0(uint64_t x) { return Rotr64(x, 1) ^ Rotr64(x, 8) ^ (x >> 7); }
+  static uint64_t SmallSigma1(uint64_t x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
+};
 
 // One body, compiled twice: for the baseline instruction set and with BMI2 (rorx, andn), which
 // the dispatcher picks at run time.
 __attribute__((always_inline)) inline void CompressBody(uint64_t* state, const uint8_t* data,
                                                         std::size_t blocks) {
-  while (blocks--) {
-    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-    uint64_t w[16];
-    uint64_t x, y = b ^ c;
-    for (int i = 0; i < 16; ++i) w[i] = LoadBE64(data + 8 * i);
-    S512_EIGHT(0, S512_W0)
-    S512_EIGHT(8, S512_W0)
-    S512_EIGHT(16, S512_W)
-    S512_EIGHT(24, S512_W)
-    S512_EIGHT(32, S512_W)
-    S512_EIGHT(40, S512_W)
-    S512_EIGHT(48, S512_W)
-    S512_EIGHT(56, S512_W)
-    S512_EIGHT(64, S512_W)
-    S512_EIGHT(72, S512_W)
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-    data += 128;
-  }
+  Sha2Compress<Sha512Words>(state, data, blocks);
 }
 
 void CompressBaseline(uint64_t* state, const uint8_t* data, std::size_t blocks) {
