@@ -37,13 +37,18 @@ CpuFeatures Probe() {
   f.pclmulqdq = (ecx >> 1) & 1;
   const bool osxsave = (ecx >> 27) & 1;
   const bool avx = (ecx >> 28) & 1;
-  bool ymmSaved = false;
-  if (osxsave && avx) ymmSaved = (ReadXcr0() & 0x6) == 0x6;
+  bool ymmSaved = false, zmmSaved = false;
+  if (osxsave && avx) {
+    const unsigned long long xcr0 = ReadXcr0();
+    ymmSaved = (xcr0 & 0x6) == 0x6;
+    zmmSaved = (xcr0 & 0xE6) == 0xE6;  // also the opmask and both halves of the ZMM registers
+  }
   if (maxLeaf >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     f.sha = (ebx >> 29) & 1;
     f.avx2 = ymmSaved && ((ebx >> 5) & 1);
     f.bmi2 = (ebx >> 8) & 1;
+    f.avx512f = zmmSaved && ((ebx >> 16) & 1);
   }
 #endif
   return f;

@@ -14,6 +14,7 @@ struct CpuFeatures {
   bool sha = false;   // SHA-1 and SHA-256 instructions (SHA-NI)
   bool avx2 = false;  // only when the operating system also saves the YMM registers
   bool bmi2 = false;  // rorx, andn and friends
+  bool avx512f = false;  // AVX-512 Foundation, only when the operating system saves the ZMM state
 };
 
 // What the processor offers (probed on first use; the same answer afterwards).

@@ -187,4 +187,13 @@ int AESContext::EncryptCbc(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t 
   return BlockCipher::EncryptCbc(iv, in, out, count);
 }
 
+int AESContext::CtrXor(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count) {
+  if (!hasEncrypt_) return kCipherNoContext;
+  if (hardware_) {
+    aes_ni::CtrXor(encBytes_, rounds_, counter, in, out, count);
+    return 0;
+  }
+  return BlockCipher::CtrXor(counter, in, out, count);
+}
+
 }  // namespace tavrel

@@ -28,6 +28,7 @@ class AESContext : public BlockCipher {
   int EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) override;
   int DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) override;
   int EncryptCbc(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t count) override;
+  int CtrXor(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count) override;
 
   int Rounds() const { return rounds_; }
   bool HasKey() const { return hasEncrypt_; }

@@ -88,12 +88,61 @@ TAVREL_AES_TARGET void EncryptCbc(const uint8_t* rk, int rounds, uint8_t* iv, co
   _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), c);
 }
 
+TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
+                              uint8_t* out, size_t count) {
+  uint64_t hi = 0, lo = 0;
+  for (int i = 0; i < 8; ++i) {
+    hi = (hi << 8) | counter[i];
+    lo = (lo << 8) | counter[8 + i];
+  }
+  // The counter as the block's bytes: each half byte-swapped into its lane.
+  auto block = [](uint64_t h, uint64_t l) {
+    return _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(l)),
+                          static_cast<long long>(__builtin_bswap64(h)));
+  };
+  auto next = [&] {
+    __m128i b = block(hi, lo);
+    if (++lo == 0) ++hi;
+    return b;
+  };
+  size_t i = 0;
+  for (; i + kWide <= count; i += kWide) {
+    __m128i b[kWide];
+    __m128i k = Key(rk, 0);
+    for (size_t j = 0; j < kWide; ++j) b[j] = _mm_xor_si128(next(), k);
+    for (int r = 1; r < rounds; ++r) {
+      k = Key(rk, r);
+      for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesenc_si128(b[j], k);
+    }
+    k = Key(rk, rounds);
+    for (size_t j = 0; j < kWide; ++j) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i + j);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j,
+                       _mm_xor_si128(x, _mm_aesenclast_si128(b[j], k)));
+    }
+  }
+  for (; i < count; ++i) {
+    __m128i b = _mm_xor_si128(next(), Key(rk, 0));
+    for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, Key(rk, r));
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i,
+                     _mm_xor_si128(x, _mm_aesenclast_si128(b, Key(rk, rounds))));
+  }
+  for (int n = 7; n >= 0; --n) {
+    counter[n] = static_cast<uint8_t>(hi);
+    counter[8 + n] = static_cast<uint8_t>(lo);
+    hi >>= 8;
+    lo >>= 8;
+  }
+}
+
 #else
 
 bool Available() { return false; }
 void EncryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void DecryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void EncryptCbc(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+void CtrXor(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 
 #endif
 

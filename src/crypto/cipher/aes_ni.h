@@ -18,4 +18,8 @@ void DecryptBlocks(const uint8_t* roundKeys, int rounds, const uint8_t* in, uint
 void EncryptCbc(const uint8_t* roundKeys, int rounds, uint8_t* iv, const uint8_t* in,
                 uint8_t* out, size_t count);
 
+// CTR: out = in XOR E(counter + i) for count blocks; the 16-byte big-endian counter advances.
+void CtrXor(const uint8_t* roundKeys, int rounds, uint8_t* counter, const uint8_t* in, uint8_t* out,
+            size_t count);
+
 }  // namespace tavrel::aes_ni

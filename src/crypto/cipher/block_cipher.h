@@ -21,6 +21,12 @@ class BlockCipher {
   virtual int DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count);
   // CBC encryption of count blocks; iv (one block) becomes the last ciphertext block.
   virtual int EncryptCbc(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t count);
+  // CTR over count whole blocks: out = in XOR E(counter), E(counter + 1), ...; counter (one
+  // block, big-endian, wrapping) is left at the next value.
+  virtual int CtrXor(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count);
+
+ private:
+  int CtrXorSlow(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count);
 };
 
 }  // namespace tavrel

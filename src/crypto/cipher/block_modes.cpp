@@ -235,23 +235,11 @@ int BlockModeState::CryptCTR(BlockCipher& c, const uint8_t* data, int32_t length
   uint8_t* counter = chain_.Bytes();
   uint8_t* s = ctrBlock_.Bytes();
   int32_t done = 0;
-  // Whole keystream blocks in batches while the position is at a block boundary.
+  // Whole keystream blocks at once while the position is at a block boundary.
   if (ctrPosition_ == 0 && length >= b) {
-    alignas(16) uint8_t counters[kBatchBytes];
-    alignas(16) uint8_t stream[kBatchBytes];
-    const int32_t batch = static_cast<int32_t>(kBatchBytes) / b;
-    while (length - done >= b) {
-      int32_t n = (length - done) / b;
-      if (n > batch) n = batch;
-      for (int32_t i = 0; i < n; ++i) {
-        std::memcpy(counters + i * b, counter, static_cast<size_t>(b));
-        IncrementCounterBE(counter, b);
-      }
-      if ((rc = c.EncryptBlocks(counters, stream, static_cast<size_t>(n)))) return rc;
-      XorBytes(dst + done, data + done, stream, static_cast<size_t>(n * b));
-      done += n * b;
-    }
-    cipher_bytes::Wipe(stream, sizeof stream);
+    const int32_t n = length / b;
+    if ((rc = c.CtrXor(counter, data, dst, static_cast<size_t>(n)))) return rc;
+    done = n * b;
   }
   while (done < length) {
     if (ctrPosition_ == 0 && (rc = c.EncryptBlock(counter, s))) return rc;

@@ -1,4 +1,4 @@
-// Whole ChaCha20 keystream blocks XORed into data, several blocks at once with SSSE3 or AVX2 where
+// Whole ChaCha20 keystream blocks XORed into data, several blocks at once with SSSE3, AVX2 or AVX-512 where
 // the processor has them, one at a time otherwise. The state's counter advances by the blocks.
 #pragma once
 

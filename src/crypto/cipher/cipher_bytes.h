@@ -10,9 +10,26 @@ namespace tavrel::cipher_bytes {
 inline uint32_t Load32BE(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// One load on little-endian hosts (the byte-wise form is not always merged by the compiler).
+inline uint32_t Load32LE(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t Load64LE(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+#else
 inline uint32_t Load32LE(const uint8_t* p) {
   return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
+inline uint64_t Load64LE(const uint8_t* p) {
+  return uint64_t{Load32LE(p)} | (uint64_t{Load32LE(p + 4)} << 32);
+}
+#endif
 inline void Store32BE(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v >> 24);
   p[1] = static_cast<uint8_t>(v >> 16);

@@ -8,16 +8,131 @@ namespace tavrel {
 
 using namespace cipher_bytes;
 
-// Five 26-bit limbs: the products fit 64 bits on every target.
 Poly1305Context::~Poly1305Context() { Reset(); }
 
 void Poly1305Context::Reset() {
   Wipe(r_, sizeof r_);
+  rSquare2_ = 0;
   Wipe(h_, sizeof h_);
   Wipe(pad_, sizeof pad_);
   Wipe(buffer_, sizeof buffer_);
   buffered_ = 0;
 }
+
+#ifdef __SIZEOF_INT128__
+
+// Three limbs of 44, 44 and 42 bits; the products are 128-bit.
+using U128 = unsigned __int128;
+constexpr uint64_t kMask44 = 0xFFFFFFFFFFF, kMask42 = 0x3FFFFFFFFFF;
+
+namespace {
+
+// (a0, a1, a2) times (b0, b1, b2) modulo 2^130 - 5, carried back into 44/44/42-bit limbs.
+void MulMod(uint64_t& a0, uint64_t& a1, uint64_t& a2, uint64_t b0, uint64_t b1, uint64_t b2) {
+  const uint64_t s1 = b1 * (5 << 2), s2 = b2 * (5 << 2);
+  U128 d0 = U128{a0} * b0 + U128{a1} * s2 + U128{a2} * s1;
+  U128 d1 = U128{a0} * b1 + U128{a1} * b0 + U128{a2} * s2;
+  U128 d2 = U128{a0} * b2 + U128{a1} * b1 + U128{a2} * b0;
+  uint64_t c = static_cast<uint64_t>(d0 >> 44);
+  a0 = static_cast<uint64_t>(d0) & kMask44;
+  d1 += c, c = static_cast<uint64_t>(d1 >> 44), a1 = static_cast<uint64_t>(d1) & kMask44;
+  d2 += c, c = static_cast<uint64_t>(d2 >> 42), a2 = static_cast<uint64_t>(d2) & kMask42;
+  a0 += c * 5, c = a0 >> 44, a0 &= kMask44;
+  a1 += c;
+}
+
+}  // namespace
+
+void Poly1305Context::SetKey(const uint8_t key[32]) {
+  Reset();
+  uint64_t t0 = Load64LE(key), t1 = Load64LE(key + 8);
+  r_[0] = t0 & 0xFFC0FFFFFFF;
+  r_[1] = ((t0 >> 44) | (t1 << 20)) & 0xFFFFFC0FFFF;
+  r_[2] = (t1 >> 24) & 0x00FFFFFFC0F;
+  // r^2 in limbs 3-5 of the same array: two blocks per multiplication chain step.
+  uint64_t q0 = r_[0], q1 = r_[1], q2 = r_[2];
+  MulMod(q0, q1, q2, r_[0], r_[1], r_[2]);
+  r_[3] = q0, r_[4] = q1, rSquare2_ = q2;
+  for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
+}
+
+void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, bool full) {
+  const uint64_t hibit = full ? uint64_t{1} << 40 : 0;
+  const uint64_t r0 = r_[0], r1 = r_[1], r2 = r_[2];
+  const uint64_t s1 = r1 * (5 << 2), s2 = r2 * (5 << 2);
+  const uint64_t q0 = r_[3], q1 = r_[4], q2 = rSquare2_;
+  const uint64_t t1q = q1 * (5 << 2), t2q = q2 * (5 << 2);
+  uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2];
+  // Pairs: h = (h + m1) r^2 + m2 r, one carry chain for two blocks.
+  for (; blocks >= 2; blocks -= 2, m += 32) {
+    uint64_t a0 = Load64LE(m), a1 = Load64LE(m + 8), b0 = Load64LE(m + 16), b1 = Load64LE(m + 24);
+    h0 += a0 & kMask44;
+    h1 += ((a0 >> 44) | (a1 << 20)) & kMask44;
+    h2 += ((a1 >> 24) & kMask42) | hibit;
+    uint64_t m0 = b0 & kMask44, m1 = ((b0 >> 44) | (b1 << 20)) & kMask44,
+             m2 = ((b1 >> 24) & kMask42) | hibit;
+    U128 d0 = U128{h0} * q0 + U128{h1} * t2q + U128{h2} * t1q + U128{m0} * r0 + U128{m1} * s2 +
+              U128{m2} * s1;
+    U128 d1 = U128{h0} * q1 + U128{h1} * q0 + U128{h2} * t2q + U128{m0} * r1 + U128{m1} * r0 +
+              U128{m2} * s2;
+    U128 d2 = U128{h0} * q2 + U128{h1} * q1 + U128{h2} * q0 + U128{m0} * r2 + U128{m1} * r1 +
+              U128{m2} * r0;
+    uint64_t c = static_cast<uint64_t>(d0 >> 44);
+    h0 = static_cast<uint64_t>(d0) & kMask44;
+    d1 += c, c = static_cast<uint64_t>(d1 >> 44), h1 = static_cast<uint64_t>(d1) & kMask44;
+    d2 += c, c = static_cast<uint64_t>(d2 >> 42), h2 = static_cast<uint64_t>(d2) & kMask42;
+    h0 += c * 5, c = h0 >> 44, h0 &= kMask44;
+    h1 += c;
+  }
+  if (blocks) {
+    uint64_t t0 = Load64LE(m), t1 = Load64LE(m + 8);
+    h0 += t0 & kMask44;
+    h1 += ((t0 >> 44) | (t1 << 20)) & kMask44;
+    h2 += ((t1 >> 24) & kMask42) | hibit;
+    MulMod(h0, h1, h2, r0, r1, r2);
+  }
+  h_[0] = h0, h_[1] = h1, h_[2] = h2;
+}
+
+void Poly1305Context::Finish(uint8_t tag[16]) {
+  if (buffered_) {
+    buffer_[buffered_] = 1;
+    for (size_t i = buffered_ + 1; i < 16; ++i) buffer_[i] = 0;
+    Blocks(buffer_, 1, false);
+  }
+  uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2], c;
+  c = h1 >> 44, h1 &= kMask44, h2 += c;
+  c = h2 >> 42, h2 &= kMask42, h0 += c * 5;
+  c = h0 >> 44, h0 &= kMask44, h1 += c;
+  c = h1 >> 44, h1 &= kMask44, h2 += c;
+  c = h2 >> 42, h2 &= kMask42, h0 += c * 5;
+  c = h0 >> 44, h0 &= kMask44, h1 += c;
+  // h - p, chosen without branches when h >= p.
+  uint64_t g0 = h0 + 5;
+  c = g0 >> 44, g0 &= kMask44;
+  uint64_t g1 = h1 + c;
+  c = g1 >> 44, g1 &= kMask44;
+  uint64_t g2 = h2 + c - (uint64_t{1} << 42);
+  uint64_t mask = (g2 >> 63) - 1;  // all ones when h >= p
+  h0 = (h0 & ~mask) | (g0 & mask);
+  h1 = (h1 & ~mask) | (g1 & mask);
+  h2 = (h2 & ~mask) | (g2 & mask);
+  uint64_t t0 = uint64_t{pad_[0]} | (uint64_t{pad_[1]} << 32);
+  uint64_t t1 = uint64_t{pad_[2]} | (uint64_t{pad_[3]} << 32);
+  h0 += t0 & kMask44, c = h0 >> 44, h0 &= kMask44;
+  h1 += (((t0 >> 44) | (t1 << 20)) & kMask44) + c, c = h1 >> 44, h1 &= kMask44;
+  h2 += ((t1 >> 24) & kMask42) + c, h2 &= kMask42;
+  uint64_t lo = h0 | (h1 << 44), hi = (h1 >> 20) | (h2 << 24);
+  for (int i = 0; i < 8; ++i) {
+    tag[i] = static_cast<uint8_t>(lo >> (8 * i));
+    tag[8 + i] = static_cast<uint8_t>(hi >> (8 * i));
+  }
+  Reset();
+}
+
+#else
+
+// Five 26-bit limbs: the products fit 64 bits on 32-bit targets.
 
 void Poly1305Context::SetKey(const uint8_t key[32]) {
   Reset();
@@ -29,10 +144,13 @@ void Poly1305Context::SetKey(const uint8_t key[32]) {
   for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
 }
 
-void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, uint32_t hibit) {
+void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, bool full) {
+  const uint32_t hibit = full ? 1u << 24 : 0;
   const uint64_t r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
   const uint64_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
-  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4];
+  uint32_t h0 = static_cast<uint32_t>(h_[0]), h1 = static_cast<uint32_t>(h_[1]),
+           h2 = static_cast<uint32_t>(h_[2]), h3 = static_cast<uint32_t>(h_[3]),
+           h4 = static_cast<uint32_t>(h_[4]);
   for (size_t n = 0; n < blocks; ++n, m += 16) {
     h0 += Load32LE(m) & 0x3FFFFFF;
     h1 += (Load32LE(m + 3) >> 2) & 0x3FFFFFF;
@@ -56,33 +174,15 @@ void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, uint32_t hibit) {
   h_[0] = h0, h_[1] = h1, h_[2] = h2, h_[3] = h3, h_[4] = h4;
 }
 
-void Poly1305Context::Update(const uint8_t* data, size_t length) {
-  if (buffered_) {
-    size_t take = 16 - buffered_ < length ? 16 - buffered_ : length;
-    std::memcpy(buffer_ + buffered_, data, take);
-    buffered_ += take, data += take, length -= take;
-    if (buffered_ < 16) return;
-    Blocks(buffer_, 1, 1u << 24);
-    buffered_ = 0;
-  }
-  if (length >= 16) {
-    Blocks(data, length / 16, 1u << 24);
-    data += length & ~size_t{15};
-    length &= 15;
-  }
-  if (length) {
-    std::memcpy(buffer_, data, length);
-    buffered_ = length;
-  }
-}
-
 void Poly1305Context::Finish(uint8_t tag[16]) {
   if (buffered_) {
     buffer_[buffered_] = 1;
     for (size_t i = buffered_ + 1; i < 16; ++i) buffer_[i] = 0;
-    Blocks(buffer_, 1, 0);
+    Blocks(buffer_, 1, false);
   }
-  uint32_t h0 = h_[0], h1 = h_[1], h2 = h_[2], h3 = h_[3], h4 = h_[4], c;
+  uint32_t h0 = static_cast<uint32_t>(h_[0]), h1 = static_cast<uint32_t>(h_[1]),
+           h2 = static_cast<uint32_t>(h_[2]), h3 = static_cast<uint32_t>(h_[3]),
+           h4 = static_cast<uint32_t>(h_[4]), c;
   c = h1 >> 26, h1 &= 0x3FFFFFF, h2 += c;
   c = h2 >> 26, h2 &= 0x3FFFFFF, h3 += c;
   c = h3 >> 26, h3 &= 0x3FFFFFF, h4 += c;
@@ -113,6 +213,28 @@ void Poly1305Context::Finish(uint8_t tag[16]) {
   Store32LE(tag + 8, static_cast<uint32_t>(f2));
   Store32LE(tag + 12, static_cast<uint32_t>(f3));
   Reset();
+}
+
+#endif
+
+void Poly1305Context::Update(const uint8_t* data, size_t length) {
+  if (buffered_) {
+    size_t take = 16 - buffered_ < length ? 16 - buffered_ : length;
+    std::memcpy(buffer_ + buffered_, data, take);
+    buffered_ += take, data += take, length -= take;
+    if (buffered_ < 16) return;
+    Blocks(buffer_, 1, true);
+    buffered_ = 0;
+  }
+  if (length >= 16) {
+    Blocks(data, length / 16, true);
+    data += length & ~size_t{15};
+    length &= 15;
+  }
+  if (length) {
+    std::memcpy(buffer_, data, length);
+    buffered_ = length;
+  }
 }
 
 }  // namespace tavrel

@@ -16,9 +16,12 @@ class Poly1305Context {
   void Finish(uint8_t tag[16]);
 
  private:
-  void Blocks(const uint8_t* data, size_t blocks, uint32_t hibit);
-  uint32_t r_[5] = {};
-  uint32_t h_[5] = {};
+  void Blocks(const uint8_t* data, size_t blocks, bool full);
+  // r and the accumulator h in limbs: three of 44 bits where 128-bit products exist, else five
+  // of 26 bits.
+  uint64_t r_[5] = {};
+  uint64_t rSquare2_ = 0;  // the top limb of r^2 (its others are r_[3], r_[4])
+  uint64_t h_[5] = {};
   uint32_t pad_[4] = {};
   uint8_t buffer_[16] = {};
   size_t buffered_ = 0;

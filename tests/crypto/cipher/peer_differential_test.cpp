@@ -213,7 +213,7 @@ TEST_P(PeerDifferential, RandomCasesMatchThePeerAndDecryptBack) {
       c.key = Random(rng, c.name == "chapoly" ? 32 : 16 + 8 * (rng() % 3));
       c.iv = Random(rng, c.name == "gcm" && round % 2 ? 8 + rng() % 40 : 12);
       c.aad = Random(rng, rng() % 40);
-      c.data = Random(rng, rng() % 400);
+      c.data = Random(rng, rng() % (round % 2 ? 400 : 2500));
       cases.push_back(c);
     }
     Case x;
@@ -233,7 +233,7 @@ TEST_P(PeerDifferential, RandomCasesMatchThePeerAndDecryptBack) {
     ch.key = Random(rng, 32);
     ch.iv = Random(rng, 12);
     ch.counter = static_cast<uint32_t>(rng() % 1000);
-    ch.data = Random(rng, rng() % 700);
+    ch.data = Random(rng, rng() % 3000);  // long enough for the widest path (16 blocks)
     cases.push_back(ch);
   }
   std::string failure;
