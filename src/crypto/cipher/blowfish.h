@@ -35,4 +35,14 @@ class BlowfishContext : public BlockCipher {
   bool hasKey_ = false;
 };
 
+// The operations by the names that bcrypt-style key derivation uses: the salted expansion of a
+// context's current state, and the plain key setup from the initial state.
+inline void BlowfishExpandState(BlowfishContext& context, const uint8_t* salt, int32_t saltLength,
+                                const uint8_t* key, int32_t keyLength) {
+  context.ExpandState(key, keyLength, salt, saltLength);
+}
+inline int BlowfishSetKey(BlowfishContext& context, const uint8_t* key, int32_t length) {
+  return context.SetKey(key, length);
+}
+
 }  // namespace tavrel

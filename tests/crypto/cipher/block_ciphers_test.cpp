@@ -263,11 +263,10 @@ TEST(BlowfishVectors, SchneierVectorsInEveryMode) {
 TEST(BlowfishVectors, SaltedExpansionDiffersFromUnsaltedAndIsDeterministic) {
   const uint8_t key[] = "secret", salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   BlowfishContext plain, salted, again;
-  plain.SetKey(key, 6);
+  ASSERT_EQ(BlowfishSetKey(plain, key, 6), 0);
   for (auto* c : {&salted, &again}) {
-    c->SetKey(key, 6);
     c->ResetState();
-    c->ExpandState(key, 6, salt, 16);
+    BlowfishExpandState(*c, salt, 16, key, 6);
   }
   uint32_t l1 = 0, r1 = 0, l2 = 0, r2 = 0, l3 = 0, r3 = 0;
   plain.Encrypt(l1, r1);
