@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -142,6 +144,62 @@ TEST(RandomSource, FailsWithoutAnySystemGenerator) {
   EXPECT_STREQ(kNoRandomSourceText, "No system random number generator is available.");
   uint8_t again[16];
   EXPECT_EQ(source.Generate(again, 0, 16), 0);
+}
+
+// A stand-in for the system's generators: BCryptGenRandom fails, the key container exists only
+// after CRYPT_NEWKEYSET, and CryptGenRandom fills with 0xA5.
+struct FakeCalls {
+  std::vector<uint32_t> acquireFlags;
+  std::string container;
+  uint32_t providerType = 0;
+  int released = 0;
+} g_fake;
+
+plat::NtStatus TAVREL_SYSAPI FailingGenRandom(plat::BcryptHandle, uint8_t*, uint32_t, uint32_t) {
+  return static_cast<plat::NtStatus>(0xC0000001);
+}
+int TAVREL_SYSAPI FakeAcquire(plat::LegacyProvider* context, const char* container, const char*,
+                              uint32_t type, uint32_t flags) {
+  g_fake.acquireFlags.push_back(flags);
+  g_fake.container = container ? container : "";
+  g_fake.providerType = type;
+  if (flags != 8) return 0;
+  *context = 77;
+  return 1;
+}
+int TAVREL_SYSAPI FakeRelease(plat::LegacyProvider context, uint32_t) {
+  g_fake.released += context == 77;
+  return 1;
+}
+int TAVREL_SYSAPI FakeGenRandom(plat::LegacyProvider, uint32_t count, uint8_t* out) {
+  std::memset(out, 0xA5, count);
+  return 1;
+}
+
+TEST(RandomSource, LegacyContainerIsCreatedWhenOpeningItFails) {
+  const plat::RandomFunctions saved = plat::RandomTable();
+  plat::RandomTable().BCryptGenRandom = FailingGenRandom;
+  plat::RandomTable().CryptAcquireContextA = FakeAcquire;
+  plat::RandomTable().CryptReleaseContext = FakeRelease;
+  plat::RandomTable().CryptGenRandom = FakeGenRandom;
+  g_fake = FakeCalls();
+  {
+    OSRandom os;
+    uint8_t buffer[6] = {};
+    EXPECT_EQ(os.Generate(buffer, 2, 4), 0);
+    EXPECT_EQ(buffer[1], 0);
+    EXPECT_EQ(buffer[2], 0xA5);
+    EXPECT_EQ(buffer[5], 0xA5);
+    EXPECT_TRUE(os.HoldsLegacyContext());
+    EXPECT_EQ(os.Generate(buffer, 0, 6), 0);  // the context is kept
+  }
+  plat::RandomTable() = saved;
+  ASSERT_EQ(g_fake.acquireFlags.size(), 2u);
+  EXPECT_EQ(g_fake.acquireFlags[0], 0u);
+  EXPECT_EQ(g_fake.acquireFlags[1], 8u);
+  EXPECT_EQ(g_fake.container, "_KSV_RNG_");
+  EXPECT_EQ(g_fake.providerType, 1u);
+  EXPECT_EQ(g_fake.released, 1);
 }
 
 TEST(RandomSource, DRBGSelectedServesAndIsThreadSafe) {
