@@ -1,12 +1,13 @@
 // The crypto provider's cost over the raw cipher engines: AES-128-GCM and ChaCha20-Poly1305 records
 // of 16 KB and 1 KB sealed through CryptoProvider (one selection per key, StartAEAD and one final
-// EncryptAEAD per record, as a record layer uses it) against the engine contexts driven directly,
-// with OpenSSL's EVP beside both. "provider_ratio" is the provider's throughput / the raw engine's
-// (at least 0.9 is the goal); "openssl_ratio" the provider's / OpenSSL's.
+// EncryptAEAD per record, as a record layer uses it) against the engine contexts driven directly
+// ("ratio" of BM_ProviderOverRawEngine: the provider's throughput / the raw engine's, at least 0.9
+// is the goal), and the provider beside OpenSSL's EVP (BM_ProviderBesideOpenSSL).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
+
+#include "bench_compare.h"
 
 #include "core/text/byte_string.h"
 #include "crypto/cipher/aead_crypt.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRecords = 64;
 
 struct Case {
@@ -47,11 +47,10 @@ int KeyBytes(const Case& c) {
   return c.chacha ? 32 : 16;
 }
 
-double ThroughProvider(const Case& c) {
+uint8_t ThroughProvider(const Case& c) {
   const Inputs& in = In();
   tavrel::CryptoProvider provider;
   tavrel::ByteString out;
-  auto t0 = Clock::now();
   provider.SelectCipher(c.chacha ? 17 : 15, in.key, KeyBytes(c), in.nonce, 12, 0, 0, 0, 0, "");
   tavrel::CipherEngine* engine = provider.Cipher();
   for (int r = 0; r < kRecords; ++r) {
@@ -59,14 +58,12 @@ double ThroughProvider(const Case& c) {
     out.SetLength(0);
     engine->EncryptAEAD(in.data.data(), 0, c.recordBytes, out, 1);
   }
-  benchmark::DoNotOptimize(out.Bytes()[0]);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return out.Bytes()[0];
 }
 
-double RawEngine(const Case& c) {
+uint8_t RawEngine(const Case& c) {
   const Inputs& in = In();
   tavrel::ByteString out, tag;
-  auto t0 = Clock::now();
   for (int r = 0; r < kRecords; ++r) {
     out.SetLength(0);
     if (c.chacha) {
@@ -84,18 +81,16 @@ double RawEngine(const Case& c) {
     }
     out.Append(tag.Bytes(), tag.Length());
   }
-  benchmark::DoNotOptimize(out.Bytes()[0]);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return out.Bytes()[0];
 }
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
-double Peer(const Case& c) {
+uint8_t OpenSSL(const Case& c) {
   const Inputs& in = In();
   std::vector<uint8_t> out(static_cast<size_t>(c.recordBytes) + 32);
   uint8_t tag[16];
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   const EVP_CIPHER* cipher = c.chacha ? EVP_chacha20_poly1305() : EVP_aes_128_gcm();
-  auto t0 = Clock::now();
   EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, nullptr);
   for (int r = 0; r < kRecords; ++r) {
     int len = 0;
@@ -105,32 +100,34 @@ double Peer(const Case& c) {
     EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
   }
-  double t = std::chrono::duration<double>(Clock::now() - t0).count();
   EVP_CIPHER_CTX_free(ctx);
-  benchmark::DoNotOptimize(out[0]);
-  return t;
+  return static_cast<uint8_t>(out[0] ^ tag[0]);
 }
 #endif
 
-void BM_ProviderAEAD(benchmark::State& state) {
+std::string Label(const Case& c) {
+  return std::string(c.chacha ? "ChaCha20-Poly1305 " : "AES-128-GCM ") +
+         std::to_string(c.recordBytes) + "B";
+}
+
+void BM_ProviderOverRawEngine(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
-  double provider = 0, raw = 0, peer = 0;
-  for (auto _ : state) {
-    provider += ThroughProvider(c);
-    raw += RawEngine(c);
-#ifdef TAVREL_BENCH_HAVE_OPENSSL
-    peer += Peer(c);
-#endif
-  }
-  const double bytes = static_cast<double>(state.iterations()) * kRecords * c.recordBytes;
-  state.counters["provider_MBps"] = bytes / provider / 1e6;
-  state.counters["raw_MBps"] = bytes / raw / 1e6;
-  state.counters["provider_ratio"] = raw / provider;
-  if (peer > 0) state.counters["openssl_ratio"] = peer / provider;
-  state.SetLabel(std::string(c.chacha ? "ChaCha20-Poly1305 " : "AES-128-GCM ") +
-                 std::to_string(c.recordBytes) + "B");
+  const auto times = tavrel::bench::TimePair(
+      state, [&] { return ThroughProvider(c); }, [&] { return RawEngine(c); });
+  tavrel::bench::ReportThroughput(state, times, double{kRecords} * c.recordBytes, "raw");
+  state.SetLabel(Label(c));
 }
+BENCHMARK(BM_ProviderOverRawEngine)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_ProviderAEAD)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+void BM_ProviderBesideOpenSSL(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const auto times = tavrel::bench::TimePair(
+      state, [&] { return ThroughProvider(c); }, [&] { return OpenSSL(c); });
+  tavrel::bench::ReportThroughput(state, times, double{kRecords} * c.recordBytes, "openssl");
+  state.SetLabel(Label(c));
+}
+BENCHMARK(BM_ProviderBesideOpenSSL)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
