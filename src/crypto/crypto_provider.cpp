@@ -199,7 +199,7 @@ int CryptoProvider::SelectCipher(int32_t id, const uint8_t* key, int32_t keyLeng
                                  int32_t blockMode, int32_t padding, int32_t mode,
                                  const char* options) {
   const bool cng = CanCNGServeCipher(id, ivLength, blockMode, options);
-  if (int refused = ResolveMode(id, mode, cng, CryptoAlgorithmKind(id))) return refused;
+  if (int refused = ResolveMode(id, mode, cng, kKindCipher)) return refused;
   if (mode_ == 1) {
     if (blockMode == kModeOFB || blockMode == kModeCTS) {
       SetLastErrorText(kCNGModeNotSupportedText);

@@ -105,6 +105,8 @@ const MatrixCase kMatrix[] = {
     {"fips-aes-bad-key", false, true, false, true, 0, 20, 16, 1, "", kCNG, 601, ""},
     {"fips-aes-bad-iv", false, true, false, true, 0, 16, 8, 1, "", kCNG, 602, ""},
     {"fips-aes-gcm", false, true, false, true, 15, 32, 12, 0, "", kCNG, 0, ""},
+    {"fips-unknown-cipher", false, true, false, true, 2001, 16, 16, 1, "", kRefused, 9999,
+     "The symmetrical algorithm  is not supported in FIPS mode."},
 };
 
 TEST_F(ProviderTest, ModeMatrixChoosesEngineAndResult) {

@@ -59,6 +59,39 @@ TEST_F(CNGTest, HashesEqualOwn) {
   EXPECT_EQ(CNGHash().SelectAlgorithm(5), 600);
 }
 
+// A system that refuses BCRYPT_HASH_REUSABLE_FLAG: the open is retried without it and reset
+// makes a new hash object.
+decltype(plat::CngHashFunctions::BCryptOpenAlgorithmProvider) g_realOpen = nullptr;
+plat::NtStatus TAVREL_SYSAPI OpenWithoutReuse(plat::BcryptHandle* handle, plat::WideText name,
+                                              plat::WideText implementation, uint32_t flags) {
+  if (flags & 0x20) return static_cast<plat::NtStatus>(0xC000000D);
+  return g_realOpen(handle, name, implementation, flags);
+}
+
+TEST_F(CNGTest, ResetWorksWithoutReusableHashes) {
+  if (!test::CNGLoaded()) GTEST_SKIP() << "no CNG in the native build";
+  plat::UnloadCryptoApis();  // closes the cached handles opened as reusable
+  plat::LoadCryptoApis();
+  g_realOpen = plat::CngHashTable().BCryptOpenAlgorithmProvider;
+  plat::CngHashTable().BCryptOpenAlgorithmProvider = OpenWithoutReuse;
+  {
+    CNGHash cng;
+    ASSERT_EQ(cng.SelectAlgorithm(1), 0);
+    EXPECT_FALSE(cng.IsReusable());
+    ASSERT_EQ(cng.Update("first", 5, 1), 0);
+    ASSERT_EQ(cng.Reset(), 0);
+    ASSERT_EQ(cng.Update("abc", 3, 1), 0);
+    EXPECT_EQ(test::ToHex(cng.Digest(), 32),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  }
+  plat::CngHashTable().BCryptOpenAlgorithmProvider = g_realOpen;
+  plat::UnloadCryptoApis();
+  plat::LoadCryptoApis();
+  CNGHash reusable;
+  ASSERT_EQ(reusable.SelectAlgorithm(1), 0);
+  if (!reusable.IsReusable()) std::printf("[ NOTE ] the system refuses reusable hash objects\n");
+}
+
 TEST_F(CNGTest, CloneContinuesTheRunningHash) {
   if (!test::CNGLoaded()) GTEST_SKIP() << "no CNG in the native build: nothing to clone";
   CNGHash cng;
