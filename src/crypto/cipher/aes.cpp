@@ -1,5 +1,7 @@
 #include "crypto/cipher/aes.h"
 
+#include <cstring>
+
 #include "crypto/cipher/aes_ni.h"
 #include "crypto/cipher/aes_tables.h"
 #include "crypto/cipher/cipher_bytes.h"
@@ -194,6 +196,25 @@ int AESContext::CtrXor(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t
     return 0;
   }
   return BlockCipher::CtrXor(counter, in, out, count);
+}
+
+int AESContext::CtrXor32(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count) {
+  if (!hasEncrypt_) return kCipherNoContext;
+  if (hardware_) {
+    aes_ni::CtrXor32(encBytes_, rounds_, counter, in, out, count);
+    return 0;
+  }
+  uint8_t block[16], stream[16];
+  std::memcpy(block, counter, 12);
+  uint32_t ctr = Load32BE(counter + 12);
+  for (size_t i = 0; i < count; ++i) {
+    Store32BE(block + 12, ctr++);
+    aes_portable::EncryptBlock(enc_, rounds_, block, stream);
+    XorBytes(out + 16 * i, in + 16 * i, stream, 16);
+  }
+  Store32BE(counter + 12, ctr);
+  Wipe(stream, sizeof stream);
+  return 0;
 }
 
 }  // namespace tavrel

@@ -29,6 +29,8 @@ class AESContext : public BlockCipher {
   int DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) override;
   int EncryptCbc(uint8_t* iv, const uint8_t* in, uint8_t* out, size_t count) override;
   int CtrXor(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count) override;
+  // CTR with a 32-bit counter in the last four bytes of the block, wrapping within them (GCM).
+  int CtrXor32(uint8_t* counter, const uint8_t* in, uint8_t* out, size_t count);
 
   int Rounds() const { return rounds_; }
   bool HasKey() const { return hasEncrypt_; }

@@ -88,8 +88,12 @@ TAVREL_AES_TARGET void EncryptCbc(const uint8_t* rk, int rounds, uint8_t* iv, co
   _mm_storeu_si128(reinterpret_cast<__m128i*>(iv), c);
 }
 
-TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
-                              uint8_t* out, size_t count) {
+namespace {
+
+// wide: the whole block is the counter; otherwise its last four bytes alone (GCM).
+template <bool wide>
+TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
+                                  uint8_t* out, size_t count) {
   uint64_t hi = 0, lo = 0;
   for (int i = 0; i < 8; ++i) {
     hi = (hi << 8) | counter[i];
@@ -102,7 +106,11 @@ TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, c
   };
   auto next = [&] {
     __m128i b = block(hi, lo);
-    if (++lo == 0) ++hi;
+    if (wide) {
+      if (++lo == 0) ++hi;
+    } else {
+      lo = (lo & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(lo + 1);
+    }
     return b;
   };
   size_t i = 0;
@@ -136,6 +144,18 @@ TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, c
   }
 }
 
+}  // namespace
+
+TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
+                              uint8_t* out, size_t count) {
+  Ctr<true>(rk, rounds, counter, in, out, count);
+}
+
+TAVREL_AES_TARGET void CtrXor32(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
+                                uint8_t* out, size_t count) {
+  Ctr<false>(rk, rounds, counter, in, out, count);
+}
+
 #else
 
 bool Available() { return false; }
@@ -143,6 +163,7 @@ void EncryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void DecryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void EncryptCbc(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 void CtrXor(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
+void CtrXor32(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
 
 #endif
 

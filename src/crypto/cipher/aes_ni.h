@@ -22,4 +22,8 @@ void EncryptCbc(const uint8_t* roundKeys, int rounds, uint8_t* iv, const uint8_t
 void CtrXor(const uint8_t* roundKeys, int rounds, uint8_t* counter, const uint8_t* in, uint8_t* out,
             size_t count);
 
+// The same with only the last four bytes counting, big-endian and wrapping within them (GCM).
+void CtrXor32(const uint8_t* roundKeys, int rounds, uint8_t* counter, const uint8_t* in,
+              uint8_t* out, size_t count);
+
 }  // namespace tavrel::aes_ni

@@ -12,7 +12,6 @@ using namespace cipher_bytes;
 namespace {
 
 constexpr int kPhaseIV = 0, kPhaseAAD = 1, kPhaseText = 2;
-constexpr size_t kBatchBlocks = 32;
 
 }  // namespace
 
@@ -139,25 +138,15 @@ int GCMContext::Process(const uint8_t* in, size_t length, uint8_t* out, bool enc
     haveStream_ = false;
     if ((rc = Increment())) return rc;
   }
-  alignas(16) uint8_t counters[16 * kBatchBlocks];
-  alignas(16) uint8_t stream[16 * kBatchBlocks];
   while (length) {
     if (buffered_ == 0 && length >= 16 && budget_ > 0) {
-      // Whole blocks: a batch of counter blocks through AES at once, then GHASH over the
-      // ciphertext. At most the budget's worth, so the increments below cannot fail.
+      // Whole blocks: the counter blocks through AES at once, GHASH over the ciphertext. At
+      // most the budget's worth, so the increments cannot fail.
       size_t n = length / 16;
-      if (n > kBatchBlocks) n = kBatchBlocks;
       if (n > budget_) n = budget_;
-      uint32_t ctr = Load32BE(y_ + 12);
-      for (size_t i = 0; i < n; ++i) {
-        std::memcpy(counters + 16 * i, y_, 12);
-        Store32BE(counters + 16 * i + 12, ctr + static_cast<uint32_t>(i));
-      }
-      if ((rc = aes_.EncryptBlocks(counters, stream, n))) return rc;
       if (!encrypting) ghash_.UpdateBlocks(x_, in, n);
-      XorBytes(out, in, stream, 16 * n);
+      if ((rc = aes_.CtrXor32(y_, in, out, n))) return rc;
       if (encrypting) ghash_.UpdateBlocks(x_, out, n);
-      Store32BE(y_ + 12, ctr + static_cast<uint32_t>(n));
       budget_ -= static_cast<uint32_t>(n);
       textBits_ += 128 * uint64_t{n};
       haveStream_ = false;
@@ -180,7 +169,6 @@ int GCMContext::Process(const uint8_t* in, size_t length, uint8_t* out, bool enc
       if ((rc = Increment())) return rc;
     }
   }
-  Wipe(stream, sizeof stream);
   return 0;
 }
 
