@@ -17,6 +17,7 @@ set(TAVREL_WINDOWS_ONLY_DIRS
 set(TAVREL_PORTABLE_DIRS
   net/http/http2
   crypto/cng
+  net/portable
 )
 
 function(tavrel_is_windows_only rel out)

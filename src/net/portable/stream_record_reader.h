@@ -1,0 +1,30 @@
+// Length-prefixed records on a stream (a 4-byte big-endian length, then that many bytes), as
+// Kerberos messages travel over TCP. Complete records go to the owner's datagram operation.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/byte_string.h"
+
+namespace tavrel {
+
+class RecordReceiver {
+ public:
+  virtual ~RecordReceiver() = default;
+  virtual int ResetReceiver() { return 0; }
+  // One record with the peer it came from; a non-zero result ends the delivery.
+  virtual int OnDatagram(const uint8_t* data, uint32_t n, const char* host, int32_t port) = 0;
+};
+
+class StreamRecordReader {
+ public:
+  int Attach(RecordReceiver* owner);
+  int Append(const uint8_t* bytes, uint32_t n, const char* host, int32_t port);
+  uint32_t Collected() const { return static_cast<uint32_t>(collected_.Length()); }
+
+ private:
+  RecordReceiver* owner_ = nullptr;
+  TextString collected_;
+};
+
+}  // namespace tavrel

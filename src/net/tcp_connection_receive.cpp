@@ -1,0 +1,99 @@
+// The receive loop: socket bytes into the LineBuffer, handed on unit by unit.
+#include <cstdio>
+
+#include "net/portable/script_log.h"
+#include "net/tcp_connection.h"
+#include "platform/message_pump.h"
+
+namespace tavrel {
+
+int TCPConnection::OnReceive(int mode) {
+  uint64_t start = 0;
+  const bool limitTime = InReceive && MaxReceiveDataTime >= 1;
+  if (limitTime) start = NowMillis();
+  LastReceiveError = 0;
+  auto mayGoOn = [&]() {
+    if (Socket == plat::kInvalidSocket && mode != kReceiveBuffered) return false;
+    if (!AcceptData && !IsFirewallNegotiating()) return false;
+    return Interrupted == 0 && InterruptRequest == 0;
+  };
+  auto deliverUnits = [&]() {
+    const char* unit = nullptr;
+    uint32_t length = 0;
+    while (mayGoOn() && Buffer.ReadToken(&unit, &length)) {
+      const int result = OnFirewallData(unit, length, 1);
+      if (result != 0) return result;
+    }
+    return 0;
+  };
+  for (;;) {
+    if (!mayGoOn()) return 0;
+    int result = deliverUnits();
+    if (result != 0) return result;
+    if (!mayGoOn()) return 0;
+    if (mode == kReceiveBuffered) return 0;
+    char* space = nullptr;
+    uint32_t size = Buffer.Capacity() - Buffer.Length();
+    if (size > 0) {
+      if (ClosePending && mode == kReceiveNotification) {
+        InReceive = 0;
+        return Close(CloseCode);
+      }
+      Buffer.GetWriteSpace(&space, &size);
+      const int got = plat::RecvSocket(Socket, space, static_cast<int>(size), 0);
+      if (got > 0) {
+        if (!TLSActive || IsFirewallNegotiating()) TraceData(kTraceReceived, space, got);
+        if (IsFirewallNegotiating() && Firewall.IsPlainNegotiation()) {
+          result = OnFirewallData(space, static_cast<uint32_t>(got), 0);
+          if (ClosePending && mode == kReceiveNotification) {
+            InReceive = 0;
+            return Close(CloseCode);
+          }
+          return result;
+        }
+        Buffer.Commit(static_cast<uint32_t>(got));
+      } else if (got < 0) {
+        const int error = plat::SocketLastError();
+        LastReceiveError = static_cast<uint32_t>(error);
+        if (error == plat::kWsaEWouldBlock || error == plat::kWsaENotSock ||
+            error == plat::kWsaEConnAborted || error == plat::kWsaEConnReset)
+          return error;
+        char text[64];
+        std::snprintf(text, sizeof text, "socket error in recv: %d", error);
+        FireError(error, text);
+        return error;
+      }
+      if (got == 0 || mode != kReceiveNotification) {
+        result = deliverUnits();
+        if (result != 0) return result;
+        const char* rest = nullptr;
+        uint32_t restLength = 0;
+        if ((AcceptData || IsFirewallNegotiating()) && Buffer.ReadAvailable(&rest, &restLength)) {
+          result = OnFirewallData(rest, restLength, 0);
+          if (result != 0) return result;
+        }
+        if (mode == kReceiveOnePass) return 0;
+        if (got == 0) {
+          InReceive = 0;
+          if (mode != kReceiveNotification) return 0;
+          return Close(CloseCode);
+        }
+      }
+    } else {
+      const char* all = nullptr;
+      uint32_t length = 0;
+      if (Buffer.ReadAvailable(&all, &length)) {
+        result = OnFirewallData(all, length, 0);
+        if (result != 0) return result;
+      }
+      if (!mayGoOn()) return 0;
+    }
+    if (limitTime && NowMillis() - start > MaxReceiveDataTime) {
+      ReReadPosted = 1;
+      plat::PostWindowMessage(Window, kMsgTCPNotify, Socket, plat::kFdRead);
+      return 0;
+    }
+  }
+}
+
+}  // namespace tavrel

@@ -1,0 +1,189 @@
+#include "platform/socket_api.h"
+
+#include <cstring>
+
+#include "platform/system_tables.h"
+#include "platform/win32/win.h"
+
+namespace plat {
+namespace {
+
+sockaddr_in MakeIPv4(uint32_t address, uint16_t port) {
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = address;
+  a.sin_port = htons(port);
+  return a;
+}
+
+sockaddr_in6 MakeIPv6(const SockAddrIn6& address, uint16_t port) {
+  sockaddr_in6 a;
+  std::memcpy(&a, &address, sizeof a);
+  a.sin6_family = AF_INET6;
+  a.sin6_port = htons(port);
+  return a;
+}
+
+}  // namespace
+
+int SocketLastError() { return ::WSAGetLastError(); }
+void SetSocketLastError(int code) { ::WSASetLastError(code); }
+
+SocketHandle OpenStreamSocket(bool ipv6) {
+  SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+
+int CloseSocketHandle(SocketHandle socket) { return ::closesocket(socket); }
+
+int BindIPv4(SocketHandle socket, uint32_t address, uint16_t port) {
+  sockaddr_in a = MakeIPv4(address, port);
+  return ::bind(socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+int BindIPv6(SocketHandle socket, const SockAddrIn6& address, uint16_t port) {
+  sockaddr_in6 a = MakeIPv6(address, port);
+  return ::bind(socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+int ConnectIPv4(SocketHandle socket, uint32_t address, uint16_t port) {
+  sockaddr_in a = MakeIPv4(address, port);
+  return ::connect(socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+int ConnectIPv6(SocketHandle socket, const SockAddrIn6& address, uint16_t port) {
+  sockaddr_in6 a = MakeIPv6(address, port);
+  return ::connect(socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+int ListenOn(SocketHandle socket, int backlog) { return ::listen(socket, backlog); }
+
+SocketHandle AcceptOn(SocketHandle socket) {
+  SOCKET s = ::accept(socket, nullptr, nullptr);
+  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+}
+
+int SetSocketOption(SocketHandle socket, int level, int name, int value) {
+  return ::setsockopt(socket, level, name, reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+int GetSocketOption(SocketHandle socket, int level, int name, int* value) {
+  int size = sizeof *value;
+  return ::getsockopt(socket, level, name, reinterpret_cast<char*>(value), &size);
+}
+
+int SetLingerOption(SocketHandle socket, int onOff, int seconds) {
+  linger l;
+  l.l_onoff = static_cast<u_short>(onOff);
+  l.l_linger = static_cast<u_short>(seconds);
+  return ::setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+}
+
+int SetKeepAliveValues(SocketHandle socket, uint32_t onOff, uint32_t timeMillis,
+                       uint32_t intervalMillis) {
+  uint32_t record[3] = {onOff, timeMillis, intervalMillis};
+  DWORD returned = 0;
+  return ::WSAIoctl(socket, 0x98000004u, record, sizeof record, nullptr, 0, &returned, nullptr,
+                    nullptr);
+}
+
+int SetNonBlocking(SocketHandle socket, bool on) {
+  u_long value = on ? 1 : 0;
+  return ::ioctlsocket(socket, FIONBIO, &value);
+}
+
+int AsyncSelectSocket(SocketHandle socket, void* window, uint32_t message, int32_t events) {
+  return ::WSAAsyncSelect(socket, static_cast<HWND>(window), message, events);
+}
+
+int SendSocket(SocketHandle socket, const void* data, int length, int flags) {
+  return ::send(socket, static_cast<const char*>(data), length, flags);
+}
+
+int RecvSocket(SocketHandle socket, void* buffer, int length, int flags) {
+  return ::recv(socket, static_cast<char*>(buffer), length, flags);
+}
+
+int SelectOne(SocketHandle socket, bool watchWrite, uint32_t waitMillis, SelectReady* ready) {
+  fd_set readSet, writeSet, exceptSet;
+  FD_ZERO(&readSet);
+  FD_ZERO(&writeSet);
+  FD_ZERO(&exceptSet);
+  FD_SET(socket, &readSet);
+  FD_SET(socket, &exceptSet);
+  if (watchWrite) FD_SET(socket, &writeSet);
+  timeval wait;
+  wait.tv_sec = static_cast<long>(waitMillis / 1000);
+  wait.tv_usec = static_cast<long>(waitMillis % 1000 * 1000);
+  int result = ::select(0, &readSet, watchWrite ? &writeSet : nullptr, &exceptSet, &wait);
+  if (result > 0) {
+    ready->readable = FD_ISSET(socket, &readSet) != 0;
+    ready->writable = watchWrite && FD_ISSET(socket, &writeSet) != 0;
+    ready->exception = FD_ISSET(socket, &exceptSet) != 0;
+  }
+  return result;
+}
+
+int GetLocalIPv4(SocketHandle socket, uint32_t* address, uint16_t* port) {
+  sockaddr_in a = {};
+  int size = sizeof a;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &size) != 0) return -1;
+  if (address) *address = a.sin_addr.s_addr;
+  if (port) *port = ntohs(a.sin_port);
+  return 0;
+}
+
+int GetLocalIPv6(SocketHandle socket, SockAddrIn6* address, uint16_t* port) {
+  sockaddr_in6 a = {};
+  int size = sizeof a;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &size) != 0) return -1;
+  if (address) std::memcpy(static_cast<void*>(address), &a, sizeof *address);
+  if (port) *port = ntohs(a.sin6_port);
+  return 0;
+}
+
+bool HasPeer(SocketHandle socket) {
+  sockaddr_in6 a = {};
+  int size = sizeof a;
+  return ::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+}
+
+uint32_t InetAddr(const char* text) { return ::inet_addr(text ? text : ""); }
+
+int HostByName(const char* text, uint32_t* address) {
+  hostent* host = ::gethostbyname(text);
+  if (!host || !host->h_addr_list || !host->h_addr_list[0]) return ::WSAGetLastError();
+  std::memcpy(address, host->h_addr_list[0], 4);
+  return 0;
+}
+
+int GetHostName(char* buffer, int size) { return ::gethostname(buffer, size); }
+
+int ResolveFirst(const char* text, int family, int flags, int socketType, void* out) {
+  const NameResolutionFunctions& f = NameResolution();
+  if (!f.getAddrInfo || !f.freeAddrInfo) return kNotLoaded;
+  addrinfo hints = {};
+  hints.ai_flags = flags;
+  hints.ai_family = family;
+  hints.ai_socktype = socketType;
+  addrinfo* list = nullptr;
+  int result = f.getAddrInfo(text, nullptr, &hints, &list);
+  if (result != 0) return result;
+  if (list && list->ai_addr) {
+    if (family == AF_INET6)
+      std::memcpy(out, list->ai_addr, sizeof(SockAddrIn6));
+    else
+      std::memcpy(out, &reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr, 4);
+  }
+  f.freeAddrInfo(list);
+  return 0;
+}
+
+int FormatNumericHost(const SockAddrIn6& address, char* out, uint32_t size) {
+  const NameResolutionFunctions& f = NameResolution();
+  if (!f.getNameInfo) return kNotLoaded;
+  return f.getNameInfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, out, size,
+                       nullptr, 0, NI_NUMERICHOST);
+}
+
+}  // namespace plat
