@@ -61,8 +61,12 @@ int AssignCut(TextString& target, const char* text) {
 }
 }  // namespace
 
-int FirewallSettings::SetUser(const char* text) { return AssignCut(User, text); }
-int FirewallSettings::SetPassword(const char* text) { return AssignCut(Password, text); }
+int FirewallSettings::SetUser(const char* text) {
+  return AssignCut(User, text);
+}
+int FirewallSettings::SetPassword(const char* text) {
+  return AssignCut(Password, text);
+}
 
 bool FirewallSettings::IsConnected() const {
   if (IsNegotiating()) return false;

@@ -266,7 +266,9 @@ int SocketBase::DoEvents() {
   return 0;
 }
 
-int SocketBase::PumpEvents() { return WaitEvents(SelectWaitMillis, Window); }
+int SocketBase::PumpEvents() {
+  return WaitEvents(SelectWaitMillis, Window);
+}
 
 int SocketBase::FlushEvents() {
   for (int i = 0; i < 100; ++i) WaitEvents(0, Window);

@@ -114,7 +114,7 @@ class SocketBase : public EngineBase {
   uint8_t PendingReadNotification = 0;
   ShortTextString KerberosSPN;
   TextString RecordedText;
-  uint8_t UseSystemSSPI = 1;      // held by the authentication context
+  uint8_t UseSystemSSPI = 1;       // held by the authentication context
   uint8_t ExtendedProtection = 0;  // held by the authentication context
   ShortTextString RecordToFile;
   FileHandle RecordFile;

@@ -30,8 +30,7 @@ int SocketBase::TraceData(int direction, const void* data, uint32_t n) {
     n = static_cast<uint32_t>(masked.Length());
   }
   if (LogDebugOption & 1)
-    WriteDebugLogDump(direction == kTraceSent ? "SEND" : "RECEIVE", bytes,
-                      static_cast<int32_t>(n));
+    WriteDebugLogDump(direction == kTraceSent ? "SEND" : "RECEIVE", bytes, static_cast<int32_t>(n));
   if (!RecordFile.IsOpen() && !RecordToString) return 0;
   if (direction != kTraceSent && direction != kTraceReceived) return 0;
   TextString block;

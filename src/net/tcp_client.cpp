@@ -21,7 +21,9 @@ int TCPClient::OnConnectComplete(int code) {
   return FireConnectedCode(code);
 }
 
-int TCPClient::OnDisconnected(int code) { return FireDisconnectedCode(code); }
+int TCPClient::OnDisconnected(int code) {
+  return FireDisconnectedCode(code);
+}
 
 int TCPClient::OnDataReceived(const char* data, uint32_t n, int lineEnded) {
   return FireDataInThunk(data, n, lineEnded);
@@ -37,7 +39,9 @@ int TCPClient::FireConnectionStatus(const char* event, int code) {
   return OnConnectionStatus(event ? event : "", code, code == 0 ? "OK" : LastErrorText.CStr());
 }
 
-int TCPClient::SetAcceptData(bool on) { return TCPConnection::SetAcceptData(on); }
+int TCPClient::SetAcceptData(bool on) {
+  return TCPConnection::SetAcceptData(on);
+}
 
 int TCPClient::ConnectTo(const char* host, int32_t port) {
   int result = SetRemoteHost(host);
@@ -64,6 +68,8 @@ int TCPClient::ConnectAndWait() {
   return LastConnectCode;
 }
 
-int TCPClient::DisconnectSSL() { return Close(0); }
+int TCPClient::DisconnectSSL() {
+  return Close(0);
+}
 
 }  // namespace tavrel

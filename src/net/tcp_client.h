@@ -65,8 +65,9 @@ class TCPClient : public TCPConnection {
     (void)message;
     return 0;
   }
-  virtual int OnSSLServerAuthentication(const void* certificate, int32_t length, const char* subject,
-                                        const char* issuer, const char* status, int* accept) {
+  virtual int OnSSLServerAuthentication(const void* certificate, int32_t length,
+                                        const char* subject, const char* issuer, const char* status,
+                                        int* accept) {
     (void)certificate, (void)length, (void)subject, (void)issuer, (void)status, (void)accept;
     return 0;
   }

@@ -24,8 +24,7 @@ TCPConnection::TCPConnection() {
       "ffdhe_3072,ffdhe_4096,ffdhe_6144,ffdhe_8192,x25519_mlkem_768,secp256r1_mlkem_768,"
       "secp384r1_mlkem_1024,mlkem_512,mlkem_768,mlkem_1024");
   TLS12SupportedGroups.AssignCStr("ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1");
-  SSLExcludedCACerts.AssignCStr(
-      "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
+  SSLExcludedCACerts.AssignCStr("6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
 }
 
 TCPConnection::~TCPConnection() {
@@ -86,7 +85,9 @@ int TCPConnection::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t 
         }
       } else {
         Connected = 0;
-        FirewallConnect(error);
+        // A failed first attempt of an address-family race is not the connect's outcome:
+        // the other family is tried next and reports.
+        if (!RacingFirstFamily) FirewallConnect(error);
         CloseSocket();
       }
       break;
@@ -268,13 +269,13 @@ int TCPConnection::OpenAttempt(bool firewallTarget, const char* hostText, uint32
                                int32_t port) {
   (void)hostText;
   if (!IPv6 && address == 0)
-    return SetErrorAndReturn(102, firewallTarget
-                                      ? "The FirewallHost address is invalid (0.0.0.0)."
-                                      : "The RemoteHost address is invalid (0.0.0.0).");
+    return SetErrorAndReturn(102, firewallTarget ? "The FirewallHost address is invalid (0.0.0.0)."
+                                                 : "The RemoteHost address is invalid (0.0.0.0).");
   if (port == 0)
     return SetErrorAndReturn(
-        116, firewallTarget ? "The FirewallPort is invalid (0)."
-                            : "RemotePort can't be zero. Please specify a valid service port number.");
+        116, firewallTarget
+                 ? "The FirewallPort is invalid (0)."
+                 : "RemotePort can't be zero. Please specify a valid service port number.");
   Connected = 0;
   Socket = plat::OpenStreamSocket(IPv6 != 0);
   if (Socket == plat::kInvalidSocket) return plat::SocketLastError();

@@ -150,6 +150,7 @@ class TCPConnection : public SocketBase {
   uint8_t InReceive = 0;
   uint8_t ReadyToSend = 1;
   uint8_t ReReadPosted = 0;
+  uint8_t RacingFirstFamily = 0;  // the IPv6 attempt of a Happy Eyeballs race is running
   LineBuffer Buffer;
   TextString AcceptedServerCert;
   TextString TLS12SupportedGroups, TLS13SupportedGroups, TLS13KeyShareGroups;

@@ -47,8 +47,8 @@ int TCPConnection::Config(ConfigSetting& s, const char** answer) {
   }
   if (s.NameIs("SocketHandle")) {
     if (!query) return 0;
-    return AnswerConfigInt64(
-        Socket == plat::kInvalidSocket ? -1 : static_cast<int64_t>(Socket), answer);
+    return AnswerConfigInt64(Socket == plat::kInvalidSocket ? -1 : static_cast<int64_t>(Socket),
+                             answer);
   }
   if (s.NameIs("LocalHost")) {
     if (query) return AnswerConfigText(GetLocalAddress(), answer);
@@ -166,8 +166,7 @@ int TCPConnection::Config(ConfigSetting& s, const char** answer) {
     return query ? AnswerConfigInt(static_cast<int32_t>(SSLNegotiatedKeySize), answer) : 0;
   if (s.NameIs("SSLNegotiatedKeyExchange")) return query ? text(SSLNegotiatedKeyExchange) : 0;
   if (s.NameIs("SSLNegotiatedKeyExchangeSize"))
-    return query ? AnswerConfigInt(static_cast<int32_t>(SSLNegotiatedKeyExchangeSize), answer)
-                 : 0;
+    return query ? AnswerConfigInt(static_cast<int32_t>(SSLNegotiatedKeyExchangeSize), answer) : 0;
   if (s.NameIs("SSLExcludedCACerts")) return text(SSLExcludedCACerts);
   if (s.NameIs("SSLServerCACerts")) return text(SSLServerCACerts);
   if (s.NameIs("RemoteHostName")) return query ? text(RemoteHostText) : 0;

@@ -97,8 +97,10 @@ int TCPConnection::ConnectHappyEyeballs(bool firewallTarget, const char* targetT
   char line[128];
   if (result == 0 && ConnectPending) {
     ArmTimeout();
+    RacingFirstFamily = 1;
     while (!Firewall.IsConnected() && Socket != plat::kInvalidSocket && PumpEvents() != 0) {
     }
+    RacingFirstFamily = 0;
   }
   if (result == 0 && Firewall.IsConnected()) {
     Log(3, "HappyEyeballs: Connected to remote host with IPv6", kInfo);
@@ -108,8 +110,7 @@ int TCPConnection::ConnectHappyEyeballs(bool firewallTarget, const char* targetT
   if (result != 0)
     std::snprintf(line, sizeof line, "HappyEyeballs: Connected failed: %d", result);
   else
-    std::snprintf(line, sizeof line, "HappyEyeballs: Connected failed: %s",
-                  LastErrorText.CStr());
+    std::snprintf(line, sizeof line, "HappyEyeballs: Connected failed: %s", LastErrorText.CStr());
   Log(3, line, kInfo);
   if (Socket != plat::kInvalidSocket) {
     AsyncSelect(Socket, Window, kMsgTCPNotify, 0);

@@ -135,8 +135,8 @@ int TCPConnection::SetKeepAlive(bool on) {
 
 namespace {
 int RecheckKeepAlive(TCPConnection& c) {
-  const bool off = c.KeepAliveTime < 1 && c.KeepAliveInterval < 1 && c.KeepAliveRetryCount < 1 &&
-                   !c.KeepAlive;
+  const bool off =
+      c.KeepAliveTime < 1 && c.KeepAliveInterval < 1 && c.KeepAliveRetryCount < 1 && !c.KeepAlive;
   return c.SetKeepAlive(!off);
 }
 }  // namespace

@@ -74,7 +74,9 @@ int TCPConnection::SendText(const char* text) {
   return SendBytes(text, n, true, false);
 }
 
-int64_t TCPConnection::GetTransferRate() { return RateWindow.Rate(MaxTransferRate, NowMillis()); }
+int64_t TCPConnection::GetTransferRate() {
+  return RateWindow.Rate(MaxTransferRate, NowMillis());
+}
 
 int TCPConnection::WaitForRateLimit() {
   for (;;) {

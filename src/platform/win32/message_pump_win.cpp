@@ -20,7 +20,9 @@ void DestroySocketWindow(void* window) {
   if (window) ::DestroyWindow(static_cast<HWND>(window));
 }
 
-bool IsWindowAlive(void* window) { return window && ::IsWindow(static_cast<HWND>(window)); }
+bool IsWindowAlive(void* window) {
+  return window && ::IsWindow(static_cast<HWND>(window));
+}
 
 bool PostWindowMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ::PostMessageA(static_cast<HWND>(window), message, wParam, lParam) != 0;
@@ -61,7 +63,9 @@ void TranslateAndDispatch(const QueuedMessage& message) {
   ::DispatchMessageA(&msg);
 }
 
-void PostQuit(int exitCode) { ::PostQuitMessage(exitCode); }
+void PostQuit(int exitCode) {
+  ::PostQuitMessage(exitCode);
+}
 
 void WaitForInput(uint32_t millis) {
   ::MsgWaitForMultipleObjects(0, nullptr, FALSE, millis, QS_ALLINPUT);

@@ -26,15 +26,21 @@ sockaddr_in6 MakeIPv6(const SockAddrIn6& address, uint16_t port) {
 
 }  // namespace
 
-int SocketLastError() { return ::WSAGetLastError(); }
-void SetSocketLastError(int code) { ::WSASetLastError(code); }
+int SocketLastError() {
+  return ::WSAGetLastError();
+}
+void SetSocketLastError(int code) {
+  ::WSASetLastError(code);
+}
 
 SocketHandle OpenStreamSocket(bool ipv6) {
   SOCKET s = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
   return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
 }
 
-int CloseSocketHandle(SocketHandle socket) { return ::closesocket(socket); }
+int CloseSocketHandle(SocketHandle socket) {
+  return ::closesocket(socket);
+}
 
 int BindIPv4(SocketHandle socket, uint32_t address, uint16_t port) {
   sockaddr_in a = MakeIPv4(address, port);
@@ -56,7 +62,9 @@ int ConnectIPv6(SocketHandle socket, const SockAddrIn6& address, uint16_t port) 
   return ::connect(socket, reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
-int ListenOn(SocketHandle socket, int backlog) { return ::listen(socket, backlog); }
+int ListenOn(SocketHandle socket, int backlog) {
+  return ::listen(socket, backlog);
+}
 
 SocketHandle AcceptOn(SocketHandle socket) {
   SOCKET s = ::accept(socket, nullptr, nullptr);
@@ -148,7 +156,9 @@ bool HasPeer(SocketHandle socket) {
   return ::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &size) == 0;
 }
 
-uint32_t InetAddr(const char* text) { return ::inet_addr(text ? text : ""); }
+uint32_t InetAddr(const char* text) {
+  return ::inet_addr(text ? text : "");
+}
 
 int HostByName(const char* text, uint32_t* address) {
   hostent* host = ::gethostbyname(text);
@@ -157,7 +167,9 @@ int HostByName(const char* text, uint32_t* address) {
   return 0;
 }
 
-int GetHostName(char* buffer, int size) { return ::gethostname(buffer, size); }
+int GetHostName(char* buffer, int size) {
+  return ::gethostname(buffer, size);
+}
 
 int ResolveFirst(const char* text, int family, int flags, int socketType, void* out) {
   const NameResolutionFunctions& f = NameResolution();
