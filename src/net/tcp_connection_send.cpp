@@ -60,7 +60,10 @@ int TCPConnection::SendBytes(const void* data, uint32_t n, bool progress, bool c
     remaining -= count;
     sentSoFar += count;
     if (!TLSActive && remaining < 1) return plat::kWsaEWouldBlock;
-    if (PumpEvents() == 0) return kResultInterrupted;
+    // A partial send leaves the socket able to take more at once and arms no write
+    // notification, so that pass does not block; a send that took nothing waits for one.
+    const uint32_t wait = count > 0 ? 0 : SelectWaitMillis;
+    if (WaitEvents(wait, Window) == 0) return kResultInterrupted;
     if (progress) {
       result = OnBytesSent(sentSoFar);
       if (result != 0) return result;
