@@ -22,6 +22,8 @@ int SocketBase::WriteConnectionLog(const void* bytes, uint32_t n) {
 }
 
 int SocketBase::TraceData(int direction, const void* data, uint32_t n) {
+  const bool dump = (LogDebugOption & 1) != 0;
+  if (!dump && !RecordFile.IsOpen() && !RecordToString) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   // Credentials in header lines never reach the log or the recording in clear.
   TextString masked;
@@ -29,7 +31,7 @@ int SocketBase::TraceData(int direction, const void* data, uint32_t n) {
     bytes = masked.Bytes();
     n = static_cast<uint32_t>(masked.Length());
   }
-  if (LogDebugOption & 1)
+  if (dump)
     WriteDebugLogDump(direction == kTraceSent ? "SEND" : "RECEIVE", bytes, static_cast<int32_t>(n));
   if (!RecordFile.IsOpen() && !RecordToString) return 0;
   if (direction != kTraceSent && direction != kTraceReceived) return 0;
