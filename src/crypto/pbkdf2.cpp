@@ -19,20 +19,65 @@ int32_t HashIdOfHMAC(int32_t hmacId) {
   return hmacId >= 45 && hmacId <= 51 ? kIds[hmacId - 45] : -1;
 }
 
-int Block(HMACObject& hmac, int32_t hashId, const void* password, int32_t passwordLength,
-          const uint8_t* salt, int32_t saltLength, uint32_t index, int32_t iterations, uint8_t* t,
-          int32_t hLen) {
+// HMAC with the keyed inner and outer states computed once: every iteration copies them instead
+// of hashing the padded key again.
+struct KeyedStates {
+  HashObject inner, outer;
+  int Init(uint32_t hashId, const void* password, int32_t passwordLength) {
+    const int32_t block = HMACBlockSize(static_cast<int32_t>(hashId));
+    uint8_t key[HMACObject::kMaxBlock] = {};
+    if (passwordLength > block) {
+      if (int rc = inner.SetAlgorithm(hashId)) return rc;
+      if (int rc = inner.Update(password, static_cast<uint32_t>(passwordLength))) return rc;
+      if (int rc = inner.Final()) return rc;
+      std::memcpy(key, inner.digest.Bytes(), static_cast<size_t>(inner.digest.Length()));
+    } else if (passwordLength > 0) {
+      std::memcpy(key, password, static_cast<size_t>(passwordLength));
+    }
+    uint8_t pad[HMACObject::kMaxBlock];
+    for (int32_t i = 0; i < block; ++i) pad[i] = key[i] ^ 0x36;
+    int rc = inner.SetAlgorithm(hashId);
+    if (!rc) rc = inner.Update(pad, static_cast<uint32_t>(block));
+    for (int32_t i = 0; i < block; ++i) pad[i] = key[i] ^ 0x5C;
+    if (!rc) rc = outer.SetAlgorithm(hashId);
+    if (!rc) rc = outer.Update(pad, static_cast<uint32_t>(block));
+    std::memset(key, 0, sizeof key);
+    std::memset(pad, 0, sizeof pad);
+    return rc;
+  }
+  // work = HMAC(data); work.digest holds the MAC.
+  int MAC(HashObject& work, const uint8_t* data, int32_t length) const {
+    int rc = work.CopyFrom(inner);
+    if (!rc) rc = work.Update(data, static_cast<uint32_t>(length));
+    if (!rc) rc = work.Final();
+    uint8_t innerDigest[64];
+    const int32_t n = work.digest.Length();
+    if (!rc) std::memcpy(innerDigest, work.digest.Bytes(), static_cast<size_t>(n));
+    if (!rc) rc = work.CopyFrom(outer);
+    if (!rc) rc = work.Update(innerDigest, static_cast<uint32_t>(n));
+    if (!rc) rc = work.Final();
+    return rc;
+  }
+};
+
+int Block(const KeyedStates& keyed, HashObject& work, const uint8_t* salt, int32_t saltLength,
+          uint32_t index, int32_t iterations, uint8_t* t, int32_t hLen) {
   ByteString u;
   if (int rc = u.Assign(salt, saltLength)) return rc;
   const uint8_t counter[4] = {static_cast<uint8_t>(index >> 24), static_cast<uint8_t>(index >> 16),
                               static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index)};
   if (int rc = u.Append(counter, 4)) return rc;
   std::memset(t, 0, static_cast<size_t>(hLen));
-  if (int rc = hmac.Init(hashId, password, passwordLength)) return rc;
+  // U lives in its own buffer: the next MAC overwrites the work object's digest.
+  uint8_t previous[64];
+  const uint8_t* data = u.Bytes();
+  int32_t length = u.Length();
   for (int32_t i = 0; i < iterations; ++i) {
-    if (int rc = hmac.Update(u.Bytes(), u.Length(), 1)) return rc;
-    if (int rc = u.Assign(hmac.MAC(), hmac.MACLength())) return rc;
-    for (int32_t j = 0; j < hLen; ++j) t[j] ^= u.Bytes()[j];
+    if (int rc = keyed.MAC(work, data, length)) return rc;
+    length = work.digest.Length();
+    std::memcpy(previous, work.digest.Bytes(), static_cast<size_t>(length));
+    data = previous;
+    for (int32_t j = 0; j < hLen; ++j) t[j] ^= previous[j];
   }
   return 0;
 }
@@ -51,10 +96,12 @@ int PBKDF2Derive(HMACObject& hmac, int32_t hashId, const void* password, int32_t
   const int32_t blocks = (dkLen + hLen - 1) / hLen;
   ByteString buffer;
   if (int rc = buffer.SetLength(blocks * hLen)) return rc;
+  KeyedStates keyed;
+  if (int rc = keyed.Init(static_cast<uint32_t>(hashId), password, passwordLength)) return rc;
+  hmac.hashId = hashId;
   for (int32_t i = 1; i <= blocks; ++i) {
-    if (int rc = Block(hmac, hashId, password, passwordLength, static_cast<const uint8_t*>(salt),
-                       saltLength, static_cast<uint32_t>(i), iterations,
-                       buffer.Bytes() + (i - 1) * hLen, hLen))
+    if (int rc = Block(keyed, hmac.inner, static_cast<const uint8_t*>(salt), saltLength,
+                       static_cast<uint32_t>(i), iterations, buffer.Bytes() + (i - 1) * hLen, hLen))
       return rc;
   }
   std::memcpy(out, buffer.Bytes(), static_cast<size_t>(dkLen));
