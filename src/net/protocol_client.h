@@ -27,7 +27,7 @@ class ProtocolClient : public TCPClient {
   virtual int OnReplyWait() { return 0; }
   virtual int Connect() { return ConnectAndWait(); }
   virtual int Disconnect() { return DisconnectSSL(); }
-  virtual int ResetProtocol() { return 0; }
+  virtual int Reset() { return 0; }
   using TCPConnection::Connect;
 
   int WaitForReply();

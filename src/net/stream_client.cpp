@@ -29,9 +29,11 @@ int StreamClient::Disconnect() {
   return SetConnected(false);
 }
 
-int StreamClient::ResetProtocol() {
+int StreamClient::Reset() {
+  if (ResetSSLState() != 0) return 1;
   SetTimeout(TimeoutInMilliseconds ? 60000 : 60, true);
   Buffer.SetLineMode(false);
+  InterruptedReported = 0;
   return 0;
 }
 

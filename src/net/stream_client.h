@@ -25,7 +25,7 @@ class StreamClient : public ProtocolClient {
   int OnDataIn(const char* data, uint32_t n, int endOfUnit) override;
   int Connect() override { return ConnectTo(RemoteHostText.CStr(), RemotePort); }
   int Disconnect() override;
-  int ResetProtocol() override;
+  int Reset() override;
   using TCPConnection::Connect;
 
   void Interrupt() {

@@ -30,7 +30,36 @@ class TCPClient : public TCPConnection {
   }
   int SetAcceptData(bool on) override;
 
+  int SetMaxLineLength(uint32_t n) override;
+  uint32_t GetMaxLineLength() override {
+    return TLSActive ? DecryptedBuffer.Capacity() : Buffer.Capacity();
+  }
+  int FireSSLStatus(const char* message) override { return FireSSLStatusEvent(message); }
+  int FireSSLError(int code, const char* description) override {
+    return FireErrorEvent(code, description);
+  }
+  // Switches between the plain data path and the TLS one; the line settings move to the
+  // buffer that carries the plaintext. 200 when a buffer cannot be reserved.
+  int SetSSLActive(bool on);
+  int ResetSSLState() { return SetSSLActive(false) == 0 ? 0 : 1; }
+
   int FireConnectedCode(int code) { return ReportConnected(code); }
+  int FireSSLStatusThunk(const char* message) { return FireSSLStatusEvent(message); }
+  int FireReadyToSend() { return OnReadyToSend(); }
+  int FireErrorEvent(int code, const char* description) { return OnError(code, description); }
+  int FireConnectionStatusEvent(const char* event, int code, const char* description) {
+    return OnConnectionStatus(event, code, description);
+  }
+  int FireSSLStatusEvent(const char* message) { return OnSSLStatus(message); }
+  int FireSSLServerAuthentication(const void* certificate, int32_t length, const char* subject,
+                                  const char* issuer, const char* status, int* accept) {
+    return OnSSLServerAuthentication(certificate, length, subject, issuer, status, accept);
+  }
+  int OnServerCertificateRaw(const void* certificate, int32_t length, const char* subject,
+                             const char* issuer, const char* status, int* accept) {
+    ServerCertificate.Assign(certificate, length);
+    return FireSSLServerAuthentication(certificate, length, subject, issuer, status, accept);
+  }
   int FireDisconnectedCode(int code) { return ReportDisconnected(code); }
   int FireReadyToSendThunk() { return OnReadyToSend(); }
   virtual int FireDataInThunk(const char* data, uint32_t n, int endOfLine) {
@@ -82,6 +111,9 @@ class TCPClient : public TCPConnection {
   int32_t LastConnectCode = 0;
   bool ConnectReported = false;
   LineBuffer DecryptedBuffer;
+  TextString ServerCertificate;  // as received from the server
+  uint8_t AcceptDataRequest = 1;
+  uint8_t TLSPathFlags = 0;
 };
 
 }  // namespace tavrel

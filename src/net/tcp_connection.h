@@ -59,6 +59,37 @@ class TCPConnection : public SocketBase {
   virtual int SendChunkHeader(const void*, uint32_t) { return 0; }
   virtual int SendChunkTrailer() { return 0; }
   virtual int SetAcceptData(bool on);
+  // ---- the TLS and traversal hooks: a plain connection has no TLS engine and runs no
+  // firewall negotiation, so these keep their plain behaviour until those layers override them
+  virtual void* GetPlatformSecurityContext() { return nullptr; }
+  virtual void* GetSSLCertKey() { return nullptr; }
+  virtual int SetAcceptServerCert(const void* encoded, int32_t length) {
+    return AcceptedServerCert.Assign(encoded, length);
+  }
+  virtual int SendFirewallRequest(const void* data, uint32_t n) {
+    return SendRaw(data, n, 0, false);
+  }
+  virtual int OnFirewallResponse(const char*, uint32_t) { return 0; }
+  virtual int ResetTLS() { return 0; }
+  virtual int StartTLS() { return 0; }
+  virtual int OnPeerClosedDuringTLS() { return 0; }
+  virtual int ReceiveTLSData(const char* data, uint32_t n) { return OnDataReceived(data, n, 0); }
+  virtual int SendTLSData(const void* data, uint32_t n) { return SendRaw(data, n, 0, false); }
+  virtual int FlushTLSData() { return 0; }
+  virtual int DeliverDecryptedData(const char* data, uint32_t n) {
+    return OnDataReceived(data, n, 0);
+  }
+  virtual int OnHandshakeComplete() { return OnWritable(); }
+  virtual int FireSSLStatus(const char*) { return 0; }
+  virtual int FireSSLError(int, const char*) { return 0; }
+  virtual int OnServerCertificate(const void*, int32_t, const char*, const char*, const char*) {
+    return 0;
+  }
+  virtual int CopyTLSSettings(const TCPConnection&) { return 0; }
+  virtual int FireSSLConnectionRequest(const void*, int32_t, const char*, const char*, const char*,
+                                       int*) {
+    return 0;
+  }
   virtual int Log(int level, const char* message, const char* type) {
     (void)level, (void)message, (void)type;
     return 0;
@@ -115,6 +146,14 @@ class TCPConnection : public SocketBase {
   int SendText(const char* text);
   uint32_t GetLastSentCount() const { return LastSentCount; }
   int64_t GetTransferRate();
+  // recv, send and the error of the last send (the completion-port engine is not used here).
+  int Receive(plat::SocketHandle socket, void* buffer, int n, int flags) {
+    return plat::RecvSocket(socket, buffer, n, flags);
+  }
+  int Send(plat::SocketHandle socket, const void* buffer, int n, int flags) {
+    return plat::SendSocket(socket, buffer, n, flags);
+  }
+  int GetSendError(plat::SocketHandle) const { return plat::SocketLastError(); }
   int WaitForRateLimit();
 
   bool IsFirewallNegotiating() const { return Firewall.IsNegotiating(); }
@@ -172,6 +211,9 @@ class TCPConnection : public SocketBase {
   void ApplySocketOptions();
   void TraceIfPlain(int direction, const void* data, uint32_t n);
 };
+
+// inet_addr of the text is a valid address.
+bool IsIPv4Literal(const char* text);
 
 // Milliseconds of the system clock (since 1601), for rate windows and receive time limits.
 uint64_t NowMillis();

@@ -12,6 +12,10 @@ namespace {
 constexpr const char kInfo[] = "Info";
 }
 
+bool IsIPv4Literal(const char* text) {
+  return plat::InetAddr(text) != plat::kInaddrNone;
+}
+
 int TCPConnection::HappyEyeballsSelect(const char* localText, const char* remoteText) {
   localText = localText ? localText : "";
   remoteText = remoteText ? remoteText : "";
@@ -32,9 +36,8 @@ int TCPConnection::HappyEyeballsSelect(const char* localText, const char* remote
   } else {
     h.localText.AssignCStr(localText);
     h.remoteText.AssignCStr(remoteText);
-    const HappyEyeballsChoice choice =
-        ChooseAddressFamily(localText, plat::InetAddr(localText) != plat::kInaddrNone && *localText,
-                            remoteText, plat::InetAddr(remoteText) != plat::kInaddrNone);
+    const HappyEyeballsChoice choice = ChooseAddressFamily(
+        localText, *localText && IsIPv4Literal(localText), remoteText, IsIPv4Literal(remoteText));
     h.decided = choice.decided ? 1 : 0;
     h.useIPv6 = choice.preferIPv6 ? 1 : 0;
   }

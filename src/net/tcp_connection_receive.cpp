@@ -40,7 +40,7 @@ int TCPConnection::OnReceive(int mode) {
         return Close(CloseCode);
       }
       Buffer.GetWriteSpace(&space, &size);
-      const int got = plat::RecvSocket(Socket, space, static_cast<int>(size), 0);
+      const int got = Receive(Socket, space, static_cast<int>(size), 0);
       if (got > 0) {
         if (!TLSActive || IsFirewallNegotiating()) TraceData(kTraceReceived, space, got);
         if (IsFirewallNegotiating() && Firewall.IsPlainNegotiation()) {

@@ -17,7 +17,7 @@ int TCPConnection::SendRaw(const void* data, uint32_t n, int flags, bool tlsRead
     return plat::kWsaENotConn;
   }
   if (n == 0) return 0;
-  const int sent = plat::SendSocket(Socket, data, static_cast<int>(n), flags);
+  const int sent = Send(Socket, data, static_cast<int>(n), flags);
   if (sent >= 0) {
     if (!AbsoluteTimeout) ArmTimeout();
     LastSentCount = static_cast<uint32_t>(sent);
@@ -32,7 +32,7 @@ int TCPConnection::SendRaw(const void* data, uint32_t n, int flags, bool tlsRead
   }
   LastSentCount = 0;
   if (!UseWindowsMessages) AsyncEvents |= plat::kFdWrite;
-  const int error = plat::SocketLastError();
+  const int error = GetSendError(Socket);
   if (error == plat::kWsaEWouldBlock) ReadyToSend = 0;
   return error;
 }

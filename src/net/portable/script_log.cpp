@@ -18,7 +18,7 @@ bool HasRawLineEnds(const uint8_t* data, uint32_t n) {
   return false;
 }
 
-int AppendScriptEscaped(ByteString& out, const uint8_t* data, uint32_t n, bool rawLineEnds) {
+int EscapeForScriptLog(ByteString& out, const uint8_t* data, uint32_t n, bool rawLineEnds) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t b = data[i];
     int result = 0;
@@ -52,7 +52,7 @@ int AppendScriptBlock(ByteString& out, int direction, const uint8_t* data, uint3
   int result = out.AppendCStr("\r\n");
   if (result == 0) result = out.AppendCStr(command);
   if (result == 0) result = out.AppendCStr(" \"");
-  if (result == 0) result = AppendScriptEscaped(out, data, n, raw);
+  if (result == 0) result = EscapeForScriptLog(out, data, n, raw);
   if (result == 0) result = out.AppendCStr("\"\r\n");
   return result;
 }

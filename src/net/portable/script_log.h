@@ -16,7 +16,7 @@ constexpr int kTraceReceived = 1;
 bool HasRawLineEnds(const uint8_t* data, uint32_t n);
 
 // Appends the escaped form of the data.
-int AppendScriptEscaped(ByteString& out, const uint8_t* data, uint32_t n, bool rawLineEnds);
+int EscapeForScriptLog(ByteString& out, const uint8_t* data, uint32_t n, bool rawLineEnds);
 
 // Appends a whole block (CR LF, command, space, quoted escaped data, CR LF). Directions other
 // than sent and received append nothing.
