@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/config_setting.h"
+#include "core/events/event_fire.h"
 #include "core/file_by_name.h"
 #include "core/file_names.h"
 #include "core/file_paths.h"
@@ -114,22 +115,40 @@ int ArchiveBase::DoEvents() {
   return plat::PumpOneMessage();
 }
 
-void ArchiveBase::FireFileStart(int32_t index, const char* fileName, int32_t* skip) {
-  if (Events) Events->FileStart(index, fileName, skip);
+int ArchiveBase::FireFileStart(int32_t index, const char* fileName, int32_t* skip) {
+  const char* name = EventTextArg(fileName);
+  return FireEvent<ArchiveEventSink>(
+      *this, "FileStart", [&](ArchiveEventSink& s) { return s.FileStart(&index, name, skip); });
 }
-void ArchiveBase::FireFileDone(int32_t index) {
-  if (Events) Events->FileDone(index);
+
+int ArchiveBase::FireFileDone(int32_t index) {
+  return FireEvent<ArchiveEventSink>(*this, "FileDone",
+                                     [&](ArchiveEventSink& s) { return s.FileDone(&index); });
 }
-void ArchiveBase::FireArchiveError(const char* description, int32_t code, int32_t index,
-                                   const char* fileName, int32_t* ignore) {
-  if (Events) Events->ArchiveError(description, code, index, fileName, ignore);
+
+int ArchiveBase::FireArchiveError(const char* description, int32_t code, int32_t index,
+                                  const char* fileName, int32_t* ignore) {
+  const char* text = EventTextArg(description);
+  const char* name = EventTextArg(fileName);
+  return FireEvent<ArchiveEventSink>(*this, "ArchiveError", [&](ArchiveEventSink& s) {
+    return s.ArchiveError(&text, &code, &index, &name, ignore);
+  });
 }
-void ArchiveBase::FireReplaceQuery(TextString& fileName, int32_t* replace) {
-  if (Events) Events->ReplaceQuery(fileName, replace);
+
+int ArchiveBase::FireReplaceQuery(TextString& fileName, int32_t* replace) {
+  return FireEvent<ArchiveEventSink>(*this, "ReplaceQuery", [&](ArchiveEventSink& s) {
+    return s.ReplaceQuery(&fileName, replace);
+  });
 }
-void ArchiveBase::FireArchiveProgress(const void* data, int32_t length, const char* fileName,
-                                      int64_t processed, int32_t percent) {
-  if (Events) Events->ArchiveProgress(data, length, fileName, processed, percent);
+
+int ArchiveBase::FireArchiveProgress(const void* data, int32_t length, const char* fileName,
+                                     int64_t processed, int32_t percent) {
+  if (!Sink) return 0;  // no copy of the data for nobody
+  EventBytes bytes(data, length);
+  const char* name = EventTextArg(fileName);
+  return FireEvent<ArchiveEventSink>(*this, "ArchiveProgress", [&](ArchiveEventSink& s) {
+    return s.ArchiveProgress(bytes.DataRef(), bytes.LengthRef(), &name, &processed, &percent);
+  });
 }
 
 int ArchiveBase::ReportProgress(const char* name, int32_t index, const void* data, int32_t length) {

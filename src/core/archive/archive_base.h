@@ -6,6 +6,7 @@
 
 #include "core/data_stream.h"
 #include "core/engine_base.h"
+#include "core/events/event_sink.h"
 #include "core/stream.h"
 #include "core/text/byte_string.h"
 
@@ -27,25 +28,38 @@ constexpr int kArchiveFinished = 1;
 constexpr int kArchiveCompressing = 2;
 constexpr int kArchiveExtracting = 3;
 
-// The events of an archive engine; a sink overrides what it wants to see.
-class ArchiveEventSink {
+// The events of an archive engine, in this order; each takes the addresses of its parameters
+// (the trailing flag addresses are the engine's own flags) and answers the owner's code, which
+// never fails the operation: a non-zero answer becomes the engine's event error. A sink
+// overrides what it wants to see.
+class ArchiveEventSink : public EventSink {
  public:
-  virtual ~ArchiveEventSink() = default;
-  virtual void FileStart(int32_t index, const char* fileName, int32_t* skip) {
+  void SetEventCodePage(int32_t) override {}
+  // The sink may set the pass-over flag.
+  virtual int FileStart(int32_t* index, const char* fileName, int32_t* skip) {
     (void)index, (void)fileName, (void)skip;
+    return 0;
   }
-  virtual void FileDone(int32_t index) { (void)index; }
-  virtual void ArchiveError(const char* description, int32_t code, int32_t index,
-                            const char* fileName, int32_t* ignore) {
+  virtual int FileDone(int32_t* index) {
+    (void)index;
+    return 0;
+  }
+  // The ignore flag comes preset to ContinueOnError; set, the operation goes on.
+  virtual int ArchiveError(const char** description, int32_t* code, int32_t* index,
+                           const char** fileName, int32_t* ignore) {
     (void)description, (void)code, (void)index, (void)fileName, (void)ignore;
+    return 0;
   }
   // The sink may change the name (a changed name always proceeds) and the replace flag.
-  virtual void ReplaceQuery(TextString& fileName, int32_t* replace) {
+  virtual int ReplaceQuery(TextString* fileName, int32_t* replace) {
     (void)fileName, (void)replace;
+    return 0;
   }
-  virtual void ArchiveProgress(const void* data, int32_t length, const char* fileName,
-                               int64_t processed, int32_t percent) {
+  // The data is the empty text of length 0 unless WriteToProgressEvent is set.
+  virtual int ArchiveProgress(const char** data, int32_t* length, const char** fileName,
+                              int64_t* processed, int32_t* percent) {
     (void)data, (void)length, (void)fileName, (void)processed, (void)percent;
+    return 0;
   }
 };
 
@@ -78,14 +92,15 @@ class ArchiveBase : public EngineBase {
     return 0;
   }
 
-  // Events; without a sink they do nothing.
-  virtual void FireFileStart(int32_t index, const char* fileName, int32_t* skip);
-  virtual void FireFileDone(int32_t index);
-  virtual void FireArchiveError(const char* description, int32_t code, int32_t index,
-                                const char* fileName, int32_t* ignore);
-  virtual void FireReplaceQuery(TextString& fileName, int32_t* replace);
-  virtual void FireArchiveProgress(const void* data, int32_t length, const char* fileName,
-                                   int64_t processed, int32_t percent);
+  // Events, handed to the sink (an ArchiveEventSink); without one they do nothing. Each
+  // returns 0 whatever the sink answers.
+  virtual int FireFileStart(int32_t index, const char* fileName, int32_t* skip);
+  virtual int FireFileDone(int32_t index);
+  virtual int FireArchiveError(const char* description, int32_t code, int32_t index,
+                               const char* fileName, int32_t* ignore);
+  virtual int FireReplaceQuery(TextString& fileName, int32_t* replace);
+  virtual int FireArchiveProgress(const void* data, int32_t length, const char* fileName,
+                                  int64_t processed, int32_t percent);
 
   // Every setting back to its default.
   void ResetStream();
@@ -139,7 +154,8 @@ class ArchiveBase : public EngineBase {
   TextString Encoding;
   // The member being worked on, for progress reports.
   TextString CurrentName;
-  ArchiveEventSink* Events = nullptr;
+  // The sink of the archive events (EngineBase::Sink typed for this engine).
+  void SetEvents(ArchiveEventSink* sink) { Sink = sink; }
 
  private:
   int NotImplemented();

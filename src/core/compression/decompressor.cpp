@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/compression/gzip_header.h"
+#include "core/events/event_fire.h"
 
 namespace tavrel {
 namespace {
@@ -73,12 +74,26 @@ void Decompressor::Emit(const uint8_t* data, int32_t length, bool compressed) {
     if (space && space != data) std::memcpy(space, data, static_cast<size_t>(length));
     if (space) OutputUsed += length;
   }
-  if (DataSink) {
-    if (compressed)
-      DataSink->CompressedData(data, length);
-    else
-      DataSink->DecompressedData(data, length);
-  }
+  if (compressed)
+    FireCompressedData(data, length);
+  else
+    FireDecompressedData(data, length);
+}
+
+int Decompressor::FireCompressedData(const uint8_t* data, int32_t length) {
+  if (!Sink) return 0;  // no copy of the block for nobody
+  EventBytes bytes(data, length);
+  return FireEvent<DecompressorSink>(*this, "CompressedData", [&](DecompressorSink& s) {
+    return s.CompressedData(bytes.DataRef(), bytes.LengthRef());
+  });
+}
+
+int Decompressor::FireDecompressedData(const uint8_t* data, int32_t length) {
+  if (!Sink) return 0;
+  EventBytes bytes(data, length);
+  return FireEvent<DecompressorSink>(*this, "DecompressedData", [&](DecompressorSink& s) {
+    return s.DecompressedData(bytes.DataRef(), bytes.LengthRef());
+  });
 }
 
 void Decompressor::BeginCapture() {

@@ -23,12 +23,20 @@ constexpr int32_t kModeRawDeflate = 0;
 constexpr int32_t kModeZlib = 1;
 constexpr int32_t kModeGzip = 2;
 
-// Receives the bytes each call produces.
-class DecompressorSink {
+// The events of the block engine, in this order: the bytes each call produces, by the addresses
+// of their address and length (zero-terminated for the sink's sake). The answer is the owner's
+// code, which never fails the call: a non-zero answer becomes the engine's event error.
+class DecompressorSink : public EventSink {
  public:
-  virtual ~DecompressorSink() = default;
-  virtual void CompressedData(const uint8_t* data, int32_t length) { (void)data, (void)length; }
-  virtual void DecompressedData(const uint8_t* data, int32_t length) { (void)data, (void)length; }
+  void SetEventCodePage(int32_t) override {}
+  virtual int CompressedData(const char** data, int32_t* length) {
+    (void)data, (void)length;
+    return 0;
+  }
+  virtual int DecompressedData(const char** data, int32_t* length) {
+    (void)data, (void)length;
+    return 0;
+  }
 };
 
 class Decompressor : public ArchiveBase {
@@ -42,12 +50,18 @@ class Decompressor : public ArchiveBase {
   int DecompressBlock(const void* data, int32_t length, const uint8_t** output,
                       int32_t* outputLength);
 
-  // The archive events have no meaning here.
-  void FireFileStart(int32_t, const char*, int32_t*) override {}
-  void FireFileDone(int32_t) override {}
-  void FireArchiveError(const char*, int32_t, int32_t, const char*, int32_t*) override {}
-  void FireReplaceQuery(TextString&, int32_t*) override {}
-  void FireArchiveProgress(const void*, int32_t, const char*, int64_t, int32_t) override {}
+  // The data events, handed to the sink (a DecompressorSink); 0 whatever it answers.
+  int FireCompressedData(const uint8_t* data, int32_t length);
+  int FireDecompressedData(const uint8_t* data, int32_t length);
+
+  // The archive events have no meaning here (and the sink is not an archive sink).
+  int FireFileStart(int32_t, const char*, int32_t*) override { return 0; }
+  int FireFileDone(int32_t) override { return 0; }
+  int FireArchiveError(const char*, int32_t, int32_t, const char*, int32_t*) override { return 0; }
+  int FireReplaceQuery(TextString&, int32_t*) override { return 0; }
+  int FireArchiveProgress(const void*, int32_t, const char*, int64_t, int32_t) override {
+    return 0;
+  }
 
   int32_t Mode = kModeRawDeflate;
   TextString Output;
@@ -67,7 +81,8 @@ class Decompressor : public ArchiveBase {
   int32_t HeaderNeeded = 0;
   int32_t HeaderPosition = 0;
   uint32_t HeaderFlags = 0;
-  DecompressorSink* DataSink = nullptr;
+  // The sink of the data events (EngineBase::Sink typed for this engine).
+  void SetEvents(DecompressorSink* sink) { Sink = sink; }
 
  private:
   int CompressStep(bool final);

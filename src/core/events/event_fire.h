@@ -57,4 +57,20 @@ int FireEvent(EngineBase& engine, Call&& call) {
   return 0;
 }
 
+// Keeps a sink's failure of the named event as the engine's event error, with the text
+// "An unhandled error occurred in the <name> event handler"; the first failure of a sequence
+// stays (nothing changes while EventErrorText is set). A code of 0 changes nothing.
+void RecordEventFailure(EngineBase& engine, const char* eventName, int code);
+
+// FireEvent for a sink operation whose answer counts: `call` returns the sink's code, and a
+// non-zero one becomes the engine's event error. Always 0, so the operation goes on.
+template <class Sink, class Call>
+int FireEvent(EngineBase& engine, const char* eventName, Call&& call) {
+  if (!engine.Sink) return 0;
+  Sink& sink = static_cast<Sink&>(*engine.Sink);
+  sink.SetEventCodePage(engine.CodePage);
+  RecordEventFailure(engine, eventName, call(sink));
+  return 0;
+}
+
 }  // namespace tavrel

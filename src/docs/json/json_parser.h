@@ -10,6 +10,7 @@
 #include "core/engine_base.h"
 #include "core/text/byte_string.h"
 #include "docs/json/json_document.h"
+#include "docs/json/json_parser_events.h"
 
 namespace tavrel {
 
@@ -137,17 +138,18 @@ class JSONParser : public EngineBase {
   const ByteString& Output() const { return output_; }
   JSONWriterState WriterState() const;
 
-  // ---- event slots, fed by the document and the writer; none reaches a host here, so each
-  // does nothing and returns 0 unless a subclass listens.
-  virtual int OnHook(int32_t, int32_t, int32_t, int32_t) { return 0; }
-  virtual int OnTextPairEvent(const char*, const char*) { return 0; }
-  virtual int OnValueEvent(const char*, int32_t) { return 0; }
-  virtual int OnEndElementEvent(const char*) { return 0; }
-  virtual int OnWhitespaceEvent(const char*, int32_t) { return 0; }
-  virtual int OnStartElementEvent(const char*) { return 0; }
-  virtual int OnOutputEvent(const char*, int32_t) { return 0; }
-  virtual int OnStartDocumentEvent() { return 0; }
-  virtual int OnEndDocumentEvent() { return 0; }
+  // ---- events, fed by the document and the writer and handed to the sink (a JSONParserSink);
+  // without one they do nothing. Each returns 0 whatever the sink answers.
+  void SetEvents(JSONParserSink* sink) { Sink = sink; }
+  virtual int OnHook(int32_t a, int32_t b, int32_t c, int32_t d);
+  virtual int OnTextPairEvent(const char* first, const char* second);
+  virtual int OnValueEvent(const char* text, int32_t length);
+  virtual int OnEndElementEvent(const char* name);
+  virtual int OnWhitespaceEvent(const char* text, int32_t length);
+  virtual int OnStartElementEvent(const char* name);
+  virtual int OnOutputEvent(const char* text, int32_t length);
+  virtual int OnStartDocumentEvent();
+  virtual int OnEndDocumentEvent();
 
  private:
   struct Container {

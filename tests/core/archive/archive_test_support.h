@@ -14,27 +14,36 @@ namespace tavrel::test {
 
 class RecordingSink : public ArchiveEventSink {
  public:
-  void FileStart(int32_t index, const char* fileName, int32_t* skip) override {
-    events.push_back("start " + std::to_string(index) + " " + fileName);
+  void SetEventCodePage(int32_t codePage) override { lastCodePage = codePage; }
+  int FileStart(int32_t* index, const char* fileName, int32_t* skip) override {
+    events.push_back("start " + std::to_string(*index) + " " + fileName);
     if (onFileStart) onFileStart(skip);
+    return answer;
   }
-  void FileDone(int32_t index) override { events.push_back("done " + std::to_string(index)); }
-  void ArchiveError(const char* description, int32_t code, int32_t, const char*,
-                    int32_t* ignore) override {
-    errors.push_back(std::to_string(code) + " " + description);
+  int FileDone(int32_t* index) override {
+    events.push_back("done " + std::to_string(*index));
+    return answer;
+  }
+  int ArchiveError(const char** description, int32_t* code, int32_t*, const char**,
+                   int32_t* ignore) override {
+    errors.push_back(std::to_string(*code) + " " + *description);
     if (ignoreErrors) *ignore = 1;
+    return answer;
   }
-  void ReplaceQuery(TextString& fileName, int32_t* replace) override {
-    queries.push_back(fileName.CStr());
-    if (!renameTo.empty()) fileName.AssignCStr(renameTo.c_str());
+  int ReplaceQuery(TextString* fileName, int32_t* replace) override {
+    queries.push_back(fileName->CStr());
+    if (!renameTo.empty()) fileName->AssignCStr(renameTo.c_str());
     if (replaceAnswer >= 0) *replace = replaceAnswer;
+    return answer;
   }
-  void ArchiveProgress(const void*, int32_t length, const char*, int64_t processed,
-                       int32_t percent) override {
-    progressBytes += length;
-    lastPercent = percent;
-    lastProcessed = processed;
+  int ArchiveProgress(const char** data, int32_t* length, const char**, int64_t* processed,
+                      int32_t* percent) override {
+    progressBytes += *length;
+    progressTerminated = progressTerminated && (*data)[*length] == 0;
+    lastPercent = *percent;
+    lastProcessed = *processed;
     if (onProgress) onProgress();
+    return answer;
   }
 
   std::vector<std::string> events, errors, queries;
@@ -42,8 +51,11 @@ class RecordingSink : public ArchiveEventSink {
   int replaceAnswer = -1;
   std::string renameTo;
   int64_t progressBytes = 0;
+  bool progressTerminated = true;
   int32_t lastPercent = -1;
   int64_t lastProcessed = 0;
+  int32_t lastCodePage = -1;
+  int answer = 0;  // what every event answers
   std::function<void(int32_t*)> onFileStart;
   std::function<void()> onProgress;
 };

@@ -23,7 +23,7 @@ class FileArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = test::PeerTempDir(test::CurrentTestName());
-    archive_.Events = &sink_;
+    archive_.SetEvents(&sink_);
   }
   std::string Path(const std::string& name) const { return Join(dir_, name); }
 
@@ -64,7 +64,7 @@ TEST_F(FileArchiveTest, CompressesAndExtractsAFileWithItsTime) {
   EXPECT_EQ(gz.substr(10, 10), std::string("hello.txt\0", 10));
 
   FileArchive extractor;
-  extractor.Events = &sink_;
+  extractor.SetEvents(&sink_);
   sink_.events.clear();
   extractor.SetArchiveFileName(Path("hello.txt.gz").c_str());
   extractor.SetTargetDirectory(Path("out").c_str());
@@ -281,12 +281,63 @@ TEST_F(FileArchiveTest, InterruptStopsAndDeletesThePartialFile) {
   archive_.SetArchiveFileName(Path("big.gz").c_str());
   ASSERT_EQ(archive_.Compress(false), 0);
   FileArchive extractor;
-  extractor.Events = &sink_;
+  extractor.SetEvents(&sink_);
   extractor.SetArchiveFileName(Path("big.gz").c_str());
   extractor.SetTargetDirectory(Path("out").c_str());
   sink_.onProgress = [&] { extractor.Interrupt(); };
   EXPECT_EQ(extractor.ExtractAll(), 301);
   EXPECT_FALSE(test::Exists(Path("out/big")));
+}
+
+TEST_F(FileArchiveTest, AFailingSinkLeavesTheEventErrorAndTheOperationGoesOn) {
+  const std::string text = test::VariedText(50000);
+  archive_.SetInputData(text.data(), static_cast<int32_t>(text.size()));
+  archive_.SetArchiveFileName(Path("f.gz").c_str());
+  archive_.CodePage = 1252;
+  sink_.answer = 7;
+  ASSERT_EQ(archive_.Compress(false), 0) << archive_.LastErrorText.CStr();
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"start 0 ", "done 0"}));
+  EXPECT_EQ(sink_.lastPercent, 100);  // every progress event still fired
+  EXPECT_EQ(sink_.lastCodePage, 1252);
+  EXPECT_EQ(archive_.EventErrorCode, 7);
+  // The first failure of the run stays.
+  EXPECT_STREQ(archive_.EventErrorText.CStr(),
+               "An unhandled error occurred in the FileStart event handler");
+  EXPECT_EQ(archive_.LastErrorCode, 0);
+
+  FileArchive extractor;
+  extractor.SetEvents(&sink_);
+  extractor.SetArchiveFileName(Path("f.gz").c_str());
+  extractor.SetTargetDirectory(Path("out").c_str());
+  ASSERT_EQ(extractor.ExtractAll(), 0) << extractor.LastErrorText.CStr();
+  EXPECT_TRUE(ReadFile(Path("out/f")) == text);
+  EXPECT_EQ(extractor.EventErrorCode, 7);
+}
+
+TEST_F(FileArchiveTest, ProgressCarriesTheDataOnlyWhenAskedAndTerminated) {
+  const std::string text = test::VariedText(100000);
+  WriteFile(Path("p.gz"), Member(text, "p.txt", nullptr));
+  archive_.SetArchiveFileName(Path("p.gz").c_str());
+  archive_.SetTargetDirectory(Path("out").c_str());
+  ASSERT_EQ(archive_.ExtractAll(), 0);
+  EXPECT_EQ(sink_.progressBytes, 0);  // the empty text of length 0 without the setting
+  EXPECT_TRUE(sink_.progressTerminated);
+
+  const char* answer;
+  ASSERT_EQ(archive_.ConfigText("WriteToProgressEvent=true", &answer), 0);
+  ASSERT_EQ(archive_.ExtractAll(), 0);
+  EXPECT_EQ(sink_.progressBytes, static_cast<int64_t>(text.size()));
+  EXPECT_TRUE(sink_.progressTerminated);
+}
+
+TEST(FileArchiveEvents, WithoutASinkNothingFiresAndTheOperationIsTheSame) {
+  FileArchive archive;
+  archive.SetInputData("quiet", 5);
+  MemoryDataStream out;
+  archive.SetOutputStream(&out);
+  ASSERT_EQ(archive.Compress(false), 0);
+  EXPECT_GT(out.Content().Length(), 10);
+  EXPECT_EQ(archive.EventErrorCode, 0);
 }
 
 TEST_F(FileArchiveTest, ConfigurationKeys) {

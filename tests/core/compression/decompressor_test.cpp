@@ -198,6 +198,92 @@ TEST(Decompressor, ACorruptedBodyIsReportedNotAccepted) {
   EXPECT_TRUE(out == text);
 }
 
+// Collects what the data events carry, checking that each block arrives terminated.
+class CollectingSink : public DecompressorSink {
+ public:
+  void SetEventCodePage(int32_t codePage) override { lastCodePage = codePage; }
+  int CompressedData(const char** data, int32_t* length) override {
+    return Take(compressed, *data, *length);
+  }
+  int DecompressedData(const char** data, int32_t* length) override {
+    return Take(decompressed, *data, *length);
+  }
+  int Take(std::string& to, const char* data, int32_t length) {
+    to.append(data, static_cast<size_t>(length));
+    terminated = terminated && data[length] == 0;
+    ++events;
+    return answer;
+  }
+  std::string compressed, decompressed;
+  bool terminated = true;
+  int events = 0;
+  int32_t lastCodePage = -1;
+  int answer = 0;
+};
+
+TEST(DecompressorEvents, EachDirectionReportsTheBytesItProduces) {
+  const std::string text = SampleText();
+  CollectingSink sink;
+  Decompressor engine;
+  engine.SetEvents(&sink);
+  engine.Mode = kModeGzip;
+  engine.CodePage = 65001;
+  std::string returned;
+  const uint8_t* produced;
+  int32_t length;
+  for (size_t at = 0; at < text.size(); at += 10000) {
+    size_t n = std::min<size_t>(10000, text.size() - at);
+    ASSERT_EQ(engine.ProcessBlock(text.data() + at, static_cast<int32_t>(n), at + n == text.size(),
+                                  &produced, &length),
+              0);
+    returned.append(reinterpret_cast<const char*>(produced), static_cast<size_t>(length));
+  }
+  EXPECT_EQ(sink.compressed, returned);  // header, deflate data and footer all reported
+  EXPECT_TRUE(sink.decompressed.empty());
+  EXPECT_EQ(sink.lastCodePage, 65001);
+
+  Decompressor reader;
+  reader.SetEvents(&sink);
+  reader.Mode = kModeGzip;
+  ASSERT_EQ(reader.DecompressBlock(returned.data(), static_cast<int32_t>(returned.size()),
+                                   &produced, &length),
+            0);
+  EXPECT_EQ(sink.decompressed, text);
+  EXPECT_TRUE(sink.terminated);
+}
+
+TEST(DecompressorEvents, AFailingSinkLeavesTheEventErrorAndTheCallGoesOn) {
+  const std::string text = SampleText();
+  CollectingSink sink;
+  sink.answer = 9;
+  Decompressor engine;
+  engine.SetEvents(&sink);
+  engine.Mode = kModeZlib;
+  const uint8_t* produced;
+  int32_t length;
+  ASSERT_EQ(
+      engine.ProcessBlock(text.data(), static_cast<int32_t>(text.size()), true, &produced, &length),
+      0);
+  std::string out(reinterpret_cast<const char*>(produced), static_cast<size_t>(length));
+  EXPECT_EQ(ZlibInflate(out, 15), text);
+  EXPECT_GT(sink.events, 1);  // the events after the failing one still fired
+  EXPECT_EQ(sink.compressed, out);
+  EXPECT_EQ(engine.EventErrorCode, 9);
+  EXPECT_STREQ(engine.EventErrorText.CStr(),
+               "An unhandled error occurred in the CompressedData event handler");
+  EXPECT_EQ(engine.LastErrorCode, 0);
+
+  Decompressor reader;
+  reader.SetEvents(&sink);
+  reader.Mode = kModeZlib;
+  ASSERT_EQ(
+      reader.DecompressBlock(out.data(), static_cast<int32_t>(out.size()), &produced, &length), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(produced), static_cast<size_t>(length)),
+            text);
+  EXPECT_STREQ(reader.EventErrorText.CStr(),
+               "An unhandled error occurred in the DecompressedData event handler");
+}
+
 TEST(CodecCompressStream, AnEmptySourceGivesOneEmptyFinalBlock) {
   ByteString empty;
   CodecCompressStream stream(new CodecBufferStream(&empty), kModeGzip + 1);

@@ -1,0 +1,113 @@
+// JSONParser events: what a sink sees while a document is read (with and without the bracket
+// events) and while text is written, and that a failing sink never stops the parser.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "docs/json/json_parser.h"
+#include "docs/json/json_parser_events.h"
+
+namespace tavrel {
+namespace {
+
+// Writes each event as a short mark: "start", "<name", ">name", "value text", "ws text",
+// "out text", "end"; every event answers `answer`.
+class RecordingSink : public JSONParserSink {
+ public:
+  void SetEventCodePage(int32_t codePage) override { lastCodePage = codePage; }
+  int Value(const char** text) override { return Add("value " + std::string(*text)); }
+  int EndElement(const char** name) override { return Add(">" + std::string(*name)); }
+  int Whitespace(const char** text) override { return Add("ws[" + std::string(*text) + "]"); }
+  int StartElement(const char** name) override { return Add("<" + std::string(*name)); }
+  int Output(const char** text) override { return Add("out " + std::string(*text)); }
+  int StartDocument() override { return Add("start"); }
+  int EndDocument() override { return Add("end"); }
+
+  int Add(const std::string& mark) {
+    events += mark + "|";
+    return answer;
+  }
+  std::string events;
+  int32_t lastCodePage = -1;
+  int answer = 0;
+};
+
+struct ReadCase {
+  const char* input;
+  bool brackets;
+  const char* events;
+};
+
+class JSONParserReadEvents : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(JSONParserReadEvents, ReachTheSinkInDocumentOrder) {
+  const ReadCase& c = GetParam();
+  RecordingSink sink;
+  JSONParser p;
+  p.ResetToDefaults();
+  p.SetEvents(&sink);
+  p.CodePage = 1252;
+  p.Document().FireEventsOnBrackets = c.brackets;
+  p.Document().StringProcessingOptions = 3;  // values unquoted and unescaped
+  p.InputText.AssignCStr(c.input);
+  ASSERT_EQ(p.Parse(), 0) << p.LastErrorText.CStr();
+  EXPECT_EQ(sink.events, c.events) << c.input;
+  EXPECT_EQ(sink.lastCodePage, 1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JSONParserReadEvents,
+    testing::Values(
+        ReadCase{"{\"a\":[1,\"x\"]}", false,
+                 "start|<json|<a|<|value 1|>|<|value x|>|>a|>json|end|"},
+        ReadCase{"{\"a\":[1,\"x\"]}", true,
+                 "start|<json|<{|<a|<[|value 1|>|value x|>|>]|>a|>}|>json|end|"},
+        ReadCase{"{\"a\":{\"b\":null}}", false, "start|<json|<a|<b|value null|>b|>a|>json|end|"},
+        ReadCase{"{\"a\":{\"b\":null}}", true,
+                 "start|<json|<{|<a|<{|<b|value null|>b|>}|>a|>}|>json|end|"},
+        ReadCase{"{\"k\": \"v\"\n}", false, "start|<json|<k|ws[ ]|value v|>k|ws[\n]|>json|end|"},
+        ReadCase{"\"text\"", false, "start|value text|end|"}));
+
+TEST(JSONParserEvents, WriterOutputReachesTheSinkPieceByPiece) {
+  RecordingSink sink;
+  JSONParser p;
+  p.ResetToDefaults();
+  p.SetEvents(&sink);
+  ASSERT_EQ(p.StartObject(), 0);
+  ASSERT_EQ(p.WriteProperty("a", "1", 3), 0);
+  ASSERT_EQ(p.WriteProperty("b", "x", 2), 0);
+  ASSERT_EQ(p.EndObject(), 0);
+  EXPECT_EQ(sink.events, "out {|out \"a\":|out 1|out ,|out \"b\":|out \"x\"|out }|");
+  EXPECT_STREQ(p.Output().CStr(), "{\"a\":1,\"b\":\"x\"}");
+}
+
+TEST(JSONParserEvents, AFailingSinkLeavesTheEventErrorAndReadingGoesOn) {
+  RecordingSink sink;
+  sink.answer = 5;
+  JSONParser p;
+  p.ResetToDefaults();
+  p.SetEvents(&sink);
+  p.Document().BuildDOM = true;  // with a tree, a failing end would otherwise stop the parse
+  p.InputText.AssignCStr("{\"a\":[1,2]}");
+  ASSERT_EQ(p.Parse(), 0);
+  EXPECT_EQ(p.Document().CheckEndState(), 0);
+  EXPECT_EQ(sink.events.substr(sink.events.size() - 4), "end|");
+  EXPECT_EQ(p.EventErrorCode, 5);
+  EXPECT_STREQ(p.EventErrorText.CStr(),
+               "An unhandled error occurred in the StartDocument event handler");
+  ASSERT_EQ(p.SetXPath("/json/a/[2]"), 0);
+  EXPECT_STREQ(p.GetXText(), "2");
+  EXPECT_EQ(p.LastErrorCode, 0);
+}
+
+TEST(JSONParserEvents, WithoutASinkNothingFires) {
+  JSONParser p;
+  p.ResetToDefaults();
+  p.InputText.AssignCStr("[true]");
+  ASSERT_EQ(p.Parse(), 0);
+  ASSERT_EQ(p.WriteValue("1", 3), 0);
+  EXPECT_EQ(p.EventErrorCode, 0);
+}
+
+}  // namespace
+}  // namespace tavrel
