@@ -15,16 +15,16 @@ namespace {
 class RecordingSink : public JSONParserSink {
  public:
   void SetEventCodePage(int32_t codePage) override { lastCodePage = codePage; }
-  int Value(const char** text) override { return Add("value " + std::string(*text)); }
-  int EndElement(const char** name) override { return Add(">" + std::string(*name)); }
-  int Whitespace(const char** text) override { return Add("ws[" + std::string(*text) + "]"); }
-  int StartElement(const char** name) override { return Add("<" + std::string(*name)); }
-  int Output(const char** text) override { return Add("out " + std::string(*text)); }
-  int StartDocument() override { return Add("start"); }
-  int EndDocument() override { return Add("end"); }
+  int Value(const char** text) override { return Add("value ", *text); }
+  int EndElement(const char** name) override { return Add(">", *name); }
+  int Whitespace(const char** text) override { return Add("ws[", *text, "]"); }
+  int StartElement(const char** name) override { return Add("<", *name); }
+  int Output(const char** text) override { return Add("out ", *text); }
+  int StartDocument() override { return Add("start", ""); }
+  int EndDocument() override { return Add("end", ""); }
 
-  int Add(const std::string& mark) {
-    events += mark + "|";
+  int Add(const char* mark, const char* text, const char* close = "") {
+    events.append(mark).append(text).append(close).append("|");
     return answer;
   }
   std::string events;
