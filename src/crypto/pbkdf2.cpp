@@ -60,8 +60,8 @@ struct KeyedStates {
   }
 };
 
-int Block(const KeyedStates& keyed, HashObject& work, const uint8_t* salt, int32_t saltLength,
-          uint32_t index, int32_t iterations, uint8_t* t, int32_t hLen) {
+int PBKDF2Block(const KeyedStates& keyed, HashObject& work, const uint8_t* salt, int32_t saltLength,
+                uint32_t index, int32_t iterations, uint8_t* t, int32_t hLen) {
   ByteString u;
   if (int rc = u.Assign(salt, saltLength)) return rc;
   const uint8_t counter[4] = {static_cast<uint8_t>(index >> 24), static_cast<uint8_t>(index >> 16),
@@ -100,8 +100,9 @@ int PBKDF2Derive(HMACObject& hmac, int32_t hashId, const void* password, int32_t
   if (int rc = keyed.Init(static_cast<uint32_t>(hashId), password, passwordLength)) return rc;
   hmac.hashId = hashId;
   for (int32_t i = 1; i <= blocks; ++i) {
-    if (int rc = Block(keyed, hmac.inner, static_cast<const uint8_t*>(salt), saltLength,
-                       static_cast<uint32_t>(i), iterations, buffer.Bytes() + (i - 1) * hLen, hLen))
+    if (int rc = PBKDF2Block(keyed, hmac.inner, static_cast<const uint8_t*>(salt), saltLength,
+                             static_cast<uint32_t>(i), iterations, buffer.Bytes() + (i - 1) * hLen,
+                             hLen))
       return rc;
   }
   std::memcpy(out, buffer.Bytes(), static_cast<size_t>(dkLen));

@@ -15,8 +15,8 @@ const char kNoRandomSourceText[] = "No system random number generator is availab
 namespace {
 
 constexpr uint32_t kUseSystemPreferredRng = 2;  // BCRYPT_USE_SYSTEM_PREFERRED_RNG
-constexpr uint32_t kProvRsaFull = 1;
-constexpr uint32_t kCryptNewKeyset = 8;
+constexpr uint32_t kProvRsaFull = 1;            // PROV_RSA_FULL
+constexpr uint32_t kCryptNewKeyset = 8;         // CRYPT_NEWKEYSET
 constexpr char kKeyContainer[] = "_KSV_RNG_";
 
 std::atomic<RandomGenerator> g_selector{RandomGenerator::kOperatingSystem};

@@ -274,7 +274,7 @@ int SymmetricCipher::Init(int32_t algorithm, const uint8_t* key, int32_t keyLeng
   if (int rc = ParseOptions(options, xtsTweak, xtsUnitLength)) return rc;
   if (int rc = encrypting_ ? SetupEncryptKey(0) : SetupDecryptKey(0)) return rc;
   if (xtsTweak > 0) {
-    if (int rc = xts_.SetTweak(static_cast<uint64_t>(xtsTweak))) return rc;
+    if (int rc = SetXTSTweak(static_cast<uint64_t>(xtsTweak))) return rc;
   }
   if (xtsUnitLength > 0) xts_.SetDataUnitLength(xtsUnitLength);
   return 0;

@@ -96,6 +96,8 @@ class SymmetricCipher : public CipherEngine {
   int SetIV(const uint8_t* iv, int32_t length);
   int SetBlockSize(int32_t bits);
   int SetTagBits(int32_t bits);
+  // The XTS data-unit number of the next block.
+  int SetXTSTweak(uint64_t unit) { return xts_.SetTweak(unit); }
   int GetTag(const uint8_t** tag, int32_t* length) const;
   int InitEncrypt(const uint8_t* key, int32_t keyLength, const uint8_t* iv, int32_t ivLength);
   int InitDecrypt(const uint8_t* key, int32_t keyLength, const uint8_t* iv, int32_t ivLength);

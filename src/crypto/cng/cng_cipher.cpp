@@ -20,7 +20,9 @@ namespace tavrel {
 
 namespace {
 
-constexpr plat::NtStatus kStatusNotSupported = static_cast<plat::NtStatus>(0xC00000BB);
+constexpr plat::NtStatus kStatusNotSupported =
+    static_cast<plat::NtStatus>(0xC00000BB);  // STATUS_NOT_SUPPORTED
+// STATUS_AUTH_TAG_MISMATCH
 constexpr plat::NtStatus kStatusAuthTagMismatch = static_cast<plat::NtStatus>(0xC000A002);
 constexpr uint32_t kKeyDataBlobMagic = 0x4D42444B;
 constexpr uint32_t kChainCallsFlag = 1;  // BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG

@@ -6,12 +6,13 @@ namespace tavrel {
 
 namespace {
 
-constexpr uint32_t kPadPKCS1 = 2;
-constexpr uint32_t kPadOAEP = 4;
-constexpr uint32_t kPadPSS = 8;
-constexpr uint32_t kPersistOnlyFlag = 0x80000000;
+constexpr uint32_t kPadPKCS1 = 2;                  // BCRYPT_PAD_PKCS1
+constexpr uint32_t kPadOAEP = 4;                   // BCRYPT_PAD_OAEP
+constexpr uint32_t kPadPSS = 8;                    // BCRYPT_PAD_PSS
+constexpr uint32_t kPersistOnlyFlag = 0x80000000;  // NCRYPT_PERSIST_ONLY_FLAG
 constexpr uint32_t kAllowPlaintextExport = 2;
-constexpr plat::NtStatus kBadSignature = static_cast<plat::NtStatus>(0x80090006);
+constexpr plat::NtStatus kBadSignature =
+    static_cast<plat::NtStatus>(0x80090006);  // NTE_BAD_SIGNATURE
 constexpr plat::NtStatus kInvalidSignature = static_cast<plat::NtStatus>(0xC000A000);
 
 struct PKCS1Info {
