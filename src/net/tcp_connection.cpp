@@ -258,9 +258,7 @@ void TCPConnection::ApplySocketOptions() {
   if (InBufferSize != 0)
     plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoRcvBuf,
                           static_cast<int>(InBufferSize));
-  if (OutBufferSize != 0)
-    plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoSndBuf,
-                          static_cast<int>(OutBufferSize));
+  plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoSndBuf, static_cast<int>(OutBufferSize));
   plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoOobInline, 1);
   if (TcpNoDelay) plat::SetSocketOption(Socket, plat::kIpprotoTcp, plat::kTcpNoDelay, 1);
 }
