@@ -139,6 +139,16 @@ void InitNetworking() {
   InitPlatformVersion();
 }
 
+// Frees the libraries of the platform-version start-up (secur32; crypt32 and qwave join them with
+// the certificate and quality-of-service tables).
+void UnloadOptionalLibraries() {
+  if (g_secur32) {
+    ::FreeLibrary(g_secur32);
+    g_secur32 = nullptr;
+  }
+  g_haveSSPITable = false;
+}
+
 void ShutdownNetworking() {
   if (g_winsockStarted) {
     ::WSACleanup();
@@ -148,11 +158,7 @@ void ShutdownNetworking() {
     ::UnregisterClassA(kSocketWindowClassName, g_module);
     g_classRegistered = false;
   }
-  if (g_secur32) {
-    ::FreeLibrary(g_secur32);
-    g_secur32 = nullptr;
-  }
-  g_haveSSPITable = false;
+  UnloadOptionalLibraries();
 }
 
 }  // namespace
