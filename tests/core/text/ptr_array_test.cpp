@@ -6,6 +6,7 @@
 #include "core/text/byte_string.h"
 #include "core/text/ptr_array.h"
 #include "platform/heap.h"
+#include "support/seeded_random.h"
 
 namespace tavrel {
 namespace {
@@ -287,11 +288,7 @@ namespace {
 
 // Seeded random edits across the inline limit, checked against a vector model (-1: null slot).
 TEST(PtrArray, RandomEditsMatchAVectorModel) {
-  uint32_t state = 777;
-  auto next = [&state](uint32_t bound) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 8) % bound;
-  };
+  test::SeededRandom next(777);
   Tracked::alive = 0;
   {
     TrackedArray array;

@@ -6,6 +6,7 @@
 
 #include "core/text/string_list.h"
 #include "platform/heap.h"
+#include "support/seeded_random.h"
 
 namespace tavrel {
 namespace {
@@ -270,11 +271,7 @@ namespace {
 
 // Seeded random edits, checked after each one against a vector model and its packed form.
 TEST(StringList, RandomEditsMatchAVectorModel) {
-  uint32_t state = 12345;
-  auto next = [&state](uint32_t bound) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 8) % bound;
-  };
+  test::SeededRandom next(12345);
   auto randomText = [&] {
     std::string text(next(3) == 0 ? next(150) : next(12), 'a');
     for (char& c : text) c = static_cast<char>(next(4) == 0 ? 0 : 'a' + next(26));
