@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/hash/merkle_damgard.h"
 #include "crypto/hash/sha1.h"
 #include "crypto/hash/sha2_rounds.h"
@@ -34,24 +33,8 @@ struct Sha256Words {
   static uint32_t SmallSigma1(uint32_t x) { return Rotr32(x, 17) ^ Rotr32(x, 19) ^ (x >> 10); }
 };
 
-// One body, compiled for the baseline instruction set and with BMI2 (rorx, andn).
-__attribute__((always_inline)) inline void CompressBody(uint32_t* state, const uint8_t* data,
-                                                        std::size_t blocks) {
-  Sha2Compress<Sha256Words>(state, data, blocks);
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-__attribute__((target("bmi2"))) void CompressBmi2(uint32_t* state, const uint8_t* data,
-                                                  std::size_t blocks) {
-  CompressBody(state, data, blocks);
-}
-#endif
-
 void CompressPortable(uint32_t* state, const uint8_t* data, std::size_t blocks) {
-#if defined(__i386__) || defined(__x86_64__)
-  if (ActiveCpuFeatures().bmi2) return CompressBmi2(state, data, blocks);
-#endif
-  CompressBody(state, data, blocks);
+  Sha2CompressPortable<Sha256Words>(state, data, blocks);
 }
 
 }  // namespace sha256detail

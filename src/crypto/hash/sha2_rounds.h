@@ -1,10 +1,13 @@
 // The SHA-2 compression shared by SHA-256 (32-bit words, 64 rounds) and SHA-512 (64-bit words,
 // 80 rounds): the same round, schedule and state handling over each variant's word functions
-// and round constants, fully unrolled. Included by sha256.cpp and sha512.cpp only.
+// and round constants, fully unrolled, with BMI2 chosen at run time. For sha256.cpp and
+// sha512.cpp only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "crypto/cpu_features.h"
 
 namespace tavrel::hashbytes {
 
@@ -74,5 +77,23 @@ __attribute__((always_inline)) inline void Sha2Compress(typename Variant::Word* 
 #undef SHA2_W0
 #undef SHA2_ROUND
 #undef SHA2_EIGHT
+
+#if defined(__i386__) || defined(__x86_64__)
+template <class Variant>
+__attribute__((target("bmi2"))) void Sha2CompressBmi2(typename Variant::Word* state,
+                                                      const uint8_t* data, std::size_t blocks) {
+  Sha2Compress<Variant>(state, data, blocks);
+}
+#endif
+
+// The portable compression: the body compiled for the baseline instruction set, and once more
+// with BMI2 (rorx, andn) for the processors that have it.
+template <class Variant>
+void Sha2CompressPortable(typename Variant::Word* state, const uint8_t* data, std::size_t blocks) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (ActiveCpuFeatures().bmi2) return Sha2CompressBmi2<Variant>(state, data, blocks);
+#endif
+  Sha2Compress<Variant>(state, data, blocks);
+}
 
 }  // namespace tavrel::hashbytes

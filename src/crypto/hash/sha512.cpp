@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/hash/merkle_damgard.h"
 #include "crypto/hash/sha2_rounds.h"
 
@@ -44,29 +43,8 @@ struct Sha512Words {
   static uint64_t SmallSigma1(uint64_t x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
 };
 
-// One body, compiled twice: for the baseline instruction set and with BMI2 (rorx, andn), which
-// the dispatcher picks at run time.
-__attribute__((always_inline)) inline void CompressBody(uint64_t* state, const uint8_t* data,
-                                                        std::size_t blocks) {
-  Sha2Compress<Sha512Words>(state, data, blocks);
-}
-
-void CompressBaseline(uint64_t* state, const uint8_t* data, std::size_t blocks) {
-  CompressBody(state, data, blocks);
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-__attribute__((target("bmi2"))) void CompressBmi2(uint64_t* state, const uint8_t* data,
-                                                  std::size_t blocks) {
-  CompressBody(state, data, blocks);
-}
-#endif
-
 void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
-#if defined(__i386__) || defined(__x86_64__)
-  if (ActiveCpuFeatures().bmi2) return CompressBmi2(state, data, blocks);
-#endif
-  CompressBaseline(state, data, blocks);
+  Sha2CompressPortable<Sha512Words>(state, data, blocks);
 }
 
 }  // namespace
