@@ -2,12 +2,9 @@
 // function, so the rest of the library keeps its baseline instruction set.
 #include "crypto/hash/sha1.h"
 
+#include "crypto/hash/shani_quads.h"
+
 #if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-
-#include <utility>
-
-#define SHA_NI_TARGET __attribute__((target("sha,sse4.1"), always_inline))
 
 namespace tavrel::sha1detail {
 namespace {
@@ -19,29 +16,24 @@ struct Lanes {
 
 // Four rounds; quad J of 20. The message schedule runs three quads ahead of the rounds.
 template <int J>
-SHA_NI_TARGET inline void Quad(Lanes& s, const uint8_t* data, __m128i byteSwap) {
-  __m128i& w = s.msg[J & 3];
-  if constexpr (J < 4)
-    w = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(data + 16 * J)), byteSwap);
-  __m128i& eIn = (J & 1) ? s.e1 : s.e0;
-  __m128i& eOut = (J & 1) ? s.e0 : s.e1;
-  if constexpr (J == 0) {
-    eIn = _mm_add_epi32(eIn, w);
-  } else {
-    eIn = _mm_sha1nexte_epu32(eIn, w);
+struct Quad {
+  SHA_NI_TARGET static void Run(Lanes& s, const uint8_t* data, __m128i byteSwap) {
+    __m128i& w = s.msg[J & 3];
+    if constexpr (J < 4) w = hashbytes::LoadQuadWords<J>(data, byteSwap);
+    __m128i& eIn = (J & 1) ? s.e1 : s.e0;
+    __m128i& eOut = (J & 1) ? s.e0 : s.e1;
+    if constexpr (J == 0) {
+      eIn = _mm_add_epi32(eIn, w);
+    } else {
+      eIn = _mm_sha1nexte_epu32(eIn, w);
+    }
+    eOut = s.abcd;
+    if constexpr (J >= 3 && J <= 18) s.msg[(J + 1) & 3] = _mm_sha1msg2_epu32(s.msg[(J + 1) & 3], w);
+    s.abcd = _mm_sha1rnds4_epu32(s.abcd, eIn, J / 5);
+    if constexpr (J >= 1 && J <= 16) s.msg[(J - 1) & 3] = _mm_sha1msg1_epu32(s.msg[(J - 1) & 3], w);
+    if constexpr (J >= 2 && J <= 17) s.msg[(J - 2) & 3] = _mm_xor_si128(s.msg[(J - 2) & 3], w);
   }
-  eOut = s.abcd;
-  if constexpr (J >= 3 && J <= 18) s.msg[(J + 1) & 3] = _mm_sha1msg2_epu32(s.msg[(J + 1) & 3], w);
-  s.abcd = _mm_sha1rnds4_epu32(s.abcd, eIn, J / 5);
-  if constexpr (J >= 1 && J <= 16) s.msg[(J - 1) & 3] = _mm_sha1msg1_epu32(s.msg[(J - 1) & 3], w);
-  if constexpr (J >= 2 && J <= 17) s.msg[(J - 2) & 3] = _mm_xor_si128(s.msg[(J - 2) & 3], w);
-}
-
-template <int... J>
-SHA_NI_TARGET inline void Block(Lanes& s, const uint8_t* data, __m128i byteSwap,
-                                std::integer_sequence<int, J...>) {
-  (Quad<J>(s, data, byteSwap), ...);
-}
+};
 
 }  // namespace
 
@@ -55,7 +47,7 @@ __attribute__((target("sha,sse4.1"))) void CompressShaNi(uint32_t* state, const 
   while (blocks--) {
     const __m128i abcdSaved = s.abcd;
     const __m128i eSaved = s.e0;
-    Block(s, data, byteSwap, std::make_integer_sequence<int, 20>{});
+    hashbytes::RunQuads<Quad>(s, data, byteSwap, std::make_integer_sequence<int, 20>{});
     s.e0 = _mm_sha1nexte_epu32(s.e0, eSaved);
     s.abcd = _mm_add_epi32(s.abcd, abcdSaved);
     data += 64;

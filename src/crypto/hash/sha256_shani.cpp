@@ -1,12 +1,9 @@
 // SHA-256 block compression with the x86 SHA extensions, compiled for them per function.
 #include "crypto/hash/sha256.h"
 
+#include "crypto/hash/shani_quads.h"
+
 #if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-
-#include <utility>
-
-#define SHA_NI_TARGET __attribute__((target("sha,sse4.1"), always_inline))
 
 namespace tavrel::sha256detail {
 namespace {
@@ -18,27 +15,23 @@ struct Lanes {
 
 // Four rounds; quad J of 16. The schedule words are completed three quads ahead of use.
 template <int J>
-SHA_NI_TARGET inline void Quad(Lanes& s, const uint8_t* data, __m128i byteSwap) {
-  __m128i& w = s.msg[J & 3];
-  if constexpr (J < 4)
-    w = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(data + 16 * J)), byteSwap);
-  __m128i k = _mm_add_epi32(w, _mm_load_si128((const __m128i*)(kRoundConstants + 4 * J)));
-  s.cdgh = _mm_sha256rnds2_epu32(s.cdgh, s.abef, k);
-  if constexpr (J >= 3 && J <= 14) {
-    __m128i& next = s.msg[(J + 1) & 3];
-    next = _mm_add_epi32(next, _mm_alignr_epi8(w, s.msg[(J - 1) & 3], 4));
-    next = _mm_sha256msg2_epu32(next, w);
+struct Quad {
+  SHA_NI_TARGET static void Run(Lanes& s, const uint8_t* data, __m128i byteSwap) {
+    __m128i& w = s.msg[J & 3];
+    if constexpr (J < 4) w = hashbytes::LoadQuadWords<J>(data, byteSwap);
+    __m128i k = _mm_add_epi32(w, _mm_load_si128((const __m128i*)(kRoundConstants + 4 * J)));
+    s.cdgh = _mm_sha256rnds2_epu32(s.cdgh, s.abef, k);
+    if constexpr (J >= 3 && J <= 14) {
+      __m128i& next = s.msg[(J + 1) & 3];
+      next = _mm_add_epi32(next, _mm_alignr_epi8(w, s.msg[(J - 1) & 3], 4));
+      next = _mm_sha256msg2_epu32(next, w);
+    }
+    k = _mm_shuffle_epi32(k, 0x0e);
+    s.abef = _mm_sha256rnds2_epu32(s.abef, s.cdgh, k);
+    if constexpr (J >= 1 && J <= 12)
+      s.msg[(J - 1) & 3] = _mm_sha256msg1_epu32(s.msg[(J - 1) & 3], w);
   }
-  k = _mm_shuffle_epi32(k, 0x0e);
-  s.abef = _mm_sha256rnds2_epu32(s.abef, s.cdgh, k);
-  if constexpr (J >= 1 && J <= 12) s.msg[(J - 1) & 3] = _mm_sha256msg1_epu32(s.msg[(J - 1) & 3], w);
-}
-
-template <int... J>
-SHA_NI_TARGET inline void Block(Lanes& s, const uint8_t* data, __m128i byteSwap,
-                                std::integer_sequence<int, J...>) {
-  (Quad<J>(s, data, byteSwap), ...);
-}
+};
 
 }  // namespace
 
@@ -54,7 +47,7 @@ __attribute__((target("sha,sse4.1"))) void CompressShaNi(uint32_t* state, const 
   while (blocks--) {
     const __m128i abefSaved = s.abef;
     const __m128i cdghSaved = s.cdgh;
-    Block(s, data, byteSwap, std::make_integer_sequence<int, 16>{});
+    hashbytes::RunQuads<Quad>(s, data, byteSwap, std::make_integer_sequence<int, 16>{});
     s.abef = _mm_add_epi32(s.abef, abefSaved);
     s.cdgh = _mm_add_epi32(s.cdgh, cdghSaved);
     data += 64;
