@@ -35,8 +35,14 @@ bool EqualsText(const char* data, int32_t length, const char* text) {
   return static_cast<int32_t>(std::strlen(text)) == length && std::memcmp(data, text, length) == 0;
 }
 
-bool EqualsNoCaseText(const char* data, int32_t length, const char* text) {
-  return static_cast<int32_t>(std::strlen(text)) == length && StrNICmp(data, text, length) == 0;
+// Whether the bytes spell the lower-case ASCII word in any letter case. A byte or-ed with 0x20
+// equals a lower-case letter only when it is that letter in either case.
+bool IsWordNoCase(const char* data, int32_t length, const char* lower, int32_t lowerLength) {
+  if (length != lowerLength) return false;
+  for (int32_t i = 0; i < length; ++i) {
+    if ((static_cast<uint8_t>(data[i]) | 0x20) != static_cast<uint8_t>(lower[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -644,9 +650,9 @@ int JSONDocument::HandleLiteral(uint8_t, int32_t from) {
       const char* token = cache_.CStr() + tokenStart_;
       const int32_t length = j - tokenStart_;
       JSONValueType type;
-      if (EqualsNoCaseText(token, length, "TRUE") || EqualsNoCaseText(token, length, "FALSE")) {
+      if (IsWordNoCase(token, length, "true", 4) || IsWordNoCase(token, length, "false", 5)) {
         type = kJSONBool;
-      } else if (EqualsNoCaseText(token, length, "null")) {
+      } else if (IsWordNoCase(token, length, "null", 4)) {
         type = kJSONNull;
       } else {
         return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
@@ -799,6 +805,10 @@ int JSONDocument::PushName(const char* name, int32_t length) {
       *end = 0;
       OnStartElement(name);
       *end = saved;
+      return 0;
+    }
+    if (length == 0) {
+      OnStartElement("");
       return 0;
     }
     if (int r = nameScratch_.Assign(name, length)) return Fail(r, kTextOutOfMemory);
