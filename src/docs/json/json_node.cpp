@@ -155,47 +155,23 @@ void JSONNodePool::ReleaseAll() {
 
 // ---------------------------------------------------------------- text store
 
-struct JSONTextStore::Block {
-  Block* next;
-  int32_t size;
-  int32_t used;
-  char* Data() { return reinterpret_cast<char*>(this + 1); }
-  // Texts up to this size share cache blocks; longer ones get a heap block of their own.
-  static constexpr int32_t kSize = static_cast<int32_t>(json_blocks::kBlockBytes - 16);
-};
-
-char* JSONTextStore::Reserve(int32_t n) {
-  if (n < 0) n = 0;
-  Block* block = blocks_;
-  if (!block || block->size - block->used < n + 1) {
-    const int32_t size = n + 1 > Block::kSize ? n + 1 : Block::kSize;
-    block = static_cast<Block*>(size > Block::kSize
-                                    ? plat::HeapAlloc(sizeof(Block) + static_cast<size_t>(size))
-                                    : json_blocks::Acquire());
-    if (!block) return nullptr;
-    block->size = size;
-    block->used = 0;
-    if (blocks_ && size > Block::kSize) {
-      // A large text gets a block of its own behind the current one, which keeps its room.
-      block->next = blocks_->next;
-      blocks_->next = block;
-    } else {
-      block->next = blocks_;
-      blocks_ = block;
-    }
+char* JSONTextStore::ReserveBlock(int32_t n) {
+  const int32_t size = n + 1 > Block::kSize ? n + 1 : Block::kSize;
+  Block* block = static_cast<Block*>(size > Block::kSize
+                                         ? plat::HeapAlloc(sizeof(Block) + static_cast<size_t>(size))
+                                         : json_blocks::Acquire());
+  if (!block) return nullptr;
+  block->size = size;
+  block->used = 0;
+  if (blocks_ && size > Block::kSize) {
+    // A large text gets a block of its own behind the current one, which keeps its room.
+    block->next = blocks_->next;
+    blocks_->next = block;
+  } else {
+    block->next = blocks_;
+    blocks_ = block;
   }
-  return block->Data() + block->used;
-}
-
-void JSONTextStore::Commit(char* room, int32_t used) {
-  room[used] = 0;
-  Block* block = blocks_;
-  if (block && room >= block->Data() && room <= block->Data() + block->size) {
-    block->used = static_cast<int32_t>(room - block->Data()) + used + 1;
-  } else if (block && block->next) {
-    Block* large = block->next;  // the block of its own made by Reserve
-    large->used = used + 1;
-  }
+  return block->Data();
 }
 
 int JSONTextStore::Store(JSONText& text, const char* data, int32_t length) {

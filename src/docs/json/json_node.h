@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/text/byte_string.h"
+#include "docs/json/json_block_cache.h"
 #include "docs/json/json_types.h"
 
 namespace tavrel {
@@ -103,15 +104,38 @@ class JSONTextStore {
 
   // Room for n bytes and a terminator; null when the heap is exhausted. Commit must follow
   // before the next Reserve.
-  char* Reserve(int32_t n);
+  char* Reserve(int32_t n) {
+    if (n < 0) n = 0;
+    // Most texts are short and fit in the current block: that case stays inline.
+    Block* block = blocks_;
+    if (block && block->size - block->used >= n + 1) return block->Data() + block->used;
+    return ReserveBlock(n);
+  }
   // The reserved room holds a text of `used` bytes: terminates it and keeps only that much.
-  void Commit(char* room, int32_t used);
+  void Commit(char* room, int32_t used) {
+    room[used] = 0;
+    Block* block = blocks_;
+    if (block && room >= block->Data() && room <= block->Data() + block->size) {
+      block->used = static_cast<int32_t>(room - block->Data()) + used + 1;
+    } else if (block && block->next) {
+      block->next->used = used + 1;  // the block of its own made by ReserveBlock
+    }
+  }
   // Copies the bytes into the store and points the text at them. 0 or 200.
   int Store(JSONText& text, const char* data, int32_t length);
   void ReleaseAll();
 
  private:
-  struct Block;
+  struct Block {
+    Block* next;
+    int32_t size;
+    int32_t used;
+    char* Data() { return reinterpret_cast<char*>(this + 1); }
+    // Texts up to this size share cache blocks; longer ones get a heap block of their own.
+    static constexpr int32_t kSize = static_cast<int32_t>(json_blocks::kBlockBytes - 16);
+  };
+  // Reserve when the current block has no room: a new block.
+  char* ReserveBlock(int32_t n);
   Block* blocks_ = nullptr;
 };
 
