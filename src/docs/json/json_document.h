@@ -114,6 +114,7 @@ class JSONDocument : public EngineBase {
   int RunTokenizer();
   int Step();
   int AfterStep();
+  int TakeSeparator();
   bool SkipSpaces(uint8_t& c, uint8_t& cls, int32_t& cur);
   void Flush(int32_t cur);
   void BeginComment();

@@ -358,7 +358,25 @@ int JSONDocument::Step() {
       break;
   }
   if (result) return result;
-  return AfterStep();
+  if (int r = AfterStep()) return r;
+  return TakeSeparator();
+}
+
+int JSONDocument::TakeSeparator() {
+  // The ":" after a name and the "," after a value most often follow at once. Taking them here
+  // saves a step each; with no byte between, the step would fire no whitespace and do just this.
+  if (position_ >= length_ || tokenStart_ != position_) return 0;
+  const uint8_t c = cache_.Bytes()[position_];
+  if (state_ == kStateAfterName && c == ':') {
+    tokenStart_ = ++position_;
+    state_ = kStateValue;
+    return 0;
+  }
+  if (state_ == kStateAfterValue && c == ',') {
+    tokenStart_ = ++position_;
+    return NextSibling();
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- documents
