@@ -167,8 +167,17 @@ int32_t JSONDocument::ProcessBytes(const char* data, int32_t length, char* o, bo
       ++i;
       continue;
     }
-    o[k++] = b;
-    ++i;
+    // This byte and the plain ones after it, up to the next backslash, go over at once; a
+    // closing quotation mark is left for the step above.
+    int32_t runEnd = length;
+    if (i + 1 < length) {
+      const void* slash = std::memchr(data + i + 1, '\\', static_cast<size_t>(length - i - 1));
+      if (slash) runEnd = static_cast<int32_t>(static_cast<const char*>(slash) - data);
+    }
+    if (strip && runEnd == length && length - 1 > i && data[length - 1] == '"') --runEnd;
+    std::memcpy(o + k, data + i, static_cast<size_t>(runEnd - i));
+    k += runEnd - i;
+    i = runEnd;
   }
   return k;
 }
