@@ -189,7 +189,21 @@ int JSONDocument::ProcessToText(JSONText& out, const char* data, int32_t length,
   }
   char* room = texts_.Reserve(length);
   if (!room) return kResultOutOfMemory;
-  const int32_t used = ProcessBytes(data, length, room, plain);
+  const int32_t options = StringProcessingOptions;
+  int32_t used;
+  if (plain || (options & 2) == 0) {
+    // Most texts have nothing to decode: the bytes go over, less the stripped quotation marks.
+    int32_t start = 0;
+    int32_t end = length;
+    if (options & 1) {
+      if (data[0] == '"') start = 1;
+      if (end - 1 >= start && data[end - 1] == '"') --end;
+    }
+    used = end - start;
+    std::memcpy(room, data + start, static_cast<size_t>(used));
+  } else {
+    used = ProcessBytes(data, length, room, plain);
+  }
   texts_.Commit(room, used);
   if (used == 0) {
     out.Clear();
