@@ -25,10 +25,23 @@ TAVREL_AES_TARGET inline __m128i Key(const uint8_t* rk, int i) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 16 * i));
 }
 
-}  // namespace
+// One middle round and the last round, forward or inverse.
+template <bool inverse>
+TAVREL_AES_TARGET inline __m128i Round(__m128i b, __m128i k) {
+  if constexpr (inverse) return _mm_aesdec_si128(b, k);
+  return _mm_aesenc_si128(b, k);
+}
 
-TAVREL_AES_TARGET void EncryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in,
-                                     uint8_t* out, size_t count) {
+template <bool inverse>
+TAVREL_AES_TARGET inline __m128i LastRound(__m128i b, __m128i k) {
+  if constexpr (inverse) return _mm_aesdeclast_si128(b, k);
+  return _mm_aesenclast_si128(b, k);
+}
+
+// ECB over count blocks, kWide at a time so that the rounds of independent blocks overlap.
+template <bool inverse>
+TAVREL_AES_TARGET inline void Blocks(const uint8_t* rk, int rounds, const uint8_t* in, uint8_t* out,
+                                     size_t count) {
   size_t i = 0;
   for (; i + kWide <= count; i += kWide) {
     __m128i b[kWide];
@@ -37,42 +50,30 @@ TAVREL_AES_TARGET void EncryptBlocks(const uint8_t* rk, int rounds, const uint8_
       b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i + j), k);
     for (int r = 1; r < rounds; ++r) {
       k = Key(rk, r);
-      for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesenc_si128(b[j], k);
+      for (size_t j = 0; j < kWide; ++j) b[j] = Round<inverse>(b[j], k);
     }
     k = Key(rk, rounds);
     for (size_t j = 0; j < kWide; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j, _mm_aesenclast_si128(b[j], k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j, LastRound<inverse>(b[j], k));
   }
   for (; i < count; ++i) {
-    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i),
-                              Key(rk, 0));
-    for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, Key(rk, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesenclast_si128(b, Key(rk, rounds)));
+    __m128i b =
+        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), Key(rk, 0));
+    for (int r = 1; r < rounds; ++r) b = Round<inverse>(b, Key(rk, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, LastRound<inverse>(b, Key(rk, rounds)));
   }
 }
 
-TAVREL_AES_TARGET void DecryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in,
-                                     uint8_t* out, size_t count) {
-  size_t i = 0;
-  for (; i + kWide <= count; i += kWide) {
-    __m128i b[kWide];
-    __m128i k = Key(rk, 0);
-    for (size_t j = 0; j < kWide; ++j)
-      b[j] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i + j), k);
-    for (int r = 1; r < rounds; ++r) {
-      k = Key(rk, r);
-      for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesdec_si128(b[j], k);
-    }
-    k = Key(rk, rounds);
-    for (size_t j = 0; j < kWide; ++j)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i + j, _mm_aesdeclast_si128(b[j], k));
-  }
-  for (; i < count; ++i) {
-    __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i),
-                              Key(rk, 0));
-    for (int r = 1; r < rounds; ++r) b = _mm_aesdec_si128(b, Key(rk, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, _mm_aesdeclast_si128(b, Key(rk, rounds)));
-  }
+}  // namespace
+
+TAVREL_AES_TARGET void EncryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in, uint8_t* out,
+                                     size_t count) {
+  Blocks<false>(rk, rounds, in, out, count);
+}
+
+TAVREL_AES_TARGET void DecryptBlocks(const uint8_t* rk, int rounds, const uint8_t* in, uint8_t* out,
+                                     size_t count) {
+  Blocks<true>(rk, rounds, in, out, count);
 }
 
 TAVREL_AES_TARGET void EncryptCbc(const uint8_t* rk, int rounds, uint8_t* iv, const uint8_t* in,
@@ -92,8 +93,8 @@ namespace {
 
 // wide: the whole block is the counter; otherwise its last four bytes alone (GCM).
 template <bool wide>
-TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
-                                  uint8_t* out, size_t count) {
+TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counter,
+                                  const uint8_t* in, uint8_t* out, size_t count) {
   uint64_t hi = 0, lo = 0;
   for (int i = 0; i < 8; ++i) {
     hi = (hi << 8) | counter[i];
@@ -158,7 +159,9 @@ TAVREL_AES_TARGET void CtrXor32(const uint8_t* rk, int rounds, uint8_t* counter,
 
 #else
 
-bool Available() { return false; }
+bool Available() {
+  return false;
+}
 void EncryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void DecryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void EncryptCbc(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}
