@@ -34,7 +34,8 @@ int BlockModeState::Reset(const uint8_t* iv, int32_t ivLength, int blockBytes) {
   if (!rc) rc = chain_.SetLength(blockBytes);
   if (rc) return rc;
   if (iv && ivLength > 0)
-    std::memcpy(chain_.Bytes(), iv, static_cast<size_t>(ivLength < blockBytes ? ivLength : blockBytes));
+    std::memcpy(chain_.Bytes(), iv,
+                static_cast<size_t>(ivLength < blockBytes ? ivLength : blockBytes));
   ctrPosition_ = 0;
   ctrBlock_.SetLength(0);
   hold_.SetLength(0);
@@ -48,12 +49,13 @@ int BlockModeState::CryptBlocks(BlockCipher& c, const BlockModeSettings& s, cons
     if (rc) return rc;
   }
   switch (s.mode) {
-    case kModeECB: return CryptECB(c, s.encrypting, data, length, out);
-    case kModeCBC: return CryptCBC(c, s.encrypting, data, length, out);
+    case kModeECB: return CryptWhole(c, false, s.encrypting, data, length, out);
+    case kModeCBC: return CryptWhole(c, true, s.encrypting, data, length, out);
     case kModeOFB:
-      return s.feedbackBits == 8 ? CryptOFB8(c, data, length, out) : CryptOFB(c, data, length, out);
+      return s.feedbackBits == 8 ? CryptShift8(c, true, s.encrypting, data, length, out)
+                                 : CryptOFB(c, data, length, out);
     case kModeCFB:
-      return s.feedbackBits == 8 ? CryptCFB8(c, s.encrypting, data, length, out)
+      return s.feedbackBits == 8 ? CryptShift8(c, false, s.encrypting, data, length, out)
                                  : CryptCFB(c, s.encrypting, data, length, out);
     case kModeCTS: return CryptCTS(c, s.encrypting, data, length, out);
     case kModeCTR: return CryptCTR(c, data, length, out);
@@ -93,15 +95,16 @@ int BlockModeState::Final(BlockCipher& c, const BlockModeSettings& s, const uint
   return out.SetLength(kept);
 }
 
-int BlockModeState::CryptECB(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
-                             ByteString& out) {
+int BlockModeState::CryptWhole(BlockCipher& c, bool cbc, bool enc, const uint8_t* data,
+                               int32_t length, ByteString& out) {
   const int32_t b = c.BlockBytes();
   if (length <= 0) return 0;
   if (length % b) return kCipherNotWholeBlocks;
   int rc;
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
-  size_t blocks = static_cast<size_t>(length / b);
+  const size_t blocks = static_cast<size_t>(length / b);
+  if (cbc) return enc ? CbcEncryptInto(c, data, dst, blocks) : CbcDecryptInto(c, data, dst, blocks);
   return enc ? c.EncryptBlocks(data, dst, blocks) : c.DecryptBlocks(data, dst, blocks);
 }
 
@@ -129,18 +132,6 @@ int BlockModeState::CbcDecryptInto(BlockCipher& c, const uint8_t* in, uint8_t* o
   return 0;
 }
 
-int BlockModeState::CryptCBC(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
-                             ByteString& out) {
-  const int32_t b = c.BlockBytes();
-  if (length <= 0) return 0;
-  if (length % b) return kCipherNotWholeBlocks;
-  int rc;
-  uint8_t* dst = Grow(out, length, rc);
-  if (rc) return rc;
-  size_t blocks = static_cast<size_t>(length / b);
-  return enc ? CbcEncryptInto(c, data, dst, blocks) : CbcDecryptInto(c, data, dst, blocks);
-}
-
 int BlockModeState::CryptOFB(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out) {
   const int32_t b = c.BlockBytes();
   if (length <= 0) return 0;
@@ -153,23 +144,6 @@ int BlockModeState::CryptOFB(BlockCipher& c, const uint8_t* data, int32_t length
     int32_t m = length - done < b ? length - done : b;
     XorBytes(dst + done, data + done, r, static_cast<size_t>(m));
     done += m;
-  }
-  return 0;
-}
-
-int BlockModeState::CryptOFB8(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out) {
-  const int32_t b = c.BlockBytes();
-  if (length <= 0) return 0;
-  int rc;
-  uint8_t* dst = Grow(out, length, rc);
-  if (rc) return rc;
-  uint8_t* r = chain_.Bytes();
-  uint8_t k[1024];
-  for (int32_t i = 0; i < length; ++i) {
-    if ((rc = c.EncryptBlock(r, k))) return rc;
-    dst[i] = data[i] ^ k[0];
-    std::memmove(r, r + 1, static_cast<size_t>(b - 1));
-    r[b - 1] = k[0];
   }
   return 0;
 }
@@ -205,8 +179,8 @@ int BlockModeState::CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int3
   return 0;
 }
 
-int BlockModeState::CryptCFB8(BlockCipher& c, bool enc, const uint8_t* data, int32_t length,
-                              ByteString& out) {
+int BlockModeState::CryptShift8(BlockCipher& c, bool ofb, bool enc, const uint8_t* data,
+                                int32_t length, ByteString& out) {
   const int32_t b = c.BlockBytes();
   if (length <= 0) return 0;
   int rc;
@@ -216,11 +190,11 @@ int BlockModeState::CryptCFB8(BlockCipher& c, bool enc, const uint8_t* data, int
   uint8_t k[1024];
   for (int32_t i = 0; i < length; ++i) {
     if ((rc = c.EncryptBlock(reg, k))) return rc;
-    uint8_t in = data[i];
-    uint8_t o = in ^ k[0];
+    const uint8_t in = data[i];
+    const uint8_t o = in ^ k[0];
     dst[i] = o;
     std::memmove(reg, reg + 1, static_cast<size_t>(b - 1));
-    reg[b - 1] = enc ? o : in;
+    reg[b - 1] = ofb ? k[0] : enc ? o : in;
   }
   return 0;
 }
@@ -265,7 +239,7 @@ int BlockModeState::CryptCTS(BlockCipher& c, bool enc, const uint8_t* data, int3
   int32_t keep = hold_.Length() % b;
   keep = keep == 0 ? 2 * b : keep + b;
   int32_t take = hold_.Length() - keep;
-  if ((rc = CryptCBC(c, enc, hold_.Bytes(), take, out))) return rc;
+  if ((rc = CryptWhole(c, true, enc, hold_.Bytes(), take, out))) return rc;
   ByteString rest(hold_.Bytes() + take, keep);
   return hold_.AssignString(rest);
 }

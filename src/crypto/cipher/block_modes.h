@@ -32,12 +32,15 @@ class BlockModeState {
   int Final(BlockCipher& cipher, const BlockModeSettings& s, const uint8_t* data, int32_t length,
             ByteString& out);
 
-  int CryptECB(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
-  int CryptCBC(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
+  // ECB or CBC: whole blocks only.
+  int CryptWhole(BlockCipher& c, bool cbc, bool enc, const uint8_t* data, int32_t length,
+                 ByteString& out);
   int CryptOFB(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out);
-  int CryptOFB8(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out);
   int CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
-  int CryptCFB8(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
+  // OFB and CFB with 8-bit feedback: one cipher call per byte, the register shifted by a byte
+  // that is the keystream byte (OFB) or the ciphertext byte (CFB).
+  int CryptShift8(BlockCipher& c, bool ofb, bool enc, const uint8_t* data, int32_t length,
+                  ByteString& out);
   int CryptCTR(BlockCipher& c, const uint8_t* data, int32_t length, ByteString& out);
   int CryptCTS(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
   int FinalCTS(BlockCipher& c, bool enc, const uint8_t* data, int32_t length, ByteString& out);
