@@ -1,11 +1,10 @@
 // SymmetricCipher: defaults, size rules, key schedules and the process calls.
 #include "crypto/symmetric_cipher.h"
 
-#include "core/text/string_list.h"
-#include "core/text/string_list_split.h"
 #include "core/text/text_utils.h"
 #include "crypto/cipher/aead_crypt.h"
 #include "crypto/cipher/cipher_result.h"
+#include "crypto/cipher_options.h"
 #include "platform/text.h"
 
 namespace tavrel {
@@ -222,14 +221,7 @@ int SymmetricCipher::GetTag(const uint8_t** tag, int32_t* length) const {
 }
 
 int SymmetricCipher::ParseOptions(const char* options, int64_t& xtsTweak, int32_t& xtsUnitLength) {
-  if (!options || !*options) return 0;
-  StringList items, parts;
-  if (int rc = SplitStringTrimmed(options, ",", &items)) return rc;
-  for (int32_t i = 0; i < items.Count(); ++i) {
-    if (int rc = SplitStringTrimmed(items.Item(i), "=", &parts)) return rc;
-    if (parts.Count() != 2) continue;
-    const char* name = parts.Item(0);
-    const char* value = parts.Item(1);
+  return ForEachCipherOption(options, [&](const char* name, const char* value) -> int {
     auto is = [name](const char* known) { return plat::lstrcmpiA(name, known) == 0; };
     if (is("AESXTSInitialTweak")) {
       xtsTweak = StrToInt64(value);
@@ -254,8 +246,8 @@ int SymmetricCipher::ParseOptions(const char* options, int64_t& xtsTweak, int32_
     } else if (is("FeedbackSize")) {
       feedbackBits_ = StrToInt(value);
     }
-  }
-  return 0;
+    return 0;
+  });
 }
 
 int SymmetricCipher::Init(int32_t algorithm, const uint8_t* key, int32_t keyLength,

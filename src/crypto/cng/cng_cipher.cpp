@@ -5,12 +5,11 @@
 #include <new>
 #include <vector>
 
-#include "core/text/string_list.h"
-#include "core/text/string_list_split.h"
 #include "core/text/text_utils.h"
 #include "crypto/cipher/block_modes.h"
 #include "crypto/cipher/block_padding.h"
 #include "crypto/cipher/cipher_result.h"
+#include "crypto/cipher_options.h"
 #include "crypto/cng/cng_names.h"
 #include "crypto/crypto_provider_results.h"
 #include "platform/cng_functions.h"
@@ -109,18 +108,13 @@ int CNGCipher::Init(int32_t id, const uint8_t* key, int32_t keyLength, const uin
   keystreamPosition_ = 16;
   int64_t tweak = -1;
   int32_t unitLength = 0;
-  if (options && *options) {
-    StringList items, parts;
-    if (int rc = SplitStringTrimmed(options, ",", &items)) return rc;
-    for (int32_t i = 0; i < items.Count(); ++i) {
-      if (int rc = SplitStringTrimmed(items.Item(i), "=", &parts)) return rc;
-      if (parts.Count() != 2) continue;
-      const char* name = parts.Item(0);
-      if (plat::lstrcmpiA(name, "AESXTSInitialTweak") == 0) tweak = StrToInt64(parts.Item(1));
-      if (plat::lstrcmpiA(name, "AESXTSDataUnitLength") == 0) unitLength = StrToInt(parts.Item(1));
-      if (plat::lstrcmpiA(name, "FeedbackSize") == 0) feedbackBits_ = StrToInt(parts.Item(1));
-    }
-  }
+  const int optionsRc = ForEachCipherOption(options, [&](const char* name, const char* value) {
+    if (plat::lstrcmpiA(name, "AESXTSInitialTweak") == 0) tweak = StrToInt64(value);
+    if (plat::lstrcmpiA(name, "AESXTSDataUnitLength") == 0) unitLength = StrToInt(value);
+    if (plat::lstrcmpiA(name, "FeedbackSize") == 0) feedbackBits_ = StrToInt(value);
+    return 0;
+  });
+  if (optionsRc) return optionsRc;
   if (id == 0 && mode == kModeXTS) {
     mode_ = kModeXTS;
     if (int rc = xts_.SetUp(key, keyLength)) return rc;
