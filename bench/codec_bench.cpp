@@ -1,13 +1,13 @@
 // The string coders and code-page conversions on 64 MB, each beside a well-known peer doing the
-// same work in the same run: OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock for base64 and iconv for
-// the code pages. Each pair prints the ratio of our time to the peer's.
+// same work in the same iterations: OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock for base64 and
+// iconv for the code pages. Each prints "ratio", our time / the peer's.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench_compare.h"
 #include "core/codec/base64.h"
 #include "core/codec/code_page_convert.h"
 #include "core/text/byte_string.h"
@@ -79,121 +79,87 @@ const std::string& Cp932Text() {
   return text;
 }
 
-// Times of the pairs, so that each peer's benchmark can print the ratio.
-double g_seconds[8];
-enum Slot { kOurEncode, kOurDecode, kOur1252, kOur932 };
+#if TAVREL_BENCH_HAVE_OPENSSL
+constexpr bool kOpenSSLRuns = true;
+#else
+constexpr bool kOpenSSLRuns = false;
+#endif
 
-void Report(benchmark::State& state, Slot slot, double seconds) {
-  if (seconds > 0 && g_seconds[slot] > 0)
-    state.counters["ratio_ours_to_peer"] = g_seconds[slot] / seconds;
-}
-
-double PerIteration(benchmark::State& state, std::chrono::steady_clock::duration total) {
-  return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
-}
-
-void BM_Base64Encode_Ours(benchmark::State& state) {
+void BM_Base64Encode(benchmark::State& state) {
   const auto& d = RandomBytes();
   std::string out(static_cast<std::size_t>(tavrel::Base64EncodedLength(kSize, false, 0, false)),
                   '\0');
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  std::vector<unsigned char> peerOut(kSize / 3 * 4 + 8);
+  auto ours = [&] {
     tavrel::Base64EncodeInto(out.data(), d.data(), kSize, false, 0, false);
-    benchmark::DoNotOptimize(out.data());
-  }
-  g_seconds[kOurEncode] = PerIteration(state, std::chrono::steady_clock::now() - start);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    return out.data();
+  };
+  auto peer = [&] {
+#if TAVREL_BENCH_HAVE_OPENSSL
+    return EVP_EncodeBlock(peerOut.data(), d.data(), static_cast<int>(kSize));
+#else
+    return peerOut.data()[0];
+#endif
+  };
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
+  if (!kOpenSSLRuns) times.peer = 0;
+  tavrel::bench::ReportTimes(state, times, "openssl");
 }
-BENCHMARK(BM_Base64Encode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond);
 
-void BM_Base64Decode_Ours(benchmark::State& state) {
+void BM_Base64Decode(benchmark::State& state) {
   const std::string& text = Base64Text();
   std::vector<uint8_t> out(text.size());
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    int64_t n = tavrel::Base64DecodeInto(out.data(), text.data(), static_cast<int64_t>(text.size()),
-                                         false, false, false);
-    benchmark::DoNotOptimize(n);
-  }
-  g_seconds[kOurDecode] = PerIteration(state, std::chrono::steady_clock::now() - start);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
-}
-BENCHMARK(BM_Base64Decode_Ours)->Unit(benchmark::kMillisecond);
-
+  std::vector<unsigned char> peerOut(text.size());
+  auto ours = [&] {
+    return tavrel::Base64DecodeInto(out.data(), text.data(), static_cast<int64_t>(text.size()),
+                                    false, false, false);
+  };
+  auto peer = [&] {
 #if TAVREL_BENCH_HAVE_OPENSSL
-void BM_Base64Encode_OpenSSL(benchmark::State& state) {
-  const auto& d = RandomBytes();
-  std::vector<unsigned char> out(kSize / 3 * 4 + 8);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    int n = EVP_EncodeBlock(out.data(), d.data(), static_cast<int>(kSize));
-    benchmark::DoNotOptimize(n);
-  }
-  Report(state, kOurEncode, PerIteration(state, std::chrono::steady_clock::now() - start));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
-}
-BENCHMARK(BM_Base64Encode_OpenSSL)->Unit(benchmark::kMillisecond);
-
-void BM_Base64Decode_OpenSSL(benchmark::State& state) {
-  const std::string& text = Base64Text();
-  std::vector<unsigned char> out(text.size());
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
-    benchmark::DoNotOptimize(n);
-  }
-  Report(state, kOurDecode, PerIteration(state, std::chrono::steady_clock::now() - start));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
-}
-BENCHMARK(BM_Base64Decode_OpenSSL)->Unit(benchmark::kMillisecond);
+    return EVP_DecodeBlock(peerOut.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                           static_cast<int>(text.size()));
+#else
+    return peerOut.data()[0];
 #endif
-
-// Code page to UTF-8 through UTF-16, as the library converts (ConvertCodePage).
-void ToUtf8Ours(benchmark::State& state, const std::string& text, int32_t codePage, Slot slot) {
-  tavrel::ByteString out;
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    tavrel::ConvertCodePage(text.data(), static_cast<int32_t>(text.size()), codePage, 65001, out);
-    benchmark::DoNotOptimize(out.CStr());
-  }
-  g_seconds[slot] = PerIteration(state, std::chrono::steady_clock::now() - start);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  };
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
+  if (!kOpenSSLRuns) times.peer = 0;
+  tavrel::bench::ReportTimes(state, times, "openssl");
 }
+BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 
-void ToUtf8Iconv(benchmark::State& state, const std::string& text, const char* name, Slot slot) {
+// Code page to UTF-8: ours through UTF-16, as the library converts (ConvertCodePage), beside
+// iconv from the code page's name.
+void ToUtf8(benchmark::State& state, const std::string& text, int32_t codePage, const char* name) {
+  tavrel::ByteString out;
   iconv_t cd = iconv_open("UTF-8", name);
-  std::vector<char> out(text.size() * 3 + 16);
-  auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  std::vector<char> peerOut(text.size() * 3 + 16);
+  auto ours = [&] {
+    tavrel::ConvertCodePage(text.data(), static_cast<int32_t>(text.size()), codePage, 65001, out);
+    return out.CStr();
+  };
+  auto peer = [&] {
     char* in = const_cast<char*>(text.data());
     std::size_t inLeft = text.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
+    char* o = peerOut.data();
+    std::size_t outLeft = peerOut.size();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     iconv(cd, &in, &inLeft, &o, &outLeft);
-    benchmark::DoNotOptimize(o);
-  }
-  Report(state, slot, PerIteration(state, std::chrono::steady_clock::now() - start));
+    return o;
+  };
+  const tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
   iconv_close(cd);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  tavrel::bench::ReportTimes(state, times, "iconv");
 }
 
-void BM_Cp1252ToUtf8_Ours(benchmark::State& s) {
-  ToUtf8Ours(s, Cp1252Text(), 1252, kOur1252);
+void BM_Cp1252ToUtf8(benchmark::State& s) {
+  ToUtf8(s, Cp1252Text(), 1252, "CP1252");
 }
-void BM_Cp1252ToUtf8_Iconv(benchmark::State& s) {
-  ToUtf8Iconv(s, Cp1252Text(), "CP1252", kOur1252);
+void BM_Cp932ToUtf8(benchmark::State& s) {
+  ToUtf8(s, Cp932Text(), 932, "CP932");
 }
-void BM_Cp932ToUtf8_Ours(benchmark::State& s) {
-  ToUtf8Ours(s, Cp932Text(), 932, kOur932);
-}
-void BM_Cp932ToUtf8_Iconv(benchmark::State& s) {
-  ToUtf8Iconv(s, Cp932Text(), "CP932", kOur932);
-}
-BENCHMARK(BM_Cp1252ToUtf8_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cp1252ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cp932ToUtf8_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cp932ToUtf8_Iconv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp1252ToUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cp932ToUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "bench_compare.h"
 #include "core/compression/crc32.h"
 #include "core/compression/decompressor.h"
 #include "core/compression/deflate_writer.h"
@@ -18,25 +18,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+// Counters ours_MBps, zlib_MBps, "ratio" = our time / zlib's and "speed" = zlib's / ours.
 template <class Ours, class Peer>
 void Compare(benchmark::State& state, int64_t bytes, Ours&& ours, Peer&& peer) {
-  double oursSeconds = 0, peerSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ours());
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(peer());
-    auto t2 = Clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ours_MBps"] = benchmark::Counter(bytes * n / oursSeconds / 1e6);
-  state.counters["zlib_MBps"] = benchmark::Counter(bytes * n / peerSeconds / 1e6);
-  state.counters["ratio"] = benchmark::Counter(peerSeconds > 0 ? oursSeconds / peerSeconds : 0);
-  state.counters["speed"] = benchmark::Counter(oursSeconds > 0 ? peerSeconds / oursSeconds : 0);
+  const tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
+  tavrel::bench::ReportRates(state, times, static_cast<double>(bytes), "zlib");
+  state.counters["ratio"] = benchmark::Counter(tavrel::bench::TimeRatio(times));
+  state.counters["speed"] = benchmark::Counter(times.ours > 0 ? times.peer / times.ours : 0);
 }
 
 const std::vector<uint8_t>& RandomBlock() {

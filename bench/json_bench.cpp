@@ -5,15 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
+#include "bench_compare.h"
 #include "docs/json/json_document.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A small deterministic generator, so every run sees the same documents.
 struct Random {
@@ -116,22 +114,13 @@ std::string DeepConfigTree() {
   return s;
 }
 
+// Counters ours_MBps, rapidjson_MBps and "ratio" = our time / RapidJSON's.
 template <class Ours, class Peer>
 void Compare(benchmark::State& state, const std::string& text, Ours&& ours, Peer&& peer) {
-  double oursSeconds = 0, peerSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ours(text));
-    auto t1 = Clock::now();
-    benchmark::DoNotOptimize(peer(text));
-    auto t2 = Clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    peerSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double mb = static_cast<double>(text.size()) * state.iterations() / 1e6;
-  state.counters["ours_MBps"] = benchmark::Counter(oursSeconds > 0 ? mb / oursSeconds : 0);
-  state.counters["rapidjson_MBps"] = benchmark::Counter(peerSeconds > 0 ? mb / peerSeconds : 0);
-  state.counters["ratio"] = benchmark::Counter(peerSeconds > 0 ? oursSeconds / peerSeconds : 0);
+  const tavrel::bench::PairTimes times = tavrel::bench::TimePair(
+      state, [&] { return ours(text); }, [&] { return peer(text); });
+  tavrel::bench::ReportRates(state, times, static_cast<double>(text.size()), "rapidjson");
+  state.counters["ratio"] = benchmark::Counter(tavrel::bench::TimeRatio(times));
 }
 
 int32_t ParseOurs(const std::string& text) {
