@@ -4,11 +4,12 @@
 // run; "ratio" is our throughput / OpenSSL's (1 = as fast).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <string>
 #include <vector>
 
+#include "aead_records.h"
+#include "bench_compare.h"
 #include "core/text/byte_string.h"
-#include "crypto/cipher/aead_crypt.h"
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/block_modes.h"
 #include "crypto/cipher/cipher_result.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRecords = 32;
 
 enum Kind { kGcm, kChaPoly, kCbc, kCtr };
@@ -31,47 +31,25 @@ struct Case {
   int recordBytes;
 };
 
-const Case kCases[] = {{kGcm, 16, 16384}, {kGcm, 16, 1024}, {kGcm, 32, 16384}, {kGcm, 32, 1024},
-                       {kChaPoly, 32, 16384}, {kCbc, 16, 16384}, {kCbc, 32, 16384}, {kCtr, 16, 16384}};
+const Case kCases[] = {{kGcm, 16, 16384}, {kGcm, 16, 1024},      {kGcm, 32, 16384},
+                       {kGcm, 32, 1024},  {kChaPoly, 32, 16384}, {kCbc, 16, 16384},
+                       {kCbc, 32, 16384}, {kCtr, 16, 16384}};
 
-struct Inputs {
-  std::vector<uint8_t> data = std::vector<uint8_t>(16384);
-  uint8_t key[32], iv[16], aad[13];
-  Inputs() {
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-    for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (int i = 0; i < 16; ++i) iv[i] = static_cast<uint8_t>(i * 3);
-    for (int i = 0; i < 13; ++i) aad[i] = static_cast<uint8_t>(i);
-  }
-};
+using tavrel::bench::RecordInputs;
 
-const Inputs& In() {
-  static const Inputs inputs;
-  return inputs;
-}
-
-double Ours(const Case& c) {
-  const Inputs& in = In();
+uint8_t Ours(const Case& c) {
+  const RecordInputs& in = tavrel::bench::Records();
   const int32_t n = c.recordBytes;
   tavrel::ByteString out, tag;
-  auto t0 = Clock::now();
   if (c.kind == kGcm) {
     for (int r = 0; r < kRecords; ++r) {
-      tavrel::GCMContext gcm;
-      gcm.Init(in.key, c.keyBytes);
-      gcm.AddIV(in.iv, 12);
-      gcm.AddAAD(in.aad, 13);
       out.SetLength(0);
-      tavrel::CryptGCM(gcm, true, in.data.data(), n, out, true, tag, 16);
+      tavrel::bench::SealGCM(in, c.keyBytes, n, out, tag);
     }
   } else if (c.kind == kChaPoly) {
     for (int r = 0; r < kRecords; ++r) {
-      tavrel::ChaCha20Poly1305Context cp;
-      cp.Init(in.key, 32, in.iv, 12, 0, 0, 0, false);
-      cp.AddAAD(in.aad, 13);
       out.SetLength(0);
-      tag.SetLength(0);
-      tavrel::CryptChaChaPoly(cp, true, in.data.data(), n, out, true, tag);
+      tavrel::bench::SealChaChaPoly(in, n, out, tag);
     }
   } else {
     const int mode = c.kind == kCbc ? tavrel::kModeCBC : tavrel::kModeCTR;
@@ -85,8 +63,7 @@ double Ours(const Case& c) {
       st.CryptBlocks(aes, s, in.data.data(), n, out);
     }
   }
-  benchmark::DoNotOptimize(out.Bytes()[0]);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return out.Bytes()[0];
 }
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
@@ -100,15 +77,14 @@ const EVP_CIPHER* PeerCipher(const Case& c) {
   return nullptr;
 }
 
-double Peer(const Case& c) {
-  const Inputs& in = In();
+uint8_t Peer(const Case& c) {
+  const RecordInputs& in = tavrel::bench::Records();
   const int n = c.recordBytes;
   std::vector<uint8_t> out(static_cast<size_t>(n) + 32);
-  uint8_t tag[16];
+  uint8_t tag[16] = {};
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   const EVP_CIPHER* cipher = PeerCipher(c);
   const bool aead = c.kind == kGcm || c.kind == kChaPoly;
-  auto t0 = Clock::now();
   if (!aead) {
     EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, in.iv);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
@@ -125,10 +101,8 @@ double Peer(const Case& c) {
     EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
     if (aead) EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
   }
-  double t = std::chrono::duration<double>(Clock::now() - t0).count();
   EVP_CIPHER_CTX_free(ctx);
-  benchmark::DoNotOptimize(out[0]);
-  return t;
+  return static_cast<uint8_t>(out[0] ^ tag[0]);
 }
 #endif
 
@@ -136,20 +110,18 @@ double Peer(const Case& c) {
 void BM_Cipher(benchmark::State& state) {
   const Case& c = kCases[state.range(0)];
   tavrel::ForcePortableCode(state.range(1) != 0);
-  double ours = 0, peer = 0;
-  for (auto _ : state) {
-    ours += Ours(c);
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
-    peer += Peer(c);
+  const bool peerRuns = true;
+  auto peer = [&] { return Peer(c); };
+#else
+  const bool peerRuns = false;
+  auto peer = [] { return uint8_t{0}; };
 #endif
-  }
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(
+      state, [&] { return Ours(c); }, peer);
   tavrel::ForcePortableCode(false);
-  const double bytes = static_cast<double>(state.iterations()) * kRecords * c.recordBytes;
-  state.counters["ours_MBps"] = bytes / ours / 1e6;
-  if (peer > 0) {
-    state.counters["openssl_MBps"] = bytes / peer / 1e6;
-    state.counters["ratio"] = peer / ours;
-  }
+  if (!peerRuns) times.peer = 0;
+  tavrel::bench::ReportThroughput(state, times, double{kRecords} * c.recordBytes, "openssl");
   static const char* names[] = {"AES-GCM", "ChaCha20-Poly1305", "AES-CBC", "AES-CTR"};
   state.SetLabel(std::string(names[c.kind]) + "-" + std::to_string(8 * c.keyBytes) + " " +
                  std::to_string(c.recordBytes) + "B" + (state.range(1) ? " portable" : ""));

@@ -7,10 +7,9 @@
 
 #include <vector>
 
+#include "aead_records.h"
 #include "bench_compare.h"
-
 #include "core/text/byte_string.h"
-#include "crypto/cipher/aead_crypt.h"
 #include "crypto/crypto_provider.h"
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
@@ -27,34 +26,20 @@ struct Case {
 };
 const Case kCases[] = {{false, 16384}, {false, 1024}, {true, 16384}, {true, 1024}};
 
-struct Inputs {
-  std::vector<uint8_t> data = std::vector<uint8_t>(16384);
-  uint8_t key[32], nonce[12], aad[13];
-  Inputs() {
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-    for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (int i = 0; i < 12; ++i) nonce[i] = static_cast<uint8_t>(i * 3);
-    for (int i = 0; i < 13; ++i) aad[i] = static_cast<uint8_t>(i);
-  }
-};
-
-const Inputs& In() {
-  static const Inputs inputs;
-  return inputs;
-}
+using tavrel::bench::RecordInputs;
 
 int KeyBytes(const Case& c) {
   return c.chacha ? 32 : 16;
 }
 
 uint8_t ThroughProvider(const Case& c) {
-  const Inputs& in = In();
+  const RecordInputs& in = tavrel::bench::Records();
   tavrel::CryptoProvider provider;
   tavrel::ByteString out;
-  provider.SelectCipher(c.chacha ? 17 : 15, in.key, KeyBytes(c), in.nonce, 12, 0, 0, 0, 0, "");
+  provider.SelectCipher(c.chacha ? 17 : 15, in.key, KeyBytes(c), in.iv, 12, 0, 0, 0, 0, "");
   tavrel::CipherEngine* engine = provider.Cipher();
   for (int r = 0; r < kRecords; ++r) {
-    provider.StartAEAD(in.nonce, 12, 16, in.aad, 13, 0);
+    provider.StartAEAD(in.iv, 12, 16, in.aad, 13, 0);
     out.SetLength(0);
     engine->EncryptAEAD(in.data.data(), 0, c.recordBytes, out, 1);
   }
@@ -62,23 +47,14 @@ uint8_t ThroughProvider(const Case& c) {
 }
 
 uint8_t RawEngine(const Case& c) {
-  const Inputs& in = In();
+  const RecordInputs& in = tavrel::bench::Records();
   tavrel::ByteString out, tag;
   for (int r = 0; r < kRecords; ++r) {
     out.SetLength(0);
-    if (c.chacha) {
-      tavrel::ChaCha20Poly1305Context cp;
-      cp.Init(in.key, 32, in.nonce, 12, 0, 0, 0, false);
-      cp.AddAAD(in.aad, 13);
-      tag.SetLength(0);
-      tavrel::CryptChaChaPoly(cp, true, in.data.data(), c.recordBytes, out, true, tag);
-    } else {
-      tavrel::GCMContext gcm;
-      gcm.Init(in.key, 16);
-      gcm.AddIV(in.nonce, 12);
-      gcm.AddAAD(in.aad, 13);
-      tavrel::CryptGCM(gcm, true, in.data.data(), c.recordBytes, out, true, tag, 16);
-    }
+    if (c.chacha)
+      tavrel::bench::SealChaChaPoly(in, c.recordBytes, out, tag);
+    else
+      tavrel::bench::SealGCM(in, 16, c.recordBytes, out, tag);
     out.Append(tag.Bytes(), tag.Length());
   }
   return out.Bytes()[0];
@@ -86,7 +62,7 @@ uint8_t RawEngine(const Case& c) {
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
 uint8_t OpenSSL(const Case& c) {
-  const Inputs& in = In();
+  const RecordInputs& in = tavrel::bench::Records();
   std::vector<uint8_t> out(static_cast<size_t>(c.recordBytes) + 32);
   uint8_t tag[16];
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -94,7 +70,7 @@ uint8_t OpenSSL(const Case& c) {
   EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, nullptr);
   for (int r = 0; r < kRecords; ++r) {
     int len = 0;
-    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.nonce);
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.iv);
     EVP_EncryptUpdate(ctx, nullptr, &len, in.aad, 13);
     EVP_EncryptUpdate(ctx, out.data(), &len, in.data.data(), c.recordBytes);
     EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
