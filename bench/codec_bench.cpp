@@ -85,6 +85,14 @@ constexpr bool kOpenSSLRuns = true;
 constexpr bool kOpenSSLRuns = false;
 #endif
 
+// Ours beside an OpenSSL call; without OpenSSL the peer's side counts as not run.
+template <class Ours, class Peer>
+void CompareWithOpenSSL(benchmark::State& state, Ours&& ours, Peer&& peer) {
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
+  if (!kOpenSSLRuns) times.peer = 0;
+  tavrel::bench::ReportTimes(state, times, "openssl");
+}
+
 void BM_Base64Encode(benchmark::State& state) {
   const auto& d = RandomBytes();
   std::string out(static_cast<std::size_t>(tavrel::Base64EncodedLength(kSize, false, 0, false)),
@@ -98,12 +106,10 @@ void BM_Base64Encode(benchmark::State& state) {
 #if TAVREL_BENCH_HAVE_OPENSSL
     return EVP_EncodeBlock(peerOut.data(), d.data(), static_cast<int>(kSize));
 #else
-    return peerOut.data()[0];
+    return 0;
 #endif
   };
-  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
-  if (!kOpenSSLRuns) times.peer = 0;
-  tavrel::bench::ReportTimes(state, times, "openssl");
+  CompareWithOpenSSL(state, ours, peer);
 }
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond);
 
@@ -120,12 +126,10 @@ void BM_Base64Decode(benchmark::State& state) {
     return EVP_DecodeBlock(peerOut.data(), reinterpret_cast<const unsigned char*>(text.data()),
                            static_cast<int>(text.size()));
 #else
-    return peerOut.data()[0];
+    return 0;
 #endif
   };
-  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
-  if (!kOpenSSLRuns) times.peer = 0;
-  tavrel::bench::ReportTimes(state, times, "openssl");
+  CompareWithOpenSSL(state, ours, peer);
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 
