@@ -38,7 +38,7 @@ class Sink {
 
 enum class Kind { kChar, kWideChar, kString, kWideString, kSigned, kUnsigned, kHex, kUnknown };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool prefix = false;
   bool zero = false;
@@ -52,15 +52,15 @@ struct Spec {
 
 // Reads the conversion after '%'; returns the bytes consumed. An unknown conversion byte is
 // not consumed: it is then copied as an ordinary byte, as the system formatter does.
-int ParseSpec(const char* f, Spec& spec) {
+int ParseConversion(const char* f, Conversion& conv) {
   const char* p = f;
-  if (*p == '-') spec.left = true, ++p;
-  if (*p == '#') spec.prefix = true, ++p;
-  if (*p == '0') spec.zero = true, ++p;
-  while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+  if (*p == '-') conv.left = true, ++p;
+  if (*p == '#') conv.prefix = true, ++p;
+  if (*p == '0') conv.zero = true, ++p;
+  while (*p >= '0' && *p <= '9') conv.width = conv.width * 10 + (*p++ - '0');
   if (*p == '.') {
     ++p;
-    while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') conv.precision = conv.precision * 10 + (*p++ - '0');
   }
   bool isLong = false;
   bool isShort = false;
@@ -75,44 +75,44 @@ int ParseSpec(const char* f, Spec& spec) {
     isShort = true;
     ++p;
   } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
-    spec.wide64 = true;
+    conv.wide64 = true;
     p += 3;
   } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
     p += 3;
   }
   switch (*p) {
     case 'c':
-      spec.kind = isLong ? Kind::kWideChar : Kind::kChar;
+      conv.kind = isLong ? Kind::kWideChar : Kind::kChar;
       break;
     case 'C':
-      spec.kind = isShort ? Kind::kChar : Kind::kWideChar;
+      conv.kind = isShort ? Kind::kChar : Kind::kWideChar;
       break;
     case 'd':
     case 'i':
-      spec.kind = Kind::kSigned;
+      conv.kind = Kind::kSigned;
       break;
     case 's':
-      spec.kind = isLong || isWide ? Kind::kWideString : Kind::kString;
+      conv.kind = isLong || isWide ? Kind::kWideString : Kind::kString;
       break;
     case 'S':
-      spec.kind = isShort || isWide ? Kind::kString : Kind::kWideString;
+      conv.kind = isShort || isWide ? Kind::kString : Kind::kWideString;
       break;
     case 'u':
-      spec.kind = Kind::kUnsigned;
+      conv.kind = Kind::kUnsigned;
       break;
     case 'p':
-      spec.pointer = true;
-      spec.width = 8;
-      spec.zero = true;
-      spec.upper = true;
-      spec.kind = Kind::kHex;
+      conv.pointer = true;
+      conv.width = 8;
+      conv.zero = true;
+      conv.upper = true;
+      conv.kind = Kind::kHex;
       break;
     case 'X':
-      spec.upper = true;
-      spec.kind = Kind::kHex;
+      conv.upper = true;
+      conv.kind = Kind::kHex;
       break;
     case 'x':
-      spec.kind = Kind::kHex;
+      conv.kind = Kind::kHex;
       break;
     default:
       return static_cast<int>(p - f);
@@ -148,11 +148,11 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
       out.Put(*f++);
       continue;
     }
-    Spec spec;
-    f += ParseSpec(f, spec);
-    if (spec.kind == Kind::kUnknown) {
+    Conversion conv;
+    f += ParseConversion(f, conv);
+    if (conv.kind == Kind::kUnknown) {
       // The system pads an unknown conversion as an empty field before copying its byte.
-      if (!spec.left) out.Repeat(' ', spec.width - spec.precision);
+      if (!conv.left) out.Repeat(' ', conv.width - conv.precision);
       continue;
     }
 
@@ -162,47 +162,47 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
     char16_t wideChar = 0;
     int length = 0;
     int sign = 0;
-    switch (spec.kind) {
+    switch (conv.kind) {
       case Kind::kChar:
         number[0] = static_cast<char>(va_arg(args, int));
         length = 1;
-        spec.precision = 1;
+        conv.precision = 1;
         break;
       case Kind::kWideChar:
         number[0] = 0;
         length = 1;
-        spec.precision = 1;
+        conv.precision = 1;
         wideChar = static_cast<char16_t>(va_arg(args, int));
         break;
       case Kind::kString: {
         text = va_arg(args, const char*);
         if (!text) text = kNullText;
-        while ((!spec.precision || length < spec.precision) && text[length]) ++length;
-        spec.precision = length;
+        while ((!conv.precision || length < conv.precision) && text[length]) ++length;
+        conv.precision = length;
         break;
       }
       case Kind::kWideString: {
         wide = va_arg(args, const char16_t*);
         static const char16_t kNullWide[] = u"(null)";
         if (!wide) wide = kNullWide;
-        while ((!spec.precision || length < spec.precision) && wide[length]) ++length;
-        spec.precision = length;
+        while ((!conv.precision || length < conv.precision) && wide[length]) ++length;
+        conv.precision = length;
         break;
       }
       default: {
         uint64_t magnitude = 0;
         bool negative = false;
-        if (spec.kind == Kind::kSigned) {
-          int64_t v = spec.wide64 ? va_arg(args, long long) : va_arg(args, int);
+        if (conv.kind == Kind::kSigned) {
+          int64_t v = conv.wide64 ? va_arg(args, long long) : va_arg(args, int);
           negative = v < 0;
           magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        } else if (spec.pointer) {
+        } else if (conv.pointer) {
           magnitude = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*)));
         } else {
-          magnitude = spec.wide64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
+          magnitude = conv.wide64 ? va_arg(args, unsigned long long) : va_arg(args, unsigned);
         }
-        const char* digits = spec.upper ? "0123456789ABCDEF" : "0123456789abcdef";
-        unsigned base = spec.kind == Kind::kHex ? 16 : 10;
+        const char* digits = conv.upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        unsigned base = conv.kind == Kind::kHex ? 16 : 10;
         char reversed[24];
         int n = 0;
         do {
@@ -212,14 +212,14 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
         if (negative) number[length++] = '-';
         while (n > 0) number[length++] = reversed[--n];
         // The sign counts towards the precision, and zero padding fills the width.
-        if (spec.precision < length) spec.precision = length;
-        if (spec.zero && !spec.left && spec.width > spec.precision) spec.precision = spec.width;
+        if (conv.precision < length) conv.precision = length;
+        if (conv.zero && !conv.left && conv.width > conv.precision) conv.precision = conv.width;
         break;
       }
     }
 
-    if (!spec.left) out.Repeat(' ', spec.width - spec.precision);
-    switch (spec.kind) {
+    if (!conv.left) out.Repeat(' ', conv.width - conv.precision);
+    switch (conv.kind) {
       case Kind::kWideString:
         for (int i = 0; i < length; ++i) PutUnit(out, wide[i]);
         break;
@@ -228,9 +228,9 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
         break;
       case Kind::kHex:
         // The "0x" prefix is not part of the width.
-        if (spec.prefix) {
+        if (conv.prefix) {
           out.Put('0');
-          out.Put(spec.upper ? 'X' : 'x');
+          out.Put(conv.upper ? 'X' : 'x');
         }
         [[fallthrough]];
       case Kind::kSigned:
@@ -239,14 +239,14 @@ int FormatTextV(char* buffer, int size, const char* format, va_list args) {
           out.Put('-');
           sign = 1;
         }
-        out.Repeat('0', spec.precision - length);
+        out.Repeat('0', conv.precision - length);
         out.Write(number + sign, length - sign);
         break;
       default:
         out.Write(text, length);
         break;
     }
-    if (spec.left) out.Repeat(' ', spec.width - spec.precision);
+    if (conv.left) out.Repeat(' ', conv.width - conv.precision);
   }
   return out.Finish();
 }
