@@ -28,5 +28,6 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # With the recommended packages, as on the machines where the suite was made to pass.
+  apt-get install -y -q "${missing[@]}"
 fi
