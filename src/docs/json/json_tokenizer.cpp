@@ -170,12 +170,6 @@ int JSONDocument::Parse(const char* data, int32_t length) {
   return 0;
 }
 
-int JSONDocument::RunTokenizer() {
-  while (position_ < length_) {
-    if (int r = Step()) return r;
-  }
-  return 0;
-}
 
 bool JSONDocument::SkipSpaces(uint8_t& c, uint8_t& cls, int32_t& cur) {
   const uint8_t* data = cache_.Bytes();
@@ -199,7 +193,7 @@ void JSONDocument::BeginComment() {
   tokenStart_ = position_;
 }
 
-int JSONDocument::Step() {
+[[gnu::always_inline]] inline int JSONDocument::Step() {
   const uint8_t* data = cache_.Bytes();
   int32_t cur = position_;
   uint8_t c = data[position_++];
@@ -360,6 +354,15 @@ int JSONDocument::Step() {
   if (result) return result;
   if (int r = AfterStep()) return r;
   return TakeSeparator();
+}
+
+// The step is inlined into the loop: entering and leaving it once per token cost as much as
+// the work of a short token.
+int JSONDocument::RunTokenizer() {
+  while (position_ < length_) {
+    if (int r = Step()) return r;
+  }
+  return 0;
 }
 
 int JSONDocument::TakeSeparator() {
