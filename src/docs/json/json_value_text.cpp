@@ -82,6 +82,28 @@ int32_t EncodeUnits(uint32_t codePage, const char16_t* units, int count, char* o
   return n;
 }
 
+// Copies n bytes without a library call when n is small, as most names and values are: two
+// overlapping moves inside the n bytes cover every length from 4 to 16.
+inline void CopyText(char* out, const char* in, int32_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&tail, in + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+  } else {
+    std::memcpy(out, in, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 int32_t JSONDocument::ProcessBytes(const char* data, int32_t length, char* o, bool plain) const {
@@ -200,7 +222,7 @@ int JSONDocument::ProcessToText(JSONText& out, const char* data, int32_t length,
       if (end - 1 >= start && data[end - 1] == '"') --end;
     }
     used = end - start;
-    std::memcpy(room, data + start, static_cast<size_t>(used));
+    CopyText(room, data + start, used);
   } else {
     used = ProcessBytes(data, length, room, plain);
   }
