@@ -170,7 +170,6 @@ int JSONDocument::Parse(const char* data, int32_t length) {
   return 0;
 }
 
-
 bool JSONDocument::SkipSpaces(uint8_t& c, uint8_t& cls, int32_t& cur) {
   const uint8_t* data = cache_.Bytes();
   while (cls == kCharSpace) {
