@@ -102,30 +102,15 @@ bool JSONText::Equals(const char* data, int32_t length) const {
 
 struct JSONNodePool::Slab {
   Slab* next;
-  // The nodes follow the header, as many as fit in a cache block.
-  static constexpr size_t kHeader = 16;
-  static constexpr int32_t kNodes =
-      static_cast<int32_t>((json_blocks::kBlockBytes - kHeader) / sizeof(JSONNode));
-  JSONNode* Node(int32_t i) {
-    return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(this) + kHeader) + i;
-  }
 };
 
-JSONNode* JSONNodePool::Allocate() {
-  JSONNode* node = freeList_;
-  if (node) {
-    freeList_ = node->nextSibling;
-  } else {
-    if (!slabs_ || usedInSlab_ == Slab::kNodes) {
-      Slab* slab = static_cast<Slab*>(json_blocks::Acquire());
-      if (!slab) return nullptr;
-      slab->next = slabs_;
-      slabs_ = slab;
-      usedInSlab_ = 0;
-    }
-    node = slabs_->Node(usedInSlab_++);
-  }
-  return new (node) JSONNode();
+JSONNode* JSONNodePool::AllocateInNewSlab() {
+  Slab* slab = static_cast<Slab*>(json_blocks::Acquire());
+  if (!slab) return nullptr;
+  slab->next = slabs_;
+  slabs_ = slab;
+  usedInSlab_ = 1;
+  return SlabNode(0);
 }
 
 void JSONNodePool::ReleaseSubtree(JSONNode* node) {
@@ -157,9 +142,9 @@ void JSONNodePool::ReleaseAll() {
 
 char* JSONTextStore::ReserveBlock(int32_t n) {
   const int32_t size = n + 1 > Block::kSize ? n + 1 : Block::kSize;
-  Block* block = static_cast<Block*>(size > Block::kSize
-                                         ? plat::HeapAlloc(sizeof(Block) + static_cast<size_t>(size))
-                                         : json_blocks::Acquire());
+  Block* block = static_cast<Block*>(
+      size > Block::kSize ? plat::HeapAlloc(sizeof(Block) + static_cast<size_t>(size))
+                          : json_blocks::Acquire());
   if (!block) return nullptr;
   block->size = size;
   block->used = 0;

@@ -5,7 +5,9 @@
 // per slab rather than one per value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "core/text/byte_string.h"
@@ -80,8 +82,18 @@ class JSONNodePool {
   JSONNodePool& operator=(const JSONNodePool&) = delete;
   ~JSONNodePool() { ReleaseAll(); }
 
-  // A fresh node, or null when the heap is exhausted.
-  JSONNode* Allocate();
+  // A fresh node, or null when the heap is exhausted. Taking one from the free list or the
+  // current slab stays inline: a tree takes one per value.
+  JSONNode* Allocate() {
+    JSONNode* node = freeList_;
+    if (node) {
+      freeList_ = node->nextSibling;
+    } else {
+      node = slabs_ && usedInSlab_ < kSlabNodes ? SlabNode(usedInSlab_++) : AllocateInNewSlab();
+      if (!node) return nullptr;
+    }
+    return new (node) JSONNode();
+  }
   // Gives back the node and every node below it; the caller unlinks it first.
   void ReleaseSubtree(JSONNode* node);
   // Gives every slab back to the heap.
@@ -89,6 +101,15 @@ class JSONNodePool {
 
  private:
   struct Slab;
+  static constexpr size_t kSlabHeader = 16;
+  // The nodes follow the slab header, as many as fit in a cache block.
+  static constexpr int32_t kSlabNodes =
+      static_cast<int32_t>((json_blocks::kBlockBytes - kSlabHeader) / sizeof(JSONNode));
+  JSONNode* SlabNode(int32_t i) const {
+    return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(slabs_) + kSlabHeader) + i;
+  }
+  // The first node of a new slab; null when the heap is exhausted.
+  JSONNode* AllocateInNewSlab();
   Slab* slabs_ = nullptr;
   JSONNode* freeList_ = nullptr;  // linked through nextSibling
   int32_t usedInSlab_ = 0;
