@@ -732,7 +732,9 @@ int JSONDocument::OpenContainer(bool object, int32_t bracket) {
   return 0;
 }
 
-int JSONDocument::NextSibling() {
+// NextSibling, EndValue, EndElement and PushName run once per value: like the step, they are
+// inlined where they are called.
+[[gnu::always_inline]] inline int JSONDocument::NextSibling() {
   if (brackets_.IsEmpty()) return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
   const bool array = brackets_[brackets_.Length() - 1] == 3;
   if (BuildDOM && current_) {
@@ -776,7 +778,8 @@ int JSONDocument::CloseContainer(bool object) {
   return EndElement(position_);
 }
 
-int JSONDocument::EndValue(JSONValueType type, int32_t start, int32_t end) {
+[[gnu::always_inline]] inline int JSONDocument::EndValue(JSONValueType type, int32_t start,
+                                                         int32_t end) {
   pendingType_ = type;
   if (end <= start) return 0;
   const char* token = cache_.CStr() + start;
@@ -798,7 +801,7 @@ int JSONDocument::EndValue(JSONValueType type, int32_t start, int32_t end) {
   return 0;
 }
 
-int JSONDocument::EndElement(int32_t endOffset) {
+[[gnu::always_inline]] inline int JSONDocument::EndElement(int32_t endOffset) {
   if (BuildDOM) {
     JSONNode* node = current_;
     if (!node) return 0;
@@ -815,7 +818,7 @@ int JSONDocument::EndElement(int32_t endOffset) {
   return PopName(nameScratch_.CStr());
 }
 
-int JSONDocument::PushName(const char* name, int32_t length) {
+[[gnu::always_inline]] inline int JSONDocument::PushName(const char* name, int32_t length) {
   if (BuildDOM) {
     // Only the callback needs the name; a name inside the input is terminated in place.
     char* cache = cache_.Data();
