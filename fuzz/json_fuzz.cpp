@@ -36,6 +36,17 @@ std::string Dump(const JSONNode* root) {
   return out;
 }
 
+// The tree with what indexes the input: offsets and child counts. Only documents that kept
+// their whole input can compare these.
+std::string DumpWithOffsets(const JSONNode* root) {
+  std::string out = Dump(root);
+  for (const JSONNode* n = root; n; n = tavrel::NextInSubtree(n, root)) {
+    out += ' ' + std::to_string(n->startOffset) + ',' + std::to_string(n->valueStartOffset) + ',' +
+           std::to_string(n->endOffset) + ',' + std::to_string(n->childCount);
+  }
+  return out;
+}
+
 int ParseInChunks(JSONDocument& doc, const uint8_t* data, size_t size, size_t cut, bool byteWise) {
   doc.BuildDOM = true;
   doc.StringProcessingOptions = 3;
@@ -70,11 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JSONDocument bytes;
   bytes.CacheContent = false;
   const int r3 = size < 4096 ? ParseInChunks(bytes, data, size, 0, true) : r;
-  if (r != r2 || r != r3) abort();
+  // Byte-wise with the input kept: every token is read by the byte steps, while the whole
+  // input is read mostly in whole tokens; both must give the same tree at the same offsets.
+  JSONDocument stepped;
+  const int r4 = size < 4096 ? ParseInChunks(stepped, data, size, 0, true) : r;
+  if (r != r2 || r != r3 || r != r4) abort();
+  if (size < 4096 && !whole.LastErrorText.Equals(stepped.LastErrorText)) abort();
   if (r != 0) return 0;
   const std::string tree = Dump(whole.Root());
   if (Dump(two.Root()) != tree) abort();
   if (size < 4096 && Dump(bytes.Root()) != tree) abort();
+  if (size < 4096 && DumpWithOffsets(stepped.Root()) != DumpWithOffsets(whole.Root())) abort();
+  if (DumpWithOffsets(two.Root()) != DumpWithOffsets(whole.Root())) abort();
 
   // What is written reads back as the same tree.
   ByteString written;

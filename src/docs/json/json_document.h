@@ -17,6 +17,7 @@
 #include "core/text/byte_string.h"
 #include "docs/json/json_name_stack.h"
 #include "docs/json/json_node.h"
+#include "docs/json/json_scan.h"
 #include "docs/json/json_types.h"
 
 namespace tavrel {
@@ -96,6 +97,10 @@ class JSONDocument : public EngineBase {
   void MarkSubtreeEdited(JSONNode* node);
 
  protected:
+  // A subclass that overrides the callback slots passes true. A plain document has nothing to
+  // report, so while it builds a tree it reads whole tokens without calling the slots.
+  explicit JSONDocument(bool reportsTokens);
+
   // ---- callback slots; the plain document does nothing in each. A non-zero result of
   // OnStartDocument, OnEndDocument, or OnEndElement while a tree is built stops Parse.
   virtual int OnValue(const char* text, int32_t length);
@@ -108,10 +113,11 @@ class JSONDocument : public EngineBase {
 
  private:
   int Fail(int code, const char* text);
-  uint8_t Classify(uint8_t c) const {
-    return c < 128 ? classTable_[c] : static_cast<uint8_t>(kCharOther);
-  }
   int RunTokenizer();
+  // Reads as many whole tokens inside the open containers as the input holds, with the effect
+  // of the byte steps over them; stops before anything else for the steps to take.
+  int ScanTokens();
+  bool CanScanTokens() const;
   int Step();
   int AfterStep();
   int TakeSeparator();
@@ -142,8 +148,34 @@ class JSONDocument : public EngineBase {
   // Writes the processed text to out (room for length bytes: it never grows); its length.
   // A text known to hold no backslash (plain) is not searched for escapes.
   int32_t ProcessBytes(const char* data, int32_t length, char* out, bool plain = false) const;
-  // The processed text stored as a node text. 0 or 200.
-  int ProcessToText(JSONText& out, const char* data, int32_t length, bool plain = false);
+  // The processed text stored as a node text. 0 or 200. Most texts have nothing to decode:
+  // their bytes go over less the stripped quotation marks, inline.
+  int ProcessToText(JSONText& out, const char* data, int32_t length, bool plain = false) {
+    if (length <= 0) {
+      out.Clear();
+      return 0;
+    }
+    const int32_t options = StringProcessingOptions;
+    if (!plain && (options & 2) != 0) return ProcessEscapedToText(out, data, length);
+    int32_t start = 0;
+    int32_t end = length;
+    if (options & 1) {
+      if (data[0] == '"') start = 1;
+      if (end - 1 >= start && data[end - 1] == '"') --end;
+    }
+    const int32_t used = end - start;
+    if (used == 0) {
+      out.Clear();
+      return 0;
+    }
+    char* room = texts_.Reserve(used);
+    if (!room) return kResultOutOfMemory;
+    json_scan::CopyText(room, data + start, used);
+    texts_.Commit(room, used);
+    out.Set(room, used);
+    return 0;
+  }
+  int ProcessEscapedToText(JSONText& out, const char* data, int32_t length);
   int StoreText(JSONText& text, const char* data, int32_t length) {
     return texts_.Store(text, data, length);
   }
@@ -163,7 +195,7 @@ class JSONDocument : public EngineBase {
   int WriteNode(const JSONNode* node, const char* indent, ByteString& out, bool withName);
 
   // tokenizer state
-  uint8_t classTable_[128];
+  const bool reportsTokens_;
   int32_t position_ = 0;
   int32_t length_ = 0;
   JSONTokenizerState state_ = kStateStart;

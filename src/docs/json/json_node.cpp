@@ -31,19 +31,6 @@ JSONNode* JSONNode::FindChild(const char* stepName) const {
   return nullptr;
 }
 
-void JSONNode::AppendChild(JSONNode* child) {
-  child->parent = this;
-  child->nextSibling = nullptr;
-  child->previousSibling = lastChild;
-  if (lastChild) {
-    lastChild->nextSibling = child;
-  } else {
-    firstChild = child;
-  }
-  lastChild = child;
-  ++childCount;
-}
-
 void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
   if (!after || after == lastChild) {
     if (!after) {

@@ -68,8 +68,19 @@ class JSONNode {
   // step name without regard to ASCII letter case.
   bool NameMatches(const char* stepName) const;
 
-  // Child list edits; they keep the child count.
-  void AppendChild(JSONNode* child);
+  // Child list edits; they keep the child count. A tree takes one append per value.
+  void AppendChild(JSONNode* child) {
+    child->parent = this;
+    child->nextSibling = nullptr;
+    child->previousSibling = lastChild;
+    if (lastChild) {
+      lastChild->nextSibling = child;
+    } else {
+      firstChild = child;
+    }
+    lastChild = child;
+    ++childCount;
+  }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
 };

@@ -19,6 +19,7 @@ class JSONParser;
 // A JSONDocument whose callback slots reach the parser that owns it.
 class JSONEventDocument : public JSONDocument {
  public:
+  JSONEventDocument() : JSONDocument(true) {}
   JSONParser* Owner = nullptr;
 
  protected:

@@ -5,49 +5,21 @@
 
 #include "core/text/text_utils.h"
 #include "docs/json/json_document.h"
+#include "docs/json/json_scan.h"
 
 namespace tavrel {
 
 namespace {
 
-bool IsStringStop(uint8_t b) {
-  return b == '"' || b == '\\';
-}
-
-// The first index from j below end holding a quotation mark or a backslash (end when none),
-// eight bytes at a time over the long runs of string bodies.
-int32_t FindStringStop(const uint8_t* data, int32_t j, int32_t end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  while (end - j >= 8) {
-    uint64_t word;
-    std::memcpy(&word, data + j, 8);
-    const uint64_t quote = word ^ (kOnes * '"');
-    const uint64_t slash = word ^ (kOnes * '\\');
-    if (((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs)) break;
-    j += 8;
-  }
-  while (j < end && !IsStringStop(data[j])) ++j;
-  return j;
-}
-
 bool EqualsText(const char* data, int32_t length, const char* text) {
   return static_cast<int32_t>(std::strlen(text)) == length && std::memcmp(data, text, length) == 0;
 }
 
-// Whether the bytes spell the lower-case ASCII word in any letter case. A byte or-ed with 0x20
-// equals a lower-case letter only when it is that letter in either case.
-bool IsWordNoCase(const char* data, int32_t length, const char* lower, int32_t lowerLength) {
-  if (length != lowerLength) return false;
-  for (int32_t i = 0; i < length; ++i) {
-    if ((static_cast<uint8_t>(data[i]) | 0x20) != static_cast<uint8_t>(lower[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-JSONDocument::JSONDocument() {
+JSONDocument::JSONDocument() : JSONDocument(false) {}
+
+JSONDocument::JSONDocument(bool reportsTokens) : reportsTokens_(reportsTokens) {
   ResetState();
 }
 
@@ -83,17 +55,6 @@ int JSONDocument::OnEndDocument() {
 }
 
 int JSONDocument::ResetState() {
-  for (int b = 0; b < 128; ++b) {
-    uint8_t cls = kCharOther;
-    if (b == 9 || b == 10 || b == 12 || b == 13 || b == 32) {
-      cls = kCharSpace;
-    } else if (b == '+' || b == '-' || b == '.' || (b >= '0' && b <= '9') || b == 'E' || b == 'e') {
-      cls = kCharNumber;
-    } else if (b == ',' || b == '/' || b == ']' || b == '}') {
-      cls = kCharDelimiter;
-    }
-    classTable_[b] = cls;
-  }
   brackets_.Clear();
   nameStack_.Clear();
   cache_.Clear();
@@ -176,7 +137,7 @@ bool JSONDocument::SkipSpaces(uint8_t& c, uint8_t& cls, int32_t& cur) {
     if (position_ >= length_) return false;
     cur = position_;
     c = data[position_++];
-    cls = Classify(c);
+    cls = json_scan::ClassOf(c);
   }
   return true;
 }
@@ -196,7 +157,7 @@ void JSONDocument::BeginComment() {
   const uint8_t* data = cache_.Bytes();
   int32_t cur = position_;
   uint8_t c = data[position_++];
-  uint8_t cls = Classify(c);
+  uint8_t cls = json_scan::ClassOf(c);
   int result = 0;
   switch (state_) {
     case kStateStart:
@@ -359,6 +320,10 @@ void JSONDocument::BeginComment() {
 // the work of a short token.
 int JSONDocument::RunTokenizer() {
   while (position_ < length_) {
+    if (CanScanTokens()) {
+      if (int r = ScanTokens()) return r;
+      if (position_ >= length_) break;
+    }
     if (int r = Step()) return r;
   }
   return 0;
@@ -505,7 +470,7 @@ int JSONDocument::StartDocumentByte(uint8_t c, uint8_t cls, int32_t cur) {
 int JSONDocument::ScanScalarNumber() {
   const uint8_t* data = cache_.Bytes();
   int32_t j = position_;
-  while (j < length_ && Classify(data[j]) == kCharNumber) ++j;
+  while (j < length_ && json_scan::ClassOf(data[j]) == kCharNumber) ++j;
   position_ = j;
   if (j >= length_) return 0;  // the number may go on in the next chunk
   return FinishScalar(j);
@@ -514,7 +479,7 @@ int JSONDocument::ScanScalarNumber() {
 int JSONDocument::ScanScalarLiteral() {
   const uint8_t* data = cache_.Bytes();
   int32_t j = position_;
-  while (j < length_ && Classify(data[j]) != kCharSpace) ++j;
+  while (j < length_ && json_scan::ClassOf(data[j]) != kCharSpace) ++j;
   position_ = j;
   if (j >= length_) return 0;
   return FinishScalar(j);
@@ -594,23 +559,8 @@ int JSONDocument::HandleValue(uint8_t c, uint8_t cls, int32_t cur) {
 
 int JSONDocument::HandleString(int32_t from) {
   const uint8_t* data = cache_.Bytes();
-  int32_t j = from;
   int32_t escape = escapeCountdown_;
-  for (; j < length_; ++j) {
-    if (escape == 0) {
-      j = FindStringStop(data, j, length_);
-      if (j >= length_) break;
-    }
-    uint8_t b = data[j];
-    if (escape != 0) {
-      escape = escape == -1 ? (b == 'u' ? 4 : 0) : escape - 1;
-    } else if (b == '\\') {
-      escape = -1;
-      tokenEscaped_ = true;
-    } else {
-      break;  // the closing quotation mark
-    }
-  }
+  const int32_t j = json_scan::ScanStringBody(data, from, length_, escape, tokenEscaped_);
   escapeCountdown_ = escape;
   if (j >= length_) {
     position_ = length_;
@@ -646,12 +596,12 @@ int JSONDocument::HandleString(int32_t from) {
 int JSONDocument::HandleNumber(int32_t from) {
   const uint8_t* data = cache_.Bytes();
   int32_t j = from;
-  while (j < length_ && Classify(data[j]) == kCharNumber) ++j;
+  while (j < length_ && json_scan::ClassOf(data[j]) == kCharNumber) ++j;
   if (j >= length_) {
     position_ = length_;
     return 0;
   }
-  uint8_t cls = Classify(data[j]);
+  uint8_t cls = json_scan::ClassOf(data[j]);
   if (cls != kCharSpace && cls != kCharDelimiter) {
     return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
   }
@@ -665,18 +615,12 @@ int JSONDocument::HandleNumber(int32_t from) {
 int JSONDocument::HandleLiteral(uint8_t, int32_t from) {
   const uint8_t* data = cache_.Bytes();
   for (int32_t j = from; j < length_; ++j) {
-    uint8_t cls = Classify(data[j]);
+    uint8_t cls = json_scan::ClassOf(data[j]);
     if (cls == kCharSpace || cls == kCharDelimiter) {
       const char* token = cache_.CStr() + tokenStart_;
       const int32_t length = j - tokenStart_;
-      JSONValueType type;
-      if (IsWordNoCase(token, length, "true", 4) || IsWordNoCase(token, length, "false", 5)) {
-        type = kJSONBool;
-      } else if (IsWordNoCase(token, length, "null", 4)) {
-        type = kJSONNull;
-      } else {
-        return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
-      }
+      const JSONValueType type = json_scan::LiteralType(token, length);
+      if (type == kJSONAny) return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
       position_ = j;
       state_ = kStateAfterValue;
       if (int r = EndValue(type, tokenStart_, j)) return r;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "docs/json/json_document.h"
+#include "docs/json/json_scan.h"
 #include "platform/codepage.h"
 
 namespace tavrel {
@@ -80,28 +81,6 @@ int32_t EncodeUnits(uint32_t codePage, const char16_t* units, int count, char* o
   if (n > maxBytes) n = maxBytes;
   std::memcpy(out, buffer, static_cast<size_t>(n));
   return n;
-}
-
-// Copies n bytes without a library call when n is small, as most names and values are: two
-// overlapping moves inside the n bytes cover every length from 4 to 16.
-inline void CopyText(char* out, const char* in, int32_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t head, tail;
-    std::memcpy(&head, in, 8);
-    std::memcpy(&tail, in + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head, tail;
-    std::memcpy(&head, in, 4);
-    std::memcpy(&tail, in + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (int32_t i = 0; i < n; ++i) out[i] = in[i];
-  } else {
-    std::memcpy(out, in, static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -204,28 +183,10 @@ int32_t JSONDocument::ProcessBytes(const char* data, int32_t length, char* o, bo
   return k;
 }
 
-int JSONDocument::ProcessToText(JSONText& out, const char* data, int32_t length, bool plain) {
-  if (length <= 0) {
-    out.Clear();
-    return 0;
-  }
+int JSONDocument::ProcessEscapedToText(JSONText& out, const char* data, int32_t length) {
   char* room = texts_.Reserve(length);
   if (!room) return kResultOutOfMemory;
-  const int32_t options = StringProcessingOptions;
-  int32_t used;
-  if (plain || (options & 2) == 0) {
-    // Most texts have nothing to decode: the bytes go over, less the stripped quotation marks.
-    int32_t start = 0;
-    int32_t end = length;
-    if (options & 1) {
-      if (data[0] == '"') start = 1;
-      if (end - 1 >= start && data[end - 1] == '"') --end;
-    }
-    used = end - start;
-    CopyText(room, data + start, used);
-  } else {
-    used = ProcessBytes(data, length, room, plain);
-  }
+  const int32_t used = ProcessBytes(data, length, room, false);
   texts_.Commit(room, used);
   if (used == 0) {
     out.Clear();

@@ -256,6 +256,7 @@ TEST(JSONDocumentFormats, SequenceKeepsOnlyTheLastDocument) {
 // Counts documents through the callback slots.
 class CountingDocument : public JSONDocument {
  public:
+  CountingDocument() : JSONDocument(true) {}
   std::vector<std::string> events;
 
  protected:
