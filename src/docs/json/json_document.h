@@ -143,14 +143,15 @@ class JSONDocument : public EngineBase {
   int EndElement(int32_t endOffset);
   int PushName(const char* name, int32_t length);
   int PopName(const char* name);
-  JSONNode* NewNode();
+  JSONNode* NewNode() { return pool_.Allocate(); }
   void FreeTree();
   // Writes the processed text to out (room for length bytes: it never grows); its length.
   // A text known to hold no backslash (plain) is not searched for escapes.
   int32_t ProcessBytes(const char* data, int32_t length, char* out, bool plain = false) const;
   // The processed text stored as a node text. 0 or 200. Most texts have nothing to decode:
   // their bytes go over less the stripped quotation marks, inline.
-  int ProcessToText(JSONText& out, const char* data, int32_t length, bool plain = false) {
+  [[gnu::always_inline]] int ProcessToText(JSONText& out, const char* data, int32_t length,
+                                           bool plain = false) {
     if (length <= 0) {
       out.Clear();
       return 0;

@@ -153,6 +153,14 @@ class JSONTextStore {
       block->next->used = used + 1;  // the block of its own made by ReserveBlock
     }
   }
+  // The free room of the current block, for a writer that stores many short texts one after
+  // another through pointers of its own (each text followed by a zero byte): it takes the room,
+  // writes from its start, and gives back where it stopped before any other call.
+  char* RoomStart() const { return blocks_ ? blocks_->Data() + blocks_->used : nullptr; }
+  char* RoomEnd() const { return blocks_ ? blocks_->Data() + blocks_->size : nullptr; }
+  void RoomUsedUpTo(const char* next) {
+    if (blocks_ && next) blocks_->used = static_cast<int32_t>(next - blocks_->Data());
+  }
   // Copies the bytes into the store and points the text at them. 0 or 200.
   int Store(JSONText& text, const char* data, int32_t length);
   void ReleaseAll();

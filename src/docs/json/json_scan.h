@@ -114,4 +114,13 @@ inline JSONValueType LiteralType(const char* data, int32_t length) {
   return kJSONAny;
 }
 
+// The constant text of a literal written the usual way ("true", "false", "null" in lower
+// case), or null. Nodes can point at it instead of a copy.
+inline const char* UsualLiteral(const char* data, int32_t length) {
+  if (length == 4 && std::memcmp(data, "true", 4) == 0) return "true";
+  if (length == 4 && std::memcmp(data, "null", 4) == 0) return "null";
+  if (length == 5 && std::memcmp(data, "false", 5) == 0) return "false";
+  return nullptr;
+}
+
 }  // namespace tavrel::json_scan

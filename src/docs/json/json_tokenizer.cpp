@@ -99,10 +99,6 @@ void JSONDocument::FreeTree() {
   cursorPath_.Clear();
 }
 
-JSONNode* JSONDocument::NewNode() {
-  return pool_.Allocate();
-}
-
 // ---------------------------------------------------------------- driver
 
 int JSONDocument::Parse(const char* text) {

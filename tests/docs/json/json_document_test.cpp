@@ -15,6 +15,7 @@ namespace tavrel {
 namespace {
 
 using test::DumpTree;
+using test::DumpTreeWithOffsets;
 using test::ParseWhole;
 
 struct TreeCase {
@@ -232,6 +233,70 @@ TEST(JSONDocumentChunks, ByteByByteWithoutCacheGivesTheSameTree) {
     }
     ASSERT_EQ(doc.CheckEndState(), 0) << input;
     EXPECT_EQ(DumpTree(doc.Root()), DumpTree(whole.Root())) << input;
+  }
+}
+
+// A whole input is read mostly in whole tokens, an input fed a byte at a time only by the byte
+// steps: under every string option both give the same tree at the same offsets, or the same
+// refusal. The documents reach every place where a run over whole tokens hands over to the steps.
+TEST(JSONDocumentChunks, WholeTokensAndByteStepsAgree) {
+  const char* const kDocuments[] = {
+      "{\"a\":{\"b\":[1,{\"c\":[[],{}]},\"x\"],\"d\":{\"e\":null}},\"f\":-1.5E+3}",
+      " { \"a\" :\t[ 1 ,\r\n2 ] , \"b\" : { } , \"c\":[ ] }\n",
+      "[{\"a\":1,},[2,],{},[],[[]],\"\",{\"\":\"\"}]",
+      "{\"k\\\"\\u0041\":\"v\\n\\uD83D\\uDE00\\\\\",\"t\":\"a\\\"\"}",
+      "[true,FALSE,Null,tRuE,false,null]",
+      "{\"a\":[1 /* one */,2 // two\n,3],/**/\"b\":/* x */4}",
+      "[\"\\u12\"\"]",
+      "{\"a\":[1,2}}",
+      "{\"a\":1 \"b\":2}",
+      "{\"a\" 1}",
+      "[1,,2]",
+      "[truex]",
+      "[1:2]",
+      "{\"a\":}",
+      "[1,2]]",
+      "[\"unterminated",
+      "{\"a\":[1,2",
+  };
+  for (const char* text : kDocuments) {
+    const std::string input = text;
+    for (int options = 0; options <= 3; ++options) {
+      for (bool showXText : {false, true}) {
+        JSONDocument whole;
+        whole.ShowXTextForComplexElement = showXText;
+        const int expected = ParseWhole(whole, input, options);
+        JSONDocument stepped;
+        stepped.BuildDOM = true;
+        stepped.StringProcessingOptions = options;
+        stepped.ShowXTextForComplexElement = showXText;
+        stepped.CodePage = 65001;
+        int r = 0;
+        for (size_t i = 0; i < input.size() && r == 0; ++i) r = stepped.Parse(&input[i], 1);
+        if (r == 0) r = stepped.CheckEndState();
+        ASSERT_EQ(r, expected) << input << " options " << options;
+        EXPECT_STREQ(stepped.LastErrorText.CStr(), whole.LastErrorText.CStr()) << input;
+        if (r == 0) {
+          EXPECT_EQ(DumpTreeWithOffsets(stepped.Root()), DumpTreeWithOffsets(whole.Root()))
+              << input << " options " << options;
+        }
+      }
+    }
+  }
+}
+
+TEST(JSONDocumentChunks, NestingLimitIsTheSameInWholeTokens) {
+  for (int depth : {kJSONMaxDepth, kJSONMaxDepth + 1}) {
+    const std::string input =
+        std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+    JSONDocument doc;
+    const int r = ParseWhole(doc, input);
+    if (depth <= kJSONMaxDepth) {
+      EXPECT_EQ(r, 0);
+    } else {
+      EXPECT_EQ(r, 10232);
+      EXPECT_STREQ(doc.LastErrorText.CStr(), json_text::kTooDeep);
+    }
   }
 }
 

@@ -167,8 +167,8 @@ TEST(JSONTestSuite, EveryFileParsesTheSameInChunks) {
   for (const SuiteFile& f : Suite()) {
     JSONDocument whole;
     const int expected = test::ParseWhole(whole, f.content);
-    const std::string tree = expected == 0 ? test::DumpTree(whole.Root()) : "";
-    // Chunks of 1, 2 and 7 bytes.
+    const std::string tree = expected == 0 ? test::DumpTreeWithOffsets(whole.Root()) : "";
+    // Chunks of 1, 2 and 7 bytes; the whole input is kept, so the offsets compare too.
     for (size_t step : {size_t{1}, size_t{2}, size_t{7}}) {
       JSONDocument doc;
       doc.BuildDOM = true;
@@ -182,7 +182,7 @@ TEST(JSONTestSuite, EveryFileParsesTheSameInChunks) {
       if (r == 0) r = doc.CheckEndState();
       EXPECT_EQ(r, expected) << f.name << " in chunks of " << step;
       if (r == 0 && expected == 0) {
-        EXPECT_EQ(test::DumpTree(doc.Root()), tree) << f.name;
+        EXPECT_EQ(test::DumpTreeWithOffsets(doc.Root()), tree) << f.name;
       }
     }
   }

@@ -7,19 +7,35 @@
 
 namespace tavrel::test {
 
-// One line per node in document order: depth dots, type letter, name, "=" and value.
-inline std::string DumpTree(const JSONNode* root) {
+// A node's line: depth dots, type letter, name, "=" and value.
+inline std::string DumpLine(const JSONNode* n) {
   static const char kTypes[] = "OASNBL";
   std::string out;
+  int depth = 0;
+  for (const JSONNode* p = n->parent; p; p = p->parent) ++depth;
+  out.append(static_cast<size_t>(depth), '.');
+  out += (n->type >= 0 && n->type <= 5) ? kTypes[n->type] : '?';
+  out.append(n->name.CStr(), static_cast<size_t>(n->name.Length()));
+  out += '=';
+  out.append(n->value.CStr(), static_cast<size_t>(n->value.Length()));
+  return out;
+}
+
+// One line per node in document order.
+inline std::string DumpTree(const JSONNode* root) {
+  std::string out;
+  for (const JSONNode* n = root; n; n = NextInSubtree(n, root)) out += DumpLine(n) + '\n';
+  return out;
+}
+
+// DumpTree with what indexes the input on each line: start, value start and end offsets and
+// the child count. Only documents that kept their whole input compare these.
+inline std::string DumpTreeWithOffsets(const JSONNode* root) {
+  std::string out;
   for (const JSONNode* n = root; n; n = NextInSubtree(n, root)) {
-    int depth = 0;
-    for (const JSONNode* p = n->parent; p; p = p->parent) ++depth;
-    out.append(static_cast<size_t>(depth), '.');
-    out += (n->type >= 0 && n->type <= 5) ? kTypes[n->type] : '?';
-    out.append(n->name.CStr(), static_cast<size_t>(n->name.Length()));
-    out += '=';
-    out.append(n->value.CStr(), static_cast<size_t>(n->value.Length()));
-    out += '\n';
+    out += DumpLine(n) + " @" + std::to_string(n->startOffset) + "," +
+           std::to_string(n->valueStartOffset) + "," + std::to_string(n->endOffset) + " #" +
+           std::to_string(n->childCount) + '\n';
   }
   return out;
 }
