@@ -19,6 +19,9 @@ namespace tavrel {
 // A text of a node: bytes kept by the node's document (or a literal), always followed by a
 // zero byte. Nodes hold their texts by reference, so a tree costs two small blocks per value
 // at most: the node in its slab and the text in the document's text store.
+// Packed to four bytes: three texts sit in every node of a tree, and without the padding after
+// the length a node of a 64-bit build is 16 bytes smaller.
+#pragma pack(push, 4)
 class JSONText {
  public:
   const char* CStr() const { return data_; }
@@ -36,6 +39,7 @@ class JSONText {
   const char* data_ = kEmptyText;
   int32_t length_ = 0;
 };
+#pragma pack(pop)
 
 class JSONNode {
  public:
@@ -54,7 +58,7 @@ class JSONNode {
   int32_t endOffset = 0;
   int32_t valueStartOffset = 0;
   int32_t childCount = 0;
-  JSONValueType type = kJSONObject;
+  JSONValueType type : 8 = kJSONObject;
   bool edited = false;
 
   // The name, or the index text when the name is empty.
@@ -180,6 +184,7 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
+static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 96, "a node of a 64-bit build");
 
 // Walks a subtree in document order without recursion: the node after `node` below `top`.
 JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top);

@@ -2,6 +2,7 @@
 // classes, the search through string bodies and the copy of short texts.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -42,7 +43,16 @@ inline int32_t FindStringStop(const uint8_t* data, int32_t j, int32_t end) {
     std::memcpy(&word, data + j, 8);
     const uint64_t quote = word ^ (kOnes * '"');
     const uint64_t slash = word ^ (kOnes * '\\');
-    if (((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs)) break;
+    const uint64_t found =
+        ((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs);
+    // The lowest flagged byte is always a true match (a borrow only flags bytes above one), so
+    // on a little-endian machine its index is the count of trailing zero bits over eight.
+    if (found) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return j + std::countr_zero(found) / 8;
+      }
+      break;
+    }
     j += 8;
   }
   while (j < end && data[j] != '"' && data[j] != '\\') ++j;
