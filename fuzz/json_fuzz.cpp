@@ -47,9 +47,10 @@ std::string DumpWithOffsets(const JSONNode* root) {
   return out;
 }
 
-int ParseInChunks(JSONDocument& doc, const uint8_t* data, size_t size, size_t cut, bool byteWise) {
+int ParseInChunks(JSONDocument& doc, const uint8_t* data, size_t size, size_t cut, bool byteWise,
+                  int32_t options = 3) {
   doc.BuildDOM = true;
-  doc.StringProcessingOptions = 3;
+  doc.StringProcessingOptions = options;
   doc.CodePage = 65001;
   const char* text = reinterpret_cast<const char*>(data);
   int r = 0;
@@ -86,6 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JSONDocument stepped;
   const int r4 = size < 4096 ? ParseInChunks(stepped, data, size, 0, true) : r;
   if (r != r2 || r != r3 || r != r4) abort();
+
+  // Under the settings the first byte picks (string options, ShowXTextForComplexElement, input
+  // format) the whole input and the byte steps agree as well.
+  if (size > 0 && size < 4096) {
+    const uint8_t pick = data[0];
+    JSONDocument picked[2];
+    int results[2];
+    for (int i = 0; i < 2; ++i) {
+      picked[i].ShowXTextForComplexElement = (pick & 4) != 0;
+      picked[i].InputFormat = (pick >> 3) & 3;
+      results[i] = ParseInChunks(picked[i], data, size, size, i == 1, pick & 3);
+    }
+    if (results[0] != results[1]) abort();
+    if (!picked[0].LastErrorText.Equals(picked[1].LastErrorText)) abort();
+    if (results[0] == 0 && DumpWithOffsets(picked[0].Root()) != DumpWithOffsets(picked[1].Root())) {
+      abort();
+    }
+  }
   if (size < 4096 && !whole.LastErrorText.Equals(stepped.LastErrorText)) abort();
   if (r != 0) return 0;
   const std::string tree = Dump(whole.Root());

@@ -285,6 +285,52 @@ TEST(JSONDocumentChunks, WholeTokensAndByteStepsAgree) {
   }
 }
 
+// The same with sequences, framed records and input that is not kept: the run over whole tokens
+// stays inside a document, and what ends one is left to the steps.
+TEST(JSONDocumentChunks, WholeTokensAndByteStepsAgreeOnSequencesAndRecords) {
+  struct Case {
+    int32_t format;
+    const char* start;
+    const char* end;
+    const char* input;
+  };
+  const Case kCases[] = {
+      {1, "", "", "{\"a\":[1,{\"b\":2}]} [3,[4]]\n{\"c\":{}}"},
+      {3, "", "", "[1,2][3,{\"d\":[]}]"},
+      {2, "<", ">", " <{\"a\":[1,2]}> <[{\"b\":true}]>"},
+      {2, "", "\r\n", "{\"a\":{\"b\":[null]}}\r\n[1,[2,3]]\r\n"},
+  };
+  for (const Case& c : kCases) {
+    for (bool cache : {true, false}) {
+      auto configure = [&](JSONDocument& doc) {
+        doc.BuildDOM = true;
+        doc.CacheContent = cache;
+        doc.InputFormat = c.format;
+        doc.RecordStartDelimiter.AssignCStr(c.start);
+        doc.RecordEndDelimiter.AssignCStr(c.end);
+        doc.StringProcessingOptions = 3;
+      };
+      const std::string input = c.input;
+      JSONDocument whole;
+      configure(whole);
+      int expected = whole.Parse(input.data(), static_cast<int32_t>(input.size()));
+      if (expected == 0) expected = whole.CheckEndState();
+      ASSERT_EQ(expected, 0) << input;
+      JSONDocument stepped;
+      configure(stepped);
+      int r = 0;
+      for (size_t i = 0; i < input.size() && r == 0; ++i) r = stepped.Parse(&input[i], 1);
+      if (r == 0) r = stepped.CheckEndState();
+      ASSERT_EQ(r, 0) << input;
+      if (cache) {
+        EXPECT_EQ(DumpTreeWithOffsets(stepped.Root()), DumpTreeWithOffsets(whole.Root())) << input;
+      } else {
+        EXPECT_EQ(DumpTree(stepped.Root()), DumpTree(whole.Root())) << input;
+      }
+    }
+  }
+}
+
 TEST(JSONDocumentChunks, NestingLimitIsTheSameInWholeTokens) {
   for (int depth : {kJSONMaxDepth, kJSONMaxDepth + 1}) {
     const std::string input =
