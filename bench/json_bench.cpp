@@ -10,6 +10,7 @@
 
 #include "bench_compare.h"
 #include "docs/json/json_document.h"
+#include "docs/json/json_parser.h"
 
 namespace {
 
@@ -132,6 +133,18 @@ int32_t ParseOurs(const std::string& text) {
   return doc.Root() ? doc.Root()->childCount : -1;
 }
 
+// The mail components read an answer through the parser object: reset, tree on, escapes
+// decoded, the body as its input text, then Parse.
+int32_t ParseThroughParser(const std::string& text) {
+  tavrel::JSONParser parser;
+  parser.ResetToDefaults();
+  parser.Document().BuildDOM = true;
+  parser.Document().StringProcessingOptions = 3;
+  parser.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));
+  if (parser.Parse() != 0) return -1;
+  return parser.Document().Root() ? parser.Document().Root()->childCount : -1;
+}
+
 size_t ParseRapidJSON(const std::string& text) {
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
@@ -156,5 +169,17 @@ void BM_DeepConfigTree(benchmark::State& state) {
   Compare(state, text, ParseOurs, ParseRapidJSON);
 }
 BENCHMARK(BM_DeepConfigTree)->Unit(benchmark::kMillisecond);
+
+void BM_GmailMessageListThroughParser(benchmark::State& state) {
+  static const std::string text = GmailMessageList();
+  Compare(state, text, ParseThroughParser, ParseRapidJSON);
+}
+BENCHMARK(BM_GmailMessageListThroughParser)->Unit(benchmark::kMillisecond);
+
+void BM_GraphMessagePageThroughParser(benchmark::State& state) {
+  static const std::string text = GraphMessagePage();
+  Compare(state, text, ParseThroughParser, ParseRapidJSON);
+}
+BENCHMARK(BM_GraphMessagePageThroughParser)->Unit(benchmark::kMillisecond);
 
 }  // namespace

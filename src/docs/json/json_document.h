@@ -100,6 +100,9 @@ class JSONDocument : public EngineBase {
   // A subclass that overrides the callback slots passes true. A plain document has nothing to
   // report, so while it builds a tree it reads whole tokens without calling the slots.
   explicit JSONDocument(bool reportsTokens);
+  // Whether the callback slots are called while a tree is built; an owner turns them off for a
+  // reading nobody listens to.
+  void SetReportsTokens(bool on) { reportsTokens_ = on; }
 
   // ---- callback slots; the plain document does nothing in each. A non-zero result of
   // OnStartDocument, OnEndDocument, or OnEndElement while a tree is built stops Parse.
@@ -196,7 +199,7 @@ class JSONDocument : public EngineBase {
   int WriteNode(const JSONNode* node, const char* indent, ByteString& out, bool withName);
 
   // tokenizer state
-  const bool reportsTokens_;
+  bool reportsTokens_;
   int32_t position_ = 0;
   int32_t length_ = 0;
   JSONTokenizerState state_ = kStateStart;

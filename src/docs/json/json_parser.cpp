@@ -1,6 +1,7 @@
 #include "docs/json/json_parser.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace tavrel {
 
@@ -69,8 +70,14 @@ int JSONParser::Parse() {
     return kJSONErrorBadArgument;
   }
   document_.LastErrorText.Clear();
+  document_.SetReportsTokens(ListensToReading());
   int result = document_.Parse(InputText.CStr());
   return CopyDocumentError(result);
+}
+
+bool JSONParser::ListensToReading() const {
+  // A plain parser's hooks hand events to the sink only; a derived class may override them.
+  return Sink != nullptr || typeid(*this) != typeid(JSONParser);
 }
 
 int JSONParser::SetXPath(const char* path) {

@@ -20,6 +20,7 @@ class JSONParser;
 class JSONEventDocument : public JSONDocument {
  public:
   JSONEventDocument() : JSONDocument(true) {}
+  using JSONDocument::SetReportsTokens;
   JSONParser* Owner = nullptr;
 
  protected:
@@ -159,6 +160,8 @@ class JSONParser : public EngineBase {
     JSONWriterState state;
   };
   int Emit(const char* data, int32_t length);
+  // Whether anything sees the events of a reading: a sink, or the hooks of a derived class.
+  bool ListensToReading() const;
   int CopyDocumentError(int result);
 
   JSONEventDocument document_;

@@ -109,5 +109,43 @@ TEST(JSONParserEvents, WithoutASinkNothingFires) {
   EXPECT_EQ(p.EventErrorCode, 0);
 }
 
+// While the tree is built the events are the same as without one: through a sink, and through
+// the hooks of a derived parser that has no sink.
+class HookParser : public JSONParser {
+ public:
+  std::string events;
+  int OnValueEvent(const char* text, int32_t length) override {
+    events.append("value ").append(text, static_cast<size_t>(length)).append("|");
+    return 0;
+  }
+  int OnStartElementEvent(const char* name) override {
+    events.append("<").append(name).append("|");
+    return 0;
+  }
+  int OnEndElementEvent(const char* name) override {
+    events.append(">").append(name).append("|");
+    return 0;
+  }
+};
+
+TEST(JSONParserReadEventsWithTree, ReachTheSinkAndTheHooks) {
+  const char* const kInput = "{\"a\":[1,{\"b\":true}],\"c\":\"x\"}";
+  const char* const kEvents = "<json|<a|<|value 1|>|<|<b|value true|>b|>|>a|<c|value x|>c|>json|";
+  RecordingSink sink;
+  JSONParser withSink;
+  withSink.ResetToDefaults();
+  withSink.SetEvents(&sink);
+  HookParser withHooks;
+  withHooks.ResetToDefaults();
+  for (JSONParser* p : {&withSink, static_cast<JSONParser*>(&withHooks)}) {
+    p->Document().BuildDOM = true;
+    p->Document().StringProcessingOptions = 3;
+    p->InputText.AssignCStr(kInput);
+    ASSERT_EQ(p->Parse(), 0) << p->LastErrorText.CStr();
+  }
+  EXPECT_EQ(sink.events, std::string("start|") + kEvents + "end|");
+  EXPECT_EQ(withHooks.events, kEvents);
+}
+
 }  // namespace
 }  // namespace tavrel
