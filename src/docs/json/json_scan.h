@@ -34,17 +34,18 @@ inline uint8_t ClassOf(uint8_t c) {
 }
 
 // The first index from j below end holding a quotation mark or a backslash (end when none),
-// eight bytes at a time over the long runs of string bodies.
+// a machine word at a time over the long runs of string bodies.
 inline int32_t FindStringStop(const uint8_t* data, int32_t j, int32_t end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  while (end - j >= 8) {
-    uint64_t word;
-    std::memcpy(&word, data + j, 8);
-    const uint64_t quote = word ^ (kOnes * '"');
-    const uint64_t slash = word ^ (kOnes * '\\');
-    const uint64_t found =
-        ((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs);
+  using Word = std::uintptr_t;
+  constexpr int32_t kBytes = static_cast<int32_t>(sizeof(Word));
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101ull);
+  constexpr Word kHighs = static_cast<Word>(0x8080808080808080ull);
+  while (end - j >= kBytes) {
+    Word word;
+    std::memcpy(&word, data + j, sizeof word);
+    const Word quote = word ^ (kOnes * '"');
+    const Word slash = word ^ (kOnes * '\\');
+    const Word found = ((quote - kOnes) & ~quote & kHighs) | ((slash - kOnes) & ~slash & kHighs);
     // The lowest flagged byte is always a true match (a borrow only flags bytes above one), so
     // on a little-endian machine its index is the count of trailing zero bits over eight.
     if (found) {
@@ -53,7 +54,7 @@ inline int32_t FindStringStop(const uint8_t* data, int32_t j, int32_t end) {
       }
       break;
     }
-    j += 8;
+    j += kBytes;
   }
   while (j < end && data[j] != '"' && data[j] != '\\') ++j;
   return j;
