@@ -133,11 +133,13 @@ int32_t ParseOurs(const std::string& text) {
   return doc.Root() ? doc.Root()->childCount : -1;
 }
 
-// The mail components read an answer through the parser object: reset, tree on, escapes
-// decoded, the body as its input text, then Parse.
+// The mail components read every answer through one parser object they keep: reset, tree on,
+// escapes decoded, the body as its input text, then Parse.
 int32_t ParseThroughParser(const std::string& text) {
-  tavrel::JSONParser parser;
-  parser.ResetToDefaults();
+  static tavrel::JSONParser parser;
+  static const bool ready = parser.ResetToDefaults() == 0;
+  (void)ready;
+  parser.Reset();
   parser.Document().BuildDOM = true;
   parser.Document().StringProcessingOptions = 3;
   parser.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));

@@ -14,6 +14,12 @@ void* HeapReAlloc(void* block, std::size_t size);
 // Returns a block to the heap; null is ignored.
 void HeapFree(void* block);
 
+// Overwrites size bytes with zeros in a way the compiler cannot drop (secrets before release).
+inline void WipeBytes(void* block, std::size_t size) {
+  volatile unsigned char* p = static_cast<volatile unsigned char*>(block);
+  while (size--) *p++ = 0;
+}
+
 // The usable size of a block, as the heap reports it.
 std::size_t HeapSize(const void* block);
 

@@ -535,10 +535,7 @@ class InlineBuffer {
   const char* InlineArea() const { return inline_; }
 
  protected:
-  static void SecureWipe(void* block, std::size_t size) {
-    volatile unsigned char* p = static_cast<volatile unsigned char*>(block);
-    while (size--) *p++ = 0;
-  }
+  static void SecureWipe(void* block, std::size_t size) { plat::WipeBytes(block, size); }
 
  private:
   // True when p points into this string's own storage (a growth may move it).

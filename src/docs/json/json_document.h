@@ -15,6 +15,7 @@
 
 #include "core/engine_base.h"
 #include "core/text/byte_string.h"
+#include "docs/json/json_input_cache.h"
 #include "docs/json/json_name_stack.h"
 #include "docs/json/json_node.h"
 #include "docs/json/json_scan.h"
@@ -210,7 +211,7 @@ class JSONDocument : public EngineBase {
   JSONNode* root_ = nullptr;
   JSONNode* current_ = nullptr;
   JSONNode* cursor_ = nullptr;
-  ByteString cache_;
+  JSONInputCache cache_;
   ByteString cursorPath_;
   ByteString rawText_;
   ByteString processed_;

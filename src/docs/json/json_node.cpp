@@ -165,10 +165,7 @@ void JSONTextStore::ReleaseAll() {
   while (blocks_) {
     Block* block = blocks_;
     blocks_ = block->next;
-    if (wipe) {
-      volatile char* p = block->Data();
-      for (int32_t i = 0; i < block->used; ++i) p[i] = 0;
-    }
+    if (wipe) plat::WipeBytes(block->Data(), static_cast<size_t>(block->used));
     if (block->size > Block::kSize) {
       plat::HeapFree(block);
     } else {

@@ -113,12 +113,10 @@ int JSONDocument::Parse(const char* data, int32_t length) {
   // Only the unfinished token survives; node offsets stop indexing the cache.
   if (!cache_.IsEmpty()) {
     if (tokenStart_ >= length_) {
-      cache_.SetLength(0);
+      cache_.Clear();
       position_ = 0;
     } else if (tokenStart_ > 0) {
-      int32_t keep = length_ - tokenStart_;
-      if (int r = cache_.Assign(cache_.Data() + tokenStart_, keep))
-        return Fail(r, kTextOutOfMemory);
+      cache_.KeepFrom(tokenStart_);
       position_ -= tokenStart_;
     }
     tokenStart_ = 0;

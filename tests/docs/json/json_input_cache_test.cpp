@@ -1,0 +1,71 @@
+// The input cache of a JSON document: content and terminator through appends and cuts, a block
+// kept through an emptying (wiped with ZeroMemory on), and a failed growth keeping the content.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/process_switches.h"
+#include "docs/json/json_input_cache.h"
+#include "platform/heap.h"
+
+namespace tavrel {
+namespace {
+
+std::string Content(const JSONInputCache& cache) {
+  return std::string(cache.CStr(), static_cast<size_t>(cache.Length()));
+}
+
+TEST(JSONInputCache, AppendsAndCutsKeepTheTerminator) {
+  JSONInputCache cache;
+  EXPECT_STREQ(cache.CStr(), "");
+  ASSERT_EQ(cache.Append("{\"a\":", 5), 0);
+  ASSERT_EQ(cache.Append(std::string(300, 'x').c_str(), 300), 0);  // grows the block
+  ASSERT_EQ(cache.Append("1}", 2), 0);
+  EXPECT_EQ(Content(cache), "{\"a\":" + std::string(300, 'x') + "1}");
+  EXPECT_EQ(cache.CStr()[cache.Length()], 0);
+  cache.KeepFrom(303);
+  EXPECT_EQ(Content(cache), "xx1}");
+  EXPECT_EQ(cache.CStr()[4], 0);
+  cache.KeepFrom(10);
+  EXPECT_TRUE(cache.IsEmpty());
+  EXPECT_STREQ(cache.CStr(), "");
+}
+
+TEST(JSONInputCache, AnEmptyingKeepsTheBlockAndWipesItWithZeroMemory) {
+  const bool was = Switches().zeroMemory.load();
+  Switches().zeroMemory = true;
+  JSONInputCache cache;
+  const std::string secret = "{\"refresh_token\":\"1//0g-secret\"}";
+  ASSERT_EQ(cache.Append(secret.data(), static_cast<int32_t>(secret.size())), 0);
+  const char* block = cache.Data();
+  cache.Clear();
+  EXPECT_EQ(cache.Data(), block);  // kept for the next input
+  EXPECT_EQ(std::string(block, secret.size()), std::string(secret.size(), '\0'));
+  ASSERT_EQ(cache.Append("[]", 2), 0);
+  EXPECT_EQ(cache.Data(), block);
+  EXPECT_EQ(Content(cache), "[]");
+  Switches().zeroMemory = was;
+}
+
+TEST(JSONInputCache, ABlockLargerThanTheBoundGoesBack) {
+  JSONInputCache cache;
+  const std::string big(JSONInputCache::kKeptBytes, ' ');
+  ASSERT_EQ(cache.Append(big.data(), static_cast<int32_t>(big.size())), 0);
+  cache.Clear();
+  EXPECT_EQ(cache.Data(), nullptr);
+  EXPECT_TRUE(cache.IsEmpty());
+}
+
+TEST(JSONInputCache, AFailedGrowthKeepsTheContent) {
+  JSONInputCache cache;
+  ASSERT_EQ(cache.Append("[1,", 3), 0);
+  plat::SetHeapFailureAfter(0);
+  const std::string more(1000, '2');
+  const int r = cache.Append(more.data(), static_cast<int32_t>(more.size()));
+  plat::SetHeapFailureAfter(-1);
+  EXPECT_EQ(r, 200);
+  EXPECT_EQ(Content(cache), "[1,");
+}
+
+}  // namespace
+}  // namespace tavrel
