@@ -101,9 +101,10 @@ class JSONDocument : public EngineBase {
   // A subclass that overrides the callback slots passes true. A plain document has nothing to
   // report, so while it builds a tree it reads whole tokens without calling the slots.
   explicit JSONDocument(bool reportsTokens);
-  // Whether the callback slots are called while a tree is built; an owner turns them off for a
-  // reading nobody listens to.
-  void SetReportsTokens(bool on) { reportsTokens_ = on; }
+  // Whether anything sees the callback slots now; asked once per Parse. A subclass whose slots
+  // pass the events on can answer false while nobody takes them, and the tree is then built
+  // without calling the slots.
+  virtual bool ReportsTokens() const { return reportsTokens_; }
 
   // ---- callback slots; the plain document does nothing in each. A non-zero result of
   // OnStartDocument, OnEndDocument, or OnEndElement while a tree is built stops Parse.
@@ -200,7 +201,8 @@ class JSONDocument : public EngineBase {
   int WriteNode(const JSONNode* node, const char* indent, ByteString& out, bool withName);
 
   // tokenizer state
-  bool reportsTokens_;
+  const bool reportsTokens_;
+  bool scanTokens_ = false;  // set by Parse: whole tokens may be read without the slots
   int32_t position_ = 0;
   int32_t length_ = 0;
   JSONTokenizerState state_ = kStateStart;

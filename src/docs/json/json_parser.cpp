@@ -33,6 +33,9 @@ int JSONEventDocument::OnStartDocument() {
 int JSONEventDocument::OnEndDocument() {
   return Owner ? Owner->OnEndDocumentEvent() : 0;
 }
+bool JSONEventDocument::ReportsTokens() const {
+  return Owner && Owner->ListensToReading();
+}
 
 // ---------------------------------------------------------------- setup and reading
 
@@ -70,7 +73,6 @@ int JSONParser::Parse() {
     return kJSONErrorBadArgument;
   }
   document_.LastErrorText.Clear();
-  document_.SetReportsTokens(ListensToReading());
   int result = document_.Parse(InputText.CStr());
   return CopyDocumentError(result);
 }

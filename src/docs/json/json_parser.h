@@ -20,7 +20,6 @@ class JSONParser;
 class JSONEventDocument : public JSONDocument {
  public:
   JSONEventDocument() : JSONDocument(true) {}
-  using JSONDocument::SetReportsTokens;
   JSONParser* Owner = nullptr;
 
  protected:
@@ -31,6 +30,7 @@ class JSONEventDocument : public JSONDocument {
   int OnStartElement(const char* name) override;
   int OnStartDocument() override;
   int OnEndDocument() override;
+  bool ReportsTokens() const override;
 };
 
 enum JSONWriterState : int32_t {
@@ -143,6 +143,8 @@ class JSONParser : public EngineBase {
   // ---- events, fed by the document and the writer and handed to the sink (a JSONParserSink);
   // without one they do nothing. Each returns 0 whatever the sink answers.
   void SetEvents(JSONParserSink* sink) { Sink = sink; }
+  // Whether anything sees the events of a reading: a sink, or the hooks of a derived class.
+  bool ListensToReading() const;
   virtual int OnHook(int32_t a, int32_t b, int32_t c, int32_t d);
   virtual int OnTextPairEvent(const char* first, const char* second);
   virtual int OnValueEvent(const char* text, int32_t length);
@@ -160,8 +162,6 @@ class JSONParser : public EngineBase {
     JSONWriterState state;
   };
   int Emit(const char* data, int32_t length);
-  // Whether anything sees the events of a reading: a sink, or the hooks of a derived class.
-  bool ListensToReading() const;
   int CopyDocumentError(int result);
 
   JSONEventDocument document_;

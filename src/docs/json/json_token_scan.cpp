@@ -13,7 +13,7 @@
 namespace tavrel {
 
 bool JSONDocument::CanScanTokens() const {
-  if (reportsTokens_ || !BuildDOM || FireEventsOnBrackets || !current_ || brackets_.IsEmpty()) {
+  if (!scanTokens_ || !BuildDOM || FireEventsOnBrackets || !current_ || brackets_.IsEmpty()) {
     return false;
   }
   return state_ == kStateObjectMemberOrEnd || state_ == kStateValue || state_ == kStateAfterName ||

@@ -108,6 +108,7 @@ int JSONDocument::Parse(const char* text) {
 int JSONDocument::Parse(const char* data, int32_t length) {
   if (int r = cache_.Append(data, length)) return Fail(r, kTextOutOfMemory);
   length_ = cache_.Length();
+  scanTokens_ = !ReportsTokens();
   if (int r = RunTokenizer()) return r;
   if (CacheContent && BuildDOM) return 0;
   // Only the unfinished token survives; node offsets stop indexing the cache.

@@ -145,6 +145,20 @@ TEST(JSONParserReadEventsWithTree, ReachTheSinkAndTheHooks) {
   }
   EXPECT_EQ(sink.events, std::string("start|") + kEvents + "end|");
   EXPECT_EQ(withHooks.events, kEvents);
+
+  // A sink set after a reading nobody listened to sees the next one, however it is started.
+  JSONParser later;
+  later.ResetToDefaults();
+  later.Document().BuildDOM = true;
+  later.InputText.AssignCStr(kInput);
+  ASSERT_EQ(later.Parse(), 0);
+  RecordingSink lateSink;
+  later.SetEvents(&lateSink);
+  later.Reset();
+  later.Document().BuildDOM = true;
+  later.Document().StringProcessingOptions = 3;
+  ASSERT_EQ(later.Document().Parse(kInput), 0);
+  EXPECT_EQ(lateSink.events, std::string("start|") + kEvents + "end|");
 }
 
 }  // namespace
