@@ -23,14 +23,15 @@ int JSONInputCache::Append(const char* data, int32_t length) {
     const int32_t capacity = grown > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(grown);
     char* block = static_cast<char*>(plat::HeapAlloc(static_cast<size_t>(capacity) + 1));
     if (!block) return kResultOutOfMemory;
-    const int32_t kept = length_;
-    if (kept > 0) std::memcpy(block, data_, static_cast<size_t>(kept));
+    // Both copies are made before the old block goes: the bytes may lie in it.
+    if (length_ > 0) std::memcpy(block, data_, static_cast<size_t>(length_));
+    std::memcpy(block + length_, data, static_cast<size_t>(length));
     Release();
     data_ = block;
     capacity_ = capacity;
-    length_ = kept;
+  } else {
+    std::memmove(data_ + length_, data, static_cast<size_t>(length));
   }
-  std::memcpy(data_ + length_, data, static_cast<size_t>(length));
   length_ = needed;
   data_[length_] = 0;
   return 0;

@@ -31,6 +31,18 @@ TEST(JSONInputCache, AppendsAndCutsKeepTheTerminator) {
   EXPECT_STREQ(cache.CStr(), "");
 }
 
+TEST(JSONInputCache, AppendsItsOwnBytesWhileGrowing) {
+  JSONInputCache cache;
+  ASSERT_EQ(cache.Append("[1,2]", 5), 0);
+  for (int i = 0; i < 8; ++i) {
+    const int32_t n = cache.Length();
+    ASSERT_EQ(cache.Append(cache.CStr(), n), 0);  // the source lies in the block that moves
+  }
+  std::string expected;
+  for (int i = 0; i < 256; ++i) expected += "[1,2]";
+  EXPECT_EQ(Content(cache), expected);
+}
+
 TEST(JSONInputCache, AnEmptyingKeepsTheBlockAndWipesItWithZeroMemory) {
   const bool was = Switches().zeroMemory.load();
   Switches().zeroMemory = true;
