@@ -15,6 +15,7 @@
 
 #include "core/engine_base.h"
 #include "core/text/byte_string.h"
+#include "docs/json/json_bracket_stack.h"
 #include "docs/json/json_input_cache.h"
 #include "docs/json/json_name_stack.h"
 #include "docs/json/json_node.h"
@@ -206,7 +207,7 @@ class JSONDocument : public EngineBase {
   int32_t position_ = 0;
   int32_t length_ = 0;
   JSONTokenizerState state_ = kStateStart;
-  InlineBuffer<64> brackets_;  // 2 object, 3 array per open container
+  JSONBracketStack brackets_;
   JSONNameStack nameStack_;
   JSONValueType lastValueType_ = kJSONObject;
   JSONValueType pendingType_ = kJSONObject;

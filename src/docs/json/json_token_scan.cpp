@@ -12,6 +12,45 @@
 
 namespace tavrel {
 
+namespace {
+
+// The free room of the text store's current block, written through from locals while a run
+// lasts. It is given back before anything else uses the store, and taken again after.
+class TextRoom {
+ public:
+  explicit TextRoom(JSONTextStore& texts) : texts_(texts) { Take(); }
+  void Give() { texts_.RoomUsedUpTo(next_); }
+  void Take() {
+    next_ = texts_.RoomStart();
+    end_ = texts_.RoomEnd();
+  }
+  // Plain bytes as a node text, in the room while it lasts. 0 or 200.
+  [[gnu::always_inline]] int Store(JSONText& out, const char* from, int32_t n) {
+    if (n <= 0) {
+      out.Clear();
+      return 0;
+    }
+    if (end_ - next_ > n) {
+      json_scan::CopyText(next_, from, n);
+      next_[n] = 0;
+      out.Set(next_, n);
+      next_ += n + 1;
+      return 0;
+    }
+    Give();
+    const int r = texts_.Store(out, from, n);
+    Take();
+    return r;
+  }
+
+ private:
+  JSONTextStore& texts_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+}  // namespace
+
 bool JSONDocument::CanScanTokens() const {
   if (!scanTokens_ || !BuildDOM || FireEventsOnBrackets || !current_ || brackets_.IsEmpty()) {
     return false;
@@ -32,8 +71,7 @@ int JSONDocument::ScanTokens() {
   JSONTokenizerState state = state_;
   JSONNode* node = current_;
   bool placeholder = placeholderEmpty_;
-  char* room = texts_.RoomStart();
-  char* roomEnd = texts_.RoomEnd();
+  TextRoom room(texts_);
   int result = 0;
   int32_t cur = pos;
   int32_t valueEnd = pos;
@@ -41,31 +79,11 @@ int JSONDocument::ScanTokens() {
   uint8_t c = 0;
   JSONValueType type = kJSONObject;
 
-  // Plain bytes as a node text, in the room while it lasts.
-  auto store = [&](JSONText& out, const char* from, int32_t n) -> int {
-    if (n <= 0) {
-      out.Clear();
-      return 0;
-    }
-    if (roomEnd - room > n) {
-      json_scan::CopyText(room, from, n);
-      room[n] = 0;
-      out.Set(room, n);
-      room += n + 1;
-      return 0;
-    }
-    texts_.RoomUsedUpTo(room);
-    const int r = texts_.Store(out, from, n);
-    room = texts_.RoomStart();
-    roomEnd = texts_.RoomEnd();
-    return r;
-  };
   // A text holding a backslash goes through the string processing.
-  auto storeEscaped = [&](JSONText& out, const char* from, int32_t n) -> int {
-    texts_.RoomUsedUpTo(room);
+  auto storeEscaped = [&](JSONText& out, const char* from, int32_t n) {
+    room.Give();
     const int r = ProcessToText(out, from, n, false);
-    room = texts_.RoomStart();
-    roomEnd = texts_.RoomEnd();
+    room.Take();
     return r;
   };
   auto skipSpaces = [&](int32_t from) {
@@ -114,7 +132,7 @@ member:
     if (quote >= end) goto stop;
     tokenEscaped_ = escaped;
     result = escaped ? storeEscaped(node->name, text + cur + 1, quote - cur - 1)
-                     : store(node->name, text + cur + 1, quote - cur - 1);
+                     : room.Store(node->name, text + cur + 1, quote - cur - 1);
     if (result) goto fail;
     placeholder = false;
     pos = tokenStart = quote + 1;
@@ -141,17 +159,17 @@ value:
     if (escaped) {
       result = storeEscaped(node->value, text + cur, valueEnd - cur);
     } else if (strip) {
-      result = store(node->value, text + cur + 1, quote - cur - 1);
+      result = room.Store(node->value, text + cur + 1, quote - cur - 1);
     } else {
-      result = store(node->value, text + cur, valueEnd - cur);
+      result = room.Store(node->value, text + cur, valueEnd - cur);
     }
     if (result) goto fail;
     type = kJSONString;
     goto endScalar;
   }
   if (c == '{' || c == '[') {
-    if (brackets_.Length() >= kJSONMaxDepth) goto stop;
-    if ((result = brackets_.AppendByte(c == '{' ? 2 : 3))) goto fail;
+    if (brackets_.IsFull()) goto stop;
+    brackets_.Push(c == '{' ? JSONBracketStack::kObject : JSONBracketStack::kArray);
     node->valueStartOffset = cur;
     if (!newChild()) goto outOfMemory;
     if (c == '{') goto member;
@@ -168,7 +186,7 @@ value:
     if (valueEnd >= end) goto stop;
     const uint8_t after = json_scan::ClassOf(data[valueEnd]);
     if (after != kCharSpace && after != kCharDelimiter) goto stop;
-    if ((result = store(node->value, text + cur, valueEnd - cur))) goto fail;
+    if ((result = room.Store(node->value, text + cur, valueEnd - cur))) goto fail;
     type = kJSONNumber;
     goto endScalar;
   }
@@ -178,12 +196,13 @@ value:
     if (cls == kCharSpace || cls == kCharDelimiter) break;
     if (valueEnd >= end || valueEnd - cur >= 5) goto stop;
   }
-  type = json_scan::LiteralType(text + cur, valueEnd - cur);
-  if (type == kJSONAny) goto stop;
   if (const char* usual = json_scan::UsualLiteral(text + cur, valueEnd - cur)) {
+    type = usual[0] == 'n' ? kJSONNull : kJSONBool;
     node->value.Set(usual, valueEnd - cur);
-  } else if ((result = store(node->value, text + cur, valueEnd - cur))) {
-    goto fail;
+  } else {
+    type = json_scan::LiteralType(text + cur, valueEnd - cur);
+    if (type == kJSONAny) goto stop;
+    if ((result = room.Store(node->value, text + cur, valueEnd - cur))) goto fail;
   }
 
 endScalar:
@@ -201,7 +220,7 @@ afterValue:
   c = data[cur];
   if (c == ',') {
     if (!newChild()) goto outOfMemory;
-    if (brackets_[brackets_.Length() - 1] == 3) goto value;
+    if (brackets_.Top() == JSONBracketStack::kArray) goto value;
     goto member;
   }
   if (c == '}') {
@@ -215,9 +234,8 @@ afterValue:
 closeBracket : {
   // The bracket at cur closes its container; the one of the root ends the document, which is
   // the steps' work.
-  const int32_t depth = brackets_.Length();
-  if (depth <= 1 || brackets_[depth - 1] != close) goto stop;
-  brackets_.SetLength(depth - 1);
+  if (brackets_.Depth() <= 1 || brackets_.Top() != close) goto stop;
+  brackets_.Pop();
   if (placeholder) {
     // "[]", "{}" or a trailing comma: the member or item made for what did not come goes.
     JSONNode* empty = node;
@@ -237,7 +255,7 @@ outOfMemory:
   result = kResultOutOfMemory;
 fail:
 stop:
-  texts_.RoomUsedUpTo(room);
+  room.Give();
   position_ = pos;
   tokenStart_ = tokenStart;
   state_ = state;

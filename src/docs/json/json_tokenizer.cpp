@@ -638,11 +638,11 @@ int JSONDocument::HandleAfterValue(uint8_t c, int32_t) {
 // ---------------------------------------------------------------- tree building and events
 
 int JSONDocument::OpenContainer(bool object, int32_t bracket) {
-  if (brackets_.Length() >= kJSONMaxDepth) {
+  if (brackets_.IsFull()) {
     return Fail(kJSONErrorInvalidMarkup, json_text::kTooDeep);
   }
   const bool isRoot = brackets_.IsEmpty();
-  if (int r = brackets_.AppendByte(object ? 2 : 3)) return Fail(r, kTextOutOfMemory);
+  brackets_.Push(object ? JSONBracketStack::kObject : JSONBracketStack::kArray);
   if (isRoot) {
     if (BuildDOM) {
       root_ = NewNode();
@@ -675,7 +675,7 @@ int JSONDocument::OpenContainer(bool object, int32_t bracket) {
 // inlined where they are called.
 [[gnu::always_inline]] inline int JSONDocument::NextSibling() {
   if (brackets_.IsEmpty()) return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
-  const bool array = brackets_[brackets_.Length() - 1] == 3;
+  const bool array = brackets_.Top() == JSONBracketStack::kArray;
   if (BuildDOM && current_) {
     JSONNode* child = NewNode();
     if (!child) return Fail(kResultOutOfMemory, kTextOutOfMemory);
@@ -692,11 +692,10 @@ int JSONDocument::OpenContainer(bool object, int32_t bracket) {
 }
 
 int JSONDocument::CloseContainer(bool object) {
-  const int32_t depth = brackets_.Length();
-  if (depth == 0 || brackets_[depth - 1] != (object ? 2 : 3)) {
+  if (brackets_.Top() != (object ? JSONBracketStack::kObject : JSONBracketStack::kArray)) {
     return Fail(kJSONErrorInvalidMarkup, json_text::kInvalidMarkup);
   }
-  brackets_.SetLength(depth - 1);
+  brackets_.Pop();
   if (placeholderEmpty_) {
     // "[]", "{}" or a trailing comma: the member or item made for what did not come goes.
     if (BuildDOM && current_ && current_->parent) {
@@ -750,7 +749,7 @@ int JSONDocument::CloseContainer(bool object) {
     return OnEndElement(node->GetName());
   }
   lastValueType_ = pendingType_;
-  const bool inArray = !brackets_.IsEmpty() && brackets_[brackets_.Length() - 1] == 3;
+  const bool inArray = brackets_.Top() == JSONBracketStack::kArray;
   if (FireEventsOnBrackets && inArray) return PopName("");
   if (nameStack_.IsEmpty()) return PopName("");
   nameScratch_.AssignString(nameStack_.Top().name);
