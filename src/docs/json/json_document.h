@@ -1,8 +1,9 @@
 // JSONDocument: the JSON reader. It takes JSON text in one or more chunks, runs it through a
 // byte-driven state machine, reports each token to its callback slots and, with BuildDOM on,
-// builds a tree of JSONNode objects whose root is named "json". A cursor moved by XPath-like
-// or JSONPath paths reads values from the tree; the tree can be edited at the cursor and
-// written back as JSON text.
+// builds a tree of JSONNode objects whose root is named "json" (while nothing listens to the
+// slots, the tokens inside its containers are read whole, with the same effect; see
+// json_token_scan.cpp). A cursor moved by XPath-like or JSONPath paths reads values from the
+// tree; the tree can be edited at the cursor and written back as JSON text.
 //
 // Owners reuse one document: ResetState (or Reset), set BuildDOM and StringProcessingOptions,
 // Parse the text (in as many chunks as it comes), CheckEndState after the last chunk, then
