@@ -94,7 +94,9 @@ int JSONParser::Config(ConfigSetting& setting, const char** answer) {
     if (query) return AnswerConfigText(text.CStr(), answer);
     return text.AssignString(setting.Value);
   }
-  if (setting.NameIs("ElementXPath") && query) {
+  if (setting.NameIs("ElementXPath")) {
+    // A path that follows the reading: a value given to it is ignored.
+    if (!query) return 0;
     ByteString path;
     if (!doc.BuildDOM) {
       if (int r = ElementPath(path)) return r;

@@ -364,5 +364,15 @@ TEST(JSONParserConfig, ElementXPathFollowsTheReadingWithoutATree) {
   EXPECT_EQ(Query(p, "ElementXPath"), "");
 }
 
+TEST(JSONParserConfig, ElementXPathIgnoresAValue) {
+  JSONParser p;
+  p.ResetToDefaults();
+  p.LastErrorText.Clear();
+  const char* answer = nullptr;
+  EXPECT_EQ(p.ConfigText("ElementXPath=/json/x", &answer), 0);
+  EXPECT_STREQ(p.LastErrorText.CStr(), "");
+  EXPECT_EQ(Query(p, "ElementXPath"), "");
+}
+
 }  // namespace
 }  // namespace tavrel
