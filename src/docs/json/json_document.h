@@ -66,6 +66,8 @@ class JSONDocument : public EngineBase {
   bool TrySetXPath(const char* path);
   const char* GetXText();
   const char* GetXSubTree();
+  // Names as JSONNode::GetName gives them: an array item is named by its position in the
+  // notation of the path that moved the cursor last.
   const char* GetXElement() const;
   const char* GetXParentName() const;
   int32_t GetXChildCount() const;
@@ -187,12 +189,11 @@ class JSONDocument : public EngineBase {
   int StoreText(JSONText& text, const char* data, int32_t length) {
     return texts_.Store(text, data, length);
   }
-  void SetIndexText(JSONNode* node, int64_t position);
 
   // path evaluation
   JSONNode* SelectPath(const char* path, bool jsonPath);
   JSONNode* StepXPath(JSONNode* node, const char* step, int32_t length, bool firstAbsolute);
-  JSONNode* StepJSONPath(JSONNode* node, const char* step, int32_t length);
+  JSONNode* StepJSONPath(JSONNode* node, const char* step, int32_t length, bool quoted);
   JSONNode* ApplyPosition(JSONNode* parent, const char* predicate, bool firstAbsolute);
   bool IsCurrentNodeToken(const char* path, bool jsonPath) const;
   int CopyChildren(const JSONNode* from, JSONNode* to);
@@ -217,6 +218,11 @@ class JSONDocument : public EngineBase {
   JSONNode* cursor_ = nullptr;
   JSONInputCache cache_;
   ByteString cursorPath_;
+  bool cursorJSONPath_ = false;  // the cursor was moved by a JSONPath
+  // Position names of array items given by the accessors, one room for each.
+  mutable JSONIndexText elementName_;
+  mutable JSONIndexText parentName_;
+  mutable JSONIndexText childName_;
   ByteString rawText_;
   ByteString processed_;
   ByteString nameScratch_;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/process_switches.h"
+#include "core/text/byte_string_encode.h"
 #include "core/text/text_utils.h"
 #include "docs/json/json_block_cache.h"
 #include "platform/heap.h"
@@ -16,6 +17,29 @@ JSONNode* JSONNode::GetChild(int32_t index) const {
   JSONNode* child = firstChild;
   while (child && index-- > 0) child = child->nextSibling;
   return child;
+}
+
+int32_t JSONNode::Position() const {
+  if (parent && parent->childPositionsStale_) parent->NumberChildren();
+  return position_;
+}
+
+void JSONNode::NumberChildren() const {
+  int32_t position = 0;
+  for (const JSONNode* child = firstChild; child; child = child->nextSibling) {
+    child->position_ = position++;
+  }
+  childPositionsStale_ = false;
+}
+
+const char* JSONNode::GetName(bool jsonPath, JSONIndexText& room) const {
+  if (!name.IsEmpty() || !parent) return name.CStr();
+  room.text[0] = '[';
+  const int64_t n = int64_t{Position()} + (jsonPath ? 0 : 1);
+  const int digits = Int64ToText(room.text + 1, sizeof room.text - 2, n);
+  room.text[1 + digits] = ']';
+  room.text[2 + digits] = 0;
+  return room.text;
 }
 
 bool JSONNode::NameMatches(const char* stepName) const {
@@ -32,6 +56,7 @@ JSONNode* JSONNode::FindChild(const char* stepName) const {
 }
 
 void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
+  if (after != lastChild) childPositionsStale_ = true;
   if (!after || after == lastChild) {
     if (!after) {
       child->parent = this;
@@ -58,6 +83,7 @@ void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
 }
 
 void JSONNode::UnlinkChild(JSONNode* child) {
+  if (child->nextSibling) childPositionsStale_ = true;
   if (child->previousSibling) {
     child->previousSibling->nextSibling = child->nextSibling;
   } else {

@@ -41,6 +41,11 @@ class JSONText {
 };
 #pragma pack(pop)
 
+// Room for the position name of an array item ("[" up to ten digits "]").
+struct JSONIndexText {
+  char text[24];
+};
+
 class JSONNode {
  public:
   JSONNode* parent = nullptr;
@@ -52,17 +57,26 @@ class JSONNode {
   JSONText value;
   // Member name after string processing; empty for array items.
   JSONText name;
-  // "[n]" when the node was last selected by position.
-  JSONText indexText;
   int32_t startOffset = 0;
   int32_t endOffset = 0;
   int32_t valueStartOffset = 0;
   int32_t childCount = 0;
+
+ private:
+  // Set as a child is appended; an edit in the middle of the list marks the positions of the
+  // children stale, and the next Position() numbers them again. (Declared here so that the
+  // flags below share one word with the type.)
+  mutable int32_t position_ = 0;
+
+ public:
   JSONValueType type : 8 = kJSONObject;
   bool edited = false;
 
-  // The name, or the index text when the name is empty.
-  const char* GetName() const { return name.IsEmpty() ? indexText.CStr() : name.CStr(); }
+  // The zero-based position among the parent's children (0 for the root).
+  int32_t Position() const;
+  // The name; a node without one that has a parent (an array item) is named by its position,
+  // "[n]" counted from 1 in XPath notation and from 0 in JSONPath notation, written to room.
+  const char* GetName(bool jsonPath, JSONIndexText& room) const;
 
   // The child at a zero-based index; null when out of range.
   JSONNode* GetChild(int32_t index) const;
@@ -75,6 +89,7 @@ class JSONNode {
   // Child list edits; they keep the child count. A tree takes one append per value.
   void AppendChild(JSONNode* child) {
     child->parent = this;
+    child->position_ = childCount;
     child->nextSibling = nullptr;
     child->previousSibling = lastChild;
     if (lastChild) {
@@ -87,6 +102,10 @@ class JSONNode {
   }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
+
+ private:
+  void NumberChildren() const;
+  mutable bool childPositionsStale_ = false;
 };
 
 // Slab allocator of nodes with a free list. Release gives a node (and its whole subtree) back.
@@ -184,7 +203,7 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 96, "a node of a 64-bit build");
+static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 88, "a node of a 64-bit build");
 
 // Walks a subtree in document order without recursion: the node after `node` below `top`.
 JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top);

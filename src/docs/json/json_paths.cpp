@@ -13,6 +13,7 @@ namespace {
 struct Span {
   const char* data;
   int32_t length;
+  bool quoted = false;  // a name written between "['" and "']", taken whole
   bool Is(const char* text) const {
     return static_cast<int32_t>(std::strlen(text)) == length &&
            std::memcmp(data, text, static_cast<size_t>(length)) == 0;
@@ -110,7 +111,7 @@ bool SplitJSONPath(const char* path, std::vector<Span>& steps) {
         if (stepStart + 2 > i - 1 || path[stepStart] != '[' || path[stepStart + 1] != '\'') {
           return false;
         }
-        steps.push_back({path + stepStart + 2, i - 1 - (stepStart + 2)});
+        steps.push_back({path + stepStart + 2, i - 1 - (stepStart + 2), true});
       } else {
         steps.push_back({path + stepStart, i + 1 - stepStart});
       }
@@ -133,15 +134,6 @@ bool LooksLikeJSONPath(const char* path) {
 
 }  // namespace
 
-void JSONDocument::SetIndexText(JSONNode* node, int64_t position) {
-  ShortString text("[");
-  text.AppendInt64(position);
-  text.AppendByte(']');
-  if (!node->indexText.Equals(text.CStr(), text.Length())) {
-    StoreText(node->indexText, text.CStr(), text.Length());
-  }
-}
-
 bool JSONDocument::IsJSONPath(const char* path) const {
   return XpathNotation == 2 || LooksLikeJSONPath(path);
 }
@@ -157,9 +149,7 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
     const int64_t n = DigitsValue(predicate.CStr(), predicate.Length());
     if (n < 1 || n > parent->childCount) return nullptr;
     if (firstAbsolute) return n == 1 ? parent : nullptr;
-    JSONNode* child = parent->GetChild(static_cast<int32_t>(n - 1));
-    if (child) SetIndexText(child, n);
-    return child;
+    return parent->GetChild(static_cast<int32_t>(n - 1));
   }
   if (predicate.StartsWith("last()")) {
     if (parent->childCount == 0) return nullptr;
@@ -169,7 +159,6 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
     if (k >= parent->childCount) return nullptr;
     JSONNode* child = parent->lastChild;
     for (int64_t i = 0; i < k && child; ++i) child = child->previousSibling;
-    if (child) SetIndexText(child, parent->childCount - k);
     return child;
   }
   return nullptr;
@@ -202,7 +191,14 @@ JSONNode* JSONDocument::StepXPath(JSONNode* node, const char* step, int32_t leng
   return name.IsEmpty() ? nullptr : found;
 }
 
-JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t length) {
+JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t length,
+                                     bool quoted) {
+  if (quoted) {
+    // Brackets, dots and spaces inside a quoted name belong to the name.
+    ByteString whole;
+    if (whole.Assign(step, length)) return nullptr;
+    return node->FindChild(whole.CStr());
+  }
   Span s{step, length};
   if (s.Is("@") || s.Is("$")) return node;
   if (s.Is("..")) return nullptr;
@@ -217,10 +213,7 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
     int64_t seen = 0;
     for (JSONNode* child = node->firstChild; child; child = child->nextSibling) {
       if (!child->NameMatches(name.CStr())) continue;
-      if (seen++ == i) {
-        SetIndexText(child, i);
-        return child;
-      }
+      if (seen++ == i) return child;
     }
     return nullptr;
   }
@@ -230,10 +223,7 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
     int64_t skipped = 0;
     for (JSONNode* child = node->lastChild; child; child = child->previousSibling) {
       if (!child->NameMatches(name.CStr())) continue;
-      if (skipped++ == k) {
-        SetIndexText(child, node->childCount - k - 1);
-        return child;
-      }
+      if (skipped++ == k) return child;
     }
     return nullptr;
   }
@@ -247,7 +237,7 @@ JSONNode* JSONDocument::SelectPath(const char* path, bool jsonPath) {
     std::vector<Span> steps;
     if (!SplitJSONPath(path, steps)) return nullptr;
     for (const Span& step : steps) {
-      node = StepJSONPath(node, step.data, step.length);
+      node = StepJSONPath(node, step.data, step.length, step.quoted);
       if (!node) return nullptr;
     }
     return node;
@@ -286,6 +276,7 @@ int JSONDocument::SetXPathFound(const char* path, bool jsonPath, bool* found) {
   JSONNode* node = SelectPath(path, jsonPath);
   if (!node) return 0;
   cursor_ = node;
+  cursorJSONPath_ = jsonPath;
   if (found) *found = true;
   if (int r = cursorPath_.AssignCStr(NodePath(node, jsonPath))) return Fail(r, kTextOutOfMemory);
   return 0;
@@ -314,9 +305,10 @@ const char* JSONDocument::NodePath(JSONNode* node, bool jsonPath) {
   for (const JSONNode* n = node; n; n = n->parent) chain.push_back(n);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const JSONNode* n = *it;
+    JSONIndexText room;
     if (!jsonPath) {
       pathText_.AppendByte('/');
-      pathText_.AppendCStr(n->GetName());
+      pathText_.AppendCStr(n->GetName(false, room));
     } else if (!n->parent) {
       pathText_.AppendByte('$');
     } else if (!n->name.IsEmpty()) {
@@ -324,7 +316,7 @@ const char* JSONDocument::NodePath(JSONNode* node, bool jsonPath) {
       pathText_.Append(n->name.CStr(), n->name.Length());
       pathText_.Append("']", 2);
     } else {
-      pathText_.Append(n->indexText.CStr(), n->indexText.Length());
+      pathText_.AppendCStr(n->GetName(true, room));
     }
   }
   return pathText_.CStr();
@@ -366,11 +358,12 @@ const char* JSONDocument::GetXSubTree() {
 }
 
 const char* JSONDocument::GetXElement() const {
-  return cursor_ ? cursor_->GetName() : kEmptyText;
+  return cursor_ ? cursor_->GetName(cursorJSONPath_, elementName_) : kEmptyText;
 }
 
 const char* JSONDocument::GetXParentName() const {
-  return cursor_ && cursor_->parent ? cursor_->parent->GetName() : kEmptyText;
+  return cursor_ && cursor_->parent ? cursor_->parent->GetName(cursorJSONPath_, parentName_)
+                                    : kEmptyText;
 }
 
 int32_t JSONDocument::GetXChildCount() const {
@@ -379,7 +372,7 @@ int32_t JSONDocument::GetXChildCount() const {
 
 const char* JSONDocument::GetXChildName(int32_t index) const {
   const JSONNode* child = cursor_ ? cursor_->GetChild(index) : nullptr;
-  return child ? child->GetName() : kEmptyText;
+  return child ? child->GetName(cursorJSONPath_, childName_) : kEmptyText;
 }
 
 const char* JSONDocument::GetXChildText(int32_t index) const {

@@ -746,7 +746,7 @@ int JSONDocument::CloseContainer(bool object) {
     node->endOffset = endOffset;
     node->type = pendingType_;
     current_ = node->parent;
-    return OnEndElement(node->GetName());
+    return OnEndElement(node->name.CStr());
   }
   lastValueType_ = pendingType_;
   const bool inArray = brackets_.Top() == JSONBracketStack::kArray;
