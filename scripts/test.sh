@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite of both builds:
-#   build/native  the portable modules, natively, under AddressSanitizer and UBSan;
+#   build/native  the portable modules, natively with clang, under AddressSanitizer and UBSan;
+#   build/gcc     the same tree built with g++ (Release, no benchmarks or fuzzers): built only,
+#                 so that both native compilers keep building it without a warning;
 #   build/wintest the Windows build (the DLL and its tests), under 32-bit Wine.
+# TAVREL_BUILD_DIR moves the build folders (default: build/ of the tree); TAVREL_JOBS sets the
+# parallel jobs (default: every core).
 # Exits non-zero when anything fails to build or any test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +21,11 @@ cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build/native" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd "$build/native" && ctest -j "$jobs" --output-on-failure --timeout 900) || status=1
+
+echo "== native build with g++ (build only)"
+cmake -S "$root" -B "$build/gcc" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build "$build/gcc" -j "$jobs" || { echo "test.sh: the g++ build failed"; status=1; }
 
 echo "== Windows build (tests under Wine)"
 cmake -S "$root" -B "$build/wintest" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -187,12 +187,14 @@ std::string TempDirectory() {
 }
 
 // The unique-name rule of GetTempFileName over a directory and a prefix given as UTF-8.
-uint32_t MakeTempFile(std::string directory, const std::string& prefix, uint32_t unique,
+uint32_t MakeTempFile(const std::string& directory, const std::string& prefix, uint32_t unique,
                       std::string& out) {
-  directory = NativeName(directory.c_str());
-  if (directory.empty()) directory = ".";
-  if (directory.back() != '/') directory += '/';
-  std::string head = directory + prefix.substr(0, 3);
+  // Built by appending only: g++ 12 takes the assignment of a literal to a string that may be
+  // empty for an overlapping copy (-Wrestrict).
+  std::string head = NativeName(directory.c_str());
+  if (head.empty()) head.push_back('.');
+  if (head.back() != '/') head.push_back('/');
+  head.append(prefix, 0, 3);
   char number[16];
   if (unique != 0) {
     std::snprintf(number, sizeof number, "%X", unique & 0xFFFF);
@@ -390,8 +392,7 @@ uint32_t GetFullPathNameW(const char16_t* name, uint32_t size, char16_t* buffer)
     }
     i = next + 1;
   }
-  if (full.empty()) full = "/";
-  if (path.back() == '/' && full.back() != '/') full += '/';
+  if (full.empty() || (path.back() == '/' && full.back() != '/')) full.push_back('/');
   return ToWideBuffer(full, size, buffer);
 }
 
