@@ -69,12 +69,21 @@ TAVREL_API void* TAVREL_CALL Tavrel_EvtStr(void* handle, int mode, void* value, 
 #define TAVREL_STREAM_ERROR_CODE 509
 
 /* The other direction: the host's own stream object driven through Tavrel_Stream. The object
- * starts with a pointer to its operations in this order, each taking the object first (the
- * member-call convention of 32-bit Windows). */
-#if defined(_WIN32)
+ * starts with a pointer to its operations in this order, each taking the object first in the
+ * member-call convention of 32-bit x86 (the object in ECX); other targets have no such
+ * convention and use their ordinary one. */
+#if defined(_MSC_VER) && defined(_M_IX86)
+#define TAVREL_STREAM_METHOD __thiscall
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__i386__)
 #define TAVREL_STREAM_METHOD __attribute__((thiscall))
 #else
 #define TAVREL_STREAM_METHOD
+#endif
+/* g++ and gcc -pedantic warn that the convention is meant for class members: these pointers are
+ * the members of a C++ object's method table, written out. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__i386__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 #endif
 typedef struct TavrelStreamObject TavrelStreamObject;
 typedef struct TavrelStreamMethods {
@@ -98,6 +107,9 @@ typedef struct TavrelStreamMethods {
 struct TavrelStreamObject {
   const TavrelStreamMethods* methods;
 };
+#if defined(__GNUC__) && !defined(__clang__) && defined(__i386__)
+#pragma GCC diagnostic pop
+#endif
 /* operation 500 read(args[0] buffer, args[1] count, result), 501 write(args[0], args[1], result),
  * 502 seek(64-bit offset at args[0], origin args[1], result), 503 flush, 504 close and destroy,
  * 505 query(args[0]) -> one byte at result, 506 64-bit value -> two words at result (low, high),
@@ -106,7 +118,9 @@ struct TavrelStreamObject {
  * "Invalid stream pointer.", 509 writes -1, the others return -1. */
 TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args[], void* result);
 
-/* Every component NAME exports the same set of object functions:
+/* The components themselves are not exported yet: tavrel.dll exports only the functions above.
+ * Each component NAME, once it is, exports the same set of object functions, which
+ * TAVREL_DECLARE_COMPONENT(NAME) declares:
  *   Tavrel_NAME_Create(callback, context, reserved, flags): the object, null when out of memory;
  *     flag bit 0 makes every text parameter of its events UTF-16.
  *   Tavrel_NAME_Destroy(object): 0.
