@@ -15,9 +15,12 @@ std::vector<std::string> Lines(LineBuffer& buffer, const std::vector<std::string
   std::vector<std::string> lines;
   for (const std::string& read : reads) {
     EXPECT_EQ(buffer.Append(read.data(), static_cast<uint32_t>(read.size())), 1);
-    const char* line;
-    uint32_t length;
-    while (buffer.ReadToken(&line, &length)) lines.emplace_back(line, length);
+    for (;;) {
+      const char* line;
+      uint32_t length = 0;  // in: the most to take without a terminator (0: all)
+      if (!buffer.ReadToken(&line, &length)) break;
+      lines.emplace_back(line, length);
+    }
   }
   return lines;
 }
