@@ -63,6 +63,18 @@ int FileStream::OpenWrite() {
   return File.OpenForWriteW(wide.Text(), 0, CreateOnWrite);
 }
 
+int FileStream::Truncate(int64_t length) {
+  if (!File.IsOpen()) {
+    bool create = CreateOnWrite;
+    CreateOnWrite = false;
+    int result = OpenWrite();
+    CreateOnWrite = create;
+    if (result != 0) return result;
+  }
+  if (SeekBegin(length) != length) return kFileSeekFailed;
+  return plat::SetEndOfFile(File.Handle()) ? 0 : kFileWriteFailed;
+}
+
 StreamOverDataStream::StreamOverDataStream(DataStream* stream, bool owns) {
   Source.AttachStream(stream, owns);
 }

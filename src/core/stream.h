@@ -74,6 +74,8 @@ class FileStream : public Stream {
   int64_t SeekBegin(int64_t offset) override { return File.Seek(offset, plat::kFileBegin); }
   int Read(void* buffer, uint32_t n) override { return File.ReadExact(buffer, n); }
   int Write(const void* data, uint32_t n) override { return File.WriteAll(data, n); }
+  // Cuts the file back to length bytes; a file that a failed write closed is opened again.
+  int Truncate(int64_t length);
 
  private:
   TextString FileName;

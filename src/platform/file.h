@@ -59,6 +59,8 @@ bool ReadFile(FileRef file, void* buffer, uint32_t size, uint32_t* read);
 bool WriteFile(FileRef file, const void* data, uint32_t size, uint32_t* written);
 bool SetFilePointerEx(FileRef file, int64_t offset, int64_t* position, uint32_t origin);
 bool GetFileSizeEx(FileRef file, int64_t* size);
+// Cuts the file at the current position (or extends it to there).
+bool SetEndOfFile(FileRef file);
 // The low 32 bits of the size, the high ones through high (when given); 0xFFFFFFFF on failure.
 uint32_t GetFileSize(FileRef file, uint32_t* high);
 // Null pointers leave a time unchanged (Set) or unread (Get).

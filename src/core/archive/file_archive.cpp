@@ -106,7 +106,8 @@ int FileArchive::SafeMemberName(const char* headerName, TextString& target) {
     TextString rest(colon + 1);
     name = rest;
   }
-  if (std::strcmp(name.CStr(), ".") == 0 || std::strcmp(name.CStr(), "..") == 0) name.Clear();
+  // Only dots and blanks: "." and "..", and forms such as ".. " that Windows trims into them.
+  if (std::strspn(name.CStr(), ". ") == static_cast<size_t>(name.Length())) name.Clear();
   return target.AssignString(name);
 }
 
@@ -231,8 +232,7 @@ int FileArchive::CompressGzip(Stream& input, Stream& output) {
     if (left <= 0) break;
     uint32_t n = left < kCopyBlock ? static_cast<uint32_t>(left) : kCopyBlock;
     if (input.Read(block.Data(), n) != 0)
-      return FailWithSystemError(kArchiveFileFailed, "Cannot open file to be compressed",
-                                 InputFileName.CStr());
+      return Fail(kArchiveFileFailed, "Could not read file for compression.");
     ProgressDone += n;
     if (writer.Write(block.Data(), n) != 0)
       return Fail(kArchiveFileFailed, "Unable to write to output file");
@@ -307,27 +307,32 @@ int FileArchive::Compress(bool append) {
       return Fail(kArchiveFileFailed, "File cannot be compressed to itself.");
   }
   FileNamePart(InputFileName.CStr(), CurrentName);
+  // Cleared before the event, so that an interrupt asked for in its handler counts.
+  Interrupted = 0;
   int32_t skip = 0;
   FireFileStart(0, CurrentName.CStr(), &skip);
   if (skip) return 0;
 
-  Interrupted = 0;
   State = kArchiveCompressing;
   Stream* input = nullptr;
   bool ownsInput = false;
   result = OpenInput(input, ownsInput);
   ProgressDone = 0;
   ProgressTotal = input ? input->Size() : 0;
+  if (result == 0 && Interrupted) result = Fail(kResultInterrupted, "Interrupted");
 
   Stream* output = nullptr;
+  FileStream* archiveFile = nullptr;  // the archive file once it is open for writing
+  int64_t lengthBefore = 0;           // its length before an append
   if (result == 0) {
     if (OutputStream && !append) {
       output = new StreamOverDataStream(OutputStream, CloseStreamAfterCompress != 0);
     } else {
       FileStream* file = new FileStream(ArchiveFileName.CStr(), !append, codePage);
       output = file;
-      int open = file->OpenWrite();
-      if (open != 0 || (append && file->SeekEnd(0) < 0))
+      if (file->OpenWrite() == 0 && (!append || (lengthBefore = file->SeekEnd(0)) >= 0))
+        archiveFile = file;
+      else
         result = FailWithSystemError(kArchiveFileFailed, "Cannot open archive file for writing",
                                      ArchiveFileName.CStr());
     }
@@ -335,6 +340,13 @@ int FileArchive::Compress(bool append) {
   if (result == 0)
     result = Method == kArchiveMethodUnixCompress ? CompressUnix(*input, *output)
                                                   : CompressGzip(*input, *output);
+  // An interrupt asked for while the last bytes went out still stops the operation.
+  if (result == 0 && Interrupted) result = Fail(kResultInterrupted, "Interrupted");
+
+  // An interrupted operation removes what it wrote unless DeleteOnAbort is off; a failed append
+  // leaves the archive as it was, its earlier members untouched.
+  bool discard = result == kResultInterrupted ? DeleteOnAbort != 0 : result != 0;
+  if (archiveFile && append && discard) archiveFile->Truncate(lengthBefore);
   if (output) {
     output->Close();
     delete output;
@@ -343,7 +355,7 @@ int FileArchive::Compress(bool append) {
     if (!InputStream || CloseStreamAfterCompress) input->Close();
     delete input;
   }
-  if (Interrupted && DeleteOnAbort && !ArchiveFileName.IsEmpty() && !(OutputStream && !append))
+  if (archiveFile && !append && result == kResultInterrupted && DeleteOnAbort)
     DeleteFileByName(ArchiveFileName.CStr(), codePage);
   State = kArchiveFinished;
   FireFileDone(0);
@@ -386,11 +398,14 @@ int FileArchive::ReadMemberHeader(int32_t index) {
   uint8_t fixed[10];
   const char* invalid =
       index == 0 ? "The GZIP header is invalid." : "Trailing garbage data detected.";
+  // A header the sink passes over ends the archive (-1).
+  auto passOver = [&](const char* text) {
+    return ReportError(kArchiveBadFormat, text, index, ArchiveFileName.CStr()) == 0 ? -1
+                                                                                    : LastErrorCode;
+  };
   if (in.Size() - in.Position() < 10 || in.Read(fixed, 10) != 0 || fixed[0] != 0x1F ||
       fixed[1] != 0x8B || fixed[2] != 8 || fixed[3] >= 32)
-    return ReportError(kArchiveBadFormat, invalid, index, ArchiveFileName.CStr()) == 0
-               ? -1
-               : LastErrorCode;
+    return passOver(invalid);
   uint8_t flags = fixed[3];
   MemberModifiedMs = static_cast<int64_t>(fixed[4] | (fixed[5] << 8) | (fixed[6] << 16) |
                                           (static_cast<uint32_t>(fixed[7]) << 24)) *
@@ -401,7 +416,7 @@ int FileArchive::ReadMemberHeader(int32_t index) {
     uint8_t skipped[512];
     while (extra > 0) {
       uint32_t n = extra < sizeof skipped ? extra : static_cast<uint32_t>(sizeof skipped);
-      if (in.Read(skipped, n) != 0) return Fail(kArchiveBadFormat, "The GZIP header is invalid.");
+      if (in.Read(skipped, n) != 0) return passOver("The GZIP header is invalid.");
       extra = static_cast<uint16_t>(extra - n);
     }
   }
@@ -409,11 +424,21 @@ int FileArchive::ReadMemberHeader(int32_t index) {
     uint8_t bit = field == 0 ? kGzipFlagName : kGzipFlagComment;
     if (!(flags & bit)) continue;
     TextString& text = field == 0 ? MemberName : MemberComment;
+    bool tooLong = false;
     for (;;) {
       int b = in.ReadByte();
-      if (b < 0 || text.Length() > kMaxHeaderName)
-        return Fail(kArchiveBadFormat, "File name unreadable.");
       if (b == 0) break;
+      if (b < 0) return passOver("File name unreadable.");
+      if (tooLong) continue;
+      if (text.Length() >= kMaxHeaderName) {
+        if (int failed = ReportError(kArchiveBadFormat, "File name unreadable.", index,
+                                     ArchiveFileName.CStr()))
+          return failed;
+        // Passed over: the rest of the field is skipped and the member gets its default name.
+        tooLong = true;
+        text.Clear();
+        continue;
+      }
       text.AppendByte(static_cast<uint8_t>(b));
     }
   }
@@ -458,47 +483,58 @@ int FileArchive::ExtractMember(int32_t index) {
     SuggestDecompressedName(index, memberFile);
     MemberName = saved;
   }
+  // The member's own file name, in TargetDirectory when one is set.
   TextString path;
   if (!TargetDirectory.IsEmpty()) {
     int result = CreateFolders(TargetDirectory.CStr());
     if (result != 0) return result;
     path = TargetDirectory;
-  } else if (InputData.IsEmpty() && !InputStream) {
-    DirectoryPart(ArchiveFileName.CStr(), path);
-    if (!path.IsEmpty() && !EndsWithPathSeparator(path)) path.AppendByte('\\');
   }
   path.AppendString(memberFile);
   CurrentName = path;
 
   int32_t skip = 0;
   FireFileStart(index, path.CStr(), &skip);
+  if (Interrupted) return Fail(kResultInterrupted, "Interrupted");
   Stream* output = nullptr;
   int result = 0;
   if (!skip) result = OpenMemberOutput(path, index, output);
   if (result != 0) return result;
+  bool toFile = output && !OutputStream;
+  auto closeOutput = [&]() {
+    if (!output) return;
+    output->Close();
+    delete output;
+    output = nullptr;
+  };
 
+  // A failure the sink passes over ends this member (what was written stays) or, for the
+  // output, only its writing; the archive then goes on with the next member.
+  bool memberEnded = false;
+  auto failure = [&](int32_t code, const char* text) {
+    int failed = ReportError(code, text, index, path.CStr());
+    if (failed == 0) memberEnded = true;
+    return failed;
+  };
   ZStream inflater;
   if (!RawInflateInit(inflater)) {
-    delete output;
-    return Fail(kArchiveReadFailed, "Could not read gzip file");
+    result = failure(kArchiveReadFailed, "Could not read gzip file");
+    closeOutput();
+    return result;
   }
   Crc.Reset();
   uint64_t produced = 0;
   ByteString inBlock, outBlock;
   if (inBlock.SetData(kInflateRead, nullptr) != 0 || outBlock.SetData(kInflateOut, nullptr) != 0) {
-    delete output;
+    closeOutput();
     return Fail(kResultOutOfMemory, kTextOutOfMemory);
   }
   Stream& in = *ArchiveStream;
-  while (result == 0 && !inflater.Finished) {
+  while (result == 0 && !memberEnded && !inflater.Finished) {
     int64_t left = in.Size() - in.Position();
-    if (left <= 0) {
-      result = Fail(kArchiveReadFailed, "Error while reading gzip file content.");
-      break;
-    }
-    uint32_t n = left < kInflateRead ? static_cast<uint32_t>(left) : kInflateRead;
-    if (in.Read(inBlock.Data(), n) != 0) {
-      result = Fail(kArchiveReadFailed, "Error while reading gzip file content.");
+    uint32_t n = left < kInflateRead ? static_cast<uint32_t>(left > 0 ? left : 0) : kInflateRead;
+    if (n == 0 || in.Read(inBlock.Data(), n) != 0) {
+      result = failure(kArchiveReadFailed, "Error while reading gzip file content.");
       break;
     }
     ProgressDone += n;
@@ -506,7 +542,7 @@ int FileArchive::ExtractMember(int32_t index) {
     do {
       uint32_t count = 0;
       if (inflater.Inflate(outBlock.Bytes(), 0, kInflateOut, &count) != 0) {
-        result = Fail(kArchiveReadFailed, "Error while decompressing content.");
+        result = failure(kArchiveReadFailed, "Error while decompressing content.");
         break;
       }
       if (count == 0 && !inflater.HasMore()) break;
@@ -515,22 +551,20 @@ int FileArchive::ExtractMember(int32_t index) {
       ReportProgress(path.CStr(), index, outBlock.Data(), static_cast<int32_t>(count));
       int written = WriteOut(output, outBlock.Bytes(), count);
       if (written != 0) {
-        result = Fail(written, "Error while writing decompressed file.");
-        break;
+        // Passed over, the member is still read to its end; only the writing stops.
+        result = ReportError(written, "Error while writing decompressed file.", index, path.CStr());
+        closeOutput();
+        if (result != 0) break;
       }
     } while (inflater.HasMore());
-    if (result == 0 && inflater.Finished && inflater.LastAvailIn > 0)
+    if (result == 0 && !memberEnded && inflater.Finished && inflater.LastAvailIn > 0)
       in.SeekCurrent(-static_cast<int64_t>(inflater.LastAvailIn));
-    if (result == 0 && !inflater.Finished && (Interrupted || DoEvents() == 0)) {
+    if (result == 0 && !memberEnded && !inflater.Finished && (Interrupted || DoEvents() == 0))
       Interrupted = 1;
-      result = Fail(kResultInterrupted, "Interrupted");
-    }
+    // Also an interrupt asked for during the member's last block.
+    if (result == 0 && Interrupted) result = Fail(kResultInterrupted, "Interrupted");
   }
-  bool toFile = output && !OutputStream;
-  if (output) {
-    output->Close();
-    delete output;
-  }
+  closeOutput();
   if (result == kResultInterrupted) {
     if (DeleteOnAbort && toFile) DeleteFileByName(path.CStr(), NameCodePage());
     return result;
@@ -539,15 +573,19 @@ int FileArchive::ExtractMember(int32_t index) {
   if (toFile && PreserveModifiedTime && MemberModifiedMs > 0)
     SetFileTimesByName(path.CStr(), MemberModifiedMs, MemberModifiedMs, MemberModifiedMs,
                        NameCodePage());
-  if (in.Size() - in.Position() < 8)
-    return Fail(kArchiveReadFailed, "Error while reading gzip file content.");
-  uint32_t storedCrc = in.ReadUInt32();
-  uint32_t storedSize = in.ReadUInt32();
-  (void)storedSize;
-  if (storedCrc != Crc.Value) {
-    result =
-        ReportError(kArchiveCrcMismatch, "The CRC-32 checksum is incorrect.", index, path.CStr());
-    if (result != 0) return result;
+  if (!memberEnded) {
+    if (in.Size() - in.Position() < 8) {
+      result = failure(kArchiveReadFailed, "Error while reading gzip file content.");
+      if (result != 0) return result;
+    } else {
+      uint32_t storedCrc = in.ReadUInt32();
+      in.ReadUInt32();  // the length word is not checked
+      if (storedCrc != Crc.Value) {
+        result = ReportError(kArchiveCrcMismatch, "The CRC-32 checksum is incorrect.", index,
+                             path.CStr());
+        if (result != 0) return result;
+      }
+    }
   }
   MemberSize = static_cast<int64_t>(produced);
   FireFileDone(index);
@@ -622,6 +660,7 @@ int FileArchive::ExtractUnixCompress() {
   CurrentName = path;
   int32_t skip = 0;
   if (result == 0) FireFileStart(0, path.CStr(), &skip);
+  if (result == 0 && Interrupted) result = Fail(kResultInterrupted, "Interrupted");
   Stream* output = nullptr;
   if (result == 0 && !skip) result = OpenMemberOutput(path, 0, output);
   if (result == 0 && !skip) {
@@ -630,6 +669,8 @@ int FileArchive::ExtractUnixCompress() {
     int stopCode = 0;
     LzwStatus status = LzwDecompress(*ArchiveStream, progress, sink, &stopCode);
     result = MapLzwStatus(static_cast<int>(status), stopCode, false);
+    // Also an interrupt asked for while the last bytes went out.
+    if (result == 0 && Interrupted) result = Fail(kResultInterrupted, "Interrupted");
   }
   bool toFile = output && !OutputStream;
   if (output) {

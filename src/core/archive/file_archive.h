@@ -1,6 +1,7 @@
 // FileArchive: compresses one file, memory block or stream into a gzip member, and extracts the
-// members of gzip files and of Unix compress (".Z") files. Member names from an archive header
-// are reduced to their file-name part, so extraction never writes outside TargetDirectory.
+// members of gzip files and of Unix compress (".Z") files. A member is written under its file
+// name in TargetDirectory, or in the current folder when none is set; names from an archive
+// header are reduced to their file-name part, so extraction never writes outside that folder.
 #pragma once
 
 #include <cstdint>

@@ -286,6 +286,13 @@ bool GetFileSizeEx(FileRef file, int64_t* size) {
   return true;
 }
 
+bool SetEndOfFile(FileRef file) {
+  off_t position = ::lseek(static_cast<int>(file), 0, SEEK_CUR);
+  if (position < 0) return Fail(errno);
+  if (::ftruncate(static_cast<int>(file), position) != 0) return Fail(errno);
+  return true;
+}
+
 bool GetFileTime(FileRef file, uint64_t* created, uint64_t* accessed, uint64_t* modified) {
   struct stat info;
   if (::fstat(static_cast<int>(file), &info) != 0) return Fail(errno);

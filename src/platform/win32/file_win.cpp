@@ -81,6 +81,10 @@ bool GetFileSizeEx(FileRef file, int64_t* size) {
   return true;
 }
 
+bool SetEndOfFile(FileRef file) {
+  return ::SetEndOfFile(ToHandle(file)) != 0;
+}
+
 bool GetFileTime(FileRef file, uint64_t* created, uint64_t* accessed, uint64_t* modified) {
   FILETIME c, a, m;
   if (!::GetFileTime(ToHandle(file), &c, &a, &m)) return false;

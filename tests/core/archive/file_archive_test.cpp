@@ -208,7 +208,8 @@ TEST_F(FileArchiveTest, MemberNamesNeverLeaveTheTargetDirectory) {
     const char* landsAs;
   };
   const Case cases[] = {{"../../x", "x"},        {"C:\\x2", "x2"},     {"/etc/abs", "abs"},
-                        {"sub\\..\\..\\y", "y"}, {"D:drive", "drive"}, {"..", "evil.gz"}};
+                        {"sub\\..\\..\\y", "y"}, {"D:drive", "drive"}, {"..", "evil.gz"},
+                        {".. ", "evil.gz"},      {"...", "evil.gz"}};
   for (const Case& c : cases) {
     std::string folder = Path("safe");
     WriteFile(Path("evil.gz"), Member("payload", c.headerName, nullptr));
