@@ -12,44 +12,43 @@ CodecCompressStream::CodecCompressStream(CodecStream* source, int32_t format,
 }
 
 int CodecCompressStream::Refill() {
-  Block.Clear();
-  ReadPosition = 0;
-  if (FinalDone || !Source || !Engine) return 0;
-  TextString raw;
-  if (raw.SetData(kBlockSize, nullptr) != 0) {
+  Served = nullptr;
+  ServedLength = ReadPosition = 0;
+  if (FinalDone) return 0;
+  if (!Source || !Engine) {
+    FinalDone = true;  // closed: nothing more to serve
+    return 0;
+  }
+  if (Raw.Length() < kBlockSize && Raw.SetData(kBlockSize, nullptr) != 0) {
     SetError(kResultOutOfMemory);
     return 0;
   }
-  int32_t got = Source->ReadBlock(raw.Data(), kBlockSize);
+  int32_t got = Source->ReadBlock(Raw.Data(), kBlockSize);
   if (Source->ErrorCode) {
     SetError(Source->ErrorCode);
     return 0;
   }
-  const uint8_t* out = nullptr;
-  int32_t outLength = 0;
-  int result = got > 0 ? Engine->ProcessBlock(raw.Data(), got, false, &out, &outLength)
-                       : Engine->ProcessBlock(nullptr, 0, true, &out, &outLength);
+  // The engine's output is served in place: it stays valid until the next block is compressed.
+  int result = got > 0 ? Engine->ProcessBlock(Raw.Data(), got, false, &Served, &ServedLength)
+                       : Engine->ProcessBlock(nullptr, 0, true, &Served, &ServedLength);
   if (got <= 0) FinalDone = true;
-  if (result != 0) {
-    SetError(result);
-    return 0;
-  }
-  Block.Assign(out, outLength);
-  return Block.Length();
+  if (result != 0) SetError(result);
+  return ServedLength;
 }
 
 int32_t CodecCompressStream::ReadBlock(void* buffer, int32_t n) {
   int32_t total = 0;
   uint8_t* out = static_cast<uint8_t*>(buffer);
-  while (total < n && !ErrorCode) {
-    if (ReadPosition >= Block.Length()) {
-      if (FinalDone) break;
+  // What a failing block produced before the failure is still served.
+  while (total < n) {
+    if (ReadPosition >= ServedLength) {
+      if (FinalDone || ErrorCode) break;
       Refill();
       continue;
     }
-    int32_t left = Block.Length() - ReadPosition;
+    int32_t left = ServedLength - ReadPosition;
     int32_t take = left < n - total ? left : n - total;
-    std::memcpy(out + total, Block.Data() + ReadPosition, static_cast<size_t>(take));
+    std::memcpy(out + total, Served + ReadPosition, static_cast<size_t>(take));
     ReadPosition += take;
     total += take;
   }
@@ -64,6 +63,8 @@ int32_t CodecCompressStream::ReadLine(void* buffer, int32_t max) {
 int CodecCompressStream::Close() {
   delete Engine;
   Engine = nullptr;
+  Served = nullptr;  // the engine's output went with it
+  ServedLength = ReadPosition = 0;
   if (Source) {
     Source->Close();
     delete Source;
@@ -80,20 +81,18 @@ CodecDecompressStream::CodecDecompressStream(CodecStream* sink, int32_t format,
 }
 
 int CodecDecompressStream::Drain() {
-  if (Block.IsEmpty() || !Engine) return 0;
+  if (Block.IsEmpty() || !Engine) return ErrorCode;
   const uint8_t* out = nullptr;
   int32_t outLength = 0;
   int result = Engine->DecompressBlock(Block.Data(), Block.Length(), &out, &outLength);
   Block.Clear();
-  if (result != 0) {
-    SetError(result);
-    return result;
-  }
+  // What the engine produced before a failure is written all the same.
   if (outLength > 0 && Sink) {
-    result = Sink->Write(out, outLength);
-    if (result != 0) SetError(result);
+    int written = Sink->Write(out, outLength);
+    if (written != 0) SetError(written);
   }
-  return result;
+  if (result != 0) SetError(result);
+  return ErrorCode;
 }
 
 int CodecDecompressStream::Write(const void* data, int32_t length) {
@@ -102,7 +101,10 @@ int CodecDecompressStream::Write(const void* data, int32_t length) {
   while (length > 0 && !ErrorCode) {
     int32_t room = kBlockSize - Block.Length();
     int32_t take = length < room ? length : room;
-    Block.Append(bytes, take);
+    if (Block.Append(bytes, take) != 0) {
+      SetError(kResultOutOfMemory);
+      break;
+    }
     ReportProgress(take);
     bytes += take;
     length -= take;

@@ -25,7 +25,11 @@ class CodecCompressStream : public CodecStream {
 
   CodecStream* Source;
   Decompressor* Engine;
-  TextString Block;
+  // The bytes read from the source for one block.
+  TextString Raw;
+  // The engine's output of the last block and how far it has been served.
+  const uint8_t* Served = nullptr;
+  int32_t ServedLength = 0;
   int32_t ReadPosition = 0;
   bool FinalDone = false;
 };

@@ -53,31 +53,37 @@ void Decompressor::ResetStream() {
   OutputAdler = static_cast<uint32_t>(adler32(0, nullptr, 0));
   OutputLength = 0;
   TrailerChecked = false;
+  StreamFailure = 0;
   ArchiveBase::ResetStream();
 }
 
 uint8_t* Decompressor::OutputSpace(int32_t n) {
-  if (OutputUsed + n > Output.Length()) {
-    int32_t capacity = Output.Length() * 2;
-    if (capacity < OutputUsed + n) capacity = OutputUsed + n;
+  int64_t needed = static_cast<int64_t>(OutputUsed) + n;
+  if (needed > Output.Length()) {
+    int64_t capacity = static_cast<int64_t>(Output.Length()) * 2;
+    if (capacity < needed) capacity = needed;
     if (capacity < 16384) capacity = 16384;
-    if (Output.SetData(capacity, nullptr) != 0) return nullptr;
+    if (capacity > INT32_MAX) capacity = needed;
+    if (capacity > INT32_MAX || Output.SetData(static_cast<int32_t>(capacity), nullptr) != 0)
+      return nullptr;
   }
   return Output.Bytes() + OutputUsed;
 }
 
-void Decompressor::Emit(const uint8_t* data, int32_t length, bool compressed) {
-  if (!data || length <= 0) return;
+int Decompressor::Emit(const uint8_t* data, int32_t length, bool compressed) {
+  if (!data || length <= 0) return 0;
   if (CaptureOutput) {
     // The bytes may already lie in place (inflated straight into the output).
     uint8_t* space = OutputSpace(length);
-    if (space && space != data) std::memcpy(space, data, static_cast<size_t>(length));
-    if (space) OutputUsed += length;
+    if (!space) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+    if (space != data) std::memcpy(space, data, static_cast<size_t>(length));
+    OutputUsed += length;
   }
   if (compressed)
     FireCompressedData(data, length);
   else
     FireDecompressedData(data, length);
+  return 0;
 }
 
 int Decompressor::FireCompressedData(const uint8_t* data, int32_t length) {
@@ -101,13 +107,11 @@ void Decompressor::BeginCapture() {
   OutputUsed = 0;
 }
 
-void Decompressor::EndCapture(const uint8_t** output, int32_t* outputLength, bool success) {
+void Decompressor::EndCapture(const uint8_t** output, int32_t* outputLength) {
   // Shrinking keeps the heap block (and so the capacity) for the next call.
   Output.SetData(OutputUsed, nullptr);
-  if (success) {
-    if (output) *output = Output.Bytes();
-    if (outputLength) *outputLength = OutputUsed;
-  }
+  if (output) *output = Output.Bytes();
+  if (outputLength) *outputLength = OutputUsed;
   CaptureOutput = false;
 }
 
@@ -116,8 +120,11 @@ int Decompressor::ProcessBlock(const void* data, int32_t length, bool final, con
   BeginCapture();
   Input = static_cast<const uint8_t*>(data);
   InputLength = data && length > 0 ? length : 0;
-  int result = CompressStep(final);
-  EndCapture(output, outputLength, result == 0);
+  int result = StreamFailure ? Fail(StreamFailure, kTextOutOfMemory) : CompressStep(final);
+  Input = nullptr;
+  InputLength = 0;
+  if (result == kResultOutOfMemory) StreamFailure = result;
+  EndCapture(output, outputLength);
   return result;
 }
 
@@ -126,10 +133,11 @@ int Decompressor::DecompressBlock(const void* data, int32_t length, const uint8_
   BeginCapture();
   Input = static_cast<const uint8_t*>(data);
   InputLength = data && length > 0 ? length : 0;
-  int result = DecompressStep();
+  int result = StreamFailure ? Fail(StreamFailure, kTextOutOfMemory) : DecompressStep();
   Input = nullptr;
   InputLength = 0;
-  EndCapture(output, outputLength, result == 0);
+  if (result == kResultOutOfMemory) StreamFailure = result;
+  EndCapture(output, outputLength);
   return result;
 }
 
@@ -138,11 +146,11 @@ int Decompressor::CompressStep(bool final) {
     HeaderWritten = true;
     if (Mode == kModeZlib) {
       static const uint8_t kZlibHeader[2] = {0x78, 0x9C};
-      Emit(kZlibHeader, 2, true);
+      if (int failed = Emit(kZlibHeader, 2, true)) return failed;
     } else if (Mode == kModeGzip) {
       ByteString header;
       WriteGzipHeader(nullptr, nullptr, static_cast<int64_t>(std::time(nullptr)) * 1000, header);
-      Emit(header.Bytes(), header.Length(), true);
+      if (int failed = Emit(header.Bytes(), header.Length(), true)) return failed;
     }
   }
   if (!DeflateStarted) {
@@ -158,7 +166,7 @@ int Decompressor::CompressStep(bool final) {
     uint32_t count = 0;
     if (Deflater.Step(final, &produced, &count) != 0)
       return Fail(kDecompressCompressFailed, "Compression error.");
-    Emit(produced, static_cast<int32_t>(count), true);
+    if (int failed = Emit(produced, static_cast<int32_t>(count), true)) return failed;
   } while (Deflater.WantsMore());
   if (final && !FooterWritten) {
     FooterWritten = true;
@@ -170,10 +178,10 @@ int Decompressor::CompressStep(bool final) {
         footer[i] = static_cast<uint8_t>(crc >> (8 * i));
         footer[4 + i] = static_cast<uint8_t>(size >> (8 * i));
       }
-      Emit(footer, 8, true);
+      if (int failed = Emit(footer, 8, true)) return failed;
     } else if (Mode == kModeZlib) {
       for (int i = 0; i < 4; ++i) footer[i] = static_cast<uint8_t>(Deflater.Adler >> (24 - 8 * i));
-      Emit(footer, 4, true);
+      if (int failed = Emit(footer, 4, true)) return failed;
     }
   }
   Input = nullptr;
@@ -282,43 +290,75 @@ int Decompressor::CheckTrailer() {
   return good ? 0 : Fail(kDecompressInflateFailed, "Error decoding compressed data.");
 }
 
+void Decompressor::StartMember() {
+  HeaderNeeded = Mode == kModeZlib ? 2 : Mode == kModeGzip ? 3 : 0;
+  HeaderState = 0;
+  HeaderDone = Mode == kModeRawDeflate;
+  PendingHeader.Clear();
+  HeaderPosition = 0;
+  HeaderFlags = 0;
+  Trailer.Clear();
+  OutputCrc.Reset();
+  OutputAdler = static_cast<uint32_t>(adler32(0, nullptr, 0));
+  OutputLength = 0;
+  TrailerChecked = false;
+}
+
 int Decompressor::DecompressStep() {
   if (!InflateStarted) {
     if (!RawInflateInit(Inflater))
       return Fail(kDecompressInflateInit, "Inflater initialization error.");
     InflateStarted = true;
-    HeaderNeeded = Mode == kModeZlib ? 2 : Mode == kModeGzip ? 3 : 0;
-    HeaderState = 0;
-    HeaderDone = Mode == kModeRawDeflate;
+    StartMember();
   }
-  if (ReadHeader() != 0) return Fail(kDecompressBadHeader, "Invalid file header.");
-  if (InputLength == 0 || !HeaderDone) return 0;
   const int32_t trailerSize = Mode == kModeGzip ? 8 : Mode == kModeZlib ? 4 : 0;
-  if (!Inflater.Finished) {
-    Inflater.SetInput(Input, static_cast<uint32_t>(InputLength));
-    uint8_t spare[kInflateBlock];
-    do {
-      // Inflate straight into the captured output when there is one.
-      uint8_t* block = CaptureOutput ? OutputSpace(kInflateBlock) : nullptr;
-      if (!block) block = spare;
-      uint32_t produced = 0;
-      if (Inflater.Inflate(block, 0, kInflateBlock, &produced) != 0)
-        return Fail(kDecompressInflateFailed, "Error decoding compressed data.");
-      if (produced) {
-        if (Mode == kModeGzip) OutputCrc.Update(block, 0, produced);
-        if (Mode == kModeZlib)
-          OutputAdler = static_cast<uint32_t>(adler32(OutputAdler, block, produced));
-        OutputLength += produced;
-      }
-      Emit(block, static_cast<int32_t>(produced), false);
-    } while (Inflater.HasMore());
-    if (!Inflater.Finished) return 0;
-    Consume(InputLength - static_cast<int32_t>(Inflater.LastAvailIn));
+  for (;;) {
+    // In gzip framing a checked member may be followed by another one (RFC 1952, 2.2), or by
+    // zero bytes that pad the file out, as gzip and Python's gzip accept.
+    if (Mode == kModeGzip && TrailerChecked) {
+      while (InputLength > 0 && *Input == 0) Consume(1);
+      if (InputLength == 0) return 0;
+      if (!RawInflateInit(Inflater))
+        return Fail(kDecompressInflateInit, "Inflater initialization error.");
+      StartMember();
+    }
+    if (ReadHeader() != 0) return Fail(kDecompressBadHeader, "Invalid file header.");
+    if (InputLength == 0 || !HeaderDone) return 0;
+    if (!Inflater.Finished) {
+      Inflater.SetInput(Input, static_cast<uint32_t>(InputLength));
+      do {
+        // Inflated straight into the captured output, or into a block of its own for the
+        // events alone.
+        uint8_t spare[kInflateBlock];
+        uint8_t* block = spare;
+        if (CaptureOutput) {
+          block = OutputSpace(kInflateBlock);
+          if (!block) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+        }
+        uint32_t produced = 0;
+        if (Inflater.Inflate(block, 0, kInflateBlock, &produced) != 0)
+          return Fail(kDecompressInflateFailed, "Error decoding compressed data.");
+        if (produced) {
+          if (Mode == kModeGzip) OutputCrc.Update(block, 0, produced);
+          if (Mode == kModeZlib)
+            OutputAdler = static_cast<uint32_t>(adler32(OutputAdler, block, produced));
+          OutputLength += produced;
+        }
+        if (int failed = Emit(block, static_cast<int32_t>(produced), false)) return failed;
+      } while (Inflater.HasMore());
+      if (!Inflater.Finished) return 0;
+      Consume(InputLength - static_cast<int32_t>(Inflater.LastAvailIn));
+    }
+    // The trailer follows the deflate data; in raw and zlib framing later bytes are dropped.
+    int32_t needed = trailerSize - Trailer.Length();
+    if (needed > 0) {
+      int32_t take = needed < InputLength ? needed : InputLength;
+      Trailer.Append(Input, take);
+      Consume(take);
+    }
+    if (int failed = CheckTrailer()) return failed;
+    if (Mode != kModeGzip || !TrailerChecked || InputLength == 0) return 0;
   }
-  // Only the trailer may follow the deflate data; later bytes are dropped.
-  int32_t needed = trailerSize - Trailer.Length();
-  if (needed > 0) Trailer.Append(Input, needed < InputLength ? needed : InputLength);
-  return CheckTrailer();
 }
 
 }  // namespace tavrel

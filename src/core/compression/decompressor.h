@@ -1,7 +1,9 @@
 // Decompressor: compresses or decompresses data held in memory one block per call, as raw
 // deflate (Mode 0), zlib framing (Mode 1) or gzip framing (Mode 2). The compressed input may
 // arrive in chunks of any size; the framing header is read incrementally and the trailer
-// (CRC-32 and length for gzip, Adler-32 for zlib) is checked once the deflate data ends.
+// (CRC-32 and length for gzip, Adler-32 for zlib) is checked once the deflate data ends. In gzip
+// framing the members of a multi-member stream are decoded one after the other, as gzip -d
+// joins them; bytes after a member must start another one.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,9 @@ class Decompressor : public ArchiveBase {
   ~Decompressor() override;
 
   void ResetStream();
+  // Both hand back the bytes captured by this call (valid until the next call), also when it
+  // fails. 200 when the output cannot grow: what was captured is kept, and the stream then
+  // refuses every call with 200 until ResetStream, as it has lost data.
   int ProcessBlock(const void* data, int32_t length, bool final, const uint8_t** output,
                    int32_t* outputLength);
   int DecompressBlock(const void* data, int32_t length, const uint8_t** output,
@@ -90,11 +95,14 @@ class Decompressor : public ArchiveBase {
   int ReadHeader();
   int HandleHeaderState(const uint8_t* bytes);
   int CheckTrailer();
-  void Emit(const uint8_t* data, int32_t length, bool compressed);
+  // The header reader and the trailer checks set up for the next member.
+  void StartMember();
+  // 0, or 200 when the captured output cannot grow.
+  int Emit(const uint8_t* data, int32_t length, bool compressed);
   // Room for n more bytes at the end of the captured output.
   uint8_t* OutputSpace(int32_t n);
   void BeginCapture();
-  void EndCapture(const uint8_t** output, int32_t* outputLength, bool success);
+  void EndCapture(const uint8_t** output, int32_t* outputLength);
   void Consume(int32_t n) {
     Input += n;
     InputLength -= n;
@@ -108,6 +116,8 @@ class Decompressor : public ArchiveBase {
   uint32_t OutputAdler = 1;
   uint64_t OutputLength = 0;
   bool TrailerChecked = false;
+  // Set once output was lost (200): every later call of the stream fails the same way.
+  int32_t StreamFailure = 0;
 };
 
 }  // namespace tavrel

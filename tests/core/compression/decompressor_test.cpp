@@ -193,9 +193,6 @@ TEST(Decompressor, ACorruptedBodyIsReportedNotAccepted) {
   badData[20] ^= 0x55;
   badData[21] ^= 0x55;
   EXPECT_NE(Decompress(kModeGzip, badData, badData.size(), out), 0);
-  // Bytes after the trailer are dropped.
-  EXPECT_EQ(Decompress(kModeGzip, member + "junk", 5, out), 0);
-  EXPECT_TRUE(out == text);
 }
 
 // Collects what the data events carry, checking that each block arrives terminated.

@@ -147,6 +147,51 @@ TEST_F(GzipPeerTest, MembersMadeByThePeersAreRead) {
   EXPECT_EQ(ReadFile(Path("multi/b")), "second");
 }
 
+// The block engine in gzip framing decodes every member of a stream, as gzip -d joins them.
+TEST_F(GzipPeerTest, TheBlockEngineDecodesEveryMemberAsGzipDoes) {
+  const std::string sh = "cd " + test::PeerPath(dir_) + " && ";
+  ASSERT_EQ(test::RunPeerCommand(sh + "head -c 70000 input.txt > a && printf 'second part' > b && "
+                                      ": > empty && gzip -c a > two.gz && gzip -c b >> two.gz && "
+                                      "pigz -c a > mixed.gz && gzip -c empty >> mixed.gz && "
+                                      "pigz -c b >> mixed.gz"),
+            0);
+  ASSERT_EQ(
+      test::RunPeerCommand(sh + "/usr/bin/python3 -c \"import gzip; open('padded.gz', 'wb')"
+                                ".write(gzip.compress(open('b', 'rb').read()) * 3 + bytes(9))\""),
+      0);
+  WriteFile(Path("junk.gz"), ReadFile(Path("two.gz")) + "junk");
+  struct Case {
+    const char* file;
+    int expected;  // the code of the call that holds the end
+  };
+  const Case cases[] = {{"two.gz", 0}, {"mixed.gz", 0}, {"padded.gz", 0}, {"junk.gz", 204}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(test::RunPeerCommand(sh + "gzip -dc " + c.file + " > " + c.file + ".out 2>/dev/null"),
+              c.expected == 0 ? 0 : 2)
+        << c.file;
+    const std::string expected = ReadFile(Path(std::string(c.file) + ".out"));
+    const std::string gz = ReadFile(Path(c.file));
+    for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}, gz.size()}) {
+      SCOPED_TRACE(std::string(c.file) + " in chunks of " + std::to_string(chunk));
+      Decompressor engine;
+      engine.Mode = kModeGzip;
+      std::string out;
+      int result = 0;
+      for (size_t at = 0; at < gz.size() && result == 0; at += chunk) {
+        const uint8_t* produced = nullptr;
+        int32_t length = 0;
+        result = engine.DecompressBlock(gz.data() + at,
+                                        static_cast<int32_t>(std::min(chunk, gz.size() - at)),
+                                        &produced, &length);
+        out.append(reinterpret_cast<const char*>(produced), static_cast<size_t>(length));
+      }
+      EXPECT_EQ(result, c.expected) << engine.LastErrorText.CStr();
+      if (c.expected != 0) EXPECT_STREQ(engine.LastErrorText.CStr(), "Invalid file header.");
+      EXPECT_TRUE(out == expected) << out.size() << " bytes of " << expected.size();
+    }
+  }
+}
+
 TEST(GzipVectors, PublicGzipFilesInflate) {
   for (const char* name : {"ML-KEM-512.txt.gz", "ML-KEM-768.txt.gz"}) {
     std::string path = test::VectorPath(std::string("cctv/ML-KEM/modulus/") + name);
