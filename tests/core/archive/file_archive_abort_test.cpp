@@ -131,8 +131,8 @@ TEST_F(FileArchiveAbortTest, AnInterruptedCompressAnswers301AndRemovesOnlyWhatIt
       case Case::kUntouchedPlusMore: {
         std::string left = ReadFile(archiveName);
         EXPECT_GT(left.size(), earlier.size());
-        if (!c.append) EXPECT_NE(left.substr(0, earlier.size()), earlier);
-        if (c.append) EXPECT_TRUE(left.substr(0, earlier.size()) == earlier);
+        // Appended: the earlier member is still in front; created: the old file was replaced.
+        EXPECT_EQ(left.substr(0, earlier.size()) == earlier, c.append);
         break;
       }
     }
@@ -237,8 +237,8 @@ TEST_F(FileArchiveAbortTest, FailuresInsideAMemberGoThroughTheErrorEvent) {
         EXPECT_STREQ(archive.LastErrorText.CStr(), c.text);
       } else {
         EXPECT_EQ(result, 0) << archive.LastErrorText.CStr();
-        if (!c.landsAs.empty()) EXPECT_TRUE(Exists(Path("out/" + c.landsAs)));
-        if (c.landsAs == "good.txt") EXPECT_EQ(ReadFile(Path("out/good.txt")), "the good member");
+        EXPECT_TRUE(c.landsAs.empty() || Exists(Path("out/" + c.landsAs)));
+        EXPECT_TRUE(c.landsAs != "good.txt" || ReadFile(Path("out/good.txt")) == "the good member");
       }
     }
   }

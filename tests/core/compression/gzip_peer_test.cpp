@@ -186,7 +186,7 @@ TEST_F(GzipPeerTest, TheBlockEngineDecodesEveryMemberAsGzipDoes) {
         out.append(reinterpret_cast<const char*>(produced), static_cast<size_t>(length));
       }
       EXPECT_EQ(result, c.expected) << engine.LastErrorText.CStr();
-      if (c.expected != 0) EXPECT_STREQ(engine.LastErrorText.CStr(), "Invalid file header.");
+      EXPECT_STREQ(engine.LastErrorText.CStr(), c.expected != 0 ? "Invalid file header." : "");
       EXPECT_TRUE(out == expected) << out.size() << " bytes of " << expected.size();
     }
   }
