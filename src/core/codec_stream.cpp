@@ -54,18 +54,53 @@ CodecStreamOverStream::~CodecStreamOverStream() {
   Close();
 }
 
-int32_t CodecStreamOverStream::ReadBlock(void* buffer, int32_t n) {
-  if (!Inner || n <= 0) return 0;
-  uint8_t* out = static_cast<uint8_t*>(buffer);
+int32_t CodecStreamOverStream::ReadRaw(uint8_t* out, int32_t n) {
   int32_t got = 0;
+  if (Pending >= 0 && n > 0) {
+    out[got++] = static_cast<uint8_t>(Pending);
+    Pending = -1;
+  }
   while (got < n) {
     int32_t read = Inner->Read(out + got, n - got);
     if (read < 0) SetError(kCodecReadFailed);
     if (read <= 0) break;
+    ReportProgress(read);
     got += read;
   }
-  ReportProgress(got);
   return got;
+}
+
+int CodecStreamOverStream::NextRawByte() {
+  uint8_t byte;
+  return ReadRaw(&byte, 1) == 1 ? byte : -1;
+}
+
+int32_t CodecStreamOverStream::ReadBlock(void* buffer, int32_t n) {
+  if (!Inner || n <= 0) return 0;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (Binary) return ReadRaw(out, n);
+  // Text mode, as the file kind reads: CR LF becomes LF and a final Ctrl-Z is dropped. A CR or
+  // Ctrl-Z at the end of what was read needs the byte after it, which is kept for the next read.
+  int32_t count = 0;
+  while (count < n) {
+    int32_t start = count;
+    int32_t got = ReadRaw(out + count, n - count);
+    if (got == 0) break;
+    int32_t end = count + got;
+    for (int32_t i = start; i < end; ++i) {
+      uint8_t byte = out[i];
+      if (byte == '\r' || byte == 26) {
+        bool last = i + 1 == end;
+        int next = last ? NextRawByte() : out[i + 1];
+        if (last && next >= 0) Pending = next;
+        if (byte == '\r' && next == '\n') continue;
+        if (byte == 26 && next < 0) break;
+      }
+      out[count++] = byte;
+    }
+    if (got < n - start) break;  // the end of the data
+  }
+  return count;
 }
 
 int32_t CodecStreamOverStream::ReadLine(void* buffer, int32_t max) {
@@ -73,12 +108,14 @@ int32_t CodecStreamOverStream::ReadLine(void* buffer, int32_t max) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t count = 0;
   while (count < max - 1) {
-    uint8_t byte;
-    int32_t read = Inner->Read(&byte, 1);
-    if (read < 0) SetError(kCodecReadFailed);
-    if (read <= 0) break;
-    ReportProgress(1);
-    out[count++] = byte;
+    int byte = NextRawByte();
+    if (byte < 0) break;
+    if (!Binary && byte == 26) {
+      int next = NextRawByte();
+      if (next < 0) break;  // a final Ctrl-Z
+      Pending = next;
+    }
+    out[count++] = static_cast<uint8_t>(byte);
     if (byte == '\n' || byte == 0) break;
   }
   if (!Binary && count >= 2 && out[count - 1] == '\n' && out[count - 2] == '\r') {

@@ -83,9 +83,15 @@ class CodecStreamOverStream : public CodecStream {
 
  private:
   int PutRaw(const void* data, int32_t length);
+  // Up to n bytes of the stream, the byte kept back by the last text-mode read first.
+  int32_t ReadRaw(uint8_t* out, int32_t n);
+  // The next byte, or -1 at the end.
+  int NextRawByte();
 
   DataStream* Inner;
   bool OwnsInner;
+  // A byte read ahead to decide about the CR or Ctrl-Z before it; -1 when none.
+  int Pending = -1;
 };
 
 // Over a fixed memory block of the caller's; binary.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,64 @@ TEST_F(CodecFileStreamTest, OverwriteOffRefusesAnExistingFileAndTextModeTranslat
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "x\ny\n");
   std::string tooLong(1100, 'a');
   EXPECT_EQ(in.Open(tooLong.c_str(), kCodecAccessRead, 0, 0), kCodecNameTooLong);
+}
+
+// Reads the whole stream with ReadBlock in pieces of the given size (0: with ReadLine).
+std::string ReadAll(CodecStream& stream, int32_t piece) {
+  std::string all;
+  char buffer[128];
+  for (;;) {
+    int32_t n = piece ? stream.ReadBlock(buffer, piece) : stream.ReadLine(buffer, sizeof buffer);
+    if (n <= 0) return all;
+    all.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// A host stream that hands out at most two bytes per read.
+class TrickleStream : public MemoryDataStream {
+ public:
+  using MemoryDataStream::MemoryDataStream;
+  int32_t Read(void* buffer, int32_t n) override {
+    return MemoryDataStream::Read(buffer, n < 2 ? n : 2);
+  }
+};
+
+TEST_F(CodecFileStreamTest, TextModeReadsAlikeOverAFileAndOverAStream) {
+  struct Case {
+    std::string raw;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n\x1A", "a\nb\n"},
+      {"x\x1Ay", "x\x1Ay"},
+      {"\x1A", ""},
+      {"a\x1A\x1A", "a\x1A"},
+      {"a\r", "a\r"},
+      {"a\r\r\n", "a\r\n"},
+      {"\r\n\r\n", "\n\n"},
+      {"line\r\n\x1A\r\n", "line\n\x1A\n"},
+      {"no line end", "no line end"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Path("text.txt"), std::ios::binary) << c.raw;
+    const int32_t size = static_cast<int32_t>(c.raw.size());
+    for (int32_t piece : {0, 1, 2, 3, 5, 64}) {
+      SCOPED_TRACE(::testing::PrintToString(c.raw) + " in pieces of " + std::to_string(piece));
+      CodecFileStream file(nullptr, nullptr, 0, nullptr, 2, 65001);
+      ASSERT_EQ(file.Open(Path("text.txt").c_str(), kCodecAccessRead, 0, 0), 0);
+      EXPECT_EQ(ReadAll(file, piece), c.text);
+      for (bool trickle : {false, true}) {
+        CodecStreamOverStream stream(trickle ? new TrickleStream(c.raw.data(), size)
+                                             : new MemoryDataStream(c.raw.data(), size),
+                                     true);
+        stream.Binary = 0;
+        EXPECT_EQ(ReadAll(stream, piece), c.text) << (trickle ? "trickling" : "");
+        EXPECT_EQ(stream.Processed, size);
+      }
+      CodecStreamOverStream binary(new MemoryDataStream(c.raw.data(), size), true);
+      EXPECT_EQ(ReadAll(binary, piece), c.raw);
+    }
+  }
 }
 
 }  // namespace
