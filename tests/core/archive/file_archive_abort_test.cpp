@@ -154,9 +154,10 @@ TEST_F(FileArchiveAbortTest, AFailedAppendLeavesTheArchiveAsItWas) {
   // The archive is still whole for a peer, and a later append works.
   archive.SetInputData("more", 4);
   ASSERT_EQ(archive.Compress(true), 0) << archive.LastErrorText.CStr();
-  EXPECT_EQ(test::RunPeerCommand("test \"$(gzip -dc " + test::PeerPath(Path("a.gz")) +
-                                 ")\" = 'the earlier membermore'"),
+  EXPECT_EQ(test::RunPeerCommand("gzip -dc " + test::PeerPath(Path("a.gz")) + " > " +
+                                 test::PeerPath(Path("joined"))),
             0);
+  EXPECT_EQ(ReadFile(Path("joined")), "the earlier membermore");
 }
 
 TEST_F(FileArchiveAbortTest, AnInterruptedExtractionAnswers301AndKeepsNoPartialMember) {

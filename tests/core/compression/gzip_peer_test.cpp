@@ -155,10 +155,10 @@ TEST_F(GzipPeerTest, TheBlockEngineDecodesEveryMemberAsGzipDoes) {
                                       "pigz -c a > mixed.gz && gzip -c empty >> mixed.gz && "
                                       "pigz -c b >> mixed.gz"),
             0);
-  ASSERT_EQ(
-      test::RunPeerCommand(sh + "/usr/bin/python3 -c \"import gzip; open('padded.gz', 'wb')"
-                                ".write(gzip.compress(open('b', 'rb').read()) * 3 + bytes(9))\""),
-      0);
+  WriteFile(Path("pad.py"),
+            "import gzip\nopen('padded.gz', 'wb').write(gzip.compress(open('b', 'rb').read()) * 3"
+            " + bytes(9))\n");
+  ASSERT_EQ(test::RunPeerCommand(sh + "/usr/bin/python3 pad.py"), 0);
   WriteFile(Path("junk.gz"), ReadFile(Path("two.gz")) + "junk");
   struct Case {
     const char* file;
