@@ -9,8 +9,9 @@
 
 namespace tavrel {
 
+// Building an object starts nothing: the process start-up belongs to StaticInit (and to the
+// creation of a component), and an operation that finds it missing says so.
 SocketBase::SocketBase() {
-  plat::EnsureStarted();
   plat::SetSocketWindowHandler(&SocketBase::WindowThunk);
 }
 
@@ -51,10 +52,7 @@ int SocketBase::Reset() {
   LocalHostText.Clear();
   InterruptRequest = Interrupted = 0;
   Dispatching = IgnoreExternalEvents = IgnoreOtherWindowEvents = 0;
-  if (!Window) {
-    Window = plat::CreateSocketWindow(this);
-    OwnsWindow = Window != nullptr;
-  }
+  EnsureWindow();
   QOSFlowHandle = QOSTrafficType = QOSDSCPValue = QOSFlowId = 0;
   IOCPEngine = nullptr;
   LastReceiveError = 0;
@@ -69,6 +67,14 @@ int SocketBase::Reset() {
   UseDefaultCredentials = ReuseSSLSession = SSLIncludeCertChain = 0;
   SSLEnabledCipherSuites.AssignCStr("*");
   return 1;
+}
+
+bool SocketBase::EnsureWindow() {
+  if (!Window) {
+    Window = plat::CreateSocketWindow(this);
+    OwnsWindow = Window != nullptr;
+  }
+  return Window != nullptr;
 }
 
 void SocketBase::SetEventSink(EventSink* sink, void* window) {

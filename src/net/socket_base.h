@@ -20,6 +20,8 @@ constexpr uint32_t kMsgUDPNotify = 1126;
 
 constexpr int kResultTimeoutMax = 2147483;
 constexpr int kResultUseWindowsMessagesBusy = 287;
+// An operation that needs the process start-up before it ran (or after its tear-down).
+constexpr int kResultNotStarted = -1;
 
 constexpr const char kTextTimeout[] = "Timeout.";
 
@@ -41,6 +43,9 @@ class SocketBase : public EngineBase {
 
   int Reset();
   void SetEventSink(EventSink* sink, void* window);
+  // Creates the hidden window when the object has none yet (it was built before the start-up
+  // registered the window class); whether there is one now.
+  bool EnsureWindow();
 
   // ---- timeouts: the user's unit is seconds unless TimeoutInMilliseconds is on
   int SetTimeout(uint32_t value, bool clearDeadline);

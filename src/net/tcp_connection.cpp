@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 #include "platform/message_pump.h"
+#include "platform/startup.h"
+#include "platform/system_tables.h"
 
 namespace tavrel {
 
@@ -199,6 +201,9 @@ int TCPConnection::Connect(bool connect) {
   if (Socket != plat::kInvalidSocket)
     return SetErrorAndReturn(
         104, "Already connected. If you want to reconnect, close the current connection first.");
+  if (!plat::IsStarted())
+    return SetErrorAndReturn(kResultNotStarted, plat::kInitializationFailedText);
+  if (!EnsureWindow()) return SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory);
   ClosePending = 0;
   Buffer.Reserve(Buffer.Capacity() ? Buffer.Capacity() : 2048);
   bool firewallTarget = Firewall.Type != 0;

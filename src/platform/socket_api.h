@@ -104,4 +104,8 @@ int ResolveFirst(const char* text, int family, int flags, int socketType, void* 
 // getnameinfo with NI_NUMERICHOST into out (size bytes); 0, kNotLoaded or the error.
 int FormatNumericHost(const SockAddrIn6& address, char* out, uint32_t size);
 
+// Test probe: how many WSAStartup references the process holds (each is released and taken
+// again). Only for a test that owns every socket of the process.
+int ProbeWinsockReferences();
+
 }  // namespace plat

@@ -14,7 +14,8 @@ using ModuleHandle = void*;
 ModuleHandle LibraryModule();
 void SetLibraryModule(ModuleHandle module);
 
-// The process lock: object creation only. Enter/Leave do nothing until it is initialised.
+// The process lock: object creation, and the start-up and tear-down below. Create enters it
+// only once the entry point has initialised it; the start-up and tear-down always take it.
 void InitProcessLock();
 void DeleteProcessLock();
 bool IsProcessLockReady();
@@ -23,12 +24,15 @@ void LeaveProcessLock();
 
 // The shared start-up of every component's StaticInit: loads the optional libraries and their
 // function tables, registers the hidden window class, starts Winsock 2.2 and reads the Windows
-// version. Runs its work once; later calls find it done. Never fails: what cannot be loaded
-// stays null and the operation that needs it fails when it is used.
+// version. Each call takes a reference; the work runs under the process lock, once, for the
+// first one (a later call only retries a WinINet that could not be loaded). Never fails: what
+// cannot be loaded stays null and the operation that needs it fails when it is used.
 void GlobalStaticInit();
-// The shared tear-down: frees what the start-up loaded; harmless when nothing is loaded.
+// The shared tear-down: drops a reference; the last one frees what the start-up loaded.
+// Harmless when nothing is started.
 void GlobalStaticDestroy();
-// Runs the start-up unless it already ran (objects created before any StaticInit call).
+// Takes the first reference when nothing is started yet (a component created before any
+// StaticInit call); otherwise does nothing.
 void EnsureStarted();
 bool IsStarted();
 
@@ -49,6 +53,9 @@ void SetStartupTestHooks(const StartupTestHooks& hooks);
 // What the start-up left loaded, for tests of the tear-down.
 struct StartupState {
   bool started = false;
+  int references = 0;      // start-ups not yet matched by a tear-down
+  uint32_t startups = 0;   // times the start-up work ran in this process
+  uint32_t teardowns = 0;  // times the tear-down work ran
   bool winINetLoaded = false;
   bool secur32Loaded = false;
   bool windowClassRegistered = false;

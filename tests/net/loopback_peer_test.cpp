@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/socket_api.h"
+#include "platform/startup.h"
 #include "support/peer_command.h"
 
 namespace tavrel::test {
@@ -21,6 +22,14 @@ bool g_started = false;
 struct PeerStopper {
   ~PeerStopper() { StopPeer(); }
 } g_stopper;
+
+// The socket tests run between one StaticInit and its StaticDestroy, as a host's would.
+class NetworkStartup : public ::testing::Environment {
+ public:
+  void SetUp() override { plat::GlobalStaticInit(); }
+  void TearDown() override { plat::GlobalStaticDestroy(); }
+};
+::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
 
 }  // namespace
 

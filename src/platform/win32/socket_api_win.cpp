@@ -198,4 +198,20 @@ int FormatNumericHost(const SockAddrIn6& address, char* out, uint32_t size) {
                        nullptr, 0, NI_NUMERICHOST);
 }
 
+int ProbeWinsockReferences() {
+  int held = 0;
+  for (;;) {
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) break;
+    ::closesocket(s);
+    if (::WSACleanup() != 0) break;
+    ++held;
+  }
+  for (int i = 0; i < held; ++i) {
+    WSADATA data;
+    ::WSAStartup(0x0202, &data);
+  }
+  return held;
+}
+
 }  // namespace plat

@@ -1,4 +1,5 @@
 // The shared start-up and tear-down of the library on Windows.
+#include <atomic>
 #include <cstring>
 
 #include "platform/cng_functions.h"
@@ -21,11 +22,35 @@ const char kInitializationFailedText[] =
 
 namespace {
 
-HMODULE g_module = nullptr;
-CRITICAL_SECTION g_processLock;
-CRITICAL_SECTION* g_processLockPointer = nullptr;
+// The process lock's storage is made on first use (thread-safe), so that the start-up can take
+// it whoever calls first; it is deleted with the module's static objects.
+struct ProcessLockStorage {
+  CRITICAL_SECTION section;
+  ProcessLockStorage() { ::InitializeCriticalSection(&section); }
+  ~ProcessLockStorage() { ::DeleteCriticalSection(&section); }
+};
 
-bool g_started = false;
+CRITICAL_SECTION& ProcessLock() {
+  static ProcessLockStorage storage;
+  return storage.section;
+}
+
+class ProcessLockScope {
+ public:
+  ProcessLockScope() { ::EnterCriticalSection(&ProcessLock()); }
+  ~ProcessLockScope() { ::LeaveCriticalSection(&ProcessLock()); }
+  ProcessLockScope(const ProcessLockScope&) = delete;
+  ProcessLockScope& operator=(const ProcessLockScope&) = delete;
+};
+
+HMODULE g_module = nullptr;
+std::atomic<CRITICAL_SECTION*> g_processLockPointer{nullptr};
+
+// Written under the process lock; read without it by the socket operations.
+std::atomic<bool> g_started{false};
+int g_references = 0;
+uint32_t g_startups = 0;
+uint32_t g_teardowns = 0;
 bool g_classRegistered = false;
 bool g_winsockStarted = false;
 
@@ -161,60 +186,86 @@ void ShutdownNetworking() {
   UnloadOptionalLibraries();
 }
 
-}  // namespace
-
-ModuleHandle LibraryModule() { return g_module; }
-void SetLibraryModule(ModuleHandle module) { g_module = static_cast<HMODULE>(module); }
-
-void InitProcessLock() {
-  if (g_processLockPointer) return;
-  ::InitializeCriticalSection(&g_processLock);
-  g_processLockPointer = &g_processLock;
-}
-
-void DeleteProcessLock() {
-  if (!g_processLockPointer) return;
-  g_processLockPointer = nullptr;
-  ::DeleteCriticalSection(&g_processLock);
-}
-
-bool IsProcessLockReady() { return g_processLockPointer != nullptr; }
-void EnterProcessLock() {
-  if (g_processLockPointer) ::EnterCriticalSection(g_processLockPointer);
-}
-void LeaveProcessLock() {
-  if (g_processLockPointer) ::LeaveCriticalSection(g_processLockPointer);
-}
-
-void GlobalStaticInit() {
+void RunStartup() {
   if (!g_module) {
     // A test program linked with the library statically: its own module serves.
     g_module = ::GetModuleHandleA(nullptr);
   }
-  if (g_started) return;
   LoadWinINetFunctions();
   LoadCryptoApis();
   InitNetworking();
+  ++g_startups;
   g_started = true;
 }
 
-void GlobalStaticDestroy() {
+void RunTeardown() {
   if (g_wininet) {
     ::FreeLibrary(g_wininet);
     g_wininet = nullptr;
     g_winINet = WinINetFunctions();
   }
-  if (!g_started) return;
   UnloadCryptoApis();
   ShutdownNetworking();
+  ++g_teardowns;
   g_started = false;
 }
 
-void EnsureStarted() {
-  if (!g_started) GlobalStaticInit();
+}  // namespace
+
+ModuleHandle LibraryModule() {
+  return g_module;
+}
+void SetLibraryModule(ModuleHandle module) {
+  g_module = static_cast<HMODULE>(module);
 }
 
-bool IsStarted() { return g_started; }
+void InitProcessLock() {
+  g_processLockPointer = &ProcessLock();
+}
+
+// The section itself lives on until the module's static objects go: a start-up that runs after
+// this still finds a lock.
+void DeleteProcessLock() {
+  g_processLockPointer = nullptr;
+}
+
+bool IsProcessLockReady() {
+  return g_processLockPointer != nullptr;
+}
+void EnterProcessLock() {
+  if (CRITICAL_SECTION* lock = g_processLockPointer) ::EnterCriticalSection(lock);
+}
+void LeaveProcessLock() {
+  if (CRITICAL_SECTION* lock = g_processLockPointer) ::LeaveCriticalSection(lock);
+}
+
+void GlobalStaticInit() {
+  ProcessLockScope lock;
+  if (g_references++ == 0) {
+    RunStartup();
+  } else if (!g_wininet) {
+    LoadWinINetFunctions();  // missing the last time: every StaticInit tries again
+  }
+}
+
+void GlobalStaticDestroy() {
+  ProcessLockScope lock;
+  if (g_references == 0) return;
+  if (--g_references == 0) RunTeardown();
+}
+
+void EnsureStarted() {
+  if (g_started) return;
+  ProcessLockScope lock;
+  if (g_references == 0) {
+    g_references = 1;
+    RunStartup();
+  }
+}
+
+bool IsStarted() {
+  return g_started;
+}
 
 int GetOSMajorVersion() {
   OSVERSIONINFOA info;
@@ -227,11 +278,17 @@ int GetOSMajorVersion() {
   return static_cast<int>(info.dwMajorVersion);
 }
 
-void SetStartupTestHooks(const StartupTestHooks& hooks) { g_hooks = hooks; }
+void SetStartupTestHooks(const StartupTestHooks& hooks) {
+  g_hooks = hooks;
+}
 
 StartupState GetStartupState() {
+  ProcessLockScope lock;
   StartupState state;
   state.started = g_started;
+  state.references = g_references;
+  state.startups = g_startups;
+  state.teardowns = g_teardowns;
   state.winINetLoaded = g_wininet != nullptr;
   state.secur32Loaded = g_secur32 != nullptr;
   state.windowClassRegistered = g_classRegistered;
@@ -244,11 +301,23 @@ bool IsSocketWindowClassRegistered() {
   return ::GetClassInfoA(g_module, kSocketWindowClassName, &info) != 0;
 }
 
-const WinINetFunctions& WinINet() { return g_winINet; }
-const NameResolutionFunctions& NameResolution() { return g_nameResolution; }
-const NetApiFunctions& NetApi() { return g_netApi; }
-const SecurityFunctionTable* SSPIFunctions() { return g_haveSSPITable ? &g_sspiTable : nullptr; }
-int WinsockStartupResult() { return g_winsockResult; }
-uint16_t WinsockVersion() { return g_winsockVersion; }
+const WinINetFunctions& WinINet() {
+  return g_winINet;
+}
+const NameResolutionFunctions& NameResolution() {
+  return g_nameResolution;
+}
+const NetApiFunctions& NetApi() {
+  return g_netApi;
+}
+const SecurityFunctionTable* SSPIFunctions() {
+  return g_haveSSPITable ? &g_sspiTable : nullptr;
+}
+int WinsockStartupResult() {
+  return g_winsockResult;
+}
+uint16_t WinsockVersion() {
+  return g_winsockVersion;
+}
 
 }  // namespace plat
