@@ -23,6 +23,7 @@ struct HappyEyeballsState {
   uint32_t savedTimeout = 0;
   uint32_t savedDeadline = 0;
   uint32_t savedInMilliseconds = 0;
+  uint32_t savedArmedAt = 0;  // when the saved deadline was armed (its wrap-safe test)
 };
 
 // Modes of OnReceive.

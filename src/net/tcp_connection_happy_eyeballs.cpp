@@ -43,17 +43,21 @@ int TCPConnection::HappyEyeballsSelect(const char* localText, const char* remote
   }
   h.savedTimeout = GetTimeout();
   h.savedDeadline = TimeoutDeadline;
+  h.savedArmedAt = TimeoutArmedAt;
   h.savedInMilliseconds = TimeoutInMilliseconds ? 1 : 0;
   TimeoutInMilliseconds = true;
   SetTimeout(h.attemptTimeout, true);
   return 0;
 }
 
+// The caller's deadline comes back with its timeout: the attempt's own short deadline must not
+// outlive the attempt, and the blocking connect that armed the caller's goes on waiting by it.
 int TCPConnection::HappyEyeballsRestore(bool keepTexts) {
   HappyEyeballsState& h = HappyEyeballs;
   TimeoutInMilliseconds = h.savedInMilliseconds != 0;
   SetTimeout(h.savedTimeout, false);
-  if (AbsoluteTimeout) TimeoutDeadline = h.savedDeadline;
+  TimeoutDeadline = h.savedDeadline;
+  TimeoutArmedAt = h.savedArmedAt;
   if (!keepTexts) {
     h.localText.Clear();
     h.remoteText.Clear();

@@ -101,6 +101,12 @@ int GetHostName(char* buffer, int size);
 // AF_INET, a SockAddrIn6 for AF_INET6). The getaddrinfo result; kNotLoaded without the table.
 constexpr int kNotLoaded = -2;
 int ResolveFirst(const char* text, int family, int flags, int socketType, void* out);
+
+// Test hook: a stand-in for the look-ups of ResolveFirst. It answers as ResolveFirst does, or
+// kPassOn to leave the name to getaddrinfo. Null removes it.
+constexpr int kPassOn = -3;
+using ResolveHook = int (*)(const char* text, int family, void* out);
+void SetResolveHook(ResolveHook hook);
 // getnameinfo with NI_NUMERICHOST into out (size bytes); 0, kNotLoaded or the error.
 int FormatNumericHost(const SockAddrIn6& address, char* out, uint32_t size);
 

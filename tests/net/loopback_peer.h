@@ -21,6 +21,8 @@ struct LoopbackPeer {
   int port4 = 0;      // 127.0.0.1 (and ::1 when port6 is set)
   int port6 = 0;      // ::1, 0 when the system has no IPv6 loopback
   int portOnly4 = 0;  // 127.0.0.1 only
+  int quietIPv6 = 0;  // 127.0.0.1 answers, [::1] on the same port never does (0: no IPv6)
+  int quietIPv4 = 0;  // 127.0.0.1, never answers a connect
 };
 
 // Starts the peer on first use; it stops when the test program ends.
@@ -29,6 +31,16 @@ void StopPeer();
 
 // A loopback port where nothing listens.
 int ClosedPort();
+
+// Names that resolve without asking any resolver while the object lives: kDualName gives
+// 127.0.0.1 and ::1, kIPv4OnlyName 127.0.0.1 and no IPv6 address.
+constexpr const char kDualName[] = "dual.tavrel.test";
+constexpr const char kIPv4OnlyName[] = "ipv4-only.tavrel.test";
+class StandInNames {
+ public:
+  StandInNames();
+  ~StandInNames();
+};
 
 class RecordingClient : public ProtocolClient {
  public:

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -48,7 +49,9 @@ const LoopbackPeer& Peer() {
 #endif
   for (int i = 0; i < 1000; ++i) {
     std::ifstream in(hostFile);
-    if (in >> g_peer.port4 >> g_peer.port6 >> g_peer.portOnly4 >> g_pid) break;
+    if (in >> g_peer.port4 >> g_peer.port6 >> g_peer.portOnly4 >> g_pid >> g_peer.quietIPv6 >>
+        g_peer.quietIPv4)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_NE(0, g_peer.port4) << "the python peer did not start";
@@ -68,6 +71,30 @@ int ClosedPort() {
   plat::GetLocalIPv4(s, nullptr, &port);
   plat::CloseSocketHandle(s);
   return port;
+}
+
+namespace {
+int StandInResolve(const char* text, int family, void* out) {
+  const std::string name = text ? text : "";
+  if (name != kDualName && name != kIPv4OnlyName) return plat::kPassOn;
+  if (family == plat::kAfInet) {
+    const uint32_t address = plat::InetAddr("127.0.0.1");
+    std::memcpy(out, &address, sizeof address);
+    return 0;
+  }
+  if (name == kIPv4OnlyName) return 11001;  // host not found
+  plat::SockAddrIn6 loopback;
+  loopback.address[15] = 1;
+  std::memcpy(out, &loopback, sizeof loopback);
+  return 0;
+}
+}  // namespace
+
+StandInNames::StandInNames() {
+  plat::SetResolveHook(&StandInResolve);
+}
+StandInNames::~StandInNames() {
+  plat::SetResolveHook(nullptr);
 }
 
 RecordingClient::RecordingClient() {

@@ -8,8 +8,12 @@ SEND n            send n bytes, then close
 QUIT              close at once
 HOLD              read and drop everything, never answer
 
-The listening ports go to the port file as "ipv4 ipv6-or-0 ipv4-only"; the server stops after
---idle seconds without a connection or when it gets SIGTERM.
+Two more ports never answer a connect: their accept queue is full of connections nobody takes,
+so the system drops every further SYN. On "quiet-ipv6" 127.0.0.1 serves the commands while
+[::1] stays silent (0 without an IPv6 loopback); on "quiet-ipv4" 127.0.0.1 is silent.
+
+The listening ports go to the port file as "ipv4 ipv6-or-0 ipv4-only pid quiet-ipv6 quiet-ipv4";
+the server stops after --idle seconds without a connection or when it gets SIGTERM.
 """
 import argparse
 import asyncio
@@ -78,6 +82,21 @@ async def handle(reader, writer):
             pass
 
 
+def silent_listener(family, host, port):
+    """A listener whose accept queue is full: further connects get no answer."""
+    s = socket.socket(family, socket.SOCK_STREAM)
+    s.bind((host, port))
+    s.listen(0)
+    port = s.getsockname()[1]
+    fillers = []
+    for _ in range(3):
+        f = socket.socket(family, socket.SOCK_STREAM)
+        f.setblocking(False)
+        f.connect_ex((host, port))
+        fillers.append(f)
+    return port, [s] + fillers
+
+
 async def main():
     global last_activity
     ap = argparse.ArgumentParser()
@@ -94,9 +113,20 @@ async def main():
         six = None
     only4 = await asyncio.start_server(handle, "127.0.0.1", 0)
     port_only4 = only4.sockets[0].getsockname()[1]
+    quiet_dual = await asyncio.start_server(handle, "127.0.0.1", 0)
+    quiet6 = quiet_dual.sockets[0].getsockname()[1]
+    keep = []
+    try:
+        _, held = silent_listener(socket.AF_INET6, "::1", quiet6)
+        keep += held
+    except OSError:
+        quiet6 = 0
+    quiet4, held = silent_listener(socket.AF_INET, "127.0.0.1", 0)
+    keep += held
+    await asyncio.sleep(0.2)  # the first filler of each queue gets in
     tmp = a.port_file + ".part"
     with open(tmp, "w") as f:
-        f.write("%d %d %d %d\n" % (port4, port6, port_only4, os.getpid()))
+        f.write("%d %d %d %d %d %d\n" % (port4, port6, port_only4, os.getpid(), quiet6, quiet4))
     os.rename(tmp, a.port_file)
     loop = asyncio.get_running_loop()
     last_activity = loop.time()

@@ -1,5 +1,6 @@
 #include "platform/socket_api.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/system_tables.h"
@@ -171,7 +172,19 @@ int GetHostName(char* buffer, int size) {
   return ::gethostname(buffer, size);
 }
 
+namespace {
+std::atomic<ResolveHook> g_resolveHook{nullptr};
+}  // namespace
+
+void SetResolveHook(ResolveHook hook) {
+  g_resolveHook = hook;
+}
+
 int ResolveFirst(const char* text, int family, int flags, int socketType, void* out) {
+  if (ResolveHook hook = g_resolveHook) {
+    const int answer = hook(text, family, out);
+    if (answer != kPassOn) return answer;
+  }
   const NameResolutionFunctions& f = NameResolution();
   if (!f.getAddrInfo || !f.freeAddrInfo) return kNotLoaded;
   addrinfo hints = {};
