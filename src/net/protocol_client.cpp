@@ -41,6 +41,17 @@ int ProtocolClient::OnDataIn(const char* data, uint32_t n, int endOfUnit) {
   return 0;
 }
 
+int ProtocolClient::ConnectAndWait() {
+  if (ConnectionTimeout <= 0) return TCPClient::ConnectAndWait();
+  const uint32_t timeout = GetTimeout();
+  SetTimeout(static_cast<uint32_t>(ConnectionTimeout), true);
+  const int result = TCPClient::ConnectAndWait();
+  SetTimeout(timeout, true);
+  // What follows the connect runs by the Timeout, counted from here.
+  if (result == 0) ArmTimeout();
+  return result;
+}
+
 int ProtocolClient::WaitForReply() {
   InterruptRequest = 0;
   Reply.Clear();

@@ -26,6 +26,8 @@ class ProtocolClient : public TCPClient {
   virtual int CheckReply() { return 0; }
   virtual int OnReplyWait() { return 0; }
   virtual int Connect() { return ConnectAndWait(); }
+  // With a ConnectionTimeout above 0 the connect waits by it instead of the Timeout.
+  int ConnectAndWait() override;
   virtual int Disconnect() { return DisconnectSSL(); }
   virtual int Reset() { return 0; }
   using TCPConnection::Connect;

@@ -55,6 +55,7 @@ int SocketBase::Reset() {
   EnsureWindow();
   QOSFlowHandle = QOSTrafficType = QOSDSCPValue = QOSFlowId = 0;
   IOCPEngine = nullptr;
+  UseIOCP = 0;
   LastReceiveError = 0;
   PendingReadNotification = 0;
   UseWindowsMessages = true;

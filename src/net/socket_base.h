@@ -90,6 +90,7 @@ class SocketBase : public EngineBase {
   uint32_t SelectWaitMillis = 20;
   bool UseWindowsMessages = true;
   void* IOCPEngine = nullptr;  // the completion-port engine; not created here
+  uint8_t UseIOCP = 0;         // the switch as set
   TextString SSLNegotiatedVersion, SSLNegotiatedCipher, SSLNegotiatedCipherSuite;
   uint32_t SSLNegotiatedKeySize = 0;
   TextString SSLNegotiatedKeyExchange;

@@ -79,9 +79,10 @@ int SocketBase::Config(ConfigSetting& s, const char** answer) {
     return SetUseWindowsMessages(s.ValueIsTrue());
   }
   if (s.NameIs("UseIOCP")) {
-    // The completion-port engine comes with the listener; without it the switch keeps the
-    // window path.
-    if (query) return AnswerConfigInt(IOCPEngine ? 1 : 0, answer);
+    // The completion-port engine comes with the listener; until then the switch is kept as
+    // set and the window path stays.
+    if (query) return AnswerConfigInt(IOCPEngine || UseIOCP ? 1 : 0, answer);
+    UseIOCP = s.ValueIsTrue() ? 1 : 0;
     return 0;
   }
   if (s.NameIs("SSLProvider")) return text(SSLProvider);

@@ -103,7 +103,7 @@ class TCPClient : public TCPConnection {
 
   // ---- blocking operations: connect and wait until the connection stands or fails; close
   int ConnectTo(const char* host, int32_t port);
-  int ConnectAndWait();
+  virtual int ConnectAndWait();
   int DisconnectSSL();
   int SetConnected(bool on) { return Connect(on); }
 

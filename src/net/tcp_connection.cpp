@@ -2,6 +2,8 @@
 // the connection reports.
 #include "net/tcp_connection.h"
 
+#include <cstdio>
+
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 #include "platform/startup.h"
@@ -204,6 +206,16 @@ int TCPConnection::Connect(bool connect) {
   if (!plat::IsStarted())
     return SetErrorAndReturn(kResultNotStarted, plat::kInitializationFailedText);
   if (!EnsureWindow()) return SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory);
+  if (Firewall.Type != 0) {
+    // The traversal negotiations are not part of this connection yet: a TCP connection to the
+    // firewall host would hand the caller the proxy itself, so none is opened.
+    char text[96];
+    std::snprintf(
+        text, sizeof text,
+        "Connecting through a firewall or proxy (FirewallType %d) is not yet implemented.",
+        static_cast<int>(Firewall.Type));
+    return SetErrorAndReturn(kResultNotImplemented, text);
+  }
   ClosePending = 0;
   Buffer.Reserve(Buffer.Capacity() ? Buffer.Capacity() : 2048);
   bool firewallTarget = Firewall.Type != 0;

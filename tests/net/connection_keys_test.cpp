@@ -140,6 +140,11 @@ TEST(ConnectionKeys, SetThenQuery) {
       {"MaskSensitive=0", "MaskSensitiveData", "0"},
       {"LocalHost=127.0.0.1", "LocalHost", "127.0.0.1"},
       {"Linger=false", "Linger", "0"},
+      // Keys whose effect lies in a layer not built here keep their value.
+      {"UseIOCP=true", "UseIOCP", "1"},
+      {"FirewallAutoDetect=true", "FirewallAutoDetect", "True"},
+      {"ProxyExceptionsList=a.example;b.example", "ProxyExceptionsList", "a.example;b.example"},
+      {"TLS12SignatureAlgorithms=sha256-rsa", "TLS12SignatureAlgorithms", "sha256-rsa"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(0, c.ConfigText(k.set, nullptr)) << k.set;

@@ -100,6 +100,52 @@ TEST(TCPConnection, ChecksBeforeAnySocket) {
   EXPECT_EQ(plat::kInvalidSocket, c.Socket);
 }
 
+TEST(TCPConnection, AFirewallTypeIsRefusedBeforeAnySocket) {
+  // The firewall host is a plain echo peer: connecting to it as if it were the remote host
+  // would talk to the proxy unframed.
+  for (const char* type : {"FirewallType=1", "FirewallType=2", "FirewallTunnelAuthScheme=4"}) {
+    RecordingClient c;
+    c.ConfigText(type, nullptr);
+    c.ConfigText("FirewallHost=127.0.0.1", nullptr);
+    c.ConfigText(test::Cat("FirewallPort=", std::to_string(Peer().port4)).c_str(), nullptr);
+    c.SetTimeout(5, true);
+    EXPECT_EQ(kResultNotImplemented, c.ConnectTo("remote.example", 25)) << type;
+    EXPECT_EQ(test::Cat("Connecting through a firewall or proxy (FirewallType ",
+                        std::to_string(c.Firewall.Type), ") is not yet implemented."),
+              std::string(c.LastErrorText.CStr()));
+    EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+    EXPECT_EQ(0, c.Connected);
+    EXPECT_TRUE(c.events.empty()) << c.events.at(0);
+  }
+}
+
+TEST(TCPConnection, ConnectionTimeoutBoundsTheBlockingConnect) {
+  RecordingClient c;
+  c.SetTimeout(20, true);
+  ASSERT_EQ(0, c.ConfigText("ConnectionTimeout=1", nullptr));
+  const uint32_t start = plat::GetTickCount();
+  EXPECT_EQ(kResultInterrupted, c.ConnectTo("127.0.0.1", Peer().quietIPv4));
+  const uint32_t elapsed = plat::GetTickCount() - start;
+  EXPECT_GE(elapsed, 900u);
+  EXPECT_LT(elapsed, 5000u);
+  EXPECT_STREQ("Timeout.", c.LastErrorText.CStr());
+  EXPECT_EQ(20u, c.GetTimeout());
+
+  // After a connect that succeeds, what follows runs by the Timeout again.
+  ASSERT_EQ(0, c.ConnectTo("127.0.0.1", Peer().port4));
+  EXPECT_EQ(20000u, c.TimeoutMillis);
+  EXPECT_GE(c.TimeoutDeadline - c.TimeoutArmedAt, 20000u);
+  c.Connect(false);
+
+  // Without a Timeout the connect still ends by ConnectionTimeout, and none is left running.
+  c.SetTimeout(0, true);
+  EXPECT_EQ(kResultInterrupted, c.ConnectTo("127.0.0.1", Peer().quietIPv4));
+  EXPECT_EQ(0u, c.TimeoutMillis);
+  ASSERT_EQ(0, c.ConnectTo("127.0.0.1", Peer().port4));
+  EXPECT_EQ(0u, c.TimeoutDeadline);
+  c.Connect(false);
+}
+
 TEST(TCPConnection, RefusedWhileConnected) {
   RecordingClient c;
   ASSERT_EQ(0, c.Open("ECHO"));
