@@ -99,7 +99,9 @@ int TCPConnection::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t 
       if (ConnectPending) {
         OnReceive(kReceiveNotification);
       } else {
-        Close(CloseCode);
+        // The error word tells a reset or an abort from an orderly close: it becomes the code
+        // of the disconnection, so that a cut-off transfer never looks complete.
+        Close(error != 0 ? error : CloseCode);
       }
       break;
     default:

@@ -5,6 +5,8 @@
 
 #include "loopback_peer.h"
 #include "platform/clock.h"
+#include "platform/message_pump.h"
+#include "platform/socket_api.h"
 
 namespace tavrel {
 namespace {
@@ -144,6 +146,72 @@ TEST(TCPConnection, ConnectionTimeoutBoundsTheBlockingConnect) {
   ASSERT_EQ(0, c.ConnectTo("127.0.0.1", Peer().port4));
   EXPECT_EQ(0u, c.TimeoutDeadline);
   c.Connect(false);
+}
+
+// Counts what arrives instead of keeping it.
+class CountingClient : public RecordingClient {
+ public:
+  int OnDataIn(const char*, uint32_t n, int) override {
+    received += n;
+    return 0;
+  }
+  uint64_t received = 0;
+};
+
+// Whether this system's Winsock tells a reset from an orderly close: a plain blocking socket
+// reads what the RESET peer sends until the end.
+bool ResetIsVisible() {
+  plat::SocketHandle s = plat::OpenStreamSocket(false);
+  bool visible = false;
+  if (plat::ConnectIPv4(s, plat::InetAddr("127.0.0.1"), static_cast<uint16_t>(Peer().port4)) == 0) {
+    const std::string command = "RESET 1000000\n";
+    plat::SendSocket(s, command.data(), static_cast<int>(command.size()), 0);
+    std::vector<char> buffer(65536);
+    int n = 0;
+    while ((n = plat::RecvSocket(s, buffer.data(), static_cast<int>(buffer.size()), 0)) > 0) {
+    }
+    visible = n < 0 && plat::SocketLastError() == plat::kWsaEConnReset;
+  }
+  plat::CloseSocketHandle(s);
+  return visible;
+}
+
+TEST(TCPConnection, AResetIsReportedWithItsError) {
+  // The notification Windows gives for a reset or an abort: FD_CLOSE with the error word.
+  struct Case {
+    int error;
+    const char* description;
+  } cases[] = {{10054, "[10054] Connection reset by peer"},
+               {10053, "[10053] Software caused connection abort"}};
+  for (const Case& k : cases) {
+    RecordingClient c;
+    ASSERT_EQ(0, c.Open("HOLD"));
+    const intptr_t word = static_cast<intptr_t>((static_cast<uint32_t>(k.error) << 16) |
+                                                static_cast<uint32_t>(plat::kFdClose));
+    plat::PostWindowMessage(c.Window, kMsgTCPNotify, c.Socket, word);
+    ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }));
+    EXPECT_EQ(test::Cat("Disconnected ", std::to_string(k.error), " ", k.description),
+              c.events.back());
+    EXPECT_EQ(
+        test::Cat("Status Remote host disconnected. ", std::to_string(k.error), " ", k.description),
+        c.events.at(c.events.size() - 2));
+    EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+  }
+}
+
+TEST(TCPConnection, APeerThatResetsAfterTenMegabytesIsNotAnOrderlyClose) {
+  if (!ResetIsVisible())
+    GTEST_SKIP() << "NOTE: this system's Winsock (Wine) reports a reset as an orderly close: "
+                    "recv answers 0 and FD_CLOSE carries no error";
+  const uint32_t sent = 10 << 20;
+  for (bool windowMessages : {true, false}) {
+    CountingClient c;
+    c.UseWindowsMessages = windowMessages;
+    ASSERT_EQ(0, c.Open(test::Cat("RESET ", std::to_string(sent))));
+    ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }, 20000));
+    EXPECT_EQ("Disconnected 10054 [10054] Connection reset by peer", c.events.back())
+        << "window messages " << windowMessages << ", " << c.received << " bytes";
+  }
 }
 
 TEST(TCPConnection, RefusedWhileConnected) {

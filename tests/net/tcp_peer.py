@@ -5,6 +5,7 @@ CHUNKS h1 h2 ...  send each hex-coded piece 150 ms apart, then close
 SINK n            read n bytes, answer "OK n\\r\\n"
 SLOW s n          wait s seconds before reading n bytes, then answer "OK n\\r\\n"
 SEND n            send n bytes, then close
+RESET n           send n bytes, then reset the connection (SO_LINGER 0)
 QUIT              close at once
 HOLD              read and drop everything, never answer
 
@@ -19,6 +20,7 @@ import argparse
 import asyncio
 import os
 import socket
+import struct
 import sys
 
 last_activity = 0.0
@@ -68,6 +70,17 @@ async def handle(reader, writer):
                 writer.write(block[:n])
                 await writer.drain()
                 left -= n
+        elif cmd == "RESET":
+            left = int(args[0])
+            block = b"r" * 65536
+            while left > 0:
+                n = min(left, len(block))
+                writer.write(block[:n])
+                await writer.drain()
+                left -= n
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            writer.transport.abort()
+            return
         elif cmd == "HOLD":
             while await reader.read(65536):
                 pass
