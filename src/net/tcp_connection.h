@@ -11,6 +11,7 @@
 #include "net/firewall_settings.h"
 #include "net/portable/transfer_rate.h"
 #include "net/socket_base.h"
+#include "platform/heap.h"
 
 namespace tavrel {
 
@@ -24,6 +25,25 @@ struct HappyEyeballsState {
   uint32_t savedDeadline = 0;
   uint32_t savedInMilliseconds = 0;
   uint32_t savedArmedAt = 0;  // when the saved deadline was armed (its wrap-safe test)
+};
+
+// A heap block of a fixed size, taken on first use and kept for the owner's life.
+class ReadBlock {
+ public:
+  explicit ReadBlock(uint32_t size) : size_(size) {}
+  ~ReadBlock() { plat::HeapFree(data_); }
+  ReadBlock(const ReadBlock&) = delete;
+  ReadBlock& operator=(const ReadBlock&) = delete;
+  // Null when the heap is exhausted.
+  char* Data() {
+    if (!data_) data_ = static_cast<char*>(plat::HeapAlloc(size_));
+    return data_;
+  }
+  uint32_t Size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  uint32_t size_;
 };
 
 // Modes of OnReceive.
@@ -192,6 +212,12 @@ class TCPConnection : public SocketBase {
   uint8_t ReReadPosted = 0;
   uint8_t RacingFirstFamily = 0;  // the IPv6 attempt of a Happy Eyeballs race is running
   LineBuffer Buffer;
+  // While the data is not split into units (no terminator) and the receive buffer is small,
+  // a connection that has filled the buffer in one read reads into this block from then on and
+  // hands each read on whole, so that it drains the socket in a few large reads instead of many
+  // of the buffer's size. A connection that never fills its buffer never takes the block.
+  ReadBlock DirectRead{262144};
+  uint8_t BulkReceive = 0;
   TextString AcceptedServerCert;
   TextString TLS12SupportedGroups, TLS13SupportedGroups, TLS13KeyShareGroups;
   TextString TLS13SignatureAlgorithms, TLS12SignatureAlgorithms;
@@ -210,6 +236,10 @@ class TCPConnection : public SocketBase {
                            int32_t port);
   int BindSocket();
   void ApplySocketOptions();
+  // The block the next read goes to instead of the receive buffer, or null.
+  char* DirectReadSpace();
+  // Received data goes on as it comes (no terminator) from a buffer smaller than the block.
+  bool IsRawUnits() const;
   void TraceIfPlain(int direction, const void* data, uint32_t n);
 };
 

@@ -7,6 +7,19 @@
 
 namespace tavrel {
 
+bool TCPConnection::IsRawUnits() const {
+  const char* terminator = nullptr;
+  uint32_t terminatorLength = 0;
+  Buffer.GetTerminator(&terminator, &terminatorLength);
+  return terminatorLength == 0 && Buffer.Capacity() < DirectRead.Size();
+}
+
+char* TCPConnection::DirectReadSpace() {
+  if (!BulkReceive || Buffer.Length() != 0 || IsFirewallNegotiating() || !IsRawUnits())
+    return nullptr;
+  return DirectRead.Data();
+}
+
 int TCPConnection::OnReceive(int mode) {
   uint64_t start = 0;
   const bool limitTime = InReceive && MaxReceiveDataTime >= 1;
@@ -39,7 +52,13 @@ int TCPConnection::OnReceive(int mode) {
         InReceive = 0;
         return Close(CloseCode);
       }
-      Buffer.GetWriteSpace(&space, &size);
+      char* direct = DirectReadSpace();
+      if (direct) {
+        space = direct;
+        size = DirectRead.Size();
+      } else {
+        Buffer.GetWriteSpace(&space, &size);
+      }
       const int got = Receive(Socket, space, static_cast<int>(size), 0);
       if (got > 0) {
         if (!TLSActive || IsFirewallNegotiating()) TraceData(kTraceReceived, space, got);
@@ -51,7 +70,14 @@ int TCPConnection::OnReceive(int mode) {
           }
           return result;
         }
-        Buffer.Commit(static_cast<uint32_t>(got));
+        if (direct) {
+          // What a raw unit of the buffer would be: everything read, at once.
+          result = OnFirewallData(space, static_cast<uint32_t>(got), 1);
+          if (result != 0) return result;
+        } else {
+          Buffer.Commit(static_cast<uint32_t>(got));
+          if (static_cast<uint32_t>(got) == size && IsRawUnits()) BulkReceive = 1;
+        }
       } else if (got < 0) {
         const int error = plat::SocketLastError();
         LastReceiveError = static_cast<uint32_t>(error);

@@ -214,6 +214,47 @@ TEST(TCPConnection, APeerThatResetsAfterTenMegabytesIsNotAnOrderlyClose) {
   }
 }
 
+// Checks the pattern i % 251 of the PATTERN peer piece by piece.
+class PatternClient : public RecordingClient {
+ public:
+  int OnDataIn(const char* data, uint32_t n, int) override {
+    for (uint32_t i = 0; i < n; ++i)
+      if (static_cast<uint8_t>(data[i]) != (received + i) % 251) ++wrong;
+    received += n;
+    ++pieces;
+    if (n > 2048) largeBytes += n;
+    if (stopAt && received >= stopAt) {
+      stopAt = 0;
+      SetAcceptData(false);
+    }
+    return 0;
+  }
+  uint64_t received = 0, largeBytes = 0, pieces = 0, wrong = 0, stopAt = 0;
+};
+
+TEST(TCPConnection, ABulkReceiveWithTheDefaultBufferDrainsInLargeReads) {
+  const uint32_t total = 16 << 20;
+  for (bool windowMessages : {true, false}) {
+    PatternClient c;
+    c.UseWindowsMessages = windowMessages;
+    EXPECT_EQ(2048u, c.GetMaxLineLength());
+    c.stopAt = 1 << 20;  // the host pauses the data once on the way
+    ASSERT_EQ(0, c.Open(test::Cat("PATTERN ", std::to_string(total))));
+    ASSERT_TRUE(c.PumpUntil([&] { return c.AcceptData == 0; }, 20000));
+    const uint64_t paused = c.received;
+    for (int i = 0; i < 20; ++i) c.WaitEvents(5, c.Window);
+    EXPECT_EQ(paused, c.received);  // nothing is delivered while the data is off
+    EXPECT_GE(paused, uint64_t{1} << 20);
+    EXPECT_LT(paused, uint64_t{total});
+    c.SetAcceptData(true);
+    ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }, 20000));
+    EXPECT_EQ(total, c.received) << "window messages " << windowMessages;
+    EXPECT_EQ(0u, c.wrong);
+    // Most of the data came in reads far above the buffer's 2048 bytes.
+    EXPECT_GT(c.largeBytes, uint64_t{total} / 2) << c.pieces << " pieces";
+  }
+}
+
 TEST(TCPConnection, RefusedWhileConnected) {
   RecordingClient c;
   ASSERT_EQ(0, c.Open("ECHO"));

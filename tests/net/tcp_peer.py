@@ -5,6 +5,7 @@ CHUNKS h1 h2 ...  send each hex-coded piece 150 ms apart, then close
 SINK n            read n bytes, answer "OK n\\r\\n"
 SLOW s n          wait s seconds before reading n bytes, then answer "OK n\\r\\n"
 SEND n            send n bytes, then close
+PATTERN n         send n bytes of the pattern i % 251, then close
 RESET n           send n bytes, then reset the connection (SO_LINGER 0)
 QUIT              close at once
 HOLD              read and drop everything, never answer
@@ -70,6 +71,16 @@ async def handle(reader, writer):
                 writer.write(block[:n])
                 await writer.drain()
                 left -= n
+        elif cmd == "PATTERN":
+            total = int(args[0])
+            pattern = bytes(i % 251 for i in range(251 * 256))
+            sent = 0
+            while sent < total:
+                start = sent % 251
+                n = min(total - sent, len(pattern) - 251)
+                writer.write(pattern[start:start + n])
+                await writer.drain()
+                sent += n
         elif cmd == "RESET":
             left = int(args[0])
             block = b"r" * 65536

@@ -1,6 +1,7 @@
 // Bulk transfer over loopback through TCPClient, beside a plain blocking Winsock loop doing
 // the same transfer in the same run: 1 GiB sent and 1 GiB received by each, against a peer
-// thread that reads or writes with blocking calls. Prints both rates and their ratio.
+// thread that reads or writes with blocking calls. TCPClient runs once with a 256 KiB receive
+// buffer and once with the defaults (2048 bytes). Prints the rates and their ratio.
 // TAVREL_BENCH_BYTES sets another size.
 #include <chrono>
 #include <cstdio>
@@ -102,17 +103,17 @@ double PlainReceive(uint64_t total) {
   return done == total ? seconds : -1;
 }
 
-bool Connect(CountingClient& c, uint16_t port) {
-  c.ConfigText("MaxLineLength=262144", nullptr);
+bool Connect(CountingClient& c, uint16_t port, bool largeBuffer) {
+  if (largeBuffer) c.ConfigText("MaxLineLength=262144", nullptr);
   c.SetTimeout(60, true);
   return c.ConnectTo("127.0.0.1", port) == 0;
 }
 
-double ClientSend(uint64_t total) {
+double ClientSend(uint64_t total, bool largeBuffer) {
   Listener l;
   std::thread peer = StartPeer(l, true, total);
   CountingClient c;
-  if (!Connect(c, l.port)) {
+  if (!Connect(c, l.port, largeBuffer)) {
     peer.join();
     return -1;
   }
@@ -137,11 +138,11 @@ double ClientSend(uint64_t total) {
   return done == total ? seconds : -1;
 }
 
-double ClientReceive(uint64_t total) {
+double ClientReceive(uint64_t total, bool largeBuffer) {
   Listener l;
   std::thread peer = StartPeer(l, false, total);
   CountingClient c;
-  if (!Connect(c, l.port)) {
+  if (!Connect(c, l.port, largeBuffer)) {
     peer.join();
     return -1;
   }
@@ -168,18 +169,20 @@ int main() {
     double plain;
     double ours;
   } rows[] = {
-      {"send", PlainSend(total), ClientSend(total)},
-      {"receive", PlainReceive(total), ClientReceive(total)},
+      {"send", PlainSend(total), ClientSend(total, true)},
+      {"receive", PlainReceive(total), ClientReceive(total, true)},
+      {"send, default buffer", PlainSend(total), ClientSend(total, false)},
+      {"receive, default buffer", PlainReceive(total), ClientReceive(total, false)},
   };
   int status = 0;
   for (const Row& r : rows) {
     if (r.plain <= 0 || r.ours <= 0) {
-      std::printf("%-8s transfer incomplete (%.3f s plain, %.3f s TCPClient)\n", r.name, r.plain,
+      std::printf("%-24s transfer incomplete (%.3f s plain, %.3f s TCPClient)\n", r.name, r.plain,
                   r.ours);
       status = 1;
       continue;
     }
-    std::printf("%-8s %.0f MiB  plain Winsock %.1f MiB/s  TCPClient %.1f MiB/s  ratio %.2f\n",
+    std::printf("%-24s %.0f MiB  plain Winsock %.1f MiB/s  TCPClient %.1f MiB/s  ratio %.2f\n",
                 r.name, mib, mib / r.plain, mib / r.ours, r.plain / r.ours);
   }
   return status;
