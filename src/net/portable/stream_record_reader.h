@@ -16,6 +16,12 @@ class RecordReceiver {
   virtual int OnDatagram(const uint8_t* data, uint32_t n, const char* host, int32_t port) = 0;
 };
 
+// The largest record taken (1 MiB; a KDC message is far smaller). A longer announced length
+// is refused with kResultRecordTooLong ("Message too long") as soon as its prefix arrives, and
+// the stream stays refused until the next Attach: its framing cannot be trusted any more.
+constexpr uint32_t kMaxStreamRecord = 1u << 20;
+constexpr int kResultRecordTooLong = 10040;
+
 class StreamRecordReader {
  public:
   int Attach(RecordReceiver* owner);
@@ -25,6 +31,7 @@ class StreamRecordReader {
  private:
   RecordReceiver* owner_ = nullptr;
   TextString collected_;
+  bool refused_ = false;
 };
 
 }  // namespace tavrel

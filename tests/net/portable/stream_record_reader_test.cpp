@@ -67,5 +67,41 @@ TEST(StreamRecordReader, OwnerErrorIsReturned) {
   EXPECT_EQ(7, Feed(r, std::string("\0\0\0\1x", 5)));
 }
 
+std::string Prefix(uint32_t length) {
+  std::string p(4, '\0');
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(length >> (24 - 8 * i));
+  return p;
+}
+
+TEST(StreamRecordReader, ALengthAboveTheLimitIsRefusedAtOnce) {
+  for (uint32_t announced : {kMaxStreamRecord + 1, 0x80000000u, 0xFFFFFFFFu}) {
+    Collector c;
+    StreamRecordReader r;
+    r.Attach(&c);
+    // The prefix comes split; the refusal comes with its last byte, before any body.
+    EXPECT_EQ(0, Feed(r, Prefix(announced).substr(0, 3)));
+    EXPECT_EQ(kResultRecordTooLong, Feed(r, Prefix(announced).substr(3)));
+    EXPECT_EQ(0u, r.Collected());
+    // The stream's framing is lost: what follows is refused as well, until the next Attach.
+    EXPECT_EQ(kResultRecordTooLong, Feed(r, Prefix(2) + "ok"));
+    EXPECT_TRUE(c.records.empty());
+    r.Attach(&c);
+    EXPECT_EQ(0, Feed(r, Prefix(2) + "ok"));
+    ASSERT_EQ(1u, c.records.size());
+    EXPECT_EQ("ok", c.records[0]);
+  }
+}
+
+TEST(StreamRecordReader, ARecordOfTheLimitItselfIsTaken) {
+  Collector c;
+  StreamRecordReader r;
+  r.Attach(&c);
+  const std::string body(kMaxStreamRecord, 'k');
+  EXPECT_EQ(0, Feed(r, Prefix(kMaxStreamRecord) + body.substr(0, 1000)));
+  EXPECT_EQ(0, Feed(r, body.substr(1000)));
+  ASSERT_EQ(1u, c.records.size());
+  EXPECT_EQ(body, c.records[0]);
+}
+
 }  // namespace
 }  // namespace tavrel
