@@ -33,9 +33,10 @@ int SocketBase::SetLocalHost(const char* text) {
   return result;
 }
 
+// Without a local address of the family in use (no LocalHost), the machine's host name.
 const char* SocketBase::GetLocalAddress() {
   LocalAddressText[0] = 0;
-  if (LocalIPv4 == 0 && !IPv6) {
+  if (IPv6 ? plat::IsUnspecified(LocalIPv6) : LocalIPv4 == 0) {
     if (plat::GetHostName(LocalAddressText, 100) != 0) {
       LocalAddressText[0] = 0;
       DescribeSocketError(plat::SocketLastError());

@@ -37,11 +37,10 @@ int SocketBase::Config(ConfigSetting& s, const char** answer) {
   if (s.NameIs("AbsoluteTimeout")) return flag(AbsoluteTimeout, false);
   if (s.NameIs("TimeoutInMilliseconds")) {
     if (query) return AnswerConfigInt(TimeoutInMilliseconds ? 1 : 0, answer);
+    // The Timeout keeps its number in the new unit; the idle timeout keeps its length.
     const uint32_t current = GetTimeout();
-    const uint32_t idle = GetIdleTimeout();
     TimeoutInMilliseconds = s.ValueIsTrue();
     SetTimeout(current, true);
-    IdleTimeoutMillis = TimeoutInMilliseconds ? idle : idle * 1000;
     return 0;
   }
   if (s.NameIs("WinsockStatus")) {

@@ -47,10 +47,8 @@ int TCPClient::SetAcceptData(bool on) {
 
 int TCPClient::SetMaxLineLength(uint32_t n) {
   if (!TLSActive) return TCPConnection::SetMaxLineLength(n);
-  SetLastErrorText("");
-  if (Socket != plat::kInvalidSocket)
-    return SetErrorAndReturn(
-        112, "You cannot change MaxLineLength at this time. A connection is in progress.");
+  const int result = CheckMaxLineLength(n);
+  if (result != 0) return result;
   return DecryptedBuffer.Reserve(n) ? 0 : kResultOutOfMemory;
 }
 

@@ -282,20 +282,12 @@ void TCPConnection::ApplySocketOptions() {
   if (TcpNoDelay) plat::SetSocketOption(Socket, plat::kIpprotoTcp, plat::kTcpNoDelay, 1);
 }
 
-namespace {
-bool IsUnspecified(const plat::SockAddrIn6& address) {
-  for (uint8_t byte : address.address)
-    if (byte != 0) return false;
-  return true;
-}
-}  // namespace
-
 int TCPConnection::OpenAttempt(bool firewallTarget, const char* hostText, uint32_t address,
                                int32_t port) {
   (void)hostText;
   // An IPv6 target that did not resolve is the zeroed address, which the system would take
   // for this machine: no target either.
-  if (IPv6 ? IsUnspecified(RemoteIPv6) : address == 0)
+  if (IPv6 ? plat::IsUnspecified(RemoteIPv6) : address == 0)
     return SetErrorAndReturn(102, firewallTarget ? "The FirewallHost address is invalid (0.0.0.0)."
                                                  : "The RemoteHost address is invalid (0.0.0.0).");
   if (port == 0)

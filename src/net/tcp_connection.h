@@ -46,6 +46,9 @@ class ReadBlock {
   uint32_t size_;
 };
 
+// The largest MaxLineLength: the positive range of the setting's integer.
+constexpr uint32_t kMaxLineLengthLimit = 0x7FFFFFFF;
+
 // Modes of OnReceive.
 constexpr int kReceiveNotification = 0;
 constexpr int kReceiveOnePass = 1;
@@ -63,6 +66,8 @@ class TCPConnection : public SocketBase {
   int WaitEvents(uint32_t waitMillis, void* window) override;
   virtual int Connect(bool connect);
   virtual int SetMaxLineLength(uint32_t n);
+  // 0 when n may become the receive buffer's capacity now; else 112 or 202 with the text.
+  int CheckMaxLineLength(uint32_t n);
   virtual uint32_t GetMaxLineLength() { return Buffer.Capacity(); }
   virtual int CloseSocket();
   virtual int OnReceive(int mode);

@@ -177,11 +177,21 @@ int TCPConnection::SetEOL(const void* bytes, uint32_t length) {
   return 0;
 }
 
-int TCPConnection::SetMaxLineLength(uint32_t n) {
+int TCPConnection::CheckMaxLineLength(uint32_t n) {
   SetLastErrorText("");
   if (Socket != plat::kInvalidSocket)
     return SetErrorAndReturn(
         112, "You cannot change MaxLineLength at this time. A connection is in progress.");
+  // A buffer of no bytes would never read, and a negative length would wrap to a size past
+  // what the heap can give.
+  if (n < 1 || n > kMaxLineLengthLimit)
+    return SetErrorAndReturn(202, "Invalid MaxLineLength value. It must be at least 1.");
+  return 0;
+}
+
+int TCPConnection::SetMaxLineLength(uint32_t n) {
+  const int result = CheckMaxLineLength(n);
+  if (result != 0) return result;
   return Buffer.Reserve(n) ? 0 : kResultOutOfMemory;
 }
 

@@ -20,6 +20,13 @@ struct SockAddrIn6 {
 };
 static_assert(sizeof(SockAddrIn6) == 28, "the system's IPv6 socket address is 28 bytes");
 
+// The address is :: (nothing resolved into it).
+inline bool IsUnspecified(const SockAddrIn6& a) {
+  for (uint8_t byte : a.address)
+    if (byte != 0) return false;
+  return true;
+}
+
 constexpr int kAfInet = 2;
 constexpr int kAfInet6 = 23;
 constexpr int kSockStream = 1;

@@ -163,6 +163,51 @@ TEST(ConnectionKeys, Errors) {
   EXPECT_EQ(255, c.Firewall.User.Length());
 }
 
+TEST(ConnectionKeys, TimeoutInMillisecondsKeepsTheTimeoutsNumberAndTheIdleTimeout) {
+  test::RecordingClient c;
+  c.SetTimeout(30, true);
+  c.SetIdleTimeout(5, true);  // seconds: 5000 ms
+  c.ArmTimeout();
+  ASSERT_EQ(0, c.ConfigText("TimeoutInMilliseconds=true", nullptr));
+  EXPECT_EQ(30u, c.TimeoutMillis);
+  EXPECT_EQ(0u, c.TimeoutDeadline);
+  EXPECT_EQ(5000u, c.IdleTimeoutMillis);
+  EXPECT_EQ(5000u, c.GetIdleTimeout());
+  ASSERT_EQ(0, c.ConfigText("TimeoutInMilliseconds=false", nullptr));
+  EXPECT_EQ(30000u, c.TimeoutMillis);
+  EXPECT_EQ(5000u, c.IdleTimeoutMillis);
+  EXPECT_EQ(5u, c.GetIdleTimeout());
+}
+
+TEST(ConnectionKeys, MaxLineLengthBelowOneIsRefused) {
+  test::RecordingClient c;
+  for (const char* value : {"MaxLineLength=0", "MaxLineLength=-1", "MaxLineLength=-2048"}) {
+    EXPECT_EQ(202, c.ConfigText(value, nullptr)) << value;
+    EXPECT_STREQ("Invalid MaxLineLength value. It must be at least 1.", c.LastErrorText.CStr());
+    EXPECT_EQ(2048u, c.GetMaxLineLength()) << value;
+  }
+  EXPECT_EQ(0, c.ConfigText("MaxLineLength=1", nullptr));
+  EXPECT_EQ(1u, c.GetMaxLineLength());
+  ASSERT_EQ(0, c.SetSSLActive(true));  // the decrypted buffer refuses the same
+  EXPECT_EQ(202, c.ConfigText("MaxLineLength=0", nullptr));
+  EXPECT_EQ(1u, c.GetMaxLineLength());
+}
+
+TEST(ConnectionKeys, LocalAddressWithoutLocalHostIsTheHostNameInEveryMode) {
+  for (const char* mode : {"UseIPv6=false", "UseIPv6=true", "UseIPv6=2", "UseIPv6=3"}) {
+    test::RecordingClient c;
+    ASSERT_EQ(0, c.ConfigText(mode, nullptr));
+    const std::string address = Query(c, "LocalHost");
+    EXPECT_FALSE(address.empty()) << mode;
+    EXPECT_NE("::", address) << mode;
+    EXPECT_EQ(std::string::npos, address.find(':')) << mode << ": " << address;
+  }
+  test::RecordingClient six;
+  six.ConfigText("UseIPv6=true", nullptr);
+  ASSERT_EQ(0, six.ConfigText("LocalHost=::1", nullptr));
+  EXPECT_EQ("::1", Query(six, "LocalHost"));
+}
+
 TEST(ConnectionKeys, FirewallTypeKeepsTheRemoteHostUnresolved) {
   test::RecordingClient c;
   c.ConfigText("FirewallType=1", nullptr);
