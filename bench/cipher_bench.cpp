@@ -13,7 +13,7 @@
 #include "crypto/cipher/aes.h"
 #include "crypto/cipher/block_modes.h"
 #include "crypto/cipher/cipher_result.h"
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
 #include <openssl/evp.h>

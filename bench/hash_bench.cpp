@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench_compare.h"
-#include "crypto/cpu_features.h"
 #include "crypto/hash/hash_object.h"
+#include "platform/cpu_features.h"
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
 #include <openssl/evp.h>

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/compression/crc32_clmul.h"
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "crypto/cipher/aes_ni.h"
 
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>

@@ -1,7 +1,7 @@
 #include "crypto/cipher/chacha20_simd.h"
 
 #include "crypto/cipher/cipher_bytes.h"
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #if defined(__GNUC__) && !defined(__clang__)

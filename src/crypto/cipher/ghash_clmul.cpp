@@ -1,5 +1,5 @@
 #include "crypto/cipher/ghash.h"
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "crypto/cpu_features.h"
 #include "crypto/hash/merkle_damgard.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel::hashbytes {
 

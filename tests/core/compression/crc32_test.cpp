@@ -1,5 +1,5 @@
 #include "core/compression/crc32.h"
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel::test::cipher {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/text/byte_string.h"
-#include "crypto/cpu_features.h"
 #include "crypto/hash/hash_object.h"
 #include "docs/json/json_document.h"
+#include "platform/cpu_features.h"
 #include "support/test_paths.h"
 
 namespace tavrel::test {

@@ -1,4 +1,4 @@
-#include "crypto/cpu_features.h"
+#include "platform/cpu_features.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // The instruction-set extensions of the processor we run on, probed once with cpuid, so that
-// hashes and ciphers can pick their accelerated code at run time (also in the 32-bit DLL, which
-// is compiled for plain SSE2 and enables further extensions per function).
+// hashes, ciphers and checksums can pick their accelerated code at run time (also in the 32-bit
+// DLL, which is compiled for plain SSE2 and enables further extensions per function).
 #pragma once
 
 namespace tavrel {
