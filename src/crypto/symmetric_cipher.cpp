@@ -3,6 +3,7 @@
 
 #include "core/text/text_utils.h"
 #include "crypto/cipher/aead_crypt.h"
+#include "crypto/cipher/block_padding.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher_options.h"
 #include "platform/text.h"
@@ -257,6 +258,7 @@ int SymmetricCipher::Init(int32_t algorithm, const uint8_t* key, int32_t keyLeng
   if (int rc = SetDefaults(algorithm)) return rc;
   if (mode > 0) mode_ = mode;
   if (padding > 0) padding_ = padding;
+  if (int rc = CheckPaddingCode(padding_)) return rc;
   if (int rc = SetKey(key, keyLength)) return rc;
   if (iv && ivLength >= 1) {
     if (int rc = SetIV(iv, ivLength)) return rc;
@@ -264,6 +266,9 @@ int SymmetricCipher::Init(int32_t algorithm, const uint8_t* key, int32_t keyLeng
   int64_t xtsTweak = 0;
   int32_t xtsUnitLength = 0;
   if (int rc = ParseOptions(options, xtsTweak, xtsUnitLength)) return rc;
+  if (!stream_) {
+    if (int rc = CheckPaddingForBlock(padding_, blockBits_ / 8)) return rc;
+  }
   if (int rc = encrypting_ ? SetupEncryptKey(0) : SetupDecryptKey(0)) return rc;
   if (xtsTweak > 0) {
     if (int rc = SetXTSTweak(static_cast<uint64_t>(xtsTweak))) return rc;
@@ -456,9 +461,16 @@ int SymmetricCipher::Update(const uint8_t* data, int32_t offset, int32_t& length
   if (!stream_) {
     BlockCipher* cipher = CurrentBlockCipher();
     if (!cipher) return kCipherUnknownAlgorithm;
-    const bool anyLength =
-        mode_ == kModeCFB || mode_ == kModeOFB || (mode_ == kModeCTR && padding_ == kPaddingNone);
-    if (!anyLength) length -= length % cipher->BlockBytes();
+    const int32_t b = cipher->BlockBytes();
+    // Unpadding needs the last block in the final call: a non-final call that would take every
+    // byte leaves one block to the caller.
+    const bool holdBack = BlockModeState::UnpadsFinalBlock(Settings());
+    const bool anyLength = !holdBack && (mode_ == kModeCFB || mode_ == kModeOFB ||
+                                         (mode_ == kModeCTR && padding_ == kPaddingNone));
+    if (!anyLength) {
+      const int32_t whole = length - length % b;
+      length = holdBack && whole == length && whole > 0 ? whole - b : whole;
+    }
     return modes_.CryptBlocks(*cipher, Settings(), in, length, out);
   }
   return RunStream(in, length, out, false);

@@ -224,6 +224,7 @@ TEST(SymmetricCipher, XTSOptionsApplyAfterTheKeySchedule) {
 }
 
 TEST(SymmetricCipher, EveryAlgorithmRoundTripsThroughTheProvider) {
+  test::EnsureCryptoApis();  // ISO 10126 filler comes from the system generator
   const struct {
     int32_t id, keyBytes, ivBytes, mode, padding;
   } kCases[] = {{0, 32, 16, 1, 2}, {0, 16, 16, 7, 1}, {0, 16, 16, 4, 1},  {0, 16, 16, 3, 1},

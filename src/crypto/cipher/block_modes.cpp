@@ -24,6 +24,13 @@ uint8_t* Grow(ByteString& out, int32_t n, int& rc) {
 
 }  // namespace
 
+uint8_t* ScratchBlock::Get(int32_t bytes, int& rc) {
+  rc = 0;
+  if (bytes <= static_cast<int32_t>(sizeof inline_)) return inline_;
+  if (wide_.Length() < bytes && (rc = wide_.SetLength(bytes))) return nullptr;
+  return wide_.Bytes();
+}
+
 void IncrementCounterBE(uint8_t* counter, int32_t length) {
   for (int32_t i = length - 1; i >= 0; --i)
     if (++counter[i] != 0) break;
@@ -49,29 +56,38 @@ int BlockModeState::CryptBlocks(BlockCipher& c, const BlockModeSettings& s, cons
     if (rc) return rc;
   }
   switch (s.mode) {
-    case kModeECB: return CryptWhole(c, false, s.encrypting, data, length, out);
-    case kModeCBC: return CryptWhole(c, true, s.encrypting, data, length, out);
+    case kModeECB:
+      return CryptWhole(c, false, s.encrypting, data, length, out);
+    case kModeCBC:
+      return CryptWhole(c, true, s.encrypting, data, length, out);
     case kModeOFB:
       return s.feedbackBits == 8 ? CryptShift8(c, true, s.encrypting, data, length, out)
                                  : CryptOFB(c, data, length, out);
     case kModeCFB:
       return s.feedbackBits == 8 ? CryptShift8(c, false, s.encrypting, data, length, out)
                                  : CryptCFB(c, s.encrypting, data, length, out);
-    case kModeCTS: return CryptCTS(c, s.encrypting, data, length, out);
-    case kModeCTR: return CryptCTR(c, data, length, out);
-    default: return kCipherModeNotSupported;
+    case kModeCTS:
+      return CryptCTS(c, s.encrypting, data, length, out);
+    case kModeCTR:
+      return CryptCTR(c, data, length, out);
+    default:
+      return kCipherModeNotSupported;
   }
+}
+
+bool BlockModeState::UnpadsFinalBlock(const BlockModeSettings& s) {
+  return !s.encrypting && s.padding != kPaddingNone && s.mode != kModeOFB && s.mode != kModeCTS;
 }
 
 int BlockModeState::Final(BlockCipher& c, const BlockModeSettings& s, const uint8_t* data,
                           int32_t length, ByteString& out) {
-  if (int rc = CheckPaddingCode(s.padding)) return rc;
+  const int32_t b = c.BlockBytes();
+  if (int rc = CheckPaddingForBlock(s.padding, b)) return rc;
   if (length < 0) length = 0;
   if (s.mode == kModeCTS) {
-    if (chain_.Length() != c.BlockBytes()) Reset(chain_.Bytes(), chain_.Length(), c.BlockBytes());
+    if (chain_.Length() != b) Reset(chain_.Bytes(), chain_.Length(), b);
     return FinalCTS(c, s.encrypting, data, length, out);
   }
-  const int32_t b = c.BlockBytes();
   const int32_t r = length % b;
   const bool anyLength = s.mode == kModeCFB || s.mode == kModeCTR;
   if (s.encrypting) {
@@ -81,18 +97,21 @@ int BlockModeState::Final(BlockCipher& c, const BlockModeSettings& s, const uint
     ByteString padded;
     int rc = padded.Assign(data, length);
     if (!rc) rc = padded.SetLength(length + (b - r));
+    if (!rc) rc = AddBlockPadding(padded.Bytes() + length, b - r, s.padding);
     if (rc) return rc;
-    AddBlockPadding(padded.Bytes() + length, b - r, s.padding);
     return CryptBlocks(c, s, padded.Bytes(), padded.Length(), out);
   }
   const bool anyLengthIn = s.mode == kModeOFB || (anyLength && s.padding == kPaddingNone);
   if (!anyLengthIn && r != 0) return kCipherNotWholeBlocks;
+  const int32_t start = out.Length();
   int rc = CryptBlocks(c, s, data, length, out);
-  if (rc || s.mode == kModeOFB) return rc;
-  int32_t kept = out.Length();
-  rc = RemoveBlockPadding(out.Bytes(), kept, s.padding, b);
-  if (rc) return rc;
-  return out.SetLength(kept);
+  if (rc || !UnpadsFinalBlock(s)) return rc;
+  // The pad is in the last block of this call (the non-final calls hold that block back);
+  // the caller's earlier content and earlier blocks are never looked at.
+  if (out.Length() - start < b) return kCipherBadPadding;
+  int32_t kept = b;
+  if ((rc = RemoveBlockPadding(out.Bytes() + out.Length() - b, kept, s.padding, b))) return rc;
+  return out.SetLength(out.Length() - (b - kept));
 }
 
 int BlockModeState::CryptWhole(BlockCipher& c, bool cbc, bool enc, const uint8_t* data,
@@ -116,13 +135,15 @@ int BlockModeState::CbcDecryptInto(BlockCipher& c, const uint8_t* in, uint8_t* o
   const size_t b = static_cast<size_t>(c.BlockBytes());
   uint8_t* iv = chain_.Bytes();
   const size_t batch = kBatchBytes / b ? kBatchBytes / b : 1;
-  uint8_t next[1024];
+  int rc;
+  uint8_t* next = scratch_[0].Get(static_cast<int32_t>(b), rc);
+  if (rc) return rc;
   while (blocks) {
     size_t n = blocks < batch ? blocks : batch;
     // The last ciphertext block of the batch is the next chaining value (saved first, in case
     // the output overwrites the input).
     std::memcpy(next, in + (n - 1) * b, b);
-    if (int rc = c.DecryptBlocks(in, out, n)) return rc;
+    if ((rc = c.DecryptBlocks(in, out, n))) return rc;
     // Each plaintext block takes the ciphertext before it, which is still in the input.
     for (size_t i = n - 1; i > 0; --i) XorBytes(out + i * b, out + i * b, in + (i - 1) * b, b);
     XorBytes(out, out, iv, b);
@@ -156,7 +177,9 @@ int BlockModeState::CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int3
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
   uint8_t* reg = chain_.Bytes();
-  uint8_t k[1024];
+  uint8_t* k = scratch_[1].Get(b, rc);
+  uint8_t* saved = rc ? nullptr : scratch_[2].Get(b, rc);
+  if (rc) return rc;
   for (int32_t done = 0; done < length;) {
     if ((rc = c.EncryptBlock(reg, k))) return rc;
     int32_t m = length - done < b ? length - done : b;
@@ -166,7 +189,6 @@ int BlockModeState::CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int3
       std::memcpy(k, dst + done, mm);
     } else {
       // The ciphertext is kept first: the output may overwrite the input.
-      uint8_t saved[1024];
       std::memcpy(saved, data + done, mm);
       XorBytes(dst + done, data + done, k, mm);
       std::memcpy(k, saved, mm);
@@ -187,7 +209,8 @@ int BlockModeState::CryptShift8(BlockCipher& c, bool ofb, bool enc, const uint8_
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
   uint8_t* reg = chain_.Bytes();
-  uint8_t k[1024];
+  uint8_t* k = scratch_[1].Get(b, rc);
+  if (rc) return rc;
   for (int32_t i = 0; i < length; ++i) {
     if ((rc = c.EncryptBlock(reg, k))) return rc;
     const uint8_t in = data[i];
@@ -252,27 +275,30 @@ int BlockModeState::FinalCTS(BlockCipher& c, bool enc, const uint8_t* data, int3
   if (rc) return rc;
   if (hold_.Length() <= b) return kCipherCtsTooShort;
   const int32_t d = hold_.Length() - b;
-  uint8_t a[1024], t[1024], x[1024], y[1024];
-  std::memcpy(a, hold_.Bytes(), static_cast<size_t>(b));
-  std::memset(t, 0, static_cast<size_t>(b));
+  const size_t bb = static_cast<size_t>(b);
+  uint8_t* t = scratch_[1].Get(b, rc);
+  uint8_t* x = rc ? nullptr : scratch_[2].Get(b, rc);
+  uint8_t* y = rc ? nullptr : scratch_[3].Get(b, rc);
+  uint8_t* saved = rc ? nullptr : scratch_[4].Get(b, rc);
+  if (rc) return rc;
+  const uint8_t* a = hold_.Bytes();
+  std::memset(t, 0, bb);
   std::memcpy(t, hold_.Bytes() + b, static_cast<size_t>(d));
   uint8_t* chain = chain_.Bytes();
   if (enc) {
     // x = C' (the encryption of A), y = L (the encryption of the zero-padded tail after it).
     if ((rc = CbcEncryptInto(c, a, x, 1))) return rc;
     if ((rc = CbcEncryptInto(c, t, y, 1))) return rc;
-    if (!(rc = out.AppendString(head)) && !(rc = out.Append(y, b))) rc = out.Append(x, d);
   } else {
-    uint8_t saved[1024];
-    std::memcpy(saved, chain, static_cast<size_t>(b));
+    std::memcpy(saved, chain, bb);
     // x = Z: A decrypted with the zero-padded stolen part as its chaining value.
-    std::memcpy(chain, t, static_cast<size_t>(b));
+    std::memcpy(chain, t, bb);
     if ((rc = CbcDecryptInto(c, a, x, 1))) return rc;
-    std::memcpy(chain, saved, static_cast<size_t>(b));
+    std::memcpy(chain, saved, bb);
     std::memcpy(t + d, x + d, static_cast<size_t>(b - d));
     if ((rc = CbcDecryptInto(c, t, y, 1))) return rc;
-    if (!(rc = out.AppendString(head)) && !(rc = out.Append(y, b))) rc = out.Append(x, d);
   }
+  if (!(rc = out.AppendString(head)) && !(rc = out.Append(y, b))) rc = out.Append(x, d);
   hold_.SetLength(0);
   return rc;
 }

@@ -17,6 +17,18 @@ struct BlockModeSettings {
   bool encrypting = true;
 };
 
+// A work block of a mode: inline for blocks up to 1024 bytes, a heap string for wider ones
+// (only XXTEA has them), so no block size the cipher admits runs past it.
+class ScratchBlock {
+ public:
+  // bytes of room, or null with rc set when the heap string cannot grow.
+  uint8_t* Get(int32_t bytes, int& rc);
+
+ private:
+  uint8_t inline_[1024] = {};
+  ByteString wide_;
+};
+
 class BlockModeState {
  public:
   // What every key schedule does: the chaining value becomes the IV made exactly one block long
@@ -28,9 +40,12 @@ class BlockModeState {
   int CryptBlocks(BlockCipher& cipher, const BlockModeSettings& s, const uint8_t* data,
                   int32_t length, ByteString& out);
   // The final piece: pads (encrypting) or unpads (decrypting) as the padding code says; in CTS
-  // mode the stolen final blocks. 2003, 2004 and 2007 as the modes define them.
+  // mode the stolen final blocks. 2003, 2004 and 2007 as the modes define them. Unpadding looks
+  // at the last block of this call only, which must be there (2004 otherwise).
   int Final(BlockCipher& cipher, const BlockModeSettings& s, const uint8_t* data, int32_t length,
             ByteString& out);
+  // Whether Final removes padding: then non-final calls keep the last block back for it.
+  static bool UnpadsFinalBlock(const BlockModeSettings& s);
 
   // ECB or CBC: whole blocks only.
   int CryptWhole(BlockCipher& c, bool cbc, bool enc, const uint8_t* data, int32_t length,
@@ -51,6 +66,9 @@ class BlockModeState {
   int CbcEncryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks);
   int CbcDecryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks);
 
+  // 0: the next CBC chaining value; 1-4: keystream and saved blocks of CFB, OFB-8/CFB-8 and the
+  // stolen blocks of CTS.
+  ScratchBlock scratch_[5];
   ByteString chain_;
   ByteString ctrBlock_;
   int32_t ctrPosition_ = 0;
