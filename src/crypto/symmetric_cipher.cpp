@@ -140,19 +140,16 @@ int ValidateBlockSize(int32_t algorithm, int32_t bits) {
   return ok ? 0 : kCipherBadBlockSize;
 }
 
-int ValidateTagBits(int32_t bits) {
-  switch (bits) {
-    case 32:
-    case 64:
-    case 96:
-    case 104:
-    case 112:
-    case 120:
-    case 128:
-      return 0;
-    default:
-      return kCipherBadTagLength;
+int ValidateTagBits(int32_t mode, int32_t bits) {
+  bool ok = false;
+  if (mode == kModeGCM) {
+    ok = InSteps(bits, 96, 128, 8);
+  } else if (mode == kModeOCB) {
+    ok = InSteps(bits, 8, 128, 8);
+  } else {
+    ok = bits == 0;
   }
+  return ok ? 0 : kCipherBadTagLength;
 }
 
 SymmetricCipher::SymmetricCipher() {
@@ -169,7 +166,13 @@ int SymmetricCipher::SetDefaults(int32_t algorithm) {
   keyBits_ = d.keyBits;
   blockBits_ = d.blockBits;
   feedbackBits_ = d.blockBits;
-  if (d.mode != kUnchanged) mode_ = d.mode;
+  if (d.mode != kUnchanged) {
+    mode_ = d.mode;
+  } else if (mode_ == kModeGCM || mode_ == kModeXTS) {
+    // Those two belong to AES-GCM and AES alone: an object that served them before starts
+    // the stream algorithms from the constructor's mode, not with a mode they refuse.
+    mode_ = kModeCBC;
+  }
   if (d.padding != kUnchanged) padding_ = d.padding;
   stream_ = d.stream;
   if (algorithm == kSymAESGCM || algorithm == kSymAESOCB) tagBits_ = 96;
@@ -209,7 +212,7 @@ int SymmetricCipher::SetBlockSize(int32_t bits) {
 
 int SymmetricCipher::SetTagBits(int32_t bits) {
   if (algorithm_ == kSymAESGCM && bits != 0) {
-    if (int rc = ValidateTagBits(bits)) return rc;
+    if (int rc = ValidateTagBits(mode_, bits)) return rc;
   }
   tagBits_ = bits;
   return 0;
@@ -350,6 +353,9 @@ int SymmetricCipher::SetupKey(bool encrypting, int32_t noPadding) {
       return xtea_.SetKey(k, kl);
     case kSymAESGCM: {
       if (int rc = gcm_.Init(k, kl)) return rc;
+      // Without an IV the context waits in its IV phase; processing refuses until StartAEAD
+      // brings a nonce.
+      if (nl == 0) return 0;
       if (int rc = gcm_.AddIV(n, static_cast<size_t>(nl))) return rc;
       return gcm_.AddAAD(aad_.Bytes(), static_cast<size_t>(aad_.Length()));
     }
@@ -424,19 +430,25 @@ int SymmetricCipher::CryptStream(const uint8_t* data, int32_t length, ByteString
       rc4_.Crypt(data, n, dst);
       return 0;
     case kSymChaCha20:
-      return chacha_.Crypt(data, n, dst);
+      rc = chacha_.Crypt(data, n, dst);
+      break;
     case kSymSalsa20:
       salsa_.Crypt(data, n, dst);
       return 0;
     default:
-      return kCipherUnknownAlgorithm;
+      rc = kCipherUnknownAlgorithm;
   }
+  // A refused call leaves the output as it was.
+  if (rc) out.SetLength(out.Length() - length);
+  return rc;
 }
 
 // The stream and AEAD algorithms; GCM is the one mode a stream algorithm may name, and only
 // AES-GCM serves it.
 int SymmetricCipher::RunStream(const uint8_t* data, int32_t& length, ByteString& out, bool final) {
   if (algorithm_ == kSymAESGCM) {
+    if (mode_ != kModeGCM) return kCipherUnknownAlgorithm;
+    if (iv_.IsEmpty()) return kCipherBadBlockSize;
     return CryptGCM(gcm_, encrypting_, data, length, out, final, tag_, EffectiveTagBytes());
   }
   if (mode_ == kModeGCM || mode_ == kModeXTS) return kCipherModeNotSupported;

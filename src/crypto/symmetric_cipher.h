@@ -62,8 +62,9 @@ enum SymmetricAlgorithm : int32_t {
 // 0 or 2005 for a key of that many bits; 0 or 2006 for a block (or IV) of that many bits.
 int ValidateKeySize(int32_t algorithm, int32_t bits);
 int ValidateBlockSize(int32_t algorithm, int32_t bits);
-// AES-GCM tag lengths: 32, 64, 96, 104, 112, 120 or 128 bits (2009 otherwise).
-int ValidateTagBits(int32_t bits);
+// AEAD tag lengths by block mode: GCM (6) 96 to 128 bits, OCB (9) 8 to 128 bits, both in steps
+// of 8; any other mode only 0 (2009 otherwise).
+int ValidateTagBits(int32_t mode, int32_t bits);
 
 class SymmetricCipher : public CipherEngine {
  public:

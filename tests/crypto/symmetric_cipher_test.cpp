@@ -100,7 +100,10 @@ TEST(SymmetricCipher, DefaultsOfAnId) {
   EXPECT_EQ(cipher.TagBits(), 96);
   EXPECT_TRUE(cipher.IsStream());
   ASSERT_EQ(cipher.SetDefaults(7), 0);
-  EXPECT_EQ(cipher.BlockMode(), 6);  // RC4 leaves the mode as it was
+  EXPECT_EQ(cipher.BlockMode(), 1);  // GCM belongs to AES-GCM: RC4 starts from CBC
+  ASSERT_EQ(cipher.Init(0, kKey, 16, kIV, 16, 0, 3, 0, ""), 0);
+  ASSERT_EQ(cipher.SetDefaults(7), 0);
+  EXPECT_EQ(cipher.BlockMode(), 3);  // any other mode RC4 leaves as it was
   EXPECT_EQ(cipher.SetDefaults(18), 2001);
   EXPECT_EQ(cipher.Algorithm(), 18);
 }

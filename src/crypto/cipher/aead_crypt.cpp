@@ -20,8 +20,8 @@ int Refuse(ByteString& out, int code) {
 
 }  // namespace
 
-int CryptGCM(GCMContext& gcm, bool encrypting, const uint8_t* data, int32_t length,
-             ByteString& out, bool final, ByteString& tag, int32_t tagLength) {
+int CryptGCM(GCMContext& gcm, bool encrypting, const uint8_t* data, int32_t length, ByteString& out,
+             bool final, ByteString& tag, int32_t tagLength) {
   int rc = 0;
   if (length > 0) {
     uint8_t* dst = Grow(out, length, rc);
@@ -47,9 +47,9 @@ int CryptGCM(GCMContext& gcm, bool encrypting, const uint8_t* data, int32_t leng
 int CryptOCB(OCBContext& ocb, bool encrypting, const uint8_t* data, int32_t& length,
              ByteString& out, bool final, ByteString& tag, int32_t tagLength) {
   if (length < 0) length = 0;
-  if (!final) length -= length % 16;
   int rc;
-  uint8_t* dst = Grow(out, length, rc);
+  uint8_t* dst =
+      Grow(out, static_cast<int32_t>(ocb.OutputLength(static_cast<size_t>(length), final)), rc);
   if (rc) return rc;
   if ((rc = ocb.Process(data, static_cast<size_t>(length), dst, final))) return rc;
   if (!final) return 0;
@@ -71,7 +71,10 @@ int CryptChaChaPoly(ChaCha20Poly1305Context& ctx, bool encrypting, const uint8_t
   if (length > 0) {
     uint8_t* dst = Grow(out, length, rc);
     if (rc) return rc;
-    if ((rc = ctx.Crypt(data, static_cast<size_t>(length), dst, encrypting))) return rc;
+    if ((rc = ctx.Crypt(data, static_cast<size_t>(length), dst, encrypting))) {
+      out.SetLength(out.Length() - length);  // a refused call leaves the output as it was
+      return rc;
+    }
   }
   if (!final) return 0;
   if (encrypting) {

@@ -15,10 +15,10 @@ namespace tavrel {
 // tag: written when encrypting (tagLength bytes, at most 16), the expected tag when decrypting.
 // 2010 when the expected tag's length is not tagLength or the tag differs; 2011 (encrypting) or
 // 1001 (decrypting) past the counter budget.
-int CryptGCM(GCMContext& gcm, bool encrypting, const uint8_t* data, int32_t length,
-             ByteString& out, bool final, ByteString& tag, int32_t tagLength);
+int CryptGCM(GCMContext& gcm, bool encrypting, const uint8_t* data, int32_t length, ByteString& out,
+             bool final, ByteString& tag, int32_t tagLength);
 
-// A non-final call takes whole blocks: length is rounded down and written back.
+// Every byte is taken (length stays as given); a split anywhere gives what one call gives.
 int CryptOCB(OCBContext& ocb, bool encrypting, const uint8_t* data, int32_t& length,
              ByteString& out, bool final, ByteString& tag, int32_t tagLength);
 

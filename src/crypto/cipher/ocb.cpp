@@ -32,6 +32,7 @@ OCBContext::~OCBContext() {
   Wipe(lDollar_, sizeof lDollar_);
   Wipe(offset_, sizeof offset_);
   Wipe(checksum_, sizeof checksum_);
+  Wipe(pendingText_, sizeof pendingText_);
 }
 
 const uint8_t* OCBContext::L(uint64_t index) {
@@ -73,14 +74,16 @@ int OCBContext::Init(const uint8_t* key, int32_t keyLength, const uint8_t* nonce
   for (int i = 0; i < 8; ++i) stretch[16 + i] = stretch[i] ^ stretch[i + 1];
   const int bytes = bottom / 8, bits = bottom % 8;
   for (int i = 0; i < 16; ++i) {
-    offset_[i] = static_cast<uint8_t>(
-        bits ? (stretch[i + bytes] << bits) | (stretch[i + bytes + 1] >> (8 - bits)) : stretch[i + bytes]);
+    offset_[i] = static_cast<uint8_t>(bits ? (stretch[i + bytes] << bits) |
+                                                 (stretch[i + bytes + 1] >> (8 - bits))
+                                           : stretch[i + bytes]);
   }
   std::memset(checksum_, 0, 16);
   std::memset(sum_, 0, 16);
   std::memset(offsetA_, 0, 16);
   aadBuffered_ = 0;
   aadBlocks_ = blocks_ = 0;
+  pending_ = 0;
   finalDone_ = false;
   AddAAD(aad, aadLength);
   ready_ = true;
@@ -104,25 +107,42 @@ void OCBContext::AddAAD(const uint8_t* aad, size_t length) {
   }
 }
 
+int OCBContext::ProcessBlock(const uint8_t* in, uint8_t* out) {
+  ++blocks_;
+  XorBytes(offset_, offset_, L(static_cast<uint64_t>(TrailingZeros(blocks_))), 16);
+  uint8_t t[16];
+  int rc;
+  if (encrypting_) {
+    XorBytes(checksum_, checksum_, in, 16);
+    XorBytes(t, in, offset_, 16);
+    if ((rc = aes_.EncryptBlock(t, t))) return rc;
+    XorBytes(out, t, offset_, 16);
+  } else {
+    XorBytes(t, in, offset_, 16);
+    if ((rc = aes_.DecryptBlock(t, t))) return rc;
+    XorBytes(out, t, offset_, 16);
+    XorBytes(checksum_, checksum_, out, 16);
+  }
+  return 0;
+}
+
 int OCBContext::Process(const uint8_t* in, size_t length, uint8_t* out, bool final) {
   if (!ready_ || finalDone_) return kCipherWrongPhase;
-  size_t whole = length / 16;
   int rc = 0;
-  for (size_t n = 0; n < whole; ++n, in += 16, out += 16) {
-    ++blocks_;
-    XorBytes(offset_, offset_, L(static_cast<uint64_t>(TrailingZeros(blocks_))), 16);
-    uint8_t t[16];
-    if (encrypting_) {
-      XorBytes(checksum_, checksum_, in, 16);
-      XorBytes(t, in, offset_, 16);
-      if ((rc = aes_.EncryptBlock(t, t))) return rc;
-      XorBytes(out, t, offset_, 16);
-    } else {
-      XorBytes(t, in, offset_, 16);
-      if ((rc = aes_.DecryptBlock(t, t))) return rc;
-      XorBytes(out, t, offset_, 16);
-      XorBytes(checksum_, checksum_, out, 16);
+  if (pending_ && length) {
+    const size_t take = 16 - pending_ < length ? 16 - pending_ : length;
+    std::memcpy(pendingText_ + pending_, in, take);
+    pending_ += take, in += take, length -= take;
+    if (pending_ == 16) {
+      if ((rc = ProcessBlock(pendingText_, out))) return rc;
+      pending_ = 0, out += 16;
     }
+  }
+  if (!pending_) {
+    for (; length >= 16; in += 16, out += 16, length -= 16)
+      if ((rc = ProcessBlock(in, out))) return rc;
+    if (length) std::memcpy(pendingText_, in, length);
+    pending_ = length;
   }
   if (!final) return 0;
   finalDone_ = true;
@@ -136,12 +156,14 @@ int OCBContext::Process(const uint8_t* in, size_t length, uint8_t* out, bool fin
     XorBytes(sum_, sum_, t, 16);
     aadBuffered_ = 0;
   }
-  const size_t r = length % 16;
+  const size_t r = pending_;
+  pending_ = 0;
   if (r) {
     XorBytes(offset_, offset_, lStar_, 16);
     uint8_t pad[16];
     if ((rc = aes_.EncryptBlock(offset_, pad))) return rc;
     uint8_t plain[16] = {};
+    in = pendingText_;
     if (encrypting_) std::memcpy(plain, in, r);
     XorBytes(out, in, pad, r);
     if (!encrypting_) std::memcpy(plain, out, r);

@@ -1,5 +1,6 @@
-// AES-OCB (RFC 7253, OCB3): nonces of up to 15 bytes, tags of 1 to 16 bytes. Non-final calls take
-// whole blocks; the final call takes a partial block and the partial associated-data block.
+// AES-OCB (RFC 7253, OCB3): nonces of up to 15 bytes, tags of 1 to 16 bytes. Calls may split the
+// text anywhere: bytes short of a whole block wait in the context until the next call completes
+// it, and the final call takes the partial last block and the partial associated-data block.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,13 @@ class OCBContext {
   // 1 to 16 bytes.
   int Init(const uint8_t* key, int32_t keyLength, const uint8_t* nonce, int32_t nonceLength,
            const uint8_t* aad, size_t aadLength, int32_t tagLength, bool encrypting);
-  // A non-final call processes whole blocks only (the caller rounds the length down).
+  // Takes every input byte; out receives OutputLength(length, final) bytes: the blocks this call
+  // completes (with the waiting bytes first), and on the final call the partial last block.
   int Process(const uint8_t* in, size_t length, uint8_t* out, bool final);
+  size_t OutputLength(size_t length, bool final) const {
+    const size_t total = pending_ + length;
+    return final ? total : total - total % 16;
+  }
   // Encrypting: writes the tag and its length. Decrypting: compares the expected tag in tag
   // (tagLength bytes, constant time); 1000 on a difference or a length that is not the context's.
   int Tag(uint8_t* tag, int32_t& tagLength);
@@ -26,6 +32,7 @@ class OCBContext {
   const uint8_t* L(uint64_t index);
   void AddAAD(const uint8_t* aad, size_t length);
   void ComputeTag(uint8_t tag[16]);
+  int ProcessBlock(const uint8_t* in, uint8_t* out);
 
   AESContext aes_;
   uint8_t lStar_[16] = {};
@@ -40,6 +47,8 @@ class OCBContext {
   size_t aadBuffered_ = 0;
   uint64_t aadBlocks_ = 0;
   uint64_t blocks_ = 0;
+  uint8_t pendingText_[16] = {};
+  size_t pending_ = 0;
   int32_t tagLength_ = 16;
   bool encrypting_ = true;
   bool finalDone_ = false;

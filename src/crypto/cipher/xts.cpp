@@ -34,6 +34,7 @@ int XTSContext::Init(const uint8_t* key, int32_t length, bool encrypting) {
   encrypting_ = encrypting;
   unit_ = 0;
   unitLength_ = 512;
+  blockInUnit_ = 0;
   haveTweak_ = false;
   ready_ = true;
   return 0;
@@ -49,6 +50,7 @@ int XTSContext::ComputeTweak() {
 
 int XTSContext::SetTweak(uint64_t unit) {
   unit_ = unit;
+  blockInUnit_ = 0;
   if (!ready_) return kCipherNoContext;
   return ComputeTweak();
 }
@@ -59,6 +61,7 @@ int XTSContext::SetTweakBytes(const uint8_t* tweak, int32_t length) {
   uint8_t block[16] = {};
   if (length) std::memcpy(block, tweak, static_cast<size_t>(length));
   unit_ = 0;
+  blockInUnit_ = 0;
   for (int i = 7; i >= 0; --i) unit_ = (unit_ << 8) | block[i];
   int rc = tweakKey_.EncryptBlock(block, tweak_);
   haveTweak_ = rc == 0;
@@ -73,6 +76,16 @@ int XTSContext::CryptBlock(const uint8_t* in, uint8_t* out, const uint8_t* tweak
   return rc;
 }
 
+int XTSContext::Advance() {
+  if (++blockInUnit_ < unitLength_ / 16) {
+    MultiplyByX(tweak_);
+    return 0;
+  }
+  ++unit_;
+  blockInUnit_ = 0;
+  return ComputeTweak();
+}
+
 int XTSContext::Process(const uint8_t* in, int32_t& length, uint8_t* out, bool final) {
   if (length == 0) return 0;
   if (length < 16 || (!final && length % 16)) {
@@ -83,22 +96,13 @@ int XTSContext::Process(const uint8_t* in, int32_t& length, uint8_t* out, bool f
   int rc;
   if (!haveTweak_ && (rc = ComputeTweak())) return rc;
   const int32_t whole = length / 16, r = length % 16;
-  const int32_t unitBlocks = unitLength_ / 16;
   const int32_t plain = r ? whole - 1 : whole;  // the last whole block waits for stealing
   for (int32_t j = 0; j < plain; ++j) {
-    if (j > 0 && j % unitBlocks == 0) {
-      ++unit_;
-      if ((rc = ComputeTweak())) return rc;
-    }
     if ((rc = CryptBlock(in + 16 * j, out + 16 * j, tweak_))) return rc;
-    MultiplyByX(tweak_);
+    if ((rc = Advance())) return rc;
   }
   if (r) {
     const int32_t j = whole - 1;
-    if (j > 0 && j % unitBlocks == 0) {
-      ++unit_;
-      if ((rc = ComputeTweak())) return rc;
-    }
     uint8_t current[16], next[16], pp[16], cc[16];
     std::memcpy(current, tweak_, 16);
     std::memcpy(next, tweak_, 16);
@@ -116,11 +120,9 @@ int XTSContext::Process(const uint8_t* in, int32_t& length, uint8_t* out, bool f
     std::memcpy(tailOut, cc, static_cast<size_t>(r));
     if ((rc = CryptBlock(pp, out + 16 * j, second))) return rc;
     std::memcpy(out + 16 * whole, tailOut, static_cast<size_t>(r));
-    std::memcpy(tweak_, next, 16);
-    MultiplyByX(tweak_);
-  }
-  if (whole > 0 && whole % unitBlocks == 0) {
+    // The stolen tail ends the data unit.
     ++unit_;
+    blockInUnit_ = 0;
     if ((rc = ComputeTweak())) return rc;
   }
   return 0;

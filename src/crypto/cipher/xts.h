@@ -1,5 +1,7 @@
 // AES-XTS (IEEE 1619, NIST SP 800-38E) over data units of a configurable length (512 bytes by
-// default), with ciphertext stealing for a partial last block.
+// default), with ciphertext stealing for a partial last block. The position inside the current
+// data unit carries over from call to call, so input split over several calls gives what one
+// call gives.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,15 @@ class XTSContext {
   // The first half of the key is the data key, the second the tweak key: 32, 48 or 64 bytes
   // (two AES-128, AES-192 or AES-256 keys); 2005 for other lengths. Unit number 0.
   int Init(const uint8_t* key, int32_t length, bool encrypting);
-  // The data-unit number of the next block; recomputes the tweak.
+  // The data-unit number of the next block, which starts that unit; recomputes the tweak.
   int SetTweak(uint64_t unit);
   // A tweak given as bytes (little-endian, zero-filled to 16), as IEEE 1619 test sets state it.
   int SetTweakBytes(const uint8_t* tweak, int32_t length);
   void SetDataUnitLength(int32_t bytes) {
     if (bytes >= 16) unitLength_ = bytes;
   }
+  // Blocks of the current data unit already processed.
+  int32_t BlockInUnit() const { return blockInUnit_; }
   int32_t DataUnitLength() const { return unitLength_; }
   uint64_t Unit() const { return unit_; }
   // Processes length bytes into out. A length below 16, or a non-final length that is not a
@@ -29,12 +33,15 @@ class XTSContext {
  private:
   int ComputeTweak();
   int CryptBlock(const uint8_t* in, uint8_t* out, const uint8_t* tweak);
+  // After a block: the next tweak inside the unit, or the next unit's tweak at its end.
+  int Advance();
 
   AESContext data_;
   AESContext tweakKey_;
   uint8_t tweak_[16] = {};
   uint64_t unit_ = 0;
   int32_t unitLength_ = 512;
+  int32_t blockInUnit_ = 0;
   bool haveTweak_ = false;
   bool encrypting_ = true;
   bool ready_ = false;

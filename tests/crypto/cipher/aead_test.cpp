@@ -342,14 +342,18 @@ TEST_P(AeadVectors, OcbNonceAndTagLengthRules) {
   Sealed t16 = Ocb(true, key, n12, aad, pt, {}, 16), t12 = Ocb(true, key, n12, aad, pt, {}, 12);
   EXPECT_NE(t16.out, t12.out);
   EXPECT_EQ(t12.tag.size(), 12u);
-  // Non-final calls take whole blocks only: the length is rounded down.
+  // A non-final call takes every byte and writes the blocks it completes; the other four bytes
+  // wait for the next call.
   OCBContext part;
   part.Init(key.data(), 16, n12.data(), 12, nullptr, 0, 16, true);
   ByteString out, tag;
   int32_t len = 20;
   ASSERT_EQ(CryptOCB(part, true, pt.data(), len, out, false, tag, 16), 0);
-  EXPECT_EQ(len, 16);
+  EXPECT_EQ(len, 20);
   EXPECT_EQ(out.Length(), 16);
+  len = 0;
+  ASSERT_EQ(CryptOCB(part, true, pt.data(), len, out, true, tag, 16), 0);
+  EXPECT_EQ(ToBytes(out), t16.out);
 }
 
 TAVREL_CIPHER_PATHS(AeadVectors);
