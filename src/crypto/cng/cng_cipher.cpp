@@ -12,6 +12,7 @@
 #include "crypto/cipher_options.h"
 #include "crypto/cng/cng_names.h"
 #include "crypto/crypto_provider_results.h"
+#include "crypto/symmetric_cipher.h"
 #include "platform/cng_functions.h"
 #include "platform/text.h"
 
@@ -103,7 +104,10 @@ int CNGCipher::Init(int32_t id, const uint8_t* key, int32_t keyLength, const uin
   } else {
     return kProviderNoCNGAlgorithm;
   }
+  // Both engines refuse a padding code they do not know before any data.
+  if (padding > 0 && CheckPaddingCode(padding)) return kCipherBadPadding;
   decrypt_ = decrypt != 0;
+  refusal_ = 0;
   feedbackBits_ = blockBits_;
   keystreamPosition_ = 16;
   int64_t tweak = -1;
@@ -137,6 +141,11 @@ int CNGCipher::Init(int32_t id, const uint8_t* key, int32_t keyLength, const uin
   mode_ = mode > 0 ? mode : (id == 15 ? kModeGCM : kModeCBC);
   padding_ = padding > 0 ? padding : kPaddingNone;
   tagLength_ = 12;
+  if (id == 15 && mode_ != kModeGCM) {
+    // AES-GCM runs in GCM mode only: processing fails as in the own engine.
+    refusal_ = kCipherUnknownAlgorithm;
+    return 0;
+  }
   if (id == 2) {
     if (keyLength == 16) {
       std::memcpy(keyBytes + 16, key, 8);  // K1 K2 K1
@@ -259,10 +268,17 @@ int CNGCipher::Crypt(const uint8_t* in, int32_t& length, ByteString& out, bool f
   }
   const bool cfbBytes = mode_ == kModeCFB && feedbackBytes_ == 1 && padding_ == kPaddingNone;
   const int32_t r = cfbBytes ? 0 : length % b;
+  const bool unpads = decrypt_ && padding_ != kPaddingNone;
   if (!final) {
-    if (r > 0) return kProviderCNGBadLength;
-    uint8_t* dst = GrowBy(out, length, rc);
-    return rc ? rc : CryptWhole(in, length, dst);
+    // Whole blocks are taken and the length says how many; the caller passes the rest again.
+    // Unpadding needs the last block in the final call, so a call that would take every byte
+    // leaves one block. Full-block CFB cannot continue a partial segment here: refused.
+    if (r > 0 && mode_ == kModeCFB && !unpads) return kProviderCNGBadLength;
+    int32_t whole = length - r;
+    if (unpads && whole == length && whole > 0) whole -= b;
+    length = whole;
+    uint8_t* dst = GrowBy(out, whole, rc);
+    return rc ? rc : CryptWhole(in, whole, dst);
   }
   if (r > 0 && padding_ == kPaddingNone && feedbackBytes_ > 1 && mode_ != kModeCFB &&
       mode_ != kModeCTR)
@@ -278,7 +294,7 @@ int CNGCipher::Crypt(const uint8_t* in, int32_t& length, ByteString& out, bool f
     int32_t n = b;
     int32_t added = 0;
     if (padding_ != kPaddingNone) {
-      AddBlockPadding(last + r, b - r, padding_);
+      if ((rc = AddBlockPadding(last + r, b - r, padding_))) return rc;
     } else {
       // A partial CFB segment: zero bytes up to the next feedback unit, cut off afterwards.
       const int32_t fb = feedbackBytes_ > 0 ? feedbackBytes_ : b;
@@ -290,7 +306,7 @@ int CNGCipher::Crypt(const uint8_t* in, int32_t& length, ByteString& out, bool f
     return added ? out.SetLength(out.Length() - added) : 0;
   }
   if (r > 0) {
-    if (padding_ != kPaddingNone && mode_ != kModeCTR) return kProviderCNGBadLength;
+    if (padding_ != kPaddingNone) return kProviderCNGBadLength;
     uint8_t last[32] = {};
     std::memcpy(last, in + whole, static_cast<size_t>(r));
     const int32_t fb = feedbackBytes_ > 0 ? feedbackBytes_ : b;
@@ -300,9 +316,11 @@ int CNGCipher::Crypt(const uint8_t* in, int32_t& length, ByteString& out, bool f
     if ((rc = out.SetLength(out.Length() - (n - r)))) return rc;
   }
   if (padding_ == kPaddingNone) return 0;
-  int32_t kept = out.Length() - start;
-  if ((rc = RemoveBlockPadding(out.Bytes() + start, kept, padding_, b))) return rc;
-  return out.SetLength(start + kept);
+  // The pad is in the last block of this call; nothing before it is looked at.
+  if (out.Length() - start < b) return kCipherBadPadding;
+  int32_t kept = b;
+  if ((rc = RemoveBlockPadding(out.Bytes() + out.Length() - b, kept, padding_, b))) return rc;
+  return out.SetLength(out.Length() - (b - kept));
 }
 
 int CNGCipher::CryptXTS(const uint8_t* in, int32_t& length, ByteString& out, bool final) {
@@ -320,6 +338,7 @@ int CNGCipher::CryptXTS(const uint8_t* in, int32_t& length, ByteString& out, boo
 int CNGCipher::Encrypt(const uint8_t* data, int32_t offset, int32_t& length, ByteString& out,
                        int32_t final) {
   const uint8_t* in = data ? data + offset : nullptr;
+  if (refusal_) return refusal_;
   if (useXTS_) return CryptXTS(in, length, out, final != 0);
   if (mode_ == kModeGCM)
     return decrypt_ ? DecryptAEAD(data, offset, length, out, final)
@@ -337,7 +356,9 @@ int CNGCipher::StartAEAD(const uint8_t* nonce, int32_t nonceLength, int32_t tagL
   std::memset(chainIV_, 0, sizeof(chainIV_));
   std::memset(macContext_, 0, sizeof(macContext_));
   std::memset(&info_, 0, sizeof(info_));
-  if (tagLength < 1 || tagLength > 16) return kCipherBadTagLength;
+  // The tag rule of the own engine: 0 asks for the default 12 bytes, else 12 to 16.
+  if (tagLength == 0) tagLength = 12;
+  if (int rc = ValidateTagBits(kModeGCM, 8 * tagLength)) return rc;
   tagLength_ = tagLength;
   if (nonce && nonceLength > 0) {
     const int32_t n = nonceLength > 16 ? 16 : nonceLength;
@@ -360,6 +381,7 @@ int CNGCipher::StartAEAD(const uint8_t* nonce, int32_t nonceLength, int32_t tagL
 }
 
 int CNGCipher::CryptGCM(const uint8_t* in, int32_t length, ByteString& out, bool final) {
+  if (refusal_) return refusal_;
   if (!key_) return kProviderNoCNGAlgorithm;
   const plat::CngSymmetricFunctions& t = plat::CngSymmetricTable();
   if (length < 0) length = 0;

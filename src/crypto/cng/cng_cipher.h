@@ -94,6 +94,7 @@ class CNGCipher : public CipherEngine {
   AuthInfo info_ = {};
   CNGXTSContext xts_;
   bool useXTS_ = false;
+  int refusal_ = 0;  // the code every process call returns (AES-GCM outside GCM mode)
 };
 
 }  // namespace tavrel

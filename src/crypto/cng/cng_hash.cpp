@@ -29,8 +29,11 @@ void CNGHash::DestroyHash() {
 
 int CNGHash::SetKey(int32_t index, const void* key, int32_t keyLength) {
   keyed_ = true;
+  // An empty key is a key too: a reused engine must not keep the previous one.
   if (key && keyLength > 0) {
     if (int result = key_.Assign(key, keyLength)) return result;
+  } else {
+    key_.Clear();
   }
   return SelectAlgorithm(index);
 }

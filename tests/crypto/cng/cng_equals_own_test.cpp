@@ -255,9 +255,12 @@ TEST_F(CNGTest, LengthAndModeRefusals) {
   EXPECT_EQ(c.Init(0, key.data(), 16, iv.data(), 8, 0, 1, 1, ""), 602);
   EXPECT_EQ(c.Init(0, key.data(), 16, iv.data(), 16, 0, 3, 1, ""), 604);
   ASSERT_EQ(c.Init(0, key.data(), 16, iv.data(), 16, 0, 1, 1, ""), 0);
+  // A non-final call takes the whole blocks and says so; a final one must be whole blocks.
   ByteString out;
   int32_t n = 20;
-  EXPECT_EQ(c.Encrypt(key.data(), 0, n, out, 0), 602);
+  EXPECT_EQ(c.Encrypt(key.data(), 0, n, out, 0), 0);
+  EXPECT_EQ(n, 16);
+  n = 20;
   EXPECT_EQ(c.Encrypt(key.data(), 0, n, out, 1), 602);
 }
 
@@ -286,9 +289,11 @@ TEST_F(CNGTest, GCMEqualsOwnAndDetectsTampering) {
     ASSERT_EQ(cng.EncryptAEAD(data.data(), 0, 64, chained, 0), 0);
     ASSERT_EQ(cng.EncryptAEAD(data.data(), 64, 36, chained, 1), 0);
     if (test::Hex(chained) != test::Hex(b)) {
+      // Wine's bcrypt ignores BCRYPT_AUTH_MODE_CHAIN_CALLS_FLAG ("call chaining not
+      // implemented"): each call starts again from the nonce, whatever the engine passes.
       std::printf(
           "[ NOTE ] the system's CNG does not continue chained GCM calls (Wine restarts "
-          "the counter); the two-call comparison is skipped\n");
+          "the counter at each call); the two-call comparison is skipped\n");
     }
 
     CNGCipher dec;
