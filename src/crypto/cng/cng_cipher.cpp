@@ -325,7 +325,12 @@ int CNGCipher::Crypt(const uint8_t* in, int32_t& length, ByteString& out, bool f
 
 int CNGCipher::CryptXTS(const uint8_t* in, int32_t& length, ByteString& out, bool final) {
   if (length < 0) length = 0;
-  if (!final) length -= length % 16;
+  // Each transform starts a data unit: a non-final call takes whole units only (and says so),
+  // so a message split anywhere gives what one call gives.
+  if (!final) {
+    const int32_t unit = xts_.DataUnitLength() - xts_.DataUnitLength() % 16;
+    length -= length % (unit > 0 ? unit : 16);
+  }
   if (length == 0) return 0;
   const int32_t start = out.Length();
   int rc;

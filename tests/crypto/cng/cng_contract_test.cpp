@@ -117,6 +117,38 @@ TEST_F(CNGContract, PaddedBlockModesAnswerLikeTheOwnEngine) {
   }
 }
 
+// XTS fed in pieces that end inside data units: following the consumed lengths, the split
+// gives what the own engine gives in one call.
+TEST_F(CNGContract, XtsSplitAnywhereEqualsOneCall) {
+  const Bytes key = Pattern(64, 0x13);
+  const struct {
+    int32_t unitLength, total;
+    std::vector<int32_t> pieces;
+  } kCases[] = {{4096, 20480, {1808, 13792, 4864}}, {512, 1024, {16}}, {512, 1040, {528, 16}}};
+  for (const auto& c : kCases) {
+    for (int32_t decrypt = 0; decrypt <= 1; ++decrypt) {
+      SCOPED_TRACE(::testing::Message() << "unit " << c.unitLength << " total " << c.total
+                                        << (decrypt ? " decrypt" : " encrypt"));
+      const std::string options = "AESXTSDataUnitLength=" + std::to_string(c.unitLength);
+      const Bytes data = Pattern(static_cast<size_t>(c.total), 5);
+      CNGCipher cng;
+      const int init =
+          cng.Init(0, key.data(), 64, nullptr, 0, decrypt, kModeXTS, 0, options.c_str());
+      if (!test::CNGLoaded()) {
+        EXPECT_EQ(init, 600);
+        continue;
+      }
+      ASSERT_EQ(init, 0);
+      SymmetricCipher own;
+      ASSERT_EQ(own.Init(0, key.data(), 64, nullptr, 0, decrypt, kModeXTS, 0, options.c_str()), 0);
+      const Trace split = Drive(cng, data, c.pieces, true);
+      const Trace once = Drive(own, data, {}, true);
+      EXPECT_EQ(split.codes.back(), 0);
+      EXPECT_EQ(test::ToHex(split.out), test::ToHex(once.out));
+    }
+  }
+}
+
 TEST_F(CNGContract, PaddingCodesOutsideOneToFiveFailAtInit) {
   for (int32_t padding : {6, 9}) {
     for (int32_t id : {0, 2, 15}) {
