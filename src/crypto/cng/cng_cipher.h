@@ -2,9 +2,13 @@
 // through CNGXTSContext, with the calling contract, block modes, paddings and options of
 // SymmetricCipher. CNG runs without its own padding; the paddings are applied here.
 //
+// Non-final calls take whole blocks (XTS: whole data units) and write back how many; decrypting
+// with padding, they leave the last block to the final call, which unpads it.
+//
 // Results: 0, 600 (unsupported id, missing functions, no full-block CFB), 601 (key length), 602
-// (IV or data length), 604 (no CNG chaining mode), 2004 (bad padding), 2010 (GCM tag mismatch),
-// 200, or a CNG status unchanged.
+// (IV or data length), 604 (no CNG chaining mode), 2001 (AES-GCM outside GCM mode), 2004 (bad
+// padding or padding code), 2009 (tag length), 2010 (GCM tag mismatch), 200, or a CNG status
+// unchanged.
 #pragma once
 
 #include <cstdint>
