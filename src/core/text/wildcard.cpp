@@ -1,5 +1,6 @@
 #include "core/text/wildcard.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -59,65 +60,122 @@ Step MatchElement(const char* p, int32_t plen, int32_t* pi, char t, bool noCase)
   return (noCase ? FoldAscii(c) == FoldAscii(t) : c == t) ? Step::kMatch : Step::kMismatch;
 }
 
-// The pattern positions still alive after each text byte, kept as one flag per position (a
-// set of states, not a backtracking search). A plain single-backtrack matcher would not do: where
-// a set's range takes its closing bracket as a bound, the elements that follow the set depend on
-// the byte it matched.
-class States {
+// The pattern positions still alive after each text byte (a set of states, not a backtracking
+// search). A plain single-backtrack matcher would not do: where a set's range takes its closing
+// bracket as a bound, the elements that follow the set depend on the byte it matched.
+//
+// A run of '*' is one state: every star of a run stands for the same rest of the pattern, so a
+// run is entered through the end of the run and kept alive by its last star. With the live
+// positions held as a list, each text byte costs the live states alone, never the pattern length
+// or the length of a run.
+class StateSets {
  public:
-  explicit States(int32_t count) {
-    flags_ = count <= kInline
-                 ? inline_
-                 : static_cast<uint8_t*>(plat::HeapAlloc(static_cast<std::size_t>(count)));
-    if (flags_) std::memset(flags_, 0, static_cast<std::size_t>(count));
+  // One entry per pattern position, the end of the pattern included.
+  explicit StateSets(int32_t patternLength) {
+    const std::size_t n = static_cast<std::size_t>(patternLength) + 1;
+    if (n > SIZE_MAX / kBytesPerPosition) return;
+    const std::size_t bytes = n * kBytesPerPosition;
+    void* block = bytes <= sizeof inline_ ? inline_ : plat::HeapAlloc(bytes);
+    if (!block) return;
+    block_ = block;
+    // Four-byte arrays first, then the flags, so every array is aligned.
+    runEnd = static_cast<int32_t*>(block);
+    current = runEnd + n;
+    next = current + n;
+    inNext = reinterpret_cast<uint8_t*>(next + n);
+    std::memset(inNext, 0, n);
   }
-  ~States() {
-    if (flags_ && flags_ != inline_) plat::HeapFree(flags_);
+  ~StateSets() {
+    if (block_ && block_ != inline_) plat::HeapFree(block_);
   }
-  States(const States&) = delete;
-  States& operator=(const States&) = delete;
-  bool ok() const { return flags_ != nullptr; }
-  uint8_t* flags() { return flags_; }
+  StateSets(const StateSets&) = delete;
+  StateSets& operator=(const StateSets&) = delete;
+  bool ok() const { return block_ != nullptr; }
+
+  int32_t* runEnd = nullptr;  // for each position, the first position after the '*' run there
+  int32_t* current = nullptr;
+  int32_t* next = nullptr;
+  uint8_t* inNext = nullptr;  // whether a position is already in next
 
  private:
-  static constexpr int32_t kInline = 256;
-  uint8_t inline_[kInline];
-  uint8_t* flags_;
+  static constexpr std::size_t kBytesPerPosition = 3 * sizeof(int32_t) + 1;
+  static constexpr std::size_t kInlinePositions = 64;
+  alignas(int32_t) uint8_t inline_[kInlinePositions * kBytesPerPosition];
+  void* block_ = nullptr;
 };
 
-// Marks position i and, through any run of '*' there, the positions after it.
-void Reach(uint8_t* states, const char* p, int32_t plen, int32_t i) {
-  while (i < plen && p[i] == '*') states[i++] = 1;
-  states[i] = 1;
-}
+class Matcher {
+ public:
+  Matcher(const char* p, int32_t plen, bool noCase, StateSets& s)
+      : p_(p), plen_(plen), noCase_(noCase), s_(s) {
+    s_.runEnd[plen] = plen;
+    for (int32_t i = plen - 1; i >= 0; --i) s_.runEnd[i] = p[i] == '*' ? s_.runEnd[i + 1] : i;
+  }
+
+  bool Run(const char* t, int32_t tlen) {
+    Reach(0);
+    if (accepted_) return true;
+    Swap();
+    for (int32_t ti = 0; ti < tlen; ++ti) {
+      if (currentCount_ == 0) return false;
+      for (int32_t k = 0; k < currentCount_; ++k) {
+        int32_t pi = s_.current[k];
+        if (pi == plen_) continue;  // the pattern is used up but the text goes on
+        if (p_[pi] == '*') {
+          Reach(pi);  // the '*' takes this byte too
+          continue;
+        }
+        int32_t after = pi;
+        if (MatchElement(p_, plen_, &after, t[ti], noCase_) == Step::kMatch) Reach(after);
+      }
+      if (accepted_) return true;
+      Swap();
+    }
+    for (int32_t k = 0; k < currentCount_; ++k)
+      if (s_.current[k] == plen_) return true;
+    return false;
+  }
+
+ private:
+  // Position i becomes live; a run of '*' there through its last star, together with the
+  // position after the run. A run that ends the pattern matches whatever text is left.
+  void Reach(int32_t i) {
+    const int32_t end = s_.runEnd[i];
+    if (end > i) {
+      if (end == plen_) {
+        accepted_ = true;
+        return;
+      }
+      Add(end - 1);
+    }
+    Add(end);
+  }
+  void Add(int32_t i) {
+    if (s_.inNext[i]) return;
+    s_.inNext[i] = 1;
+    s_.next[nextCount_++] = i;
+  }
+  // The states reached become the current ones; the list of the next byte starts empty.
+  void Swap() {
+    for (int32_t k = 0; k < nextCount_; ++k) s_.inNext[s_.next[k]] = 0;
+    std::swap(s_.current, s_.next);
+    currentCount_ = nextCount_;
+    nextCount_ = 0;
+  }
+
+  const char* p_;
+  const int32_t plen_;
+  const bool noCase_;
+  StateSets& s_;
+  int32_t currentCount_ = 0;
+  int32_t nextCount_ = 0;
+  bool accepted_ = false;
+};
 
 bool Match(const char* t, int32_t tlen, const char* p, int32_t plen, bool noCase) {
-  States a(plen + 1);
-  States b(plen + 1);
-  if (!a.ok() || !b.ok()) return false;
-  uint8_t* current = a.flags();
-  uint8_t* next = b.flags();
-  Reach(current, p, plen, 0);
-  for (int32_t ti = 0; ti < tlen; ++ti) {
-    std::memset(next, 0, static_cast<std::size_t>(plen) + 1);
-    bool alive = false;
-    for (int32_t pi = 0; pi < plen; ++pi) {
-      if (!current[pi]) continue;
-      if (p[pi] == '*') {
-        Reach(next, p, plen, pi);  // the '*' takes this byte too
-        alive = true;
-        continue;
-      }
-      int32_t after = pi;
-      if (MatchElement(p, plen, &after, t[ti], noCase) == Step::kMatch) {
-        Reach(next, p, plen, after);
-        alive = true;
-      }
-    }
-    if (!alive) return false;
-    std::swap(current, next);
-  }
-  return current[plen] != 0;
+  StateSets sets(plen);
+  if (!sets.ok()) return false;
+  return Matcher(p, plen, noCase, sets).Run(t, tlen);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Glob-style wildcard matching: '*' any run of bytes, '?' any one byte, "[...]" a set of bytes
 // and ranges x-y (either order, never case-folded), '\' takes the next byte literally. The
 // matcher runs without recursion or backtracking, in time bounded by text length times pattern
-// length (times the length of a set), whatever the pattern: host names from certificates reach
-// it.
+// length (times the length of a set), whatever the pattern, and a run of '*' costs what one '*'
+// costs: host names from certificates reach it.
 #pragma once
 
 #include <cstdint>

@@ -60,8 +60,8 @@ TEST(Wildcard, DocumentedCases) {
 TEST(Wildcard, AgreesWithTheRecursiveRulesOnEveryShortInput) {
   // Every pattern of up to three elements over a small alphabet against every text of up to
   // four bytes over the same letters.
-  const std::vector<std::string> elements = {"a",     "b",   "A", "*", "?",  "[ab]",
-                                             "[b-a]", "\\*", "[", "]", "[a-"};
+  const std::vector<std::string> elements = {"a",     "b",   "A", "*", "**",  "?",  "[ab]",
+                                             "[b-a]", "\\*", "[", "]", "[a-", "-*]"};
   const std::vector<std::string> letters = {"a", "b", "A", "*"};
   std::vector<std::string> texts = {""};
   for (size_t begin = 0, len = 0; len < 4; ++len) {
@@ -100,6 +100,34 @@ TEST(Wildcard, PathologicalPatternsTakeBoundedTime) {
   EXPECT_TRUE(WildcardMatchCStr(text.c_str(), "*a*a*a*a*a*a*a*a*a", false));
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 2000);
+}
+
+TEST(Wildcard, RunsOfStarsCostNoMoreThanOneStar) {
+  const std::string text(20000, 'a');
+  const std::string run(5001, '*');
+  struct Case {
+    std::string pattern;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {run, true},
+      {run + "b", false},
+      {run + "a", true},
+      {"a" + run + "a" + run + "a", true},
+      {"a" + run + "a" + run + "b", false},
+      {run + "?" + run + "?" + run + "b", false},
+      {"\\" + run + "a", false},  // the first star is a literal one
+      {std::string(801, '*') + "[b-c]", false},
+  };
+  auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.match,
+              WildcardMatchNoCase(text.data(), static_cast<int32_t>(text.size()), c.pattern.data(),
+                                  static_cast<int32_t>(c.pattern.size()), false))
+        << c.pattern.substr(0, 8) << "... (" << c.pattern.size() << " bytes)";
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
 }
 
 }  // namespace
