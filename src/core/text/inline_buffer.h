@@ -98,7 +98,10 @@ class InlineBuffer {
     const char* src = static_cast<const char*>(source);
     if (n > N) {
       if (n > capacity_) {
-        int32_t newCapacity = n + n / 2;
+        // Half again of n, in 64 bits: past 2^31 - 1 the capacity leaves the length model.
+        const int64_t grown = int64_t{n} + n / 2;
+        if (grown > INT32_MAX) return kResultOutOfMemory;
+        const int32_t newCapacity = static_cast<int32_t>(grown);
         std::size_t blockSize = static_cast<std::size_t>(newCapacity) + 1;
         if (!src) {
           if (!heap_) {

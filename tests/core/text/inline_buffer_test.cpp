@@ -145,6 +145,28 @@ TEST(InlineBuffer, FailedGrowthKeepsTheOldContent) {
   EXPECT_EQ(std::string(120, 'k'), s.CStr());
 }
 
+TEST(InlineBuffer, GrowthPastTheLengthModelIsRefused) {
+  // Lengths whose growth (half again) passes 2^31 - 1; nothing may be allocated or copied.
+  struct Case {
+    int32_t initial;  // inline or on the heap before the growth
+    int32_t length;
+    bool zeroFill;  // SetLength instead of SetData
+  };
+  const Case cases[] = {
+      {5, 0x55555556, false}, {5, INT32_MAX, false}, {300, 0x55555556, false},
+      {300, INT32_MAX, true}, {5, 0x60000000, true},
+  };
+  for (const Case& c : cases) {
+    ByteString s(std::string(static_cast<size_t>(c.initial), 'q').c_str());
+    const int32_t capacity = s.Capacity();
+    const int result = c.zeroFill ? s.SetLength(c.length) : s.SetData(c.length, nullptr);
+    EXPECT_EQ(kResultOutOfMemory, result) << c.initial << " " << c.length;
+    EXPECT_EQ(c.initial, s.Length());
+    EXPECT_EQ(capacity, s.Capacity());
+    EXPECT_EQ(std::string(static_cast<size_t>(c.initial), 'q'), s.CStr());
+  }
+}
+
 TEST(InlineBuffer, ZeroMemoryWipesEveryReleasedBlock) {
   // The wipe covers the content; what lies beyond it in a block is whatever the heap handed out
   // (possibly a temporary's unwiped bytes), so only the first 150 bytes, content in every block
