@@ -166,7 +166,9 @@ int ByteBuffer::WriteBlockCStr(const char* text) {
 
 int ByteBuffer::WriteAt(const void* data, int32_t offset, int32_t length) {
   if (!EnsureShared()) return kResultOutOfMemory;
-  if (offset < 0 || length <= 0 || !data) return 0;
+  // A range that starts before the bytes or runs backwards is refused like a read past the end.
+  if (offset < 0 || length < 0) return kResultPastEnd;
+  if (length == 0 || !data) return 0;
   int64_t end = static_cast<int64_t>(offset) + length;
   if (end > INT32_MAX) return kResultOutOfMemory;
   if (end > Size()) {

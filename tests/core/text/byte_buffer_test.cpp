@@ -99,6 +99,27 @@ TEST(ByteBuffer, FixUpWritersOverwriteWithoutMovingTheCursor) {
   }
 }
 
+TEST(ByteBuffer, FixUpWritersRefuseARangeBeforeTheBytesWith1080) {
+  struct Case {
+    const char* name;
+    std::function<int(ByteBuffer&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"bytes at -1", [](ByteBuffer& b) { return b.WriteAt("ab", -1, 2); }},
+      {"uint16 at -1", [](ByteBuffer& b) { return b.PutUInt16At(-1, 0xABCD); }},
+      {"uint24 at -5", [](ByteBuffer& b) { return b.PutUInt24At(-5, 1); }},
+      {"uint32 at INT32_MIN", [](ByteBuffer& b) { return b.PutUInt32At(INT32_MIN, 1); }},
+      {"negative length", [](ByteBuffer& b) { return b.WriteAt("ab", 2, -1); }},
+  };
+  for (const Case& c : cases) {
+    ByteBuffer b;
+    for (int i = 0; i < 4; ++i) b.WriteByte(9);
+    EXPECT_EQ(kResultPastEnd, c.write(b)) << c.name;
+    EXPECT_EQ(Bytes({9, 9, 9, 9}), Content(b)) << c.name;
+    EXPECT_EQ(4, b.Cursor()) << c.name;
+  }
+}
+
 TEST(ByteBuffer, CheckedReadersRefuseShortInputWith1080) {
   ByteBuffer b = Over({0x01, 0x02});
   uint32_t value = 77;
