@@ -138,6 +138,11 @@ static int __stdcall OnEvent(void* context, int id, int count, void* params[], i
       if (seen->queryMode == 2) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)kByRef, 1);
       if (seen->queryMode == 3) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, L"Gr\u00fc\u00dfe", 2);
       if (seen->queryMode == 4) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)kWideByRef, 2);
+      /* pointers into the text just read */
+      if (seen->queryMode == 5 && narrow) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)(narrow + 1), 1);
+      if (seen->queryMode == 6 && narrow) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(narrow + 1), 1);
+      if (seen->queryMode == 7 && wide) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)(wide + 1), 2);
+      if (seen->queryMode == 8 && wide) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(wide + 1), 2);
       CHECK(EvtStr(handle, 5, "x", 1) == 0);
       CHECK(EvtStr(handle, TAVREL_EVTSTR_GET, 0, 3) == 0);
       params[1] = (void*)1;                   /* accept */
@@ -310,10 +315,10 @@ static void TestEvents(void) {
   CHECK(seen.terminated);
 
   /* writable texts, booleans, integers and 64-bit values come back */
-  const int modes[] = {0, 1, 2, 3, 4};
+  const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
   const char* expected[] = {"message", "changed", "by reference", "Gr\xc3\xbc\xc3\x9f" "e",
-                            "\xc3\xa9t\xc3\xa9"};
-  for (int i = 0; i < 5; ++i) {
+                            "\xc3\xa9t\xc3\xa9", "essage", "essage", "essage", "essage"};
+  for (int i = 0; i < 9; ++i) {
     seen.queryMode = modes[i];
     PSet(probe, kEnabled, 0, 0, 0);
     CHECK(Fire(probe, "Query") == 0);

@@ -92,9 +92,9 @@ int EventDelivery::Deliver(int32_t eventId, const char* name, EventArg* args, in
           ByteString copy(text ? text : kEmptyText);
           target->AssignString(copy);
         }
-        // The target's bytes may move: the record must not keep pointing at them.
-        if (record && record->Narrow == target->CStr() && !(record->Owns & EventText::kOwnsNarrow))
-          record->Clear();
+        // A borrowed text (the target's bytes, anywhere inside them, or the host's) is not
+        // guaranteed past the handler: the record must not keep pointing at it.
+        if (record && record->Narrow && !(record->Owns & EventText::kOwnsNarrow)) record->Clear();
         break;
       }
       default:  // 64-bit values were written through their address; texts are read-only

@@ -1,5 +1,6 @@
 #include "core/events/event_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -36,16 +37,31 @@ void EventText::Clear() {
   Wide = nullptr;
   Owns = 0;
   Error = 0;
+  narrowBytes_ = 0;
+  wideBytes_ = 0;
+}
+
+bool EventText::InsideOwned(const void* text) const {
+  const auto inside = [text](const void* block, size_t bytes) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(text);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
+    return block && p >= begin && p - begin < bytes;
+  };
+  return (text && (Owns & kOwnsNarrow) && inside(Narrow, narrowBytes_)) ||
+         (text && (Owns & kOwnsWide) && inside(Wide, wideBytes_));
 }
 
 void EventText::SetNarrowRef(const char* text) {
   if (text == Narrow) return;
+  // A text inside a block of this record would go with it: the record keeps a copy instead.
+  if (InsideOwned(text)) return TakeNarrowCopy(text);
   Clear();
   Narrow = const_cast<char*>(text);
 }
 
 void EventText::SetWideRef(const char16_t* text) {
   if (text == Wide) return;
+  if (InsideOwned(text)) return TakeWideCopy(text);
   Clear();
   Wide = const_cast<char16_t*>(text);
 }
@@ -53,14 +69,8 @@ void EventText::SetWideRef(const char16_t* text) {
 void EventText::SetNarrowCopy(const char* text) {
   if (text == Narrow) return;
   if (text && Narrow && std::strcmp(text, Narrow) == 0) return;
-  Clear();
-  if (!text) return;
-  size_t n = std::strlen(text);
-  char* copy = NewBlock<char>(n + 1);
-  if (!copy) return Fail();
-  std::memcpy(copy, text, n);
-  Narrow = copy;
-  Owns |= kOwnsNarrow;
+  if (!text) return Clear();
+  TakeNarrowCopy(text);
 }
 
 void EventText::SetWideCopy(const char16_t* text) {
@@ -69,13 +79,30 @@ void EventText::SetWideCopy(const char16_t* text) {
     size_t n = WideLength(text);
     if (n == WideLength(Wide) && std::memcmp(text, Wide, n * sizeof(char16_t)) == 0) return;
   }
+  if (!text) return Clear();
+  TakeWideCopy(text);
+}
+
+// The copy is made before the held forms are released: the text may lie inside them.
+void EventText::TakeNarrowCopy(const char* text) {
+  size_t n = std::strlen(text);
+  char* copy = NewBlock<char>(n + 1);
+  if (!copy) return Fail();
+  std::memcpy(copy, text, n);
   Clear();
-  if (!text) return;
+  Narrow = copy;
+  narrowBytes_ = n + 1;
+  Owns |= kOwnsNarrow;
+}
+
+void EventText::TakeWideCopy(const char16_t* text) {
   size_t n = WideLength(text);
   char16_t* copy = NewBlock<char16_t>(n + 1);
   if (!copy) return Fail();
   std::memcpy(copy, text, n * sizeof(char16_t));
+  Clear();
   Wide = copy;
+  wideBytes_ = (n + 1) * sizeof(char16_t);
   Owns |= kOwnsWide;
 }
 
@@ -108,6 +135,7 @@ void EventText::MakeNarrow() {
     return Fail();
   }
   Narrow = block;
+  narrowBytes_ = static_cast<size_t>(n) + 1;
   Owns |= kOwnsNarrow;
 }
 
@@ -122,6 +150,7 @@ void EventText::MakeWide() {
     return Fail();
   }
   Wide = block;
+  wideBytes_ = (static_cast<size_t>(n) + 2) * sizeof(char16_t);
   Owns |= kOwnsWide;
 }
 

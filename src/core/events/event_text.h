@@ -4,6 +4,7 @@
 // until the next set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrel {
@@ -20,7 +21,8 @@ class EventText {
 
   // Frees the owned forms; both forms become null, Owns and Error 0.
   void Clear();
-  // Hold the text without owning it (nothing happens when it is the pointer already held).
+  // Hold the text without owning it (nothing happens when it is the pointer already held). A
+  // text inside a block the record owns (a pointer into what the host just read) is copied.
   void SetNarrowRef(const char* text);
   void SetWideRef(const char16_t* text);
   // Own a copy of the text (nothing happens when the same text is already held).
@@ -41,6 +43,12 @@ class EventText {
   void MakeNarrow();
   void MakeWide();
   void Fail();
+  bool InsideOwned(const void* text) const;
+  void TakeNarrowCopy(const char* text);
+  void TakeWideCopy(const char16_t* text);
+
+  size_t narrowBytes_ = 0;  // sizes of the owned blocks
+  size_t wideBytes_ = 0;
 };
 
 // Tavrel_EvtStr: mode 0 get, 1 set by reference, 2 set by copy; kind 1 narrow, 2 UTF-16.

@@ -171,6 +171,37 @@ TEST(EventDelivery, UnchangedWritableTextStaysAndEachEventSeesItsOwnText) {
   EXPECT_EQ(seen, (std::vector<std::u16string>{u"first", u"second"}));
 }
 
+// A handler that reads the writable text and sets a pointer into what it read: the answer is
+// that tail, and after the event the record borrows nothing (neither the answer's bytes nor
+// any other text) that could move or go.
+TEST(EventDelivery, WritableTextSetFromInsideTheTextItReadComesBack) {
+  struct Case {
+    int mode, kind;
+  };
+  static Case current;
+  const Case cases[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+  Host host;
+  host.edit = [](void* params[], int[]) {
+    EventText* record = static_cast<EventText*>(params[0]);
+    void* read = EventTextCommand(record, 0, nullptr, current.kind);
+    void* tail = current.kind == 1 ? static_cast<void*>(static_cast<char*>(read) + 1)
+                                   : static_cast<void*>(static_cast<char16_t*>(read) + 1);
+    EventTextCommand(record, current.mode, tail, current.kind);
+  };
+  Fixture f(&host);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind);
+    current = c;
+    TextString answer(std::string(150, 'x').append("message").c_str());  // on the heap
+    EventArg args[] = {EventArg::WritableText(&answer, 0)};
+    ASSERT_EQ(f.events.Deliver(1, "Query", args, 1), 0);
+    EXPECT_EQ(std::string(answer.CStr()), std::string(149, 'x').append("message"));
+    const EventText* record = f.events.Slots().Peek(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(!record->Narrow || (record->Owns & EventText::kOwnsNarrow));
+  }
+}
+
 TEST(EventDelivery, FailingHandlerSetsTheEventErrorOnceAndRaisesError) {
   Host host;
   host.answer = 7;

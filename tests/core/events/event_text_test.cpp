@@ -54,6 +54,43 @@ TEST(EventText, EverySetModeRoundTripsThroughBothForms) {
   }
 }
 
+// The host reads the text and sets a pointer into what it read (its tail): the record must take
+// that text before it lets its own blocks go, in every mode and kind.
+TEST(EventText, SetFromAPointerIntoTheHeldTextKeepsThatText) {
+  struct Case {
+    const char* name;
+    int heldBy;    // how the record got "abcdef": 1 narrow copy, 2 UTF-16 copy, 3 narrow reference
+    int readKind;  // the form the host reads (the record makes it when it is missing)
+    int mode;
+    int kind;
+  };
+  const Case cases[] = {
+      {"narrow copy of a narrow copy", 1, 1, 2, 1},
+      {"narrow reference into a narrow copy", 1, 1, 1, 1},
+      {"UTF-16 copy of a UTF-16 copy", 2, 2, 2, 2},
+      {"UTF-16 reference into a UTF-16 copy", 2, 2, 1, 2},
+      {"narrow reference into a converted narrow form", 2, 1, 1, 1},
+      {"UTF-16 copy of a converted UTF-16 form", 3, 2, 2, 2},
+      {"UTF-16 reference into a converted UTF-16 form", 3, 2, 1, 2},
+  };
+  static const char kCallerText[] = "abcdef";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventText t(kUTF8);
+    if (c.heldBy == 1) t.SetNarrowCopy("abcdef");
+    if (c.heldBy == 2) t.SetWideCopy(u"abcdef");
+    if (c.heldBy == 3) t.SetNarrowRef(kCallerText);
+    void* read = Get(t, c.readKind);
+    ASSERT_NE(read, nullptr);
+    void* tail = c.readKind == 1 ? static_cast<void*>(static_cast<char*>(read) + 2)
+                                 : static_cast<void*>(static_cast<char16_t*>(read) + 2);
+    EXPECT_EQ(EventTextCommand(&t, c.mode, tail, c.kind), nullptr);
+    // What event delivery reads back after the handler, and what the host reads next.
+    EXPECT_EQ(Narrow(t.GetNarrow()), "cdef");
+    EXPECT_EQ(Wide(t.GetWide()), u"cdef");
+  }
+}
+
 TEST(EventText, CopyOfTheHeldTextChangesNothing) {
   EventText t(kUTF8);
   t.SetNarrowCopy("same");
