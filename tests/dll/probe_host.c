@@ -391,9 +391,10 @@ static int __attribute__((thiscall)) TsErrorCode(TavrelStreamObject* self) {
   (void)self;
   return 33;
 }
+/* answers its argument as the byte: a host's boolean need not be 0 or 1 */
 static unsigned char __attribute__((thiscall)) TsQuery(TavrelStreamObject* self, int arg) {
   (void)self;
-  return arg == 1;
+  return (unsigned char)arg;
 }
 static long long __attribute__((thiscall)) TsGet64(TavrelStreamObject* self) {
   (void)self;
@@ -463,6 +464,13 @@ static void TestStreamObjects(void) {
   CHECK(Stream(&ts, 503, 0, 0) == 8 && ts.flushed == 1);
   void* queryArgs[1] = {(void*)1};
   CHECK(Stream(&ts, 505, queryArgs, &flag) == 0 && flag == 1);
+  for (int host = 0; host < 256; host += 85) { /* 0, 85, 170, 255 */
+    queryArgs[0] = (void*)(intptr_t)host;
+    flag = 9;
+    CHECK(Stream(&ts, 505, queryArgs, &flag) == 0 && flag == (host != 0));
+  }
+  queryArgs[0] = (void*)2;
+  CHECK(Stream(&ts, 505, queryArgs, &flag) == 0 && flag == 1);
   unsigned int words[2] = {0, 0};
   CHECK(Stream(&ts, 506, 0, words) == 0 && words[0] == 6 && words[1] == 5);
   long long value = 2;
@@ -471,6 +479,8 @@ static void TestStreamObjects(void) {
   CHECK(Stream(&ts, 508, 0, &result) == 0 && strcmp((const char*)result, "no error") == 0);
   CHECK(Stream(&ts, 509, 0, &code) == 0 && code == 33);
   CHECK(Stream(&ts, 600, 0, 0) == 0);
+  /* an unknown operation does not even read the object */
+  CHECK(Stream((void*)16, 600, 0, 0) == 0 && Stream((void*)16, 499, 0, 0) == 0);
   CHECK(Stream(&ts, 504, 0, 0) == 0 && ts.closed == 1 && destroyed == 1);
 }
 

@@ -40,6 +40,8 @@ int NullStream(int operation, void* result) {
 
 int StreamCommand(StreamObject* stream, int operation, void* args[], void* result) {
   if (!stream) return NullStream(operation, result);
+  // An unknown operation does nothing: not even the stream's table is read.
+  if (operation < kStreamRead || operation > kStreamLastErrorCode) return 0;
   const StreamObjectMethods& m = *stream->methods;
   static void* const kNoArgs[2] = {nullptr, nullptr};
   if (!args) args = const_cast<void**>(kNoArgs);
@@ -57,7 +59,7 @@ int StreamCommand(StreamObject* stream, int operation, void* args[], void* resul
       m.destroy(stream, 1);
       return 0;
     case kStreamQuery: {
-      uint8_t answer = m.query(stream, ArgInt(args[0])) ? 1 : 0;
+      const uint8_t answer = m.query(stream, ArgInt(args[0])) != 0 ? 1 : 0;
       if (result) *static_cast<uint8_t*>(result) = answer;
       return 0;
     }

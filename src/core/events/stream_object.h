@@ -22,7 +22,8 @@ struct StreamObjectMethods {
   const char*(TAVREL_STREAMCALL* lastErrorText)(StreamObject* self);
   int32_t(TAVREL_STREAMCALL* lastErrorCode)(StreamObject* self);
   void* unused5;
-  bool(TAVREL_STREAMCALL* query)(StreamObject* self, int32_t arg);
+  // A one-byte boolean as the host's compiler returns it: any value but 0 means true.
+  uint8_t(TAVREL_STREAMCALL* query)(StreamObject* self, int32_t arg);
   int64_t(TAVREL_STREAMCALL* get64)(StreamObject* self);
   int32_t(TAVREL_STREAMCALL* set64)(StreamObject* self, int64_t value);
   int32_t(TAVREL_STREAMCALL* read)(StreamObject* self, void* buffer, int32_t count, void* result);

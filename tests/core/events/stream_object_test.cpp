@@ -45,7 +45,7 @@ const char* CALL ErrorText(StreamObject*) {
 int32_t CALL ErrorCode(StreamObject*) {
   return 33;
 }
-bool CALL Query(StreamObject*, int32_t arg) {
+uint8_t CALL Query(StreamObject*, int32_t arg) {
   return arg == 1;
 }
 int64_t CALL Get64(StreamObject*) {
@@ -125,6 +125,34 @@ TEST(StreamCommand, EachOperationReachesTheObject) {
   EXPECT_EQ(StreamCommand(&t, kStreamClose, nullptr, nullptr), 0);
   EXPECT_EQ(t.closed, 1);
   EXPECT_EQ(t.destroyed, 1u);
+}
+
+// The host's boolean is one byte of its own: any value but 0 reaches the host as 1.
+uint8_t TAVREL_STREAMCALL QueryByte(StreamObject*, int32_t arg) {
+  return static_cast<uint8_t>(arg);
+}
+
+TEST(StreamCommand, QueryAnswersZeroOrOne) {
+  StreamObjectMethods methods = kMethods;
+  methods.query = reinterpret_cast<decltype(methods.query)>(&QueryByte);
+  TextStream t;
+  t.methods = &methods;
+  for (int32_t host : {0, 1, 2, 128, 255}) {
+    uint8_t flag = 9;
+    void* args[1] = {reinterpret_cast<void*>(intptr_t{host})};
+    EXPECT_EQ(StreamCommand(&t, kStreamQuery, args, &flag), 0);
+    EXPECT_EQ(flag, host != 0 ? 1 : 0) << host;
+  }
+}
+
+TEST(StreamCommand, UnknownOperationDoesNotTouchTheStream) {
+  // No object lives at this address: any read of the stream faults.
+  StreamObject* bad = reinterpret_cast<StreamObject*>(uintptr_t{16});
+  for (int op : {600, 499, 510, 0, -1}) {
+    int32_t result = 7;
+    EXPECT_EQ(StreamCommand(bad, op, nullptr, &result), 0) << op;
+    EXPECT_EQ(result, 7) << op;
+  }
 }
 
 }  // namespace
