@@ -23,6 +23,7 @@ constexpr int kResultUnknownConfig = -1;
 
 constexpr const char kTextOutOfMemory[] = "Out of memory.";
 constexpr const char kTextInterrupted[] = "Interrupted.";
+constexpr const char kTextTimeout[] = "Timeout.";  // a wait that ran out of time (also 301)
 constexpr const char kTextNotImplemented[] = "This functionality is not yet implemented";
 constexpr const char kTextUnknownConfig[] = "Unknown config setting.";
 
@@ -111,8 +112,8 @@ class EngineBase {
   TextString ProductName;
   ShortString VersionTag;
   int32_t CharsetMode = 0;
-  EventSink* Sink = nullptr;  // the owner's event sink; null drops every event
-  void* Window = nullptr;     // hidden notification window of the socket classes
+  EventSink* Sink = nullptr;              // the owner's event sink; null drops every event
+  void* Window = nullptr;                 // hidden notification window of the socket classes
   int32_t DebugLogId = NextDebugLogId();  // identifies this engine's lines in a shared log
 };
 

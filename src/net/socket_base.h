@@ -23,8 +23,6 @@ constexpr int kResultUseWindowsMessagesBusy = 287;
 // An operation that needs the process start-up before it ran (or after its tear-down).
 constexpr int kResultNotStarted = -1;
 
-constexpr const char kTextTimeout[] = "Timeout.";
-
 class SocketBase : public EngineBase {
  public:
   SocketBase();

@@ -72,8 +72,13 @@ const MethodInfo* Component::FindMethod(int32_t index) const {
   return nullptr;
 }
 
+// Every result goes through the engine's mapping, so 301 and 200 always carry their texts
+// whatever an earlier call left. A timed-out wait is the exception: its 301 keeps "Timeout.",
+// the one thing that tells the host the deadline passed rather than an interrupt.
 int Component::MapAndStore(int result) {
-  if (core_.LastErrorText.IsEmpty()) result = core_.MapResult(result);
+  const bool timedOut =
+      result == kResultInterrupted && std::strcmp(core_.LastErrorText.CStr(), kTextTimeout) == 0;
+  if (!timedOut) result = core_.MapResult(result);
   core_.LastErrorCode = result;
   return result;
 }
@@ -141,7 +146,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
         // The UTF-16 value is stored in the code page, without its terminator.
         const char16_t* wide = WideArg(value);
         int result = converted.AssignFromWideN(wide, WideLength(wide), codePage);
-        if (result != 0) return result;
+        if (result != 0) return MapAndStore(result);
         in.data = converted.CStr();
         in.length = converted.Length();
       } else {
@@ -227,7 +232,7 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
     if (!(info->textInputs & (1u << i))) continue;
     if (wide) {
       int result = narrow[i].AssignFromWide(WideArg(params[i]), codePage);
-      if (result != 0) return result;
+      if (result != 0) return MapAndStore(result);
       narrow[i].DropLast();  // the converted terminator
       local[i] = narrow[i].Data();
     } else if (!params[i]) {
