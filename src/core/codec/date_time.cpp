@@ -59,7 +59,7 @@ SYSTEMTIME UnpackDOSDateTime(uint32_t packed) {
 // Unix ms through one of the zone conversions of file times; unchanged when it fails.
 int64_t ConvertThroughZone(int64_t ms, bool (*convert)(uint64_t, uint64_t*)) {
   FILETIME in;
-  UnixMsToFileTime(ms, &in);
+  if (!UnixMsToFileTime(ms, &in)) return ms;
   uint64_t out = 0;
   if (!convert(FileTimeValue(in), &out)) return ms;
   return FileTimeToUnixMs(MakeFileTime(out));
@@ -115,8 +115,12 @@ bool SystemTimeToFileTime(const SYSTEMTIME& st, FILETIME* ft) {
   return true;
 }
 
-void UnixMsToFileTime(int64_t unixMs, FILETIME* out) {
-  *out = MakeFileTime(static_cast<uint64_t>(unixMs + kUnixEpochInFileTimeMs) * 10000u);
+bool UnixMsToFileTime(int64_t unixMs, FILETIME* out) {
+  constexpr int64_t kFirst = -kUnixEpochInFileTimeMs;  // 1601-01-01
+  constexpr int64_t kLast = INT64_MAX / 10000 - kUnixEpochInFileTimeMs;
+  const int64_t ms = unixMs < kFirst ? kFirst : unixMs > kLast ? kLast : unixMs;
+  *out = MakeFileTime(static_cast<uint64_t>(ms + kUnixEpochInFileTimeMs) * 10000u);
+  return ms == unixMs;
 }
 
 int64_t FileTimeToUnixMs(const FILETIME& ft) {
@@ -154,10 +158,12 @@ int64_t LocalMsToUtcMs(int64_t localMs) {
 
 int SplitUnixMs(int64_t unixMs, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                 int32_t* minute, int32_t* second, int32_t* millisecond, int32_t* weekday) {
+  // A time the calendar cannot hold is refused, the fields left as they were.
   FILETIME ft;
-  UnixMsToFileTime(unixMs, &ft);
   SYSTEMTIME st;
-  if (!FileTimeToSystemTime(ft, &st)) return 0;
+  if (!UnixMsToFileTime(unixMs, &ft) || !FileTimeToSystemTime(ft, &st)) {
+    return kErrorInvalidParameter;
+  }
   Store(year, st.wYear);
   Store(month, st.wMonth);
   Store(day, st.wDay);
@@ -234,9 +240,12 @@ int LocalFileTimeToUTC(const FILETIME& local, FILETIME* utc) {
 
 uint32_t UnixMsToDOSDateTime(int64_t unixMs) {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  SplitUnixMs(UtcMsToLocalMs(unixMs), &year, &month, &day, &hour, &minute, &second, nullptr,
-              nullptr);
-  if (year < 1980) return 0;
+  if (SplitUnixMs(UtcMsToLocalMs(unixMs), &year, &month, &day, &hour, &minute, &second, nullptr,
+                  nullptr) != 0) {
+    return 0;
+  }
+  // Seven bits of year: 1980 to 2107. Any other year is refused with 0, never wrapped.
+  if (year < 1980 || year > 2107) return 0;
   return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
          (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
          (static_cast<uint32_t>(minute) << 5) | (static_cast<uint32_t>(second) / 2);

@@ -49,7 +49,9 @@ extern const char* const kMonthAbbreviations[12];   // "Jan" .. "Dec"
 extern const char* const kWeekdayAbbreviations[7];  // "Sun" .. "Sat"
 
 // ---- conversions and the current time
-void UnixMsToFileTime(int64_t unixMs, FILETIME* out);
+// False when the time lies outside the file times (1601-01-01 to 2^63 - 1 ticks): the output is
+// then the nearest end.
+bool UnixMsToFileTime(int64_t unixMs, FILETIME* out);
 int64_t FileTimeToUnixMs(const FILETIME& ft);  // truncates toward zero
 int64_t NowUnixMs();
 int64_t NowUnixSeconds();                     // rounded toward minus infinity
@@ -61,7 +63,8 @@ int64_t NowFileTimeMs();
 int64_t UtcMsToLocalMs(int64_t unixMs);
 int64_t LocalMsToUtcMs(int64_t localMs);
 
-// Fields of a UTC time; the weekday pointer may be null. Returns 0.
+// Fields of a UTC time; the weekday pointer may be null. Returns 0, or 87 (the fields untouched)
+// for a time outside the years 1601 to 30827.
 int SplitUnixMs(int64_t unixMs, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                 int32_t* minute, int32_t* second, int32_t* millisecond, int32_t* weekday);
 // The Unix ms of the fields taken as UTC. Returns 0.
@@ -88,7 +91,8 @@ int NowDateTimeFields(int32_t* year, int32_t* month, int32_t* day, int32_t* hour
 // 0 or the system error.
 int UTCFileTimeToLocal(const FILETIME& utc, FILETIME* local);
 int LocalFileTimeToUTC(const FILETIME& local, FILETIME* utc);
-// Local time packed as year-1980:7 month:4 day:5 hour:5 minute:6 second/2:5; 0 before 1980.
+// Local time packed as year-1980:7 month:4 day:5 hour:5 minute:6 second/2:5; 0 when the local
+// year is outside 1980 to 2107.
 uint32_t UnixMsToDOSDateTime(int64_t unixMs);
 int64_t DOSDateTimeToUnixMs(uint32_t dosDateTime);  // the packed time taken as local time
 int DOSDateTimeToFileTime(uint32_t dosDateTime, FILETIME* out);  // no zone conversion

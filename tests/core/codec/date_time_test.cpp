@@ -33,6 +33,65 @@ TEST(DateTime, FileTimeAndUnixMsShareTheEpochOffset) {
   EXPECT_EQ(FileTimeToUnixMs(MakeFileTime(116444735999990000u)), -1);
 }
 
+TEST(DateTime, TimesOutsideTheFileTimesAreClampedAndReported) {
+  constexpr int64_t kFirst = -11644473600000;                    // 1601-01-01
+  constexpr int64_t kLast = INT64_MAX / 10000 - 11644473600000;  // the last whole ms
+  struct Case {
+    int64_t ms;
+    bool inside;
+    uint64_t fileTime;
+  };
+  const Case cases[] = {
+      {INT64_MAX, false, uint64_t{INT64_MAX / 10000} * 10000},
+      {kLast + 1, false, uint64_t{INT64_MAX / 10000} * 10000},
+      {kLast, true, uint64_t{INT64_MAX / 10000} * 10000},
+      {253402300799999, true, 2650467743999990000u},  // 9999-12-31 23:59:59.999
+      {kFirst, true, 0},
+      {kFirst - 1, false, 0},
+      {INT64_MIN, false, 0},
+  };
+  for (const Case& c : cases) {
+    FILETIME ft{1, 1};
+    EXPECT_EQ(UnixMsToFileTime(c.ms, &ft), c.inside) << c.ms;
+    EXPECT_EQ(FileTimeValue(ft), c.fileTime) << c.ms;
+  }
+  // Splitting such a time is refused and leaves the fields alone; the zone conversions leave it.
+  for (int64_t ms : {INT64_MAX, INT64_MIN, kFirst - 1, kLast}) {
+    int32_t year = -7;
+    EXPECT_NE(SplitUnixMs(ms, &year, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              0)
+        << ms;
+    EXPECT_EQ(year, -7) << ms;
+  }
+  EXPECT_EQ(UtcMsToLocalMs(INT64_MAX), INT64_MAX);
+  EXPECT_EQ(LocalMsToUtcMs(INT64_MIN), INT64_MIN);
+}
+
+TEST(DateTime, DOSDatesOutsideTheirSevenYearBitsAreRefused) {
+  // Noon UTC, so that no time zone moves the local year.
+  struct Case {
+    uint16_t year, month, day;
+    bool refused;
+  };
+  const Case cases[] = {
+      {1979, 6, 15, true}, {1980, 6, 15, false}, {2024, 3, 5, false}, {2107, 6, 15, false},
+      {2108, 2, 10, true}, {2200, 1, 15, true},  {9999, 6, 15, true},
+  };
+  for (const Case& c : cases) {
+    int64_t ms = 0;
+    ComposeUnixMs(c.year, c.month, c.day, 12, 0, 0, 0, &ms);
+    const uint32_t packed = UnixMsToDOSDateTime(ms);
+    if (c.refused) {
+      EXPECT_EQ(packed, 0u) << c.year;
+    } else {
+      EXPECT_EQ(packed >> 25, c.year - 1980u) << c.year;
+      EXPECT_EQ((packed >> 21) & 0xF, c.month) << c.year;
+      EXPECT_EQ((packed >> 16) & 0x1F, c.day) << c.year;
+    }
+  }
+  EXPECT_EQ(UnixMsToDOSDateTime(INT64_MAX), 0u);
+}
+
 TEST(DateTime, UnixSecondsRoundTowardMinusInfinity) {
   EXPECT_EQ(UnixMsToUnixSeconds(-1500), -2);
   EXPECT_EQ(UnixMsToUnixSeconds(-1000), -1);
