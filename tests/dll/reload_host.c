@@ -1,0 +1,96 @@
+/* A host program that loads and unloads a DLL over and over, as a host that loads the library
+ * per job does, and checks that the process does not grow: the heap bytes in use (every heap of
+ * the process, walked) and the number of open handles stay where they were after a few warm-up
+ * rounds. Optionally each round also runs the start-up and tear-down of a component.
+ * Usage: reload_host DLL [ROUNDS] [startup]. Prints "ok" on success. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+typedef int(__stdcall* StaticInitFn)(void*);
+typedef int(__stdcall* StaticDestroyFn)(void);
+
+/* Bytes in busy blocks over all heaps of the process. */
+static SIZE_T HeapBytesInUse(void) {
+  HANDLE heaps[256];
+  DWORD count = GetProcessHeaps(256, heaps);
+  SIZE_T total = 0;
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    PROCESS_HEAP_ENTRY entry;
+    entry.lpData = NULL;
+    if (!HeapLock(heaps[i])) continue;
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+/* Open handles, counted by asking each handle value in turn (the system's own count is not
+ * kept everywhere). */
+static DWORD HandleCount(void) {
+  DWORD count = 0, flags = 0;
+  for (ULONG_PTR value = 4; value < 0x20000; value += 4)
+    if (GetHandleInformation((HANDLE)value, &flags)) ++count;
+  return count;
+}
+
+/* One load, optional start-up and tear-down, and unload; 0 on success. */
+static int Round(const char* name, int startup) {
+  HMODULE dll = LoadLibraryA(name);
+  if (!dll) {
+    printf("%s did not load: %lu\n", name, GetLastError());
+    return 1;
+  }
+  int failures = 0;
+  if (startup) {
+    StaticInitFn init = (StaticInitFn)(void*)GetProcAddress(dll, "Tavrel_Gmail_StaticInit");
+    StaticDestroyFn destroy =
+        (StaticDestroyFn)(void*)GetProcAddress(dll, "Tavrel_Gmail_StaticDestroy");
+    if (!init || !destroy) {
+      printf("start-up exports missing\n");
+      ++failures;
+    } else {
+      failures += init(dll) != 0;
+      failures += destroy() != 0;
+    }
+  }
+  if (!FreeLibrary(dll)) ++failures;
+  return failures;
+}
+
+/* The lowest free thread-local slot: it moves up when a round keeps a slot. */
+static DWORD LowestFreeSlot(void) {
+  DWORD slot = TlsAlloc();
+  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
+  return slot;
+}
+
+int main(int argc, char** argv) {
+  const char* name = argc > 1 ? argv[1] : "tavrel.dll";
+  const int rounds = argc > 2 ? atoi(argv[2]) : 100;
+  const int startup = argc > 3 && strcmp(argv[3], "startup") == 0;
+  int failures = 0;
+  /* The start-up loads the system's security package, whose own load and unload keeps about
+   * 50 bytes each time under Wine: the host holds it, so that the rounds measure the DLL. */
+  if (startup) LoadLibraryA("secur32.dll");
+  /* The first rounds may fill caches of the system's own (the loader, the C runtime). */
+  for (int i = 0; i < 5; ++i) failures += Round(name, startup);
+  const SIZE_T heapBefore = HeapBytesInUse();
+  const DWORD handlesBefore = HandleCount();
+  const DWORD slotBefore = LowestFreeSlot();
+  for (int i = 0; i < rounds; ++i) failures += Round(name, startup);
+  const SIZE_T heapAfter = HeapBytesInUse();
+  const DWORD handlesAfter = HandleCount();
+  const DWORD slotAfter = LowestFreeSlot();
+  const long heapGrowth = (long)heapAfter - (long)heapBefore;
+  const long handleGrowth = (long)handlesAfter - (long)handlesBefore;
+  printf("%d rounds: heap %ld bytes, handles %ld, lowest free thread-local slot %lu -> %lu\n",
+         rounds, heapGrowth, handleGrowth, slotBefore, slotAfter);
+  /* Flat: no handle and no thread-local slot kept, and on the heap less than 32 bytes a round
+   * (the unwinder of the toolchain's runtime keeps 20 bytes of its lock per load, out of reach). */
+  if (heapGrowth >= 32L * rounds || handleGrowth > 0 || slotAfter != slotBefore) ++failures;
+  printf(failures ? "failed: %d\n" : "ok\n", failures);
+  return failures ? 1 : 0;
+}
