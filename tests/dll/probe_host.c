@@ -27,24 +27,34 @@ static __typeof__(&Tavrel_EvtStr) EvtStr;
 static __typeof__(&Tavrel_Stream) Stream;
 
 enum { kDataIn = 1, kError = 2, kLog = 3, kQuery = 4 };
-enum { kName = 1, kData = 2, kCount = 3, kEnabled = 4, kItems = 5, kAnswer = 6, kAccepted = 7,
-       kSize = 8, kNote = 9, kBroken = 10 };
+enum {
+  kName = 1,
+  kData = 2,
+  kCount = 3,
+  kEnabled = 4,
+  kItems = 5,
+  kAnswer = 6,
+  kAccepted = 7,
+  kSize = 8,
+  kNote = 9,
+  kBroken = 10
+};
 enum { kConfig = 2, kEcho = 3, kFire = 4, kFail = 5, kSetStream = 6, kUseStream = 7 };
 
 static int failures;
-#define CHECK(cond)                                               \
-  do {                                                            \
-    if (!(cond)) {                                                \
+#define CHECK(cond)                                                   \
+  do {                                                                \
+    if (!(cond)) {                                                    \
       printf("%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                 \
-    }                                                             \
+      ++failures;                                                     \
+    }                                                                 \
   } while (0)
 
 /* What the callback saw, and how it answers. */
 typedef struct {
   int events, errorEvents, lastId, lastCount;
-  int returnCode;       /* returned from every handler but Error */
-  int errorReturnCode;  /* returned from the Error handler */
+  int returnCode;      /* returned from every handler but Error */
+  int errorReturnCode; /* returned from the Error handler */
   int errorCode;
   char errorText[128];
   char text1[128], text2[128];
@@ -139,10 +149,13 @@ static int __stdcall OnEvent(void* context, int id, int count, void* params[], i
       if (seen->queryMode == 3) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, L"Gr\u00fc\u00dfe", 2);
       if (seen->queryMode == 4) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)kWideByRef, 2);
       /* pointers into the text just read */
-      if (seen->queryMode == 5 && narrow) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)(narrow + 1), 1);
-      if (seen->queryMode == 6 && narrow) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(narrow + 1), 1);
+      if (seen->queryMode == 5 && narrow)
+        EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)(narrow + 1), 1);
+      if (seen->queryMode == 6 && narrow)
+        EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(narrow + 1), 1);
       if (seen->queryMode == 7 && wide) EvtStr(handle, TAVREL_EVTSTR_SET_REF, (void*)(wide + 1), 2);
-      if (seen->queryMode == 8 && wide) EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(wide + 1), 2);
+      if (seen->queryMode == 8 && wide)
+        EvtStr(handle, TAVREL_EVTSTR_SET_COPY, (void*)(wide + 1), 2);
       CHECK(EvtStr(handle, 5, "x", 1) == 0);
       CHECK(EvtStr(handle, TAVREL_EVTSTR_GET, 0, 3) == 0);
       params[1] = (void*)1;                   /* accept */
@@ -164,7 +177,9 @@ static int DoText(void* probe, int method, const void* text, void** out) {
   return result;
 }
 
-static int Fire(void* probe, const char* name) { return DoText(probe, kFire, name, 0); }
+static int Fire(void* probe, const char* name) {
+  return DoText(probe, kFire, name, 0);
+}
 
 static void TestNullHandle(void) {
   CHECK(PGet(0, 0, 0, 0, 0) == 0);
@@ -194,7 +209,9 @@ static void TestProperties(void) {
   CHECK(PSet(probe, kName, 0, "plain", 0) == 0);
   CHECK(strcmp((const char*)PGet(probe, kName, 0, 0, 0), "plain") == 0);
   CHECK(PSet(probe, 10000 + kName, 0, L"Gr\u00fc\u00dfe", 0) == 0);
-  CHECK(strcmp((const char*)PGet(probe, kName, 0, 0, 0), "Gr\xc3\xbc\xc3\x9f" "e") == 0);
+  CHECK(strcmp((const char*)PGet(probe, kName, 0, 0, 0),
+               "Gr\xc3\xbc\xc3\x9f"
+               "e") == 0);
   CHECK(lstrcmpW((const WCHAR*)PGet(probe, 10000 + kName, 0, 0, 0), L"Gr\u00fc\u00dfe") == 0);
   CHECK(PSet(probe, kName, 0, 0, 0) == 0); /* null is the empty text */
   CHECK(strcmp((const char*)PGet(probe, kName, 0, 0, 0), "") == 0);
@@ -249,7 +266,8 @@ static void TestMethods(void) {
   CHECK(probe != 0);
   if (!probe) return;
   void* out = 0;
-  CHECK(DoText(probe, kConfig, "BuildInfo", &out) == 0 && strcmp((const char*)out, "24.0.9717") == 0);
+  CHECK(DoText(probe, kConfig, "BuildInfo", &out) == 0 &&
+        strcmp((const char*)out, "24.0.9717") == 0);
   CHECK(DoText(probe, kConfig, "majorversion", &out) == 0 && strcmp((const char*)out, "24") == 0);
   CHECK(DoText(probe, kConfig, "CodePage", &out) == 0 && strcmp((const char*)out, "65001") == 0);
   CHECK(DoText(probe, 10000 + kConfig, L"BuildInfo", &out) == 0);
@@ -273,7 +291,8 @@ static void TestMethods(void) {
   CHECK(PDo(probe, kFail, 1, code, 0, 0) == 200);
   CHECK(PGetLastErrorCode(probe) == 200 && strcmp(PGetLastError(probe), "Out of memory.") == 0);
   code[0] = (void*)301;
-  CHECK(PDo(probe, kFail, 1, code, 0, 0) == 301 && strcmp(PGetLastError(probe), "Interrupted.") == 0);
+  CHECK(PDo(probe, kFail, 1, code, 0, 0) == 301 &&
+        strcmp(PGetLastError(probe), "Interrupted.") == 0);
   CHECK(PDo(probe, 100, 0, 0, 0, 0) == 0 && PGetLastErrorCode(probe) == 0);
   CHECK(PDo(probe, 2002, 0, 0, 0, 0) == 0);
 
@@ -316,8 +335,16 @@ static void TestEvents(void) {
 
   /* writable texts, booleans, integers and 64-bit values come back */
   const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-  const char* expected[] = {"message", "changed", "by reference", "Gr\xc3\xbc\xc3\x9f" "e",
-                            "\xc3\xa9t\xc3\xa9", "essage", "essage", "essage", "essage"};
+  const char* expected[] = {"message",
+                            "changed",
+                            "by reference",
+                            "Gr\xc3\xbc\xc3\x9f"
+                            "e",
+                            "\xc3\xa9t\xc3\xa9",
+                            "essage",
+                            "essage",
+                            "essage",
+                            "essage"};
   for (int i = 0; i < 9; ++i) {
     seen.queryMode = modes[i];
     PSet(probe, kEnabled, 0, 0, 0);
@@ -354,20 +381,26 @@ static void TestEvents(void) {
   seen.errorReturnCode = 7;
   CHECK(Fire(probe, "Error") == 0);
   CHECK(seen.errorEvents == 2 && PGetEventErrorCode(probe) == 7);
-  CHECK(strcmp(PGetEventError(probe), "An unhandled error occurred in the Error event handler") == 0);
+  CHECK(strcmp(PGetEventError(probe), "An unhandled error occurred in the Error event handler") ==
+        0);
   PDestroy(probe);
 
   /* flag bit 0: text parameters arrive as UTF-16 */
   Seen wideSeen = {0};
   wideSeen.wide1[0] = 1;
   void* wideProbe = PCreate(OnEvent, &wideSeen, 0, 1);
-  PSet(wideProbe, kName, 0, "Gr\xc3\xbc\xc3\x9f" "e", 0);
+  PSet(wideProbe, kName, 0,
+       "Gr\xc3\xbc\xc3\x9f"
+       "e",
+       0);
   CHECK(Fire(wideProbe, "Log") == 0);
   CHECK(lstrcmpW(wideSeen.wide1, L"Gr\u00fc\u00dfe") == 0);
   wideSeen.queryMode = 3;
   CHECK(Fire(wideProbe, "Query") == 0);
   CHECK(lstrcmpW(wideSeen.queryWide, L"Gr\u00fc\u00dfe") == 0);
-  CHECK(strcmp((const char*)PGet(wideProbe, kAnswer, 0, 0, 0), "Gr\xc3\xbc\xc3\x9f" "e") == 0);
+  CHECK(strcmp((const char*)PGet(wideProbe, kAnswer, 0, 0, 0),
+               "Gr\xc3\xbc\xc3\x9f"
+               "e") == 0);
   PDestroy(wideProbe);
 }
 
@@ -404,8 +437,8 @@ static int __attribute__((thiscall)) TsSet64(TavrelStreamObject* self, long long
   SELF->position = value;
   return 3;
 }
-static int __attribute__((thiscall)) TsRead(TavrelStreamObject* self, void* buffer, int count,
-                                            void* result) {
+static int __attribute__((thiscall))
+TsRead(TavrelStreamObject* self, void* buffer, int count, void* result) {
   int left = (int)strlen(SELF->data) - (int)SELF->position;
   int n = count < left ? count : left;
   memcpy(buffer, SELF->data + SELF->position, n);
@@ -413,15 +446,15 @@ static int __attribute__((thiscall)) TsRead(TavrelStreamObject* self, void* buff
   *(int*)result = n;
   return 0;
 }
-static int __attribute__((thiscall)) TsWrite(TavrelStreamObject* self, const void* data,
-                                             int length, void* result) {
+static int __attribute__((thiscall))
+TsWrite(TavrelStreamObject* self, const void* data, int length, void* result) {
   (void)self;
   (void)data;
   *(int*)result = length;
   return 4;
 }
-static int __attribute__((thiscall)) TsSeek(TavrelStreamObject* self, long long offset,
-                                            int origin, void* result) {
+static int __attribute__((thiscall))
+TsSeek(TavrelStreamObject* self, long long offset, int origin, void* result) {
   SELF->position = origin == 0 ? offset : SELF->position + offset;
   *(long long*)result = SELF->position;
   return 0;
@@ -435,14 +468,15 @@ static int __attribute__((thiscall)) TsClose(TavrelStreamObject* self) {
   return 0;
 }
 static const TavrelStreamMethods kTextStreamMethods = {
-    0, 0, TsDestroy, TsErrorText, TsErrorCode, 0, TsQuery, TsGet64, TsSet64,
-    TsRead, TsWrite, TsSeek, TsFlush, TsClose};
+    0,       0,       TsDestroy, TsErrorText, TsErrorCode, 0,       TsQuery,
+    TsGet64, TsSet64, TsRead,    TsWrite,     TsSeek,      TsFlush, TsClose};
 
 static void TestStreamObjects(void) {
   void* result = 0;
   int code = 0;
   unsigned char flag = 9;
-  CHECK(Stream(0, 508, 0, &result) == 0 && strcmp((const char*)result, "Invalid stream pointer.") == 0);
+  CHECK(Stream(0, 508, 0, &result) == 0 &&
+        strcmp((const char*)result, "Invalid stream pointer.") == 0);
   CHECK(Stream(0, 509, 0, &code) == 0 && code == -1);
   CHECK(Stream(0, 505, 0, &flag) == 0 && flag == 0);
   CHECK(Stream(0, 504, 0, 0) == 0);
@@ -554,7 +588,9 @@ int main(void) {
     printf("tavrel_probe.dll did not load: %lu\n", GetLastError());
     return 1;
   }
-#define FIND(var, name) var = (__typeof__(var))(void*)GetProcAddress(dll, name); CHECK(var != 0)
+#define FIND(var, name)                                    \
+  var = (__typeof__(var))(void*)GetProcAddress(dll, name); \
+  CHECK(var != 0)
   FIND(PCreate, "Tavrel_Probe_Create");
   FIND(PDestroy, "Tavrel_Probe_Destroy");
   FIND(PGet, "Tavrel_Probe_Get");
