@@ -1,8 +1,10 @@
 /* A host program that loads and unloads a DLL over and over, as a host that loads the library
  * per job does, and checks that the process does not grow: the heap bytes in use (every heap of
  * the process, walked) and the number of open handles stay where they were after a few warm-up
- * rounds. Optionally each round also runs the start-up and tear-down of a component.
- * Usage: reload_host DLL [ROUNDS] [startup]. Prints "ok" on success. */
+ * rounds. Optionally each round also runs the start-up and tear-down of a component
+ * ("startup"), or runs the start-up twice and the tear-down once, leaving the unload to undo the
+ * rest ("unbalanced").
+ * Usage: reload_host DLL [ROUNDS] [startup|unbalanced]. Prints "ok" on success. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,8 +38,8 @@ static DWORD HandleCount(void) {
   return count;
 }
 
-/* One load, optional start-up and tear-down, and unload; 0 on success. */
-static int Round(const char* name, int startup) {
+/* One load, optional start-ups and tear-downs, and unload; 0 on success. */
+static int Round(const char* name, int startup, int unbalanced) {
   HMODULE dll = LoadLibraryA(name);
   if (!dll) {
     printf("%s did not load: %lu\n", name, GetLastError());
@@ -53,6 +55,7 @@ static int Round(const char* name, int startup) {
       ++failures;
     } else {
       failures += init(dll) != 0;
+      if (unbalanced) failures += init(dll) != 0;
       failures += destroy() != 0;
     }
   }
@@ -70,17 +73,18 @@ static DWORD LowestFreeSlot(void) {
 int main(int argc, char** argv) {
   const char* name = argc > 1 ? argv[1] : "tavrel.dll";
   const int rounds = argc > 2 ? atoi(argv[2]) : 100;
-  const int startup = argc > 3 && strcmp(argv[3], "startup") == 0;
+  const int unbalanced = argc > 3 && strcmp(argv[3], "unbalanced") == 0;
+  const int startup = unbalanced || (argc > 3 && strcmp(argv[3], "startup") == 0);
   int failures = 0;
   /* The start-up loads the system's security package, whose own load and unload keeps about
    * 50 bytes each time under Wine: the host holds it, so that the rounds measure the DLL. */
   if (startup) LoadLibraryA("secur32.dll");
   /* The first rounds may fill caches of the system's own (the loader, the C runtime). */
-  for (int i = 0; i < 5; ++i) failures += Round(name, startup);
+  for (int i = 0; i < 5; ++i) failures += Round(name, startup, unbalanced);
   const SIZE_T heapBefore = HeapBytesInUse();
   const DWORD handlesBefore = HandleCount();
   const DWORD slotBefore = LowestFreeSlot();
-  for (int i = 0; i < rounds; ++i) failures += Round(name, startup);
+  for (int i = 0; i < rounds; ++i) failures += Round(name, startup, unbalanced);
   const SIZE_T heapAfter = HeapBytesInUse();
   const DWORD handlesAfter = HandleCount();
   const DWORD slotAfter = LowestFreeSlot();

@@ -49,7 +49,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
       // At process exit (reserved set) the system reclaims everything and other threads are
       // gone: nothing to release. On FreeLibrary, undo the start-up and give back what the
       // runtime holds; nothing in the DLL throws after this.
-      if (!reserved) plat::GlobalStaticDestroy();
+      // A host that called StaticInit more often than StaticDestroy still gets a full tear-down.
+      if (!reserved) {
+        while (plat::GetStartupState().references > 0) plat::GlobalStaticDestroy();
+      }
       plat::DeleteProcessLock();
       if (!reserved) __gnu_cxx::__freeres();
       break;

@@ -22,17 +22,20 @@ const char kInitializationFailedText[] =
 
 namespace {
 
-// The process lock's storage is made on first use (thread-safe), so that the start-up can take
-// it whoever calls first; it is deleted with the module's static objects.
-struct ProcessLockStorage {
-  CRITICAL_SECTION section;
-  ProcessLockStorage() { ::InitializeCriticalSection(&section); }
-  ~ProcessLockStorage() { ::DeleteCriticalSection(&section); }
-};
+// The process lock is made on first use (thread-safe, through the system's one-time
+// initialisation, which allocates nothing), so that the start-up can take it whoever calls
+// first; the library's unload deletes it.
+CRITICAL_SECTION g_processLockSection;
+INIT_ONCE g_processLockOnce = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK MakeProcessLock(PINIT_ONCE, PVOID, PVOID*) {
+  ::InitializeCriticalSection(&g_processLockSection);
+  return TRUE;
+}
 
 CRITICAL_SECTION& ProcessLock() {
-  static ProcessLockStorage storage;
-  return storage.section;
+  ::InitOnceExecuteOnce(&g_processLockOnce, MakeProcessLock, nullptr, nullptr);
+  return g_processLockSection;
 }
 
 class ProcessLockScope {
@@ -223,10 +226,14 @@ void InitProcessLock() {
   g_processLockPointer = &ProcessLock();
 }
 
-// The section itself lives on until the module's static objects go: a start-up that runs after
-// this still finds a lock.
+// Called when the library is unloaded, after the last tear-down: nothing takes the lock again.
 void DeleteProcessLock() {
   g_processLockPointer = nullptr;
+  BOOL pending = FALSE;
+  if (::InitOnceBeginInitialize(&g_processLockOnce, INIT_ONCE_CHECK_ONLY, &pending, nullptr)) {
+    ::DeleteCriticalSection(&g_processLockSection);
+    ::InitOnceInitialize(&g_processLockOnce);
+  }
 }
 
 bool IsProcessLockReady() {
