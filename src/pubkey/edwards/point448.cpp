@@ -50,6 +50,23 @@ const BasePoints& Base() {
 ByteString g_doublingTable;
 std::once_flag g_doublingOnce;
 
+// The table's entries. GCC cannot see that a string of this length lives on the heap and
+// warns about its inline buffer, so the bytes are reached through this accessor.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+void StoreEntry(int i, const Point448Extended& p) {
+  std::memcpy(g_doublingTable.Bytes() + i * sizeof p, &p, sizeof p);
+}
+void LoadEntry(Point448Extended& p, int i) {
+  std::memcpy(&p, g_doublingTable.Bytes() + i * sizeof p, sizeof p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 const ByteString& DoublingTable() {
   std::call_once(g_doublingOnce, [] {
     if (g_doublingTable.SetLength(kTableEntries * int32_t{sizeof(Point448Extended)}) != 0) {
@@ -58,7 +75,7 @@ const ByteString& DoublingTable() {
     }
     Point448Extended p = Base().ed448;
     for (int i = 0; i < kTableEntries; ++i) {
-      std::memcpy(g_doublingTable.Bytes() + i * sizeof p, &p, sizeof p);
+      StoreEntry(i, p);
       Point448::DoubleEd448(p, p);
     }
   });
@@ -391,7 +408,7 @@ int Point448::ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words,
   SetIdentity(acc);
   for (int i = 0; i < kTableEntries; ++i) {
     // Every entry is read, and an addition made, whatever the bit.
-    std::memcpy(&entry, table.Bytes() + i * sizeof entry, sizeof entry);
+    LoadEntry(entry, i);
     const uint32_t keep = 0u - ScalarBit(words, i);
     F::CondMove(entry.X, identity.X, ~keep);
     F::CondMove(entry.Y, identity.Y, ~keep);

@@ -223,7 +223,9 @@ TEST(Point25519, DecodesOnlyCanonicalEncodings) {
   for (const auto& c : cases) {
     Bytes b = Hex(c.encoding);
     EXPECT_EQ(c.ok, Point25519::DecodeNegated(p, b.data(), 32)) << c.encoding;
-    if (c.ok) EXPECT_EQ(b, EncodePoint(p)) << c.encoding;  // both are their own negation
+    if (c.ok) {
+      EXPECT_EQ(b, EncodePoint(p)) << c.encoding;  // both are their own negation
+    }
   }
   EXPECT_EQ(0, Point25519::DecodeNegated(p, enc.data(), 31));
   EXPECT_EQ(0, Point25519::DecodeNegated(p, enc.data(), 33));

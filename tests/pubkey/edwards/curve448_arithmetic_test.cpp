@@ -29,7 +29,9 @@ Bytes Encode(const F& f) {
 F Decode(const Bytes& b, int expected = -1) {
   F f;
   int rc = F::Decode(f, b.data(), Len(b));
-  if (expected >= 0) EXPECT_EQ(expected, rc);
+  if (expected >= 0) {
+    EXPECT_EQ(expected, rc);
+  }
   return f;
 }
 
@@ -202,7 +204,9 @@ TEST(Point448, FixedBaseMethodsAndVariableMultiplicationAgreeAfterDoubling) {
     EXPECT_EQ(1, Point448::EqualTwisted(var, viaDoubling)) << round;
     Point448Extended other = comb;
     Point448::DoubleTwisted(other, other);
-    if (round > 0) EXPECT_EQ(0, Point448::EqualTwisted(other, comb)) << round;
+    if (round > 0) {
+      EXPECT_EQ(0, Point448::EqualTwisted(other, comb)) << round;
+    }
   }
   EXPECT_EQ(0, Point448::ScalarMultBaseComb(p, s.data(), 449));
 }

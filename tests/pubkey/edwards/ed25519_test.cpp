@@ -222,10 +222,8 @@ TEST(Ed25519, EdgeCases) {
   ASSERT_EQ(0, Ed25519::Sign(inPlace.Bytes(), inPlace.Length(), pub.data(), 32, seed.data(), 32,
                              inPlace));
   EXPECT_EQ(ToHex(sig), ToHex(ToBytes(inPlace)));
-  ByteString big;
-  big.SetLength(5000);
-  std::fill(big.Bytes(), big.Bytes() + 5000, 0x33);
-  Bytes bigMsg = ToBytes(big);
+  const Bytes bigMsg(5000, 0x33);
+  ByteString big = FromBytes(bigMsg);
   ASSERT_EQ(0, Ed25519::Sign(big.Bytes(), 5000, pub.data(), 32, seed.data(), 32, big));
   EXPECT_EQ(1, Verify(bigMsg, pub, ToBytes(big)));
 }
