@@ -2,6 +2,16 @@
 
 #include "pubkey/edwards/edwards_codes.h"
 
+// The limb loops below have constant bounds; fully unrolled they become the straight-line
+// products and carries the compilers schedule well.
+#if defined(__clang__)
+#define TAVREL_UNROLL _Pragma("clang loop unroll(full)")
+#elif defined(__GNUC__)
+#define TAVREL_UNROLL _Pragma("GCC unroll 16")
+#else
+#define TAVREL_UNROLL
+#endif
+
 namespace tavrel {
 namespace {
 
@@ -41,11 +51,14 @@ inline void CarryReduce(Field25519& out, int64_t h[10]) {
 
 void SquareInto(int64_t h[10], const Field25519& f) {
   int32_t f2[10], f19[10];
+  TAVREL_UNROLL
   for (int i = 0; i < 10; ++i) {
     f2[i] = 2 * f.v[i];
     f19[i] = 19 * f.v[i];
   }
+  TAVREL_UNROLL
   for (int k = 0; k < 10; ++k) h[k] = 0;
+  TAVREL_UNROLL
   for (int i = 0; i < 10; ++i) {
     // The diagonal term, doubled when both (equal) indexes are odd.
     const int32_t fi = (i & 1) ? f2[i] : f.v[i];
@@ -55,6 +68,7 @@ void SquareInto(int64_t h[10], const Field25519& f) {
       h[2 * i - 10] += int64_t{fi} * f19[i];
     }
     // The off-diagonal terms appear twice; a pair of odd indexes doubles once more.
+    TAVREL_UNROLL
     for (int j = i + 1; j < 10; ++j) {
       const int32_t a = (i & j & 1) ? 2 * f2[i] : f2[i];
       const int k = i + j;
@@ -187,12 +201,15 @@ void Field25519::Mul(Field25519& h, const Field25519& f, const Field25519& g) {
   // A product f_i g_j has weight 2^(w_i + w_j); it lands on limb i + j, doubled when both are
   // odd (their weights carry half a bit more each), and past limb 9 it folds back times 19.
   int32_t f2[10], g19[10];
+  TAVREL_UNROLL
   for (int i = 0; i < 10; ++i) {
     f2[i] = (i & 1) ? 2 * f.v[i] : f.v[i];
     g19[i] = 19 * g.v[i];
   }
   int64_t t[10] = {};
+  TAVREL_UNROLL
   for (int i = 0; i < 10; ++i) {
+    TAVREL_UNROLL
     for (int j = 0; j < 10; ++j) {
       const int32_t a = (j & 1) ? f2[i] : f.v[i];
       if (i + j < 10) {

@@ -24,6 +24,18 @@ int ZeroResult(const uint8_t* output, int length) {
 }  // namespace
 
 int X25519::Ladder(const uint8_t scalar[32], const uint8_t u[32], uint8_t output[32]) {
+#if defined(__SIZEOF_INT128__)
+  uint8_t k[32];
+  Clamp25519(k, scalar);
+  X25519LadderWide(k, u, output);
+  hashbytes::Wipe(k, sizeof k);
+  return ZeroResult(output, 32);
+#else
+  return LadderPortable(scalar, u, output);
+#endif
+}
+
+int X25519::LadderPortable(const uint8_t scalar[32], const uint8_t u[32], uint8_t output[32]) {
   uint8_t k[32];
   Clamp25519(k, scalar);
   F x1, x2, z2, x3, z3, a, b, aa, bb, e, c, d, da, cb;

@@ -15,11 +15,18 @@ int X25519(const uint8_t* scalar, int32_t scalarLength, const uint8_t* u, int32_
            uint8_t* output, int32_t outputLength);
 
 struct X25519 {
-  // The ladder on any u (bit 255 ignored, values from p up taken as they are).
+  // The ladder on any u (bit 255 ignored, values from p up taken as they are). Builds with a
+  // 128-bit integer run it on 51-bit limbs; LadderPortable is the same ladder on Field25519.
   static int Ladder(const uint8_t scalar[32], const uint8_t u[32], uint8_t output[32]);
+  static int LadderPortable(const uint8_t scalar[32], const uint8_t u[32], uint8_t output[32]);
   // 1401 unless the private key is 32 bytes; else the public key into `publicKey` (32 bytes)
   // and the code of X25519(private, 9).
   static int PublicFromPrivate(const ByteString& privateKey, ByteString& publicKey);
 };
+
+#if defined(__SIZEOF_INT128__)
+// The ladder on 51-bit limbs for an already clamped scalar.
+void X25519LadderWide(const uint8_t k[32], const uint8_t u[32], uint8_t output[32]);
+#endif
 
 }  // namespace tavrel

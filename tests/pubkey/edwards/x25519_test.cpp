@@ -129,6 +129,21 @@ TEST(X25519, EdgeCases) {
   EXPECT_EQ(0, pub.Length());
 }
 
+TEST(X25519, BothLaddersAgree) {
+  // The native build's 51-bit ladder against the ten-limb one, on random and extreme u.
+  std::mt19937 rng(51);
+  for (int i = 0; i < 200; ++i) {
+    Bytes k = RandomBytes(rng, 32), u = RandomBytes(rng, 32);
+    if (i % 4 == 1) std::fill(u.begin(), u.end(), 0xFF);
+    if (i % 4 == 2) std::fill(u.begin() + 1, u.end(), 0xFF), u[31] = 0x7F;
+    uint8_t a[32], b[32];
+    const int ra = X25519::Ladder(k.data(), u.data(), a);
+    const int rb = X25519::LadderPortable(k.data(), u.data(), b);
+    EXPECT_EQ(ra, rb);
+    EXPECT_EQ(ToHex(a, 32), ToHex(b, 32)) << i;
+  }
+}
+
 TEST(X25519, AgreesWithOpenSSL) {
   const std::string dir = test::PeerTempDir("x25519");
   ASSERT_TRUE(OpenSSL(dir, "genpkey -algorithm X25519 -outform DER -out peer.der"));
