@@ -4,6 +4,7 @@
 
 #include "crypto/hash/hash_bytes.h"
 #include "crypto/hash/sha512.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/edwards/edwards_codes.h"
 #include "pubkey/edwards/point25519.h"
 
@@ -57,6 +58,7 @@ int SignWith(const uint8_t* message, int32_t messageLength, const Dom2& dom,
   ExpandedKey key(seed);
   uint8_t own[32];
   PublicFromScalar(own, key.scalar());
+  TAVREL_DECLASSIFY(own, sizeof own);  // the public key is public
   if (std::memcmp(own, publicKey, 32) != 0) return kEdDSABadKey;
 
   uint8_t sig[64], r[64], k[64];

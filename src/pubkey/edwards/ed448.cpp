@@ -4,6 +4,7 @@
 
 #include "crypto/hash/hash_bytes.h"
 #include "crypto/hash/keccak_hash.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/edwards/edwards_codes.h"
 #include "pubkey/edwards/point448.h"
 
@@ -91,6 +92,7 @@ int SignWith(const uint8_t* message, int32_t messageLength, const Dom4& dom,
   uint8_t own[57];
   if (!result) result = EncodePublic(own, key.scalar);
   if (result) return result;
+  TAVREL_DECLASSIFY(own, sizeof own);  // the public key is public
   if (std::memcmp(own, publicKey, 57) != 0) return kEdDSABadKey;
 
   uint8_t sig[114] = {};

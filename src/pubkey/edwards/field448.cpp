@@ -1,5 +1,6 @@
 #include "pubkey/edwards/field448.h"
 
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/edwards/edwards_codes.h"
 
 namespace tavrel {
@@ -217,7 +218,10 @@ int Field448::StrongReduce(Field448& f) {
     f.limb[i] = static_cast<uint32_t>(borrow) & kMask;
     borrow >>= 28;
   }
-  if (borrow != 0 && borrow != -1) return kEdwardsRange;
+  // The borrow is 0 or -1 for every value this code produces; anything else is a range fault.
+  uint32_t fault = static_cast<uint32_t>(static_cast<uint64_t>(borrow + 1) >> 1);
+  TAVREL_DECLASSIFY(&fault, sizeof fault);
+  if (fault) return kEdwardsRange;
   const uint32_t mask = static_cast<uint32_t>(borrow);
   uint64_t carry = 0;
   for (int i = 0; i < 16; ++i) {
@@ -261,12 +265,14 @@ int Field448::Encode(uint8_t* bytes, int32_t length, const Field448& f) {
   Field448 t = f;
   int result = StrongReduce(t);
   if (result) return result;
+  uint64_t overflow = 0;
   for (int k = 0; k < 8; ++k) {
     const uint64_t group = uint64_t{t.limb[2 * k]} | uint64_t{t.limb[2 * k + 1]} << 28;
-    if (group >> 56) return kEdwardsRange;
+    overflow |= group >> 56;
     for (int b = 0; b < 7; ++b) bytes[7 * k + b] = static_cast<uint8_t>(group >> (8 * b));
   }
-  return 0;
+  TAVREL_DECLASSIFY(&overflow, sizeof overflow);
+  return overflow ? kEdwardsRange : 0;
 }
 
 }  // namespace tavrel

@@ -93,7 +93,7 @@ void ReduceLimbs(uint8_t out[32], int64_t s[24]) {
     t[j] = static_cast<uint32_t>(borrow);
     borrow >>= 32;
   }
-  mask = 0u - static_cast<uint32_t>(borrow == 0);  // no borrow: w >= L
+  mask = ~static_cast<uint32_t>(borrow);  // borrow 0 (w >= L) or -1
   for (int j = 0; j < 8; ++j) {
     const uint32_t v = w[j] ^ ((w[j] ^ t[j]) & mask);
     out[4 * j] = uint8_t(v);

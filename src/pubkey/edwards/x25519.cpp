@@ -18,7 +18,9 @@ void Clamp25519(uint8_t k[32], const uint8_t* scalar) {
 int ZeroResult(const uint8_t* output, int length) {
   uint8_t any = 0;
   for (int i = 0; i < length; ++i) any |= output[i];
-  return any ? 0 : kEdwardsZeroSecret;
+  // 0x90002 exactly when every byte is zero, without a branch on the secret.
+  const uint32_t zero = ((uint32_t{any} - 1) >> 8) & 1;
+  return static_cast<int>(kEdwardsZeroSecret & (0u - zero));
 }
 
 }  // namespace
