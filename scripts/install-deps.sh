@@ -14,6 +14,7 @@ packages=(
   openssl libssl-dev
   gzip pigz ncompress
   python3-cryptography
+  nodejs
 )
 
 missing=()
@@ -30,4 +31,15 @@ if ((${#missing[@]})); then
   apt-get update -q
   # With the recommended packages, as on the machines where the suite was made to pass.
   apt-get install -y -q "${missing[@]}"
+fi
+
+# The JavaScript peer of the EdDSA context and prehash tests (OpenSSL's command line signs pure
+# EdDSA only), at a pinned version in a fixed place the tests know.
+noble_dir=/opt/tavrel-npm
+if ! grep -q '"version": "1.9.7"' "$noble_dir/node_modules/@noble/curves/package.json" 2>/dev/null; then
+  if [[ $(id -u) != 0 ]]; then
+    echo "install-deps: @noble/curves 1.9.7 is missing in $noble_dir and needs root" >&2
+    exit 1
+  fi
+  npm install --prefix "$noble_dir" --no-audit --no-fund --no-save @noble/curves@1.9.7
 fi
