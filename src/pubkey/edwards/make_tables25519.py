@@ -60,7 +60,7 @@ def main():
     print("const Field25519 kCurve25519D = %s;" % field(D))
     print("const Field25519 kCurve25519D2 = %s;" % field(2 * D))
     print("const Field25519 kCurve25519SqrtM1 = %s;\n" % field(SQRT_M1))
-    print("const Point25519Precomputed kBaseTable25519[32][8] = {")
+    print("const Point25519Precomputed BaseTable25519[32][8] = {")
     row_base = base
     for _ in range(32):
         print("    {")
@@ -72,7 +72,7 @@ def main():
         for _ in range(8):
             row_base = add(row_base, row_base)
     print("};\n")
-    print("const Point25519Precomputed kOddMultiples25519[8] = {")
+    print("const Point25519Precomputed OddMultiples25519[8] = {")
     twice = add(base, base)
     point = base
     for _ in range(8):

@@ -200,7 +200,7 @@ void Point25519::SelectBase(Point25519Precomputed& r, int row, int8_t digit) {
   const uint32_t magnitude = static_cast<uint32_t>(digit - ((-negative & digit) * 2));
   SetIdentity(r);
   for (uint32_t k = 1; k <= 8; ++k) {
-    CondMovePrecomputed(r, kBaseTable25519[row][k - 1], EqualMask(magnitude, k));
+    CondMovePrecomputed(r, BaseTable25519[row][k - 1], EqualMask(magnitude, k));
   }
   Point25519Precomputed minus;
   minus.yPlusX = r.yMinusX;
@@ -282,10 +282,10 @@ void Point25519::DoubleScalarMultVartime(Point25519Projective& r, const uint8_t 
     }
     if (bDigits[i] > 0) {
       ToExtended(u, t);
-      AddPrecomputed(t, u, kOddMultiples25519[bDigits[i] / 2]);
+      AddPrecomputed(t, u, OddMultiples25519[bDigits[i] / 2]);
     } else if (bDigits[i] < 0) {
       ToExtended(u, t);
-      SubPrecomputed(t, u, kOddMultiples25519[-bDigits[i] / 2]);
+      SubPrecomputed(t, u, OddMultiples25519[-bDigits[i] / 2]);
     }
     ToProjective(r, t);
   }

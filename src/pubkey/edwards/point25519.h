@@ -30,9 +30,9 @@ struct Point25519Cached {  // projective addend
 };
 
 // 32 rows of 8 entries: row i, entry j holds (j + 1) 256^i B.
-extern const Point25519Precomputed kBaseTable25519[32][8];
+extern const Point25519Precomputed BaseTable25519[32][8];
 // B, 3B, 5B, ..., 15B.
-extern const Point25519Precomputed kOddMultiples25519[8];
+extern const Point25519Precomputed OddMultiples25519[8];
 
 struct Point25519 {
   static void SetIdentity(Point25519Projective& p);

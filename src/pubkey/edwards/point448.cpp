@@ -47,7 +47,7 @@ const BasePoints& Base() {
 }
 
 // 2^i B for i = 0..447, 320 bytes each; empty when the memory could not be had.
-ByteString g_doublingTable;
+ByteString DoublingTable448;
 std::once_flag g_doublingOnce;
 
 // The table's entries. GCC cannot see that a string of this length lives on the heap and
@@ -58,19 +58,19 @@ std::once_flag g_doublingOnce;
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
 void StoreEntry(int i, const Point448Extended& p) {
-  std::memcpy(g_doublingTable.Bytes() + i * sizeof p, &p, sizeof p);
+  std::memcpy(DoublingTable448.Bytes() + i * sizeof p, &p, sizeof p);
 }
 void LoadEntry(Point448Extended& p, int i) {
-  std::memcpy(&p, g_doublingTable.Bytes() + i * sizeof p, sizeof p);
+  std::memcpy(&p, DoublingTable448.Bytes() + i * sizeof p, sizeof p);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 
-const ByteString& DoublingTable() {
+const ByteString& BuiltDoublingTable() {
   std::call_once(g_doublingOnce, [] {
-    if (g_doublingTable.SetLength(kTableEntries * int32_t{sizeof(Point448Extended)}) != 0) {
-      g_doublingTable.Clear();
+    if (DoublingTable448.SetLength(kTableEntries * int32_t{sizeof(Point448Extended)}) != 0) {
+      DoublingTable448.Clear();
       return;
     }
     Point448Extended p = Base().ed448;
@@ -79,14 +79,14 @@ const ByteString& DoublingTable() {
       Point448::DoubleEd448(p, p);
     }
   });
-  return g_doublingTable;
+  return DoublingTable448;
 }
 
 // Entry 8j + u: [sum over m < 3 of (2 u_m - 1) 2^(14 (4j + m)) + 2^(14 (4j + 3))] T(B).
-Point448Addend g_combTable[64];
+Point448Addend CombTable448[64];
 std::once_flag g_combOnce;
 
-const Point448Addend* CombTable() {
+const Point448Addend* BuiltCombTable() {
   std::call_once(g_combOnce, [] {
     Point448ProjAddend teeth[32];
     Point448Extended p = Base().twisted;
@@ -115,14 +115,14 @@ const Point448Addend* CombTable() {
       F x, y, xy;
       F::Mul(x, sums[e].X, inverses[e]);
       F::Mul(y, sums[e].Y, inverses[e]);
-      F::Sub(g_combTable[e].yMinusX, y, x);
-      F::Add(g_combTable[e].yPlusX, y, x);
+      F::Sub(CombTable448[e].yMinusX, y, x);
+      F::Add(CombTable448[e].yPlusX, y, x);
       F::Mul(xy, x, y);
       F::MulWord(xy, xy, kTwistedD2);
-      F::Negate(g_combTable[e].td, xy);
+      F::Negate(CombTable448[e].td, xy);
     }
   });
-  return g_combTable;
+  return CombTable448;
 }
 
 // The shared tail of the twisted additions: A = (Y1 - X1) m, B = (Y1 + X1) n, C the T term,
@@ -401,7 +401,7 @@ int Point448::EqualTwisted(const Point448Extended& p, const Point448Extended& q)
 
 int Point448::ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words, int count) {
   if (count != 14) return kEdwardsBadLength;
-  const ByteString& table = DoublingTable();
+  const ByteString& table = BuiltDoublingTable();
   if (table.Length() != kTableEntries * int32_t{sizeof(Point448Extended)}) return kEdwardsNoMemory;
   Point448Extended acc, entry, identity;
   SetIdentity(identity);
@@ -426,7 +426,7 @@ int Point448::ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words,
 int Point448::ScalarMultBaseComb(Point448Extended& p, const uint32_t* words, int bits) {
   uint32_t s[14];
   if (!Scalar448::CombRecode(s, words, bits)) return 0;
-  const Point448Addend* table = CombTable();
+  const Point448Addend* table = BuiltCombTable();
   bool first = true;
   for (int i = 13; i >= 0; --i) {
     if (!first) DoubleTwisted(p, p);

@@ -188,14 +188,14 @@ TEST(Point25519, BaseTablesHoldTheMultiplesOfB) {
   for (int row = 0; row < 32; ++row) {
     Point25519Extended p = rowBase;
     for (int j = 0; j < 8; ++j) {
-      ASSERT_EQ(AddendBytes(ToAddend(p)), AddendBytes(kBaseTable25519[row][j])) << row << " " << j;
+      ASSERT_EQ(AddendBytes(ToAddend(p)), AddendBytes(BaseTable25519[row][j])) << row << " " << j;
       p = Add(p, rowBase);
     }
     for (int k = 0; k < 8; ++k) rowBase = Add(rowBase, rowBase);
   }
   Point25519Extended b = Base(), twice = Add(b, b), p = b;
   for (int j = 0; j < 8; ++j) {
-    EXPECT_EQ(AddendBytes(ToAddend(p)), AddendBytes(kOddMultiples25519[j])) << j;
+    EXPECT_EQ(AddendBytes(ToAddend(p)), AddendBytes(OddMultiples25519[j])) << j;
     p = Add(p, twice);
   }
 }
