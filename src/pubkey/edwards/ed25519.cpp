@@ -55,6 +55,7 @@ void PublicFromScalar(uint8_t out[32], const uint8_t* scalar) {
 
 int SignWith(const uint8_t* message, int32_t messageLength, const Dom2& dom,
              const uint8_t* publicKey, const uint8_t* seed, ByteString& signature) {
+  if (messageLength < 0) return kEdwardsBadArgument;
   ExpandedKey key(seed);
   uint8_t own[32];
   PublicFromScalar(own, key.scalar());
@@ -89,7 +90,7 @@ int SignWith(const uint8_t* message, int32_t messageLength, const Dom2& dom,
 int VerifyWith(const uint8_t* message, int32_t messageLength, const Dom2& dom,
                const uint8_t* publicKey, int32_t publicLength, const uint8_t* signature,
                int32_t signatureLength) {
-  if (publicLength != 32 || signatureLength != 64) return 0;
+  if (publicLength != 32 || signatureLength != 64 || messageLength < 0) return 0;
   if (!Scalar25519::IsCanonical(signature + 32)) return 0;
   Point25519Extended minusA;
   if (!Point25519::DecodeNegated(minusA, publicKey, 32)) return 0;
@@ -149,6 +150,7 @@ int Ed25519::SignPh(const uint8_t* message, int32_t messageLength, int prehashed
   if (publicLength != 32 || seedLength != 32) return kEdDSABadKey;
   if (contextLength < 0 || contextLength > 255) return kEdDSABadContext;
   if (prehashed && messageLength != 64) return kEdDSABadPrehash;
+  if (messageLength < 0) return kEdwardsBadArgument;
   uint8_t digest[64];
   if (prehashed) {
     std::memcpy(digest, message, 64);
@@ -178,7 +180,7 @@ int Ed25519::VerifyPh(const uint8_t* message, int32_t messageLength, int prehash
                       const uint8_t* context, int32_t contextLength, const uint8_t* publicKey,
                       int32_t publicLength, const uint8_t* signature, int32_t signatureLength) {
   if (contextLength < 0 || contextLength > 255) return 0;
-  if (prehashed && messageLength != 64) return 0;
+  if ((prehashed && messageLength != 64) || messageLength < 0) return 0;
   uint8_t digest[64];
   if (prehashed) {
     std::memcpy(digest, message, 64);

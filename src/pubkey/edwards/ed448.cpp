@@ -87,6 +87,7 @@ int HashToScalar(uint32_t out[14], Shake& shake) {
 
 int SignWith(const uint8_t* message, int32_t messageLength, const Dom4& dom,
              const uint8_t* publicKey, const uint8_t* privateKey, ByteString& signature) {
+  if (messageLength < 0) return kEdwardsBadArgument;
   ExpandedKey key;
   int result = Expand(key, privateKey);
   uint8_t own[57];
@@ -123,7 +124,8 @@ int SignWith(const uint8_t* message, int32_t messageLength, const Dom4& dom,
 int VerifyWith(const uint8_t* message, int32_t messageLength, const Dom4& dom,
                const uint8_t* publicKey, int32_t publicLength, const uint8_t* signature,
                int32_t signatureLength) {
-  if (publicLength != 57 || signatureLength != 114 || dom.length < 0 || dom.length > 255) {
+  if (publicLength != 57 || signatureLength != 114 || dom.length < 0 || dom.length > 255 ||
+      messageLength < 0) {
     return 0;
   }
   if (signature[113] != 0) return 0;
@@ -196,6 +198,7 @@ int Ed448::SignPh(const uint8_t* message, int32_t messageLength, int prehashed,
   if (privateLength != 57 || publicLength != 57) return kEdDSABadKey;
   if (contextLength < 0 || contextLength > 255) return kEdDSABadContext;
   if (prehashed && messageLength != 64) return kEdDSABadPrehash;
+  if (messageLength < 0) return kEdwardsBadArgument;
   uint8_t digest[64];
   if (!Prehash(digest, message, messageLength, prehashed)) return kEdwardsNoMemory;
   const Dom4 dom = {1, context, contextLength};
@@ -213,7 +216,7 @@ int Ed448::Verify(const uint8_t* message, int32_t messageLength, const uint8_t* 
 int Ed448::VerifyPh(const uint8_t* message, int32_t messageLength, int prehashed,
                     const uint8_t* context, int32_t contextLength, const uint8_t* publicKey,
                     int32_t publicLength, const uint8_t* signature, int32_t signatureLength) {
-  if (prehashed && messageLength != 64) return 0;
+  if ((prehashed && messageLength != 64) || messageLength < 0) return 0;
   if (contextLength < 0 || contextLength > 255) return 0;
   uint8_t digest[64];
   if (!Prehash(digest, message, messageLength, prehashed)) return 0;

@@ -11,5 +11,6 @@ constexpr int kEdDSABadPrehash = 0x81004;    // a prehashed input that is not 64
 constexpr int kEdDSABadContext = 0x81005;    // a context outside the allowed lengths
 constexpr int kEdwardsBadKeySize = 1401;     // a private key of the wrong size for a derivation
 constexpr int kEdwardsNoMemory = 200;        // a table or output that could not be allocated
+constexpr int kEdwardsBadArgument = 9998;    // a negative length
 
 }  // namespace tavrel

@@ -217,6 +217,14 @@ TEST(Ed25519, EdgeCases) {
             Ed25519::Sign(msg.data(), Len(msg), otherPub.data(), 32, seed.data(), 32, keep));
   EXPECT_EQ(1, keep.Length());
 
+  // A negative message length is refused, never read.
+  EXPECT_EQ(kEdwardsBadArgument,
+            Ed25519::Sign(msg.data(), -1, pub.data(), 32, seed.data(), 32, keep));
+  EXPECT_EQ(kEdwardsBadArgument,
+            Ed25519::SignPh(msg.data(), -1, 0, nullptr, 0, pub.data(), 32, seed.data(), 32, keep));
+  EXPECT_EQ(0, Ed25519::Verify(msg.data(), -1, pub.data(), 32, sig.data(), 64));
+  EXPECT_EQ(0, Ed25519::VerifyPh(msg.data(), -1, 0, nullptr, 0, pub.data(), 32, sig.data(), 64));
+
   // A message that lives in the signature string itself.
   ByteString inPlace = FromBytes(msg);
   ASSERT_EQ(0, Ed25519::Sign(inPlace.Bytes(), inPlace.Length(), pub.data(), 32, seed.data(), 32,

@@ -146,6 +146,16 @@ TEST(Ed448, EdgeCases) {
   const Bytes otherPub = PublicOf(RandomBytes(rng, 57));
   EXPECT_TRUE(Sign(msg, {}, otherPub, priv, kEdDSABadKey).empty());
 
+  // A negative message length is refused, never read.
+  ByteString keep;
+  EXPECT_EQ(kEdwardsBadArgument,
+            Ed448::Sign(msg.data(), -1, nullptr, 0, pub.data(), 57, priv.data(), 57, keep));
+  EXPECT_EQ(kEdwardsBadArgument,
+            Ed448::SignPh(msg.data(), -1, 0, nullptr, 0, pub.data(), 57, priv.data(), 57, keep));
+  EXPECT_EQ(0, Ed448::Verify(msg.data(), -1, nullptr, 0, pub.data(), 57, sig.data(), 114));
+  EXPECT_EQ(0, Ed448::VerifyPh(msg.data(), -1, 0, nullptr, 0, pub.data(), 57, sig.data(), 114));
+  EXPECT_EQ(0, keep.Length());
+
   // A message inside the signature string.
   ByteString inPlace = FromBytes(msg);
   ASSERT_EQ(0, Ed448::Sign(inPlace.Bytes(), inPlace.Length(), nullptr, 0, pub.data(), 57,
