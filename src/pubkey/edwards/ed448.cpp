@@ -19,7 +19,7 @@ struct Dom4 {
   int32_t length;
 };
 
-// One SHAKE256 computation over up to four pieces after dom4 (null pieces are skipped).
+// One SHAKE256 computation, starting with dom4 when one is given.
 class Shake {
  public:
   ~Shake() { Wipe(); }

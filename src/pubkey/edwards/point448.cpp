@@ -1,9 +1,7 @@
 #include "pubkey/edwards/point448.h"
 
-#include <cstring>
 #include <mutex>
 
-#include "core/text/byte_string.h"
 #include "pubkey/edwards/edwards_codes.h"
 
 namespace tavrel {
@@ -46,36 +44,17 @@ const BasePoints& Base() {
   return g_base;
 }
 
-// 2^i B for i = 0..447, 320 bytes each; empty when the memory could not be had.
-ByteString DoublingTable448;
+// 2^i B for i = 0..447, 320 bytes each (143,360 bytes). Static storage rather than the heap: a
+// heap failure at first use would otherwise leave Ed448 signing unusable for the whole process,
+// since the table is built only once.
+Point448Extended DoublingTable448[kTableEntries];
 std::once_flag g_doublingOnce;
 
-// The table's entries. GCC cannot see that a string of this length lives on the heap and
-// warns about its inline buffer, so the bytes are reached through this accessor.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-#endif
-void StoreEntry(int i, const Point448Extended& p) {
-  std::memcpy(DoublingTable448.Bytes() + i * sizeof p, &p, sizeof p);
-}
-void LoadEntry(Point448Extended& p, int i) {
-  std::memcpy(&p, DoublingTable448.Bytes() + i * sizeof p, sizeof p);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-const ByteString& BuiltDoublingTable() {
+const Point448Extended* BuiltDoublingTable() {
   std::call_once(g_doublingOnce, [] {
-    if (DoublingTable448.SetLength(kTableEntries * int32_t{sizeof(Point448Extended)}) != 0) {
-      DoublingTable448.Clear();
-      return;
-    }
     Point448Extended p = Base().ed448;
     for (int i = 0; i < kTableEntries; ++i) {
-      StoreEntry(i, p);
+      DoublingTable448[i] = p;
       Point448::DoubleEd448(p, p);
     }
   });
@@ -401,14 +380,13 @@ int Point448::EqualTwisted(const Point448Extended& p, const Point448Extended& q)
 
 int Point448::ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words, int count) {
   if (count != 14) return kEdwardsBadLength;
-  const ByteString& table = BuiltDoublingTable();
-  if (table.Length() != kTableEntries * int32_t{sizeof(Point448Extended)}) return kEdwardsNoMemory;
+  const Point448Extended* table = BuiltDoublingTable();
   Point448Extended acc, entry, identity;
   SetIdentity(identity);
   SetIdentity(acc);
   for (int i = 0; i < kTableEntries; ++i) {
     // Every entry is read, and an addition made, whatever the bit.
-    LoadEntry(entry, i);
+    entry = table[i];
     const uint32_t keep = 0u - ScalarBit(words, i);
     F::CondMove(entry.X, identity.X, ~keep);
     F::CondMove(entry.Y, identity.Y, ~keep);

@@ -57,10 +57,10 @@ struct Point448 {
   static int IsOnTwisted(const Point448Extended& p);
 
   // [s]B on Ed448 for 14 words (any 448-bit value), in constant time; 0x90001 unless count is
-  // 14, 200 when the doubling table cannot be had.
+  // 14.
   static int ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words, int count);
   // [s]T(B) on the twisted curve for a public scalar of at most 448 bits; 1 on success, 0 when
-  // the comb table cannot be had or the scalar is too long.
+  // the scalar is too long.
   static int ScalarMultBaseComb(Point448Extended& p, const uint32_t* words, int bits);
   // p = [k]p on the twisted curve for a public 14-word k.
   static void ScalarMultVar(Point448Extended& p, const uint32_t k[14]);

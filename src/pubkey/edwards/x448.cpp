@@ -85,7 +85,7 @@ int X448(const uint8_t* scalar, int32_t scalarLength, const uint8_t* u, int32_t 
   Point448Extended p;
   const int multiplied = Point448::ScalarMultBaseDoubling(p, words, 14);
   hashbytes::Wipe(words, sizeof words);
-  if (multiplied) return X448::Ladder(scalar, u, output);  // no table: the ladder is the same
+  if (multiplied) return X448::Ladder(scalar, u, output);  // the ladder gives the same result
   F x2, y2;
   F::Square(y2, p.Y);
   F::Square(x2, p.X);

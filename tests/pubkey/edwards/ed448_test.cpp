@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "crypto/hash/keccak_hash.h"
+#include "platform/heap.h"
 #include "pubkey/edwards/ed448.h"
 #include "pubkey/edwards/edwards_codes.h"
 #include "pubkey/edwards/edwards_test_util.h"
@@ -161,6 +162,39 @@ TEST(Ed448, EdgeCases) {
   ASSERT_EQ(0, Ed448::Sign(inPlace.Bytes(), inPlace.Length(), nullptr, 0, pub.data(), 57,
                            priv.data(), 57, inPlace));
   EXPECT_EQ(ToHex(sig), ToHex(ToBytes(inPlace)));
+}
+
+TEST(Ed448, HeapFailuresAnywhereGiveACodeAndNoSignature) {
+  std::mt19937 rng(113);
+  const Bytes priv = RandomBytes(rng, 57), pub = PublicOf(priv), msg = RandomBytes(rng, 30);
+  const Bytes expected = Sign(msg, {}, pub, priv);
+  int failures = 0;
+  for (long allowed = 0; allowed < 12; ++allowed) {
+    ByteString sig, derived;
+    plat::SetHeapFailureAfter(allowed);
+    const int signed_ =
+        Ed448::Sign(msg.data(), Len(msg), nullptr, 0, pub.data(), 57, priv.data(), 57, sig);
+    const int derivedCode = Ed448::PublicFromPrivate(FromBytes(priv), derived);
+    const int verified =
+        Ed448::Verify(msg.data(), Len(msg), nullptr, 0, pub.data(), 57, expected.data(), 114);
+    const int verifiedPh =
+        Ed448::VerifyPh(msg.data(), Len(msg), 0, nullptr, 0, pub.data(), 57, expected.data(), 114);
+    plat::SetHeapFailureAfter(-1);
+    if (signed_) {
+      ++failures;
+      EXPECT_EQ(0, sig.Length()) << allowed;
+    } else {
+      EXPECT_EQ(ToHex(expected), ToHex(ToBytes(sig))) << allowed;
+    }
+    if (!derivedCode) {
+      EXPECT_EQ(ToHex(pub), ToHex(ToBytes(derived))) << allowed;
+    }
+    EXPECT_TRUE(verified == 0 || verified == 1);
+    EXPECT_EQ(0, verifiedPh);  // a pure signature never verifies as Ed448ph
+  }
+  EXPECT_GT(failures, 0);
+  // Signing works again once the heap does.
+  EXPECT_EQ(ToHex(expected), ToHex(Sign(msg, {}, pub, priv)));
 }
 
 TEST(Ed448, WycheproofCases) {
