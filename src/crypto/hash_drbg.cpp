@@ -25,6 +25,26 @@ int HashDRBG::SetHash(uint32_t hashId) {
   return 0;
 }
 
+int HashDRBG::HashDF(const uint8_t* input, int32_t length, ByteString& out) {
+  ByteString copy;  // input may lie in out
+  if (int result = copy.Assign(input, length)) return result;
+  return HashDf(copy, out);
+}
+
+int HashDRBG::HashGen(uint8_t* out, int32_t count) {
+  const int32_t seedBytes = seedBits_ / 8;
+  ByteString data(v_), w;
+  if (data.Length() != v_.Length()) return kResultOutOfMemory;
+  for (int32_t done = 0; done < count;) {
+    if (int result = hash_.HashData(data.Bytes(), data.Length(), w)) return result;
+    const int32_t take = std::min(count - done, w.Length());
+    std::memcpy(out + done, w.Bytes(), static_cast<size_t>(take));
+    done += take;
+    AddBytesBigEndian(data.Bytes(), seedBytes, &kOne, 1);
+  }
+  return 0;
+}
+
 int HashDRBG::HashDf(const ByteString& input, ByteString& out) {
   const int32_t seedBytes = seedBits_ / 8;
   out.Clear();
@@ -115,14 +135,7 @@ int HashDRBG::GenerateStep(uint8_t* out, int32_t count, const uint8_t* additiona
     if (int result = HashParts(2, v_, additional, additionalLength, w)) return result;
     AddBytesBigEndian(v_.Bytes(), seedBytes, w.Bytes(), w.Length());
   }
-  ByteString data(v_);
-  for (int32_t done = 0; done < count;) {
-    if (int result = hash_.HashData(data.Bytes(), data.Length(), w)) return result;
-    const int32_t take = std::min(count - done, w.Length());
-    std::memcpy(out + done, w.Bytes(), static_cast<size_t>(take));
-    done += take;
-    AddBytesBigEndian(data.Bytes(), seedBytes, &kOne, 1);
-  }
+  if (int result = HashGen(out, count)) return result;
   if (int result = HashParts(3, v_, nullptr, 0, w)) return result;
   AddBytesBigEndian(v_.Bytes(), seedBytes, w.Bytes(), w.Length());
   AddBytesBigEndian(v_.Bytes(), seedBytes, c_.Bytes(), c_.Length());

@@ -30,6 +30,12 @@ class HashDRBG {
   int Generate(uint8_t* buffer, int32_t offset, int32_t count, const uint8_t* additional = nullptr,
                int32_t additionalLength = 0);
 
+  // Hashgen of SP 800-90A (10.1.1): count bytes hashed from V and its successors (V + 1, ...);
+  // V itself is left as it was.
+  int HashGen(uint8_t* out, int32_t count);
+  // Hash_df of SP 800-90A (10.3.1): the seed length's bytes derived from input.
+  int HashDF(const uint8_t* input, int32_t length, ByteString& out);
+
   int32_t SeedLengthBits() const { return seedBits_; }
   const ByteString& V() const { return v_; }
   const ByteString& C() const { return c_; }

@@ -1,0 +1,54 @@
+// Montgomery arithmetic modulo an odd number, on little-endian limbs (64-bit where the compiler
+// has a 128-bit product, else 32-bit). The products and the final subtraction have no branch
+// or address that depends on the values; only the public exponent path branches on its bits.
+#pragma once
+
+#include <cstdint>
+
+#include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/word_array.h"
+
+namespace tavrel {
+
+#if defined(__SIZEOF_INT128__)
+using MontLimb = uint64_t;
+using MontWide = unsigned __int128;
+#else
+using MontLimb = uint32_t;
+using MontWide = uint64_t;
+#endif
+
+class Montgomery {
+ public:
+  // m odd and positive: 0, 200 or 2003.
+  int Init(const BigInteger& m);
+  int32_t Limbs() const { return n_; }
+
+  // x (already in [0, m)) into Montgomery form.
+  int ToMont(const BigInteger& x, MontLimb* out);
+  // Out of Montgomery form into a number.
+  int FromMont(const MontLimb* a, BigInteger& out);
+  // out = a * b / R mod m; out may alias a or b.
+  void Mul(MontLimb* out, const MontLimb* a, const MontLimb* b);
+  // out = a / R mod m (leaves Montgomery form without a number).
+  void Reduce(MontLimb* out, const MontLimb* a);
+
+  // base^exp with a sliding window (public exponents); base and out in Montgomery form.
+  int PowPublic(const MontLimb* base, const BigInteger& exponent, MontLimb* out);
+  // base^exp for a secret exponent of expWords 32-bit words (least significant first): a fixed
+  // window of 4 bits over all of them and a masked read of every table entry.
+  int PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords, MontLimb* out);
+
+ private:
+  HeapWords<MontLimb> m_;
+  HeapWords<MontLimb> one_;      // R mod m
+  HeapWords<MontLimb> scratch_;  // n + 2 limbs
+  HeapWords<MontLimb> unit_;     // the number 1
+  MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
+  int32_t n_ = 0;
+};
+
+// The 32-bit words of x, least significant first, zero-padded to count words.
+void WordsLittleEndian(const BigInteger& x, uint32_t* out, int32_t count);
+
+}  // namespace tavrel

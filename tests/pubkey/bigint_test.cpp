@@ -1,0 +1,210 @@
+// BigInteger against Python's integers, and the edge cases of the conversions and arithmetic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/random_source.h"
+#include "platform/heap.h"
+#include "pubkey/bigint/big_integer.h"
+#include "pubkey/pubkey_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+std::string Result(int code, const BigInteger& value) {
+  return code ? "E" + std::to_string(code) : ToHex(value);
+}
+
+// Runs one reference line; the computed result, or "E<code>".
+std::string RunCase(const std::vector<std::string>& f) {
+  const std::string& op = f[0];
+  BigInteger r;
+  if (op == "bytes") {
+    ByteString b;
+    EXPECT_EQ(Hex(f[1]).ToBytes(b), 0);
+    // The signed reader must give the number back.
+    BigInteger back;
+    EXPECT_EQ(back.FromSignedBytes(b.Bytes(), b.Length()), 0);
+    EXPECT_TRUE(back.Equals(Hex(f[1]))) << f[1];
+    return test::BytesHex(b);
+  }
+  const BigInteger a = Hex(f[1]);
+  if (op == "shl") return Result(a.ShiftLeft(std::stoi(f[2]), r), r);
+  if (op == "shr") return Result(a.ShiftRight(std::stoi(f[2]), r), r);
+  if (op == "pow") return Result(a.Pow(std::stoi(f[2]), r), r);
+  const BigInteger b = Hex(f[2]);
+  if (op == "add") return Result(a.Add(b, r), r);
+  if (op == "sub") return Result(a.Subtract(b, r), r);
+  if (op == "mul") {
+    // The same operand twice takes the squaring.
+    if (f[1] == f[2]) {
+      BigInteger s;
+      EXPECT_EQ(a.Square(s), 0);
+      EXPECT_EQ(ToHex(s), f[4]);
+    }
+    return Result(a.Multiply(b, r), r);
+  }
+  if (op == "div") return Result(a.Divide(b, r), r);
+  if (op == "rem") return Result(a.Remainder(b, r), r);
+  if (op == "mod") return Result(a.Mod(b, r), r);
+  if (op == "modinv") return Result(a.ModInverse(b, r), r);
+  const BigInteger c = Hex(f[3]);
+  if (op == "modpow") return Result(a.ModPow(b, c, r), r);
+  if (op == "modpowsecret") return Result(a.ModPowSecret(b, c, r), r);
+  ADD_FAILURE() << "unknown operation " << op;
+  return "";
+}
+
+TEST(BigInteger, MatchesPythonIntegers) {
+  const auto lines = test::ReferenceLines("bigint_reference.py", "2024");
+  ASSERT_GT(lines.size(), 5000u);
+  int failures = 0;
+  for (const std::string& line : lines) {
+    const auto f = test::Split(line);
+    const std::string expected = f.back();
+    const std::string got = RunCase(f);
+    if (got != expected && ++failures < 20) ADD_FAILURE() << line << "\n  got " << got;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(BigInteger, ResultMayBeAnOperand) {
+  BigInteger a = Hex("-123456789abcdef0123456789"), b = Hex("fedcba987654321");
+  ASSERT_EQ(a.Multiply(b, a), 0);
+  EXPECT_EQ(ToHex(a), "-121fa00ad77d7422358d290922e59bccce1833a9");
+  ASSERT_EQ(a.Add(a, a), 0);
+  EXPECT_EQ(ToHex(a), "-243f4015aefae8446b1a521245cb37999c306752");
+  BigInteger m = Hex("fffffffb");
+  ASSERT_EQ(m.ModPow(m, m, m), 0);
+  EXPECT_TRUE(m.IsZero());
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string got;
+  const char* expected;
+};
+
+std::string Bytes(const BigInteger& v) {
+  ByteString b;
+  EXPECT_EQ(v.ToBytes(b), 0);
+  return test::BytesHex(b);
+}
+
+TEST(BigInteger, EdgeCases) {
+  BigInteger r, fromBytes, signed80;
+  const uint8_t zeros[3] = {0, 0, 0}, b80[1] = {0x80};
+  fromBytes.FromBytes(zeros, 3, 1);
+  EXPECT_TRUE(fromBytes.Equals(BigInteger::Zero()));
+  EXPECT_EQ(fromBytes.Sign(), 0);
+  BigInteger u80;
+  u80.FromBytes(b80, 1, 1);
+  signed80.FromSignedBytes(b80, 1);
+  BigInteger hexFs, radix1, radix33;
+  hexFs.FromText("ffffffffffffffff", 16, 16, 1);
+  radix1.FromText("101", 3, 1, 1);
+  radix33.FromText("101", 3, 33, 1);
+  auto code = [&](int c) { return std::to_string(c); };
+  BigInteger q;
+  const EdgeCase cases[] = {
+      {"0x80 unsigned", ToHex(u80), "80"},
+      {"0x80 unsigned bytes", Bytes(u80), "0080"},
+      {"0x80 signed", ToHex(signed80), "-80"},
+      {"-128 bytes", Bytes(signed80), "80"},
+      {"zero bytes", Bytes(BigInteger::Zero()), "00"},
+      {"bit length -128", std::to_string(BigInteger(-128).BitLength()), "7"},
+      {"bit length -129", std::to_string(BigInteger(-129).BitLength()), "8"},
+      {"-5 >> 1", (BigInteger(-5).ShiftRight(1, r), ToHex(r)), "-3"},
+      {"-4 >> 1", (BigInteger(-4).ShiftRight(1, r), ToHex(r)), "-2"},
+      {"-1 >> 40", (BigInteger(-1).ShiftRight(40, r), ToHex(r)), "-1"},
+      {"1 >> 40", (BigInteger(1).ShiftRight(40, r), ToHex(r)), "0"},
+      {"-7 rem 3", (BigInteger(-7).Remainder(BigInteger(3), r), ToHex(r)), "-1"},
+      {"-7 mod 3", (BigInteger(-7).Mod(BigInteger(3), r), ToHex(r)), "2"},
+      {"mod 0", code(BigInteger(7).Mod(BigInteger(0), r)), "2003"},
+      {"mod -3", code(BigInteger(7).Mod(BigInteger(-3), r)), "2003"},
+      {"-2 ^ 3", (BigInteger(-2).Pow(3, r), ToHex(r)), "-8"},
+      {"0 ^ 0", (BigInteger(0).Pow(0, r), ToHex(r)), "1"},
+      {"pow -1", code(BigInteger(2).Pow(-1, r)), "2004"},
+      {"16 F digits", ToHex(hexFs), "ffffffffffffffff"},
+      {"16 F words", std::to_string(hexFs.WordCount()), "2"},
+      {"radix 1", ToHex(radix1), "0"},
+      {"radix 33", ToHex(radix33), "0"},
+      {"decimal text", (r.FromText("123456789012345678901234567890", 30, 10, 1), ToHex(r)),
+       "18ee90ff6c373e0ee4e3f0ad2"},
+      {"get word of -1", std::to_string(BigInteger(-1).GetWord(5)), "4294967295"},
+      {"get word -2^32 at 0", std::to_string(Hex("-100000000").GetWord(0)), "0"},
+      {"get word -2^32 at 1", std::to_string(Hex("-100000000").GetWord(1)), "4294967295"},
+      {"test bit -2 bit 0", std::to_string(BigInteger(-2).TestBit(0)), "0"},
+      {"lowest set bit 0", std::to_string(BigInteger(0).GetLowestSetBit()), "-1"},
+      {"mod power of two", (Hex("-1").ModPowerOfTwo(8, r), ToHex(r)), "-1"},
+      {"mod power of two wide", (Hex("-12345").ModPowerOfTwo(8, r), ToHex(r)), "bb"},
+      {"mod word", std::to_string([] {
+         uint32_t rem = 0;
+         BigInteger quotient;
+         Hex("-10000000000000001").ModWord(10, rem, &quotient);
+         return rem * 1000 + (ToHex(quotient) == "-1999999999999999" ? 1 : 0);
+       }()),
+       "7001"},
+      {"divide by zero", (BigInteger(5).Divide(BigInteger(0), q), ToHex(q)), "0"},
+      // Modular arithmetic.
+      {"modpow m=1", (BigInteger(5).ModPow(BigInteger(3), BigInteger(1), r), ToHex(r)), "0"},
+      {"modpow e=0", (BigInteger(5).ModPow(BigInteger(0), BigInteger(7), r), ToHex(r)), "1"},
+      {"(-1)^4 mod 7", (BigInteger(-1).ModPow(BigInteger(4), BigInteger(7), r), ToHex(r)), "1"},
+      {"3^-1 mod 7", (BigInteger(3).ModPow(BigInteger(-1), BigInteger(7), r), ToHex(r)), "5"},
+      {"2^-1 mod 4", code(BigInteger(2).ModPow(BigInteger(-1), BigInteger(4), r)), "2002"},
+      {"3^5 mod 12", (BigInteger(3).ModPow(BigInteger(5), BigInteger(12), r), ToHex(r)), "3"},
+      {"modpow m=0", code(BigInteger(3).ModPow(BigInteger(5), BigInteger(0), r)), "2003"},
+      {"modexp e=0 m=1", (BigInteger(3).ModExp(BigInteger(0), BigInteger(1), r), ToHex(r)), "1"},
+      {"modexp", (BigInteger(-3).ModExp(BigInteger(-5), BigInteger(1000), r), ToHex(r)), "2f5"},
+      {"modexp m=-1", code(BigInteger(3).ModExp(BigInteger(5), BigInteger(-1), r)), "2003"},
+      {"3^-1 mod 8", (BigInteger(3).ModInverse(BigInteger(8), r), ToHex(r)), "3"},
+      {"2^-1 mod 4", code(BigInteger(2).ModInverse(BigInteger(4), r)), "2002"},
+      {"x^-1 mod 1", (BigInteger(12345).ModInverse(BigInteger(1), r), ToHex(r)), "0"},
+      {"inverse m=0", code(BigInteger(3).ModInverse(BigInteger(0), r)), "2003"},
+      {"65537^-1 mod phi",
+       (BigInteger(65537).ModInverse(BigInteger(int64_t{3232235520}), r), ToHex(r)), "45670001"},
+      {"secret even modulus", code(BigInteger(3).ModPowSecret(BigInteger(5), BigInteger(12), r)),
+       "2003"},
+  };
+  for (const EdgeCase& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+TEST(BigInteger, RandomBitsHasExactlyTheSize) {
+  RandomSource source;
+  for (int32_t bits : {1, 2, 31, 32, 33, 64, 65, 1000}) {
+    BigInteger r;
+    ASSERT_EQ(BigInteger::RandomBits(bits, source, r), 0);
+    EXPECT_EQ(r.BitLength(), bits);
+    EXPECT_EQ(r.Sign(), 1);
+    if (bits == 33) {
+      EXPECT_EQ(r.WordCount(), 2);
+      EXPECT_EQ(r.Words()[0], 1u);
+    }
+  }
+}
+
+TEST(BigInteger, FailedAllocationGives200) {
+  const BigInteger a = Hex("123456789abcdef0123456789abcdef0123456789");
+  const BigInteger m = Hex("fedcba9876543210fedcba98765432111");
+  for (long allowed = 0; allowed < 40; ++allowed) {
+    BigInteger r;
+    plat::SetHeapFailureAfter(allowed);
+    const int mul = a.Multiply(a, r);
+    const int pow = a.ModPow(m, m, r);
+    const int inv = a.ModInverse(m, r);
+    plat::SetHeapFailureAfter(-1);
+    EXPECT_TRUE(mul == 0 || mul == 200);
+    EXPECT_TRUE(pow == 0 || pow == 200) << allowed << " " << pow;
+    EXPECT_TRUE(inv == 0 || inv == 200) << allowed << " " << inv;
+    if (allowed == 0) {
+      EXPECT_EQ(mul, 200);
+      EXPECT_EQ(pow, 200);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
