@@ -69,21 +69,21 @@ const CurveParameterSet kParameterSets[] = {
      "c44edb49aed63690216cc2728dc58f552378c292ab5844f3",
      4, ""},
     {7,  // secp160k1
-     "fffffffffffffffffffffffffffffffeffffac73", "0", "7 (0x7)",
+     "fffffffffffffffffffffffffffffffeffffac73", "0", "7",
      "3b4c382ce37aa192a4019e763036f4f5dd4d7ebb", "938cf935318fdced6bc28286531733c3f03c4fee",
      "100000000000000000001b8fa16dfab9aca16b6b3", 1, ""},
     {10,  // secp192k1
-     "fffffffffffffffffffffffffffffffffffffffeffffee37", "0", "3 (0x3)",
+     "fffffffffffffffffffffffffffffffffffffffeffffee37", "0", "3",
      "db4ff10ec057e9ae26b07d0280b7f4341da5d1b1eae06c7d",
      "9b2f2f6d9c5628a7844163d015be86344082aa88d95e2f9d",
      "fffffffffffffffffffffffe26f2fc170f69466a74defd8d", 1, ""},
     {12,  // secp224k1
-     "fffffffffffffffffffffffffffffffffffffffffffffffeffffe56d", "0", "5 (0x5)",
+     "fffffffffffffffffffffffffffffffffffffffffffffffeffffe56d", "0", "5",
      "a1455b334df099df30fc28a169a467e9e47075a90f7e650eb6b7a45c",
      "7e089fed7fba344282cafbd6f7e319f7c0b0bd59e2ca4bdb556d61a5",
      "10000000000000000000000000001dce8d2ec6184caf0a971769fb1f7", 1, ""},
     {14,  // secp256k1
-     "fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", "0", "7 (0x7)",
+     "fffffffffffffffffffffffffffffffffffffffffffffffffffffffefffffc2f", "0", "7",
      "79be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798",
      "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8",
      "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141", 1, ""},
