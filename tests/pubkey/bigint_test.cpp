@@ -15,7 +15,7 @@ using test::Hex;
 using test::ToHex;
 
 std::string Result(int code, const BigInteger& value) {
-  return code ? "E" + std::to_string(code) : ToHex(value);
+  return code ? test::Cat("E", std::to_string(code)) : ToHex(value);
 }
 
 // Runs one reference line; the computed result, or "E<code>".

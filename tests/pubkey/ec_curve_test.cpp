@@ -25,7 +25,7 @@ std::string Number(const ByteString& b) {
 }
 
 ByteString Bytes(const std::string& hex) {
-  const auto v = test::HexBytes(hex.size() % 2 ? "0" + hex : hex);
+  const auto v = test::HexBytes(hex.size() % 2 ? test::Cat("0", hex) : hex);
   return ByteString(v.data(), static_cast<int32_t>(v.size()));
 }
 
@@ -87,7 +87,9 @@ TEST(NamedCurves, MatchOpenssl) {
     EXPECT_EQ(Number(curve.gy), Stripped(g.substr(g.size() / 2))) << c.name;
     EXPECT_EQ(Number(curve.n), Stripped(f["Order"])) << c.name;
     EXPECT_EQ(std::to_string(curve.cofactor), f["Cofactor"]) << c.name;
-    if (c.index <= 2) EXPECT_EQ(test::BytesHex(curve.seed), f["Seed"]) << c.name;
+    if (c.index <= 2) {
+      EXPECT_EQ(test::BytesHex(curve.seed), f["Seed"]) << c.name;
+    }
     // a, b, Gx and Gy are as long as p.
     EXPECT_EQ(curve.a.Length(), curve.p.Length());
     EXPECT_EQ(curve.b.Length(), curve.p.Length());
@@ -127,7 +129,7 @@ TEST(NamedCurves, Curve25519And448FollowRfc7748) {
 
 // The next quoted value after key at or after pos, or the number after it.
 std::string JsonValue(const std::string& json, const std::string& key, size_t from, size_t to) {
-  const size_t at = json.find("\"" + key + "\"", from);
+  const size_t at = json.find(test::Cat("\"", key, "\""), from);
   if (at == std::string::npos || at > to) return "";
   size_t start = json.find(':', at) + 1;
   while (json[start] == ' ') ++start;

@@ -37,7 +37,7 @@ std::string Snapshot(const KeyHolder& k) {
        {&k.rsaParts.e, &k.rsaParts.n, &k.rsaParts.p, &k.rsaParts.q, &k.rsaParts.dp, &k.rsaParts.dq,
         &k.rsaParts.qi, &k.rsaParts.d, &k.dsaParts.p, &k.dsaParts.x, &k.ecParts.x, &k.ecParts.y,
         &k.ecParts.d, &k.edParts.rawPublic, &k.edParts.rawPrivate})
-    s += "|" + test::BytesHex(*b);
+    s += test::Cat("|", test::BytesHex(*b));
   return s;
 }
 

@@ -16,7 +16,7 @@ namespace tavrel {
 namespace {
 
 FixedBigInteger FromHex(const std::string& hex) {
-  const std::string even = hex.size() % 2 ? "0" + hex : hex;
+  const std::string even = hex.size() % 2 ? test::Cat("0", hex) : hex;
   const auto bytes = test::HexBytes(even);
   FixedBigInteger x;
   EXPECT_EQ(FixedBigInteger::FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()), x), 0);
@@ -74,7 +74,7 @@ TEST(FixedBigInteger, EdgeCases) {
   ASSERT_EQ(zero.ToFixedBytes(32, out), 0);
   EXPECT_EQ(test::BytesHex(out), std::string(64, '0'));
   ASSERT_EQ(FromHex(w31).ToFixedBytes(32, out), 0);
-  EXPECT_EQ(test::BytesHex(out), "00" + w31);
+  EXPECT_EQ(test::BytesHex(out), test::Cat("00", w31));
 
   const FixedBigInteger m = FromHex("fffffffb00000001");
   FixedBigInteger r;
@@ -228,9 +228,9 @@ TEST(PrimeField, MatchesPythonOnEveryField) {
   ASSERT_TRUE(f);
   std::fwrite(lines.data(), 1, lines.size(), f);
   std::fclose(f);
-  EXPECT_EQ(test::RunPeerCommand("/usr/bin/python3 " + std::string(TAVREL_SOURCE_DIR) +
-                                 "/tests/pubkey/field_check.py " + test::PeerPath(dir) +
-                                 "/field.txt > " + test::PeerPath(dir) + "/check.txt"),
+  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
+                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
+                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
             0);
   std::string check;
   test::ReadFile(dir + "/check.txt", check);

@@ -23,7 +23,7 @@ using test::ToHex;
 
 // The next quoted value after key at or after pos.
 std::string JsonText(const std::string& json, const std::string& key, size_t& pos) {
-  pos = json.find("\"" + key + "\"", pos);
+  pos = json.find(test::Cat("\"", key, "\""), pos);
   if (pos == std::string::npos) return "";
   const size_t open = json.find('"', json.find(':', pos) + 1);
   const size_t close = json.find('"', open + 1);
@@ -45,9 +45,8 @@ TEST(Primality, WycheproofVectors) {
     BigInteger n;
     ASSERT_EQ(n.FromSignedBytes(bytes.data(), static_cast<int32_t>(bytes.size())), 0);
     const bool prime = n.IsProbablePrime(100, &source);
-    if (result == "valid") EXPECT_TRUE(prime) << value;
-    if (result == "invalid") EXPECT_FALSE(prime) << value;
-    if (result == "acceptable") EXPECT_FALSE(prime) << value;  // negatives are not prime
+    // "acceptable" marks negatives of primes, which are not prime here.
+    EXPECT_EQ(prime, result == "valid") << value << " " << result;
     ++checked;
   }
   EXPECT_EQ(checked, 317);
@@ -83,7 +82,9 @@ TEST(Primality, AgreesWithOpenssl) {
         EXPECT_EQ(n.BitLength(), bits);
       } else {
         ASSERT_EQ(BigInteger::RandomBits(bits, source, n), 0);
-        if (k == 1 && !n.IsOdd()) ASSERT_EQ(n.Add(BigInteger::One(), n), 0);
+        if (k == 1 && !n.IsOdd()) {
+          ASSERT_EQ(n.Add(BigInteger::One(), n), 0);
+        }
         if (k == 3) {
           // A product of two primes.
           BigInteger p, q;
@@ -104,8 +105,8 @@ TEST(Primality, AgreesWithOpenssl) {
     std::fclose(f);
   }
   const std::string peerDir = test::PeerPath(dir);
-  ASSERT_EQ(test::RunPeerCommand("while read n; do openssl prime -hex $n; done < " + peerDir +
-                                 "/numbers.txt > " + peerDir + "/answers.txt"),
+  ASSERT_EQ(test::RunPeerCommand(test::Cat("while read n; do openssl prime -hex $n; done < ",
+                                           peerDir, "/numbers.txt > ", peerDir, "/answers.txt")),
             0);
   std::string answers;
   ASSERT_TRUE(test::ReadFile(dir + "/answers.txt", answers));

@@ -8,11 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/cng_functions.h"
 #include "pubkey/bigint/big_integer.h"
 #include "support/peer_command.h"
 #include "support/test_paths.h"
 
 namespace tavrel::test {
+
+// Joins texts by appending (operator+ on a literal trips a false -Wrestrict of g++ 12).
+template <class... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string s;
+  (s.append(parts), ...);
+  return s;
+}
 
 inline BigInteger Hex(const std::string& text) {
   BigInteger v;
@@ -35,7 +44,7 @@ inline std::string ToHex(const BigInteger& v) {
   }
   const size_t first = s.find_first_not_of('0');
   s = s.substr(first);
-  return (v.Sign() < 0 ? "-" : "") + s;
+  return Cat(v.Sign() < 0 ? "-" : "", s);
 }
 
 inline std::string BytesHex(const uint8_t* p, int32_t n) {
@@ -59,13 +68,22 @@ inline std::vector<uint8_t> HexBytes(const std::string& hex) {
   return out;
 }
 
+// Loads the system function tables as the library's start-up does (the random source needs
+// them under Windows); registered once for the whole test program.
+class CryptoApisEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { plat::LoadCryptoApis(); }
+};
+inline ::testing::Environment* const kCryptoApisEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CryptoApisEnvironment);
+
 // The lines a reference script of tests/pubkey prints (run by /usr/bin/python3).
 inline std::vector<std::string> ReferenceLines(const std::string& script,
                                                const std::string& args = "") {
   const std::string dir = PeerTempDir(CurrentTestName());
   const std::string out = dir + "/reference.txt";
-  const std::string command = "/usr/bin/python3 " + std::string(TAVREL_SOURCE_DIR) +
-                              "/tests/pubkey/" + script + " " + args + " > " + PeerPath(out);
+  const std::string command = Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR, "/tests/pubkey/", script,
+                                  " ", args, " > ", PeerPath(out));
   EXPECT_EQ(RunPeerCommand(command), 0) << command;
   std::string content;
   EXPECT_TRUE(ReadFile(out, content));
