@@ -15,6 +15,7 @@ packages=(
   gzip pigz ncompress
   python3-cryptography
   nodejs
+  valgrind
 )
 
 missing=()

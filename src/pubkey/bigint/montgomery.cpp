@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pubkey/bigint/mutable_big_integer.h"
+#include "pubkey/constant_time.h"
 
 namespace tavrel {
 
@@ -34,7 +35,7 @@ int FromLimbs(const MontLimb* a, int32_t n, BigInteger& out) {
 // All ones when a equals b, else zero.
 inline MontLimb MaskEqual(uint32_t a, uint32_t b) {
   const uint32_t x = a ^ b;
-  return static_cast<MontLimb>(0) - static_cast<MontLimb>((~x & (x - 1)) >> 31);
+  return ct::MaskFromBit(static_cast<MontLimb>((~x & (x - 1)) >> 31));
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
     borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
   }
   // Keep t when the subtraction borrowed beyond t's top limb (t[n] is 0 or 1).
-  const MontLimb useT = static_cast<MontLimb>(0) - (borrow & (t[n] ^ 1));
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (t[n] ^ 1));
   for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
 }
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "crypto/random_source.h"
 #include "pubkey/bigint/mutable_big_integer.h"
+#include "pubkey/constant_time.h"
 
 namespace tavrel {
 
@@ -370,7 +370,7 @@ int FixedBigInteger::MontgomeryMultiply(const FixedBigInteger& a, const FixedBig
     d[j] = static_cast<uint32_t>(diff);
     borrow = static_cast<uint32_t>(diff >> 63);
   }
-  const uint32_t keepT = 0u - (borrow & (t[n] ^ 1));
+  const uint32_t keepT = ct::MaskFromBit(borrow & (t[n] ^ 1));
   for (int32_t j = 0; j < n; ++j) out.words[j] = (t[j] & keepT) | (d[j] & ~keepT);
   ZeroAbove(out, n);
   out.count = n;
@@ -422,16 +422,6 @@ int FixedBigInteger::ModExp(const FixedBigInteger& base, const FixedBigInteger& 
   }
   one.SetWord(1);
   return MontgomeryMultiply(acc, one, mod, mPrime, n, out);
-}
-
-int FixedBigInteger::FillRandom(FixedBigInteger& target, int32_t n, RandomSource& source) {
-  if (n > kCap) return kResultFixedOverflow;
-  if (n < 1) n = 1;
-  target.SetZero();
-  if (int e = source.Generate(reinterpret_cast<uint8_t*>(target.words), 0, 4 * n)) return e;
-  target.count = n;
-  target.nonNegative = 1;
-  return 0;
 }
 
 }  // namespace tavrel

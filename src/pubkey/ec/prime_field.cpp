@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pubkey/bigint/mutable_big_integer.h"
+#include "pubkey/constant_time.h"
 
 namespace tavrel {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int32_t kCap = FixedBigInteger::kCapacity;
 
 inline uint32_t Mask(uint32_t bit) {
-  return 0u - bit;
+  return ct::MaskFromBit(bit);
 }
 
 // out = a + b over n words; the carry out.
