@@ -51,8 +51,9 @@ int Montgomery::Init(const BigInteger& m) {
   n_ = (m.WordCount() + kWordsPerLimb - 1) / kWordsPerLimb;
   if (int e = m_.Allocate(n_)) return e;
   if (int e = one_.Allocate(n_)) return e;
-  if (int e = scratch_.Allocate(n_ + 2)) return e;
+  if (int e = scratch_.Allocate(n_ + 2)) return e;  // also the multipliers of Mul
   if (int e = unit_.Allocate(n_)) return e;
+  if (int e = wide_.Allocate(2 * n_ + 1)) return e;
   unit_[0] = 1;
   ToLimbs(m, m_.Data(), n_);
   uint64_t inv = MutableBigInteger::InverseWord(static_cast<uint32_t>(m_[0]));
@@ -66,44 +67,150 @@ int Montgomery::Init(const BigInteger& m) {
   return 0;
 }
 
-void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
-  const int32_t n = n_;
-  const MontLimb* m = m_.Data();
-  MontLimb* t = scratch_.Data();
-  std::memset(t, 0, static_cast<size_t>(n + 2) * sizeof(MontLimb));
-  for (int32_t i = 0; i < n; ++i) {
-    MontWide c = 0;
-    const MontLimb bi = b[i];
-    for (int32_t j = 0; j < n; ++j) {
-      c += static_cast<MontWide>(a[j]) * bi + t[j];
-      t[j] = static_cast<MontLimb>(c);
-      c >>= kLimbBits;
-    }
-    c += t[n];
-    t[n] = static_cast<MontLimb>(c);
-    t[n + 1] = static_cast<MontLimb>(c >> kLimbBits);
-    const MontLimb u = t[0] * mInv_;
-    c = static_cast<MontWide>(u) * m[0] + t[0];
-    c >>= kLimbBits;
-    for (int32_t j = 1; j < n; ++j) {
-      c += static_cast<MontWide>(u) * m[j] + t[j];
-      t[j - 1] = static_cast<MontLimb>(c);
-      c >>= kLimbBits;
-    }
-    c += t[n];
-    t[n - 1] = static_cast<MontLimb>(c);
-    t[n] = t[n + 1] + static_cast<MontLimb>(c >> kLimbBits);
+namespace {
+
+// A three-limb accumulator of the column sums.
+struct Accumulator {
+  MontLimb c0 = 0, c1 = 0, c2 = 0;
+  inline void MulAdd(MontLimb x, MontLimb y) {
+    const MontWide p = static_cast<MontWide>(x) * y;
+    const MontWide sum = ((static_cast<MontWide>(c1) << kLimbBits) | c0) + p;
+    c2 += static_cast<MontLimb>(sum < p);
+    c0 = static_cast<MontLimb>(sum);
+    c1 = static_cast<MontLimb>(sum >> kLimbBits);
   }
-  // t < 2m: subtract m under a mask.
+  inline void Shift() {
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+template <int32_t N>
+void MulLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m, MontLimb mInv,
+              MontLimb* u, MontLimb* t, int32_t count) {
+  // Product scanning with the reduction interleaved, column by column.
+  const int32_t n = N ? N : count;
+  Accumulator acc;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < i; ++j) {
+      acc.MulAdd(a[j], b[i - j]);
+      acc.MulAdd(u[j], m[i - j]);
+    }
+    acc.MulAdd(a[i], b[0]);
+    u[i] = acc.c0 * mInv;
+    acc.MulAdd(u[i], m[0]);
+    acc.Shift();
+  }
+  for (int32_t i = n; i < 2 * n; ++i) {
+    for (int32_t j = i - n + 1; j < n; ++j) {
+      acc.MulAdd(a[j], b[i - j]);
+      acc.MulAdd(u[j], m[i - j]);
+    }
+    t[i - n] = acc.c0;
+    acc.Shift();
+  }
+  const MontLimb carryTop = acc.c0;
   MontLimb borrow = 0;
   for (int32_t j = 0; j < n; ++j) {
     const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
     out[j] = static_cast<MontLimb>(d);
     borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
   }
-  // Keep t when the subtraction borrowed beyond t's top limb (t[n] is 0 or 1).
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (t[n] ^ 1));
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
   for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
+template <int32_t N>
+void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* u,
+              MontLimb* t, int32_t count) {
+  // Product scanning as in Mul, each cross product taken once and doubled.
+  const int32_t n = N ? N : count;
+  Accumulator acc;
+  auto column = [&](int32_t k, int32_t lo, int32_t hi) {
+    // Cross products a[i] a[k - i] for lo <= i < k - i <= hi, doubled.
+    Accumulator cross;
+    for (int32_t i = lo; i < k - i; ++i)
+      if (k - i <= hi) cross.MulAdd(a[i], a[k - i]);
+    const MontWide s0 = static_cast<MontWide>(acc.c0) + (cross.c0 << 1);
+    const MontWide s1 = static_cast<MontWide>(acc.c1) +
+                        ((cross.c1 << 1) | (cross.c0 >> (kLimbBits - 1))) +
+                        static_cast<MontLimb>(s0 >> kLimbBits);
+    acc.c0 = static_cast<MontLimb>(s0);
+    acc.c1 = static_cast<MontLimb>(s1);
+    acc.c2 +=
+        ((cross.c2 << 1) | (cross.c1 >> (kLimbBits - 1))) + static_cast<MontLimb>(s1 >> kLimbBits);
+    if ((k & 1) == 0) acc.MulAdd(a[k / 2], a[k / 2]);
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    column(k, 0, n - 1);
+    for (int32_t j = 0; j < k; ++j) acc.MulAdd(u[j], m[k - j]);
+    u[k] = acc.c0 * mInv;
+    acc.MulAdd(u[k], m[0]);
+    acc.Shift();
+  }
+  for (int32_t k = n; k < 2 * n; ++k) {
+    column(k, k - n + 1, n - 1);
+    for (int32_t j = k - n + 1; j < n; ++j) acc.MulAdd(u[j], m[k - j]);
+    t[k - n] = acc.c0;
+    acc.Shift();
+  }
+  const MontLimb carryTop = acc.c0;
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
+}  // namespace
+
+// The limb counts of the usual moduli get loops of a known length.
+#define TAVREL_MONT_DISPATCH(call) \
+  switch (n_) {                    \
+    case 4:                        \
+      call(4);                     \
+      break;                       \
+    case 8:                        \
+      call(8);                     \
+      break;                       \
+    case 16:                       \
+      call(16);                    \
+      break;                       \
+    case 24:                       \
+      call(24);                    \
+      break;                       \
+    case 32:                       \
+      call(32);                    \
+      break;                       \
+    case 48:                       \
+      call(48);                    \
+      break;                       \
+    case 64:                       \
+      call(64);                    \
+      break;                       \
+    default:                       \
+      call(0);                     \
+      break;                       \
+  }
+
+void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+#define TAVREL_MUL(N) MulLimbs<N>(out, a, b, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
+  TAVREL_MONT_DISPATCH(TAVREL_MUL)
+#undef TAVREL_MUL
+}
+
+void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
+#define TAVREL_SQR(N) SqrLimbs<N>(out, a, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
+  TAVREL_MONT_DISPATCH(TAVREL_SQR)
+#undef TAVREL_SQR
 }
 
 void Montgomery::Reduce(MontLimb* out, const MontLimb* a) {
@@ -141,7 +248,7 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   if (int e = sq.Allocate(n)) return e;
   // Odd powers b, b^3, ..., b^(2^(w+1) - 1).
   std::memcpy(table.Data(), base, static_cast<size_t>(n) * sizeof(MontLimb));
-  Mul(sq.Data(), base, base);
+  Sqr(sq.Data(), base);
   for (int32_t i = 1; i < entries; ++i)
     Mul(table.Data() + i * n, table.Data() + (i - 1) * n, sq.Data());
   if (bits == 0) {
@@ -152,7 +259,7 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   int32_t i = bits - 1;
   while (i >= 0) {
     if (!exponent.TestBit(i)) {
-      if (started) Mul(acc.Data(), acc.Data(), acc.Data());
+      if (started) Sqr(acc.Data(), acc.Data());
       --i;
       continue;
     }
@@ -162,7 +269,7 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
     uint32_t value = 0;
     for (int32_t k = i; k >= low; --k) value = (value << 1) | (exponent.TestBit(k) ? 1 : 0);
     if (started) {
-      for (int32_t k = i; k >= low; --k) Mul(acc.Data(), acc.Data(), acc.Data());
+      for (int32_t k = i; k >= low; --k) Sqr(acc.Data(), acc.Data());
       Mul(acc.Data(), acc.Data(), table.Data() + (value >> 1) * n);
     } else {
       std::memcpy(acc.Data(), table.Data() + (value >> 1) * n,
@@ -177,22 +284,27 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
 
 int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords,
                           MontLimb* out) {
-  constexpr int32_t kWindow = 4;
+  constexpr int32_t kWindow = 5;
   constexpr int32_t kEntries = 1 << kWindow;
   const int32_t n = n_;
   HeapWords<MontLimb> table, acc, pick;
   if (int e = table.Allocate(kEntries * n)) return e;
   if (int e = acc.Allocate(n)) return e;
   if (int e = pick.Allocate(n)) return e;
-  // table[k] = base^k, k = 0 .. 15.
+  // table[k] = base^k, k = 0 .. 31.
   std::memcpy(table.Data(), one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
   std::memcpy(table.Data() + n, base, static_cast<size_t>(n) * sizeof(MontLimb));
   for (int32_t k = 2; k < kEntries; ++k)
     Mul(table.Data() + k * n, table.Data() + (k - 1) * n, base);
   std::memcpy(acc.Data(), one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
-  for (int32_t bit = expWords * 32 - kWindow; bit >= 0; bit -= kWindow) {
-    for (int32_t s = 0; s < kWindow; ++s) Mul(acc.Data(), acc.Data(), acc.Data());
-    const uint32_t index = (exp[bit / 32] >> (bit % 32)) & (kEntries - 1);
+  const int32_t bits = expWords * 32;
+  for (int32_t bit = (bits - 1) / kWindow * kWindow; bit >= 0; bit -= kWindow) {
+    for (int32_t s = 0; s < kWindow; ++s) Sqr(acc.Data(), acc.Data());
+    // Bits bit .. bit + 4 of the exponent; the positions are public, the values not.
+    const int32_t word = bit / 32, shift = bit % 32;
+    uint32_t index = exp[word] >> shift;
+    if (shift > 32 - kWindow && word + 1 < expWords) index |= exp[word + 1] << (32 - shift);
+    index &= kEntries - 1;
     std::memset(pick.Data(), 0, static_cast<size_t>(n) * sizeof(MontLimb));
     for (int32_t k = 0; k < kEntries; ++k) {
       const MontLimb mask = MaskEqual(static_cast<uint32_t>(k), index);

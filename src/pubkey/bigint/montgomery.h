@@ -30,13 +30,15 @@ class Montgomery {
   int FromMont(const MontLimb* a, BigInteger& out);
   // out = a * b / R mod m; out may alias a or b.
   void Mul(MontLimb* out, const MontLimb* a, const MontLimb* b);
+  // out = a * a / R mod m; out may alias a.
+  void Sqr(MontLimb* out, const MontLimb* a);
   // out = a / R mod m (leaves Montgomery form without a number).
   void Reduce(MontLimb* out, const MontLimb* a);
 
   // base^exp with a sliding window (public exponents); base and out in Montgomery form.
   int PowPublic(const MontLimb* base, const BigInteger& exponent, MontLimb* out);
   // base^exp for a secret exponent of expWords 32-bit words (least significant first): a fixed
-  // window of 4 bits over all of them and a masked read of every table entry.
+  // window of 5 bits over all of them and a masked read of every table entry.
   int PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords, MontLimb* out);
 
  private:
@@ -44,6 +46,7 @@ class Montgomery {
   HeapWords<MontLimb> one_;      // R mod m
   HeapWords<MontLimb> scratch_;  // n + 2 limbs
   HeapWords<MontLimb> unit_;     // the number 1
+  HeapWords<MontLimb> wide_;     // 2n + 1 limbs for squares
   MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
   int32_t n_ = 0;
 };
