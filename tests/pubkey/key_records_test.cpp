@@ -80,6 +80,32 @@ TEST(KeyHolder, EqualsLeavesBothRecordsAsTheyWere) {
   EXPECT_FALSE(a.Equals(e1));
 }
 
+TEST(RSAKeyParts, PadToModulusLength) {
+  KeyHolder k;
+  FillRSA(k);
+  k.rsaParts.n = Filled(255, 0xC1, 0x55);
+  k.rsaParts.p = Filled(126, 0xE1, 0x11);
+  ByteString wide;
+  wide.AppendByte(0);
+  wide.AppendByte(0);
+  wide.AppendString(Filled(128, 0xD1, 0x22));
+  k.rsaParts.q = wide;
+  k.rsaParts.qi.Clear();
+  ASSERT_EQ(k.rsaParts.PadToModulusLength(), 0);
+  EXPECT_EQ(k.rsaParts.n.Length(), 256);
+  EXPECT_EQ(k.rsaParts.n.Bytes()[0], 0);
+  EXPECT_EQ(k.rsaParts.d.Length(), 256);
+  EXPECT_EQ(k.rsaParts.p.Length(), 128);
+  EXPECT_EQ(k.rsaParts.q.Length(), 128);
+  EXPECT_EQ(k.rsaParts.q.Bytes()[0], 0xD1);
+  EXPECT_TRUE(k.rsaParts.qi.IsEmpty());
+  EXPECT_EQ(k.rsaParts.e.Length(), 3);
+  // A part wider than its length keeps its non-zero bytes.
+  k.rsaParts.dp = Filled(130, 0x71, 0x33);
+  ASSERT_EQ(k.rsaParts.PadToModulusLength(), 0);
+  EXPECT_EQ(k.rsaParts.dp.Length(), 130);
+}
+
 TEST(KeyHolder, KeyBits) {
   KeyHolder k;
   FillRSA(k);

@@ -52,6 +52,8 @@ class PrimeRangeSearch {
 
   // 1 followed by the odd primes below 32720.
   static const uint16_t* SmallPrimes();
+  // Fills the table by trial division of each odd number by the primes already found.
+  static void InitSmallPrimes(uint16_t* primes);
 
  private:
   int BuildSieve();

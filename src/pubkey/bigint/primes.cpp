@@ -296,19 +296,21 @@ const PrimeSieveTable& PrimeSieveTable::Small() {
 
 // PrimeRangeSearch
 
+void PrimeRangeSearch::InitSmallPrimes(uint16_t* primes) {
+  primes[0] = 1;
+  int32_t found = 1;
+  for (uint32_t c = 3; found < kSmallPrimeCount; c += 2) {
+    bool prime = true;
+    for (int32_t i = 1; i < found && static_cast<uint32_t>(primes[i]) * primes[i] <= c; ++i)
+      if (c % primes[i] == 0) prime = false;
+    if (prime) primes[found++] = static_cast<uint16_t>(c);
+  }
+}
+
 const uint16_t* PrimeRangeSearch::SmallPrimes() {
   struct Table {
     uint16_t primes[kSmallPrimeCount];
-    Table() {
-      primes[0] = 1;
-      int32_t found = 1;
-      for (uint32_t c = 3; found < kSmallPrimeCount; c += 2) {
-        bool prime = true;
-        for (int32_t i = 1; i < found && static_cast<uint32_t>(primes[i]) * primes[i] <= c; ++i)
-          if (c % primes[i] == 0) prime = false;
-        if (prime) primes[found++] = static_cast<uint16_t>(c);
-      }
-    }
+    Table() { InitSmallPrimes(primes); }
   };
   static const Table table;
   return table.primes;

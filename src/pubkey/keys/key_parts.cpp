@@ -11,7 +11,7 @@ namespace tavrel {
 
 namespace {
 
-std::atomic<PointEncoder> g_pointEncoder{&EncodeSec1Point};
+std::atomic<PointEncoder> g_pointEncoder{&EncodeECPoint};
 
 int CopyAll(ByteString* const* to, const ByteString* const* from, int count) {
   for (int i = 0; i < count; ++i)
@@ -42,6 +42,27 @@ int32_t RSAKeyParts::ModulusLength() const {
   int32_t i = 0;
   while (i < n.Length() && n.Bytes()[i] == 0) ++i;
   return (n.Length() - i + 7) / 8 * 8;
+}
+
+namespace {
+
+// part brought to length bytes; only zero bytes are ever taken off its front.
+int PadPartToLength(int32_t length, ByteString& part) {
+  if (part.IsEmpty()) return 0;
+  ByteString fitted;
+  if (int e = FitBytesToLength(part.Bytes(), part.Length(), length, fitted)) return e;
+  return part.AssignString(fitted);
+}
+
+}  // namespace
+
+int RSAKeyParts::PadToModulusLength() {
+  const int32_t length = ModulusLength();
+  for (ByteString* s : {&n, &d})
+    if (int e = PadPartToLength(length, *s)) return e;
+  for (ByteString* s : {&p, &q, &dp, &dq, &qi})
+    if (int e = PadPartToLength(length / 2, *s)) return e;
+  return 0;
 }
 
 int DSAKeyParts::Clear() {
@@ -142,11 +163,11 @@ int FitBytesToLength(const uint8_t* bytes, int32_t length, int32_t width, ByteSt
 }
 
 void SetPointEncoder(PointEncoder encoder) {
-  g_pointEncoder.store(encoder ? encoder : &EncodeSec1Point);
+  g_pointEncoder.store(encoder ? encoder : &EncodeECPoint);
 }
 
-int EncodeSec1Point(const ByteString& x, const ByteString& y, const ECCurve& curve, bool compressed,
-                    ByteString& out) {
+int EncodeECPoint(const ByteString& x, const ByteString& y, const ECCurve& curve, bool compressed,
+                  ByteString& out) {
   (void)curve;
   ByteString encoded;
   const uint8_t parity = y.IsEmpty() ? 0 : (y.Bytes()[y.Length() - 1] & 1);

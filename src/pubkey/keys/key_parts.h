@@ -31,6 +31,9 @@ class RSAKeyParts : public KeyParts {
   bool HasPrivateKey() const;
   // The length of n without leading zero bytes, rounded up to a multiple of 8.
   int32_t ModulusLength() const;
+  // n and d to the modulus length, p, q, dp, dq and qi to half of it (absent parts stay absent,
+  // shorter ones get zero bytes in front, longer ones lose leading zero bytes only).
+  int PadToModulusLength();
 
   ByteString e, n, p, q, dp, dq, qi, d;
 };
@@ -99,7 +102,7 @@ int FitBytesToLength(const uint8_t* bytes, int32_t length, int32_t width, ByteSt
 using PointEncoder = int (*)(const ByteString& x, const ByteString& y, const ECCurve& curve,
                              bool compressed, ByteString& out);
 void SetPointEncoder(PointEncoder encoder);
-int EncodeSec1Point(const ByteString& x, const ByteString& y, const ECCurve& curve, bool compressed,
-                    ByteString& out);
+int EncodeECPoint(const ByteString& x, const ByteString& y, const ECCurve& curve, bool compressed,
+                  ByteString& out);
 
 }  // namespace tavrel
