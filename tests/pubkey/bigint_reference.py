@@ -91,6 +91,10 @@ def main():
         out.append(f"modpow {h(b)} {h(e)} {h(m)} = {h(pow(b, e, m))}")
         if m % 2 == 1 and m > 1:
             out.append(f"modpowsecret {h(b % m)} {h(e)} {h(m)} = {h(pow(b, e, m))}")
+            ne = -e if e else -1
+            inv = inverse(b, m)
+            res = h(pow(inv, -ne, m)) if inv is not None else "E2002"
+            out.append(f"modpowsecret {h(b)} {h(ne)} {h(m)} = {res}")
         inv = inverse(b, m)
         out.append(f"modinv {h(b)} {h(m)} = {h(inv) if inv is not None else 'E2002'}")
         ne = -(abs(rnd(r, 2)) or 1)

@@ -11,6 +11,7 @@
 #include "crypto/hash/hash_ids.h"
 #include "crypto/hash_drbg.h"
 #include "crypto/random_source.h"
+#include "platform/cng_functions.h"
 #include "pubkey/bigint/big_integer.h"
 #include "pubkey/bigint/prime_search.h"
 #include "pubkey/pubkey_test_support.h"
@@ -188,6 +189,33 @@ TEST(PrimeSearch, CongruentPrimesMeetTheirResidue) {
   ASSERT_TRUE(FindRandomCongruentPrime(BigInteger(90), BigInteger(100), BigInteger(1),
                                        BigInteger(2), source, only));
   EXPECT_EQ(ToHex(only), "61");
+}
+
+// Without any system generator the tests and searches stop with its code instead of calling
+// every candidate composite.
+TEST(PrimeSearch, AFailingRandomSourceEndsTheSearch) {
+  RandomSource source;
+  const BigInteger prime = Hex("ffffffffffffffffffffffffffffff61");
+  plat::UnloadCryptoApis();
+  plat::SetCryptoLibrariesMissing(true);
+  plat::LoadCryptoApis();
+  int error = 0;
+  const bool answer = prime.IsProbablePrime(20, &source, &error);
+  BigInteger p;
+  const int generated = BigInteger::RandomPrime(256, 20, source, p);
+  BigInteger x = Hex("100000000000000000000");
+  int searchError = 0;
+  const bool found = FindCongruentPrime(x, Hex("100000000000000ffffff"), BigInteger(1),
+                                        BigInteger(2), &searchError);
+  plat::SetCryptoLibrariesMissing(false);
+  plat::LoadCryptoApis();
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(error, kResultNoRandomSource);
+  EXPECT_EQ(generated, kResultNoRandomSource);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(searchError, kResultNoRandomSource);
+  EXPECT_TRUE(prime.IsProbablePrime(20, &source, &error));
+  EXPECT_EQ(error, 0);
 }
 
 TEST(PrimeSearch, SmallPrimeTables) {

@@ -101,15 +101,16 @@ class BigInteger {
   int ModPow(const BigInteger& exponent, const BigInteger& m, BigInteger& result) const;
   // For a secret exponent and an odd modulus: a fixed window over a fixed length, every table
   // entry read under a mask, no branch or address that depends on the exponent. The exponent
-  // must not be negative; 2003 when m is not positive and odd.
+  // may be negative (the power is then inverted); 2003 when m is not positive and odd.
   int ModPowSecret(const BigInteger& exponent, const BigInteger& m, BigInteger& result) const;
   // this^|exponent| mod m by square-and-multiply (an exponent of zero gives one).
   int ModExp(const BigInteger& exponent, const BigInteger& m, BigInteger& result) const;
   int ModInverse(const BigInteger& m, BigInteger& result) const;
   int ModPowPowerOfTwo(const BigInteger& exponent, int32_t p, BigInteger& result) const;
   // Miller-Rabin with random bases (rounds by size, capped by certainty) and a strong Lucas
-  // test. source may be null (a local source is used).
-  bool IsProbablePrime(int32_t certainty, RandomSource* source) const;
+  // test. source may be null (a local source is used). When the test cannot run to its end
+  // (no random bytes, no memory) the answer is false and error, when given, gets the code.
+  bool IsProbablePrime(int32_t certainty, RandomSource* source, int* error = nullptr) const;
   // A positive number of exactly bits bits (bits >= 1).
   static int RandomBits(int32_t bits, RandomSource& source, BigInteger& result);
   // A probable prime of exactly bits bits (bits >= 2).

@@ -41,7 +41,11 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& m,
   WordsLittleEndian(exponent, exp.Data(), expWords);
   if (int e = mont.ToMont(b, base.Data())) return e;
   if (int e = mont.PowSecret(base.Data(), exp.Data(), expWords, acc.Data())) return e;
-  return mont.FromMont(acc.Data(), result);
+  if (exponent.sign_ >= 0) return mont.FromMont(acc.Data(), result);
+  // A negative exponent inverts the power.
+  BigInteger power;
+  if (int e = mont.FromMont(acc.Data(), power)) return e;
+  return power.ModInverse(m, result);
 }
 
 int BigInteger::ModPowPowerOfTwo(const BigInteger& exponent, int32_t p, BigInteger& result) const {

@@ -27,9 +27,9 @@ class PrimeSieveTable {
   int32_t SieveSearch(int32_t limit, int32_t start) const;
   int32_t Bits() const { return bits_; }
   // The first candidate base + 2i + 1 of a clear bit that passes the prime test; false when
-  // none does (or the test could not run).
-  bool Retrieve(const BigInteger& base, int32_t certainty, RandomSource& source,
-                BigInteger& result) const;
+  // none does, or when the test could not run (error, when given, then gets the code).
+  bool Retrieve(const BigInteger& base, int32_t certainty, RandomSource& source, BigInteger& result,
+                int* error = nullptr) const;
 
   // The process-wide table of the odd primes below 19200.
   static const PrimeSieveTable& Small();

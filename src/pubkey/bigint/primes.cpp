@@ -168,7 +168,8 @@ int BigInteger::RandomBits(int32_t bits, RandomSource& source, BigInteger& resul
   return 0;
 }
 
-bool BigInteger::IsProbablePrime(int32_t certainty, RandomSource* source) const {
+bool BigInteger::IsProbablePrime(int32_t certainty, RandomSource* source, int* errorOut) const {
+  if (errorOut) *errorOut = 0;
   if (sign_ <= 0) return false;
   if (count_ == 1 && words_[0] < 4) return words_[0] >= 2;
   if (!IsOdd()) return false;
@@ -186,8 +187,10 @@ bool BigInteger::IsProbablePrime(int32_t certainty, RandomSource* source) const 
   RandomSource local;
   RandomSource& random = source ? *source : local;
   int error = 0;
-  if (!MillerRabin(*this, rounds, random, error)) return false;
-  return StrongLucas(*this, error) && !error;
+  bool prime = MillerRabin(*this, rounds, random, error);
+  if (prime && !error) prime = StrongLucas(*this, error);
+  if (errorOut) *errorOut = error;
+  return prime && !error;
 }
 
 int BigInteger::RandomPrime(int32_t bits, int32_t certainty, RandomSource& source,
@@ -202,10 +205,12 @@ int BigInteger::RandomPrime(int32_t bits, int32_t certainty, RandomSource& sourc
         if (int e = c.Add(One(), c)) return e;
         if (c.BitLength() != bits) continue;
       }
-      if (c.IsProbablePrime(certainty, &source)) {
+      int error = 0;
+      if (c.IsProbablePrime(certainty, &source, &error)) {
         result = std::move(c);
         return 0;
       }
+      if (error) return error;
     }
   }
   const int32_t window = (bits / 20) * 64;
@@ -217,10 +222,13 @@ int BigInteger::RandomPrime(int32_t bits, int32_t certainty, RandomSource& sourc
     }
     PrimeSieveTable table;
     if (int e = table.InitWindow(base, window)) return e;
-    if (table.Retrieve(base, certainty, source, candidate) && candidate.BitLength() == bits) {
+    int error = 0;
+    if (table.Retrieve(base, certainty, source, candidate, &error) &&
+        candidate.BitLength() == bits) {
       result = std::move(candidate);
       return 0;
     }
+    if (error) return error;
     BigInteger step;
     if (int e = BigInteger(2 * static_cast<int64_t>(window)).Add(base, step)) return e;
     base = std::move(step);
@@ -272,15 +280,21 @@ int32_t PrimeSieveTable::SieveSearch(int32_t limit, int32_t start) const {
 }
 
 bool PrimeSieveTable::Retrieve(const BigInteger& base, int32_t certainty, RandomSource& source,
-                               BigInteger& result) const {
+                               BigInteger& result, int* error) const {
+  int local = 0;
+  int& err = error ? *error : local;
+  err = 0;
   for (int32_t i = 0; i < bits_; ++i) {
     if (Get(i)) continue;
-    BigInteger candidate;
-    if (BigInteger(2 * static_cast<int64_t>(i) + 1).Add(base, candidate)) return false;
-    if (candidate.IsProbablePrime(certainty, &source)) {
+    BigInteger offset, candidate;
+    if ((err = offset.SetInt64(2 * static_cast<int64_t>(i) + 1)) ||
+        (err = offset.Add(base, candidate)))
+      return false;
+    if (candidate.IsProbablePrime(certainty, &source, &err)) {
       result = std::move(candidate);
       return true;
     }
+    if (err) return false;
   }
   return false;
 }
@@ -426,10 +440,11 @@ bool FindCongruentPrime(BigInteger& x, const BigInteger& end, const BigInteger& 
   if ((err = search.Init(start, end, m))) return false;
   BigInteger candidate;
   while (search.Next(candidate, err)) {
-    if (candidate.IsProbablePrime(5, nullptr)) {
+    if (candidate.IsProbablePrime(5, nullptr, &err)) {
       x = std::move(candidate);
       return true;
     }
+    if (err) return false;
   }
   return false;
 }
