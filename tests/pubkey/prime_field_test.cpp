@@ -188,6 +188,19 @@ TEST(PrimeField, ReductionsOnEveryField) {
   }
 }
 
+// A NIST id given with another prime of the same size reduces generically.
+TEST(PrimeField, NistIdsServeOnlyTheirPrime) {
+  const FixedBigInteger k1 = Prime(*FindNamedCurve(14));  // secp256k1, 8 words like P-256
+  FixedBigInteger pMinus1, one, zero, square, s1, s2;
+  FieldOne(k1, one);
+  FieldZero(k1, zero);
+  FpSub(zero, one, k1, pMinus1);
+  for (uint32_t id : {kReductionP256, kReductionP384, kReductionP521}) {
+    ASSERT_EQ(FpSqr(pMinus1, k1, s1, s2, id, square), 0);
+    EXPECT_TRUE(FieldIsOne(square, k1)) << std::hex << id;
+  }
+}
+
 TEST(PrimeField, MatchesPythonOnEveryField) {
   test::SeededRandom random(77);
   std::string lines;

@@ -116,6 +116,20 @@ const Term kP384Terms[] = {
     {{-1, -1, -1, -1, -1, -1, -1, 23, 23, -1, -1, -1}, -1},
 };
 
+// The NIST primes, least significant word first.
+const uint32_t kPrimeP256Words[8] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, 1, 0xFFFFFFFF};
+const uint32_t kPrimeP384Words[12] = {0xFFFFFFFF, 0,          0,          0xFFFFFFFF,
+                                      0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                      0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+const uint32_t kPrimeP521Words[17] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                      0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                      0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+                                      0xFFFFFFFF, 0x1FF};
+
+bool IsPrime(const FixedBigInteger& p, const uint32_t* words, int32_t n) {
+  return p.count == n && std::memcmp(p.words, words, static_cast<size_t>(n) * 4) == 0;
+}
+
 // 2^521 - 1: the low 521 bits plus the rest.
 void ReduceP521(const uint32_t* c, const uint32_t* p, uint32_t* out) {
   uint32_t high[17];
@@ -277,11 +291,12 @@ int FpReduce(const FixedBigInteger& t, const FixedBigInteger& p, FixedBigInteger
   uint32_t c[2 * kCap + 2] = {};
   std::memcpy(c, t.words, static_cast<size_t>(t.count) * 4);
   uint32_t r[kCap];
-  if (reductionId == kReductionP256 && n == 8) {
+  // A NIST id serves only its own prime; with any other modulus it reduces generically.
+  if (reductionId == kReductionP256 && IsPrime(p, kPrimeP256Words, 8)) {
     ReduceByTerms(c, kP256Terms, 8, 8, p.words, 16, r);
-  } else if (reductionId == kReductionP384 && n == 12) {
+  } else if (reductionId == kReductionP384 && IsPrime(p, kPrimeP384Words, 12)) {
     ReduceByTerms(c, kP384Terms, 9, 12, p.words, 16, r);
-  } else if (reductionId == kReductionP521 && n == 17) {
+  } else if (reductionId == kReductionP521 && IsPrime(p, kPrimeP521Words, 17)) {
     ReduceP521(c, p.words, r);
   } else {
     const MontgomeryField& f = FieldConstants(p, n);
