@@ -1,4 +1,4 @@
-// Montgomery multiplication (CIOS) and the two exponentiation ladders.
+// Montgomery multiplication and squaring by product scanning, and the two exponentiation ladders.
 #include "pubkey/bigint/montgomery.h"
 
 #include <cstring>
