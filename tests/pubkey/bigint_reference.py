@@ -27,6 +27,16 @@ def rnd(r, max_words=12):
     return -v if r.random() < 0.4 else v
 
 
+def digits(v, radix):
+    alphabet = "0123456789abcdefghijklmnopqrstuv"
+    out = ""
+    v = abs(v)
+    while v:
+        out = alphabet[v % radix] + out
+        v //= radix
+    return out or "0"
+
+
 def trunc_div(a, b):
     q = abs(a) // abs(b)
     return q if (a < 0) == (b < 0) else -q
@@ -56,6 +66,9 @@ def main():
                 out.append(f"mod {h(a)} {h(b)} = {h(a % b)}")
             else:
                 out.append(f"mod {h(a)} {h(b)} = E2003")
+        radix = r.choice([10, 10, 16, 2, 3, 7, 32, r.randrange(2, 33)])
+        zeros = "0" * r.randrange(3)
+        out.append(f"text {radix} {'-' if a < 0 else '+'} {zeros}{digits(a, radix)} = {h(a)}")
         n = r.randrange(200)
         out.append(f"shl {h(a)} {n} = {h(a << n)}")
         out.append(f"shr {h(a)} {n} = {h(a >> n)}")

@@ -31,6 +31,14 @@ std::string RunCase(const std::vector<std::string>& f) {
     EXPECT_TRUE(back.Equals(Hex(f[1]))) << f[1];
     return test::BytesHex(b);
   }
+  if (op == "text") {
+    // Digits in a radix from 2 to 32, with leading zeros.
+    const std::string& text = f[3];
+    EXPECT_EQ(r.FromText(text.data(), static_cast<int32_t>(text.size()), std::stoi(f[1]),
+                         f[2] == "-" ? -1 : 1),
+              0);
+    return ToHex(r);
+  }
   const BigInteger a = Hex(f[1]);
   if (op == "shl") return Result(a.ShiftLeft(std::stoi(f[2]), r), r);
   if (op == "shr") return Result(a.ShiftRight(std::stoi(f[2]), r), r);
