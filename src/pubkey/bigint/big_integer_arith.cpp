@@ -153,7 +153,11 @@ int BigInteger::Pow(int32_t exponent, BigInteger& result) const {
     result.Clear();
     return kResultBigNegativeExponent;
   }
-  if (sign_ == 0) return exponent == 0 ? result.SetInt64(1) : (result.Clear(), 0);
+  if (sign_ == 0) {
+    if (exponent == 0) return result.SetInt64(1);
+    result.Clear();
+    return 0;
+  }
   BigInteger power, base;
   if (int e = power.SetInt64(1)) return e;
   if (int e = Abs(base)) return e;
@@ -188,7 +192,11 @@ int BigInteger::ShiftRight(int32_t n, BigInteger& result) const {
   if (n < 0) return ShiftLeft(-n, result);
   if (sign_ == 0 || n == 0) return result.Assign(*this);
   const int32_t words = n / 32, bits = n % 32;
-  if (words >= count_) return sign_ < 0 ? result.SetInt64(-1) : (result.Clear(), 0);
+  if (words >= count_) {
+    if (sign_ < 0) return result.SetInt64(-1);
+    result.Clear();
+    return 0;
+  }
   const int32_t kept = count_ - words;
   // A negative number that loses one bits rounds towards minus infinity.
   bool lostOnes = false;

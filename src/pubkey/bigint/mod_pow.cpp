@@ -147,10 +147,9 @@ int BigInteger::ModExp(const BigInteger& exponent, const BigInteger& m, BigInteg
   BigInteger r, t;
   if (int e = r.SetInt64(1)) return e;
   if (int e = t.Assign(*this)) return e;
-  const int32_t bits = exponent.sign_ < 0 ? 0 : exponent.BitLength();
   BigInteger magnitude;
   if (int e = exponent.Abs(magnitude)) return e;
-  const int32_t n = exponent.sign_ < 0 ? magnitude.BitLength() : bits;
+  const int32_t n = magnitude.BitLength();
   for (int32_t i = 0; i < n; ++i) {
     if (magnitude.TestBit(i)) {
       if (int e = r.Multiply(t, r)) return e;

@@ -266,7 +266,10 @@ int FixedBigInteger::Mod(const FixedBigInteger& a, const FixedBigInteger& m, Fix
   for (int32_t bit = a.BitLength() - 1; bit >= 0; --bit) {
     r.ShiftLeft();
     r.words[0] |= a.TestBit(bit) ? 1 : 0;
-    if (CompareMagnitudes(r, m) >= 0) SubtractMagnitudes(r, m, r), r.Normalize();
+    if (CompareMagnitudes(r, m) >= 0) {
+      SubtractMagnitudes(r, m, r);
+      r.Normalize();
+    }
   }
   r.nonNegative = 1;
   r.Copy(out);

@@ -118,8 +118,6 @@ void CheckField(const ECCurve& curve) {
   b.Copy(sb);
   SecretWords(sa, n);
   SecretWords(sb, n);
-  const char* name = CurveNameFromId(0);
-  (void)name;
   FpAdd(sa, sb, p, r);
   DeclassifyWords(r);
   Expect(SameWords(r, sum, n), "FpAdd");
@@ -150,7 +148,6 @@ void CheckField(const ECCurve& curve) {
   int compare = FieldCompare(sa, sb, p);
   Declassify(compare);
   Expect(compare == publicCompare, "FieldCompare");
-  (void)a;
 }
 
 }  // namespace
