@@ -18,6 +18,7 @@ set(TAVREL_PORTABLE_DIRS
   net/http/http2
   crypto/cng
   net/portable
+  net/http/portable
 )
 
 function(tavrel_is_windows_only rel out)
