@@ -1,0 +1,426 @@
+#include "net/http/http_client.h"
+
+#include <cstring>
+
+#include "net/http/portable/http_text.h"
+#include "platform/heap.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr const char* kMask = "******";
+
+// The token parameters whose values never reach a log line.
+constexpr const char* kSecretParameters[] = {
+    "access_token",  "id_token",         "refresh_token", "code",        "code_verifier",
+    "client_secret", "client_assertion", "assertion",     "device_code", "password"};
+
+bool IsSecretParameter(const char* name, int32_t length) {
+  for (const char* secret : kSecretParameters)
+    if (http::EqualsNoCase(name, length, secret, static_cast<int32_t>(std::strlen(secret))))
+      return true;
+  return false;
+}
+
+// Replaces the value of every header line of the given name by the mask.
+int MaskHeaderValues(ByteString& text, const char* name) {
+  int32_t nameLength = static_cast<int32_t>(std::strlen(name));
+  int32_t lineStart = 0;
+  while (lineStart < text.Length()) {
+    int32_t lineEnd = text.Find("\r\n", lineStart);
+    if (lineEnd < 0) lineEnd = text.Length();
+    if (lineEnd - lineStart > nameLength && text[lineStart + nameLength] == ':' &&
+        http::EqualsNoCase(text.Data() + lineStart, nameLength, name, nameLength)) {
+      int32_t valueStart = lineStart + nameLength + 1;
+      while (valueStart < lineEnd && text[valueStart] == ' ') ++valueStart;
+      // A value masked already (the Authorization rule keeps its scheme word) stays as it is.
+      bool masked =
+          lineEnd - valueStart >= 6 && std::memcmp(text.Data() + lineEnd - 6, kMask, 6) == 0;
+      if (valueStart < lineEnd && !masked) {
+        if (int result = text.Splice(valueStart, lineEnd - valueStart, kMask, 6)) return result;
+        lineEnd = valueStart + 6;
+      }
+    }
+    lineStart = lineEnd + 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+HTTPClient::HTTPClient() = default;
+
+HTTPClient::~HTTPClient() {
+  CloseOutput();
+}
+
+int HTTPClient::Reset() {
+  int result = ResetSSLState();
+  Buffer.SetLineMode(false);
+  SetTimeout(60, true);
+  TimeoutSeconds = 60;
+  DebugTrace = 0;
+  CurrentAction = 0;
+  AuthScheme = kAuthBasic;
+  ProxyAuthScheme = kAuthBasic;
+  UserAgent.AssignCStr("Kestrum HTTP Component - www.kestrum.invalid");
+  Target = URLParts();
+  Target.port = 80;
+  ProxyPort = 80;
+  DefaultPort = 80;
+  DefaultScheme.AssignCStr("http");
+  PlainSchemeName.AssignCStr("http");
+  SecureSchemeName.AssignCStr("https");
+  Target.scheme.AssignCStr("http");
+  HTTPVersion.AssignCStr("1.1");
+  NegotiatedHTTPVersion.Clear();
+  Parser.Begin(false, true);
+  ExpectedTransferSize = 0;
+  FollowRedirects = 0;
+  MaxTransferredData = 0;
+  KeepAlive = 0;
+  ReuseDigest = 0;
+  ServerDigest.Reset();
+  ProxyDigest.Reset();
+  WWWRetryCount = ProxyRetryCount = 0;
+  ProxyAutoDetect = 0;
+  SetMaxLineLength(16384);
+  GetOn302Redirect = 0;
+  TransferredRequestOn = 0;
+  DontClearCookiesOnUrlChange = 0;
+  EncodeQueryString = 1;
+  EncodeRedirectLocation = 0;
+  AppendToFile = 0;
+  CreateLocalFileAttributes = 0;
+  AllowHTTPCompression = 1;
+  AcceptEncoding.AssignCStr("gzip, deflate");
+  EncodeURL = 0;
+  AbsoluteURI = 0;
+  UsePlatformHTTPClient = 0;
+  UseChunkedEncoding = 0;
+  ChunkSize = 16384;
+  MaxRedirectAttempts = RedirectsRemaining = 20;
+  PostDataAfterNegotiate = 1;
+  AllowIdenticalRedirectURL = 0;
+  AllowHTTPFallback = 1;
+  AlwaysFireStartTransfer = 0;
+  UseIDNs = 0;
+  InterruptImmediately = 1;
+  ProxySSL = 0;
+  UseWinInet = 0;
+  UseWinInetCookies = 1;
+  ReadContentLength = 0;
+  HTTP2.Reset();
+  LogLevel = 1;
+  UseInternalKerberos = 0;
+  BodyStream = nullptr;
+  OutputStream = nullptr;
+  CompressHTTPRequest = 0;
+  FallBackToHTTPProxy = 1;
+  UseProxyAutoConfigURL = 1;
+  HTTPMethodOverride = 0;
+  PreserveConnection = 0;
+  if (!result) result = KerberosAuthClient.Attach();
+  return result;
+}
+
+int HTTPClient::SetLogLevel(int32_t level) {
+  LogLevel = level;
+  return 0;
+}
+
+// ---- credentials and schemes
+
+int HTTPClient::SetAuthScheme(int scheme) {
+  WWWServerToken.Clear();
+  if (scheme != AuthScheme) {
+    User.Clear();
+    Password.Clear();
+    Authorization.Clear();
+  }
+  AuthScheme = static_cast<uint8_t>(scheme);
+  if (scheme == kAuthNTLM || scheme == kAuthNegotiate) KeepAlive = 1;
+  return 0;
+}
+
+int HTTPClient::SetProxyAuthScheme(int scheme) {
+  ProxyServerToken.Clear();
+  if (scheme != ProxyAuthScheme) {
+    ProxyAuthorization.Clear();
+    if (scheme == kAuthNone) {
+      ProxyUser.Clear();
+      ProxyPassword.Clear();
+    }
+  }
+  ProxyAuthScheme = static_cast<uint8_t>(scheme);
+  if (scheme == kAuthNTLM) KeepAlive = 1;
+  return 0;
+}
+
+int HTTPClient::SetAuthorization(const char* text) {
+  if (AuthScheme != kAuthProprietary && AuthScheme != kAuthOAuth) AuthScheme = kAuthProprietary;
+  return Authorization.AssignCStr(text ? text : "");
+}
+
+int HTTPClient::SetUser(const char* text) {
+  int result = User.AssignCStr(text ? text : "");
+  WWWServerToken.Clear();
+  if (!result && AuthScheme != kAuthNTLM && AuthScheme != kAuthNegotiate)
+    result = BuildAuthorizationHeader(false);
+  return result;
+}
+
+int HTTPClient::SetPassword(const char* text) {
+  int result = Password.AssignCStr(text ? text : "");
+  WWWServerToken.Clear();
+  if (!result && AuthScheme != kAuthNTLM && AuthScheme != kAuthNegotiate)
+    result = BuildAuthorizationHeader(false);
+  return result;
+}
+
+int HTTPClient::SetProxyUser(const char* text) {
+  int result = ProxyUser.AssignCStr(text ? text : "");
+  return result ? result : BuildProxyAuthorization(false);
+}
+
+int HTTPClient::SetProxyPassword(const char* text) {
+  int result = ProxyPassword.AssignCStr(text ? text : "");
+  return result ? result : BuildProxyAuthorization(false);
+}
+
+int HTTPClient::BuildAuthorizationHeader(bool log) {
+  (void)log;
+  if (AuthScheme == kAuthProprietary || AuthScheme == kAuthOAuth) return 0;
+  if (AuthScheme != kAuthBasic) return 0;  // the multi-step schemes build their own values
+  Authorization.Clear();
+  if (User.IsEmpty()) return 0;
+  ByteString pair;
+  int result = pair.AppendString(User);
+  if (!result) result = pair.AppendByte(':');
+  if (!result) result = pair.AppendString(Password);
+  if (!result) result = Authorization.AppendCStr("Basic ");
+  if (!result) result = Authorization.AppendBase64(pair.Data(), pair.Length(), false, 0, false);
+  plat::WipeBytes(pair.Data(), static_cast<std::size_t>(pair.Length()));
+  return result;
+}
+
+int HTTPClient::BuildProxyAuthorization(bool log) {
+  (void)log;
+  if (ProxyAuthScheme != kAuthBasic) return 0;
+  ProxyAuthorization.Clear();
+  if (ProxyUser.IsEmpty()) return 0;
+  ByteString pair;
+  int result = pair.AppendString(ProxyUser);
+  if (!result) result = pair.AppendByte(':');
+  if (!result) result = pair.AppendString(ProxyPassword);
+  if (!result) result = ProxyAuthorization.AppendCStr("Basic ");
+  if (!result)
+    result = ProxyAuthorization.AppendBase64(pair.Data(), pair.Length(), false, 0, false);
+  plat::WipeBytes(pair.Data(), static_cast<std::size_t>(pair.Length()));
+  return result;
+}
+
+// ---- version, agent, files
+
+int HTTPClient::SetHTTPVersion(const char* text) {
+  if (!http::EqualsNoCase(text, "1.0") && !http::EqualsNoCase(text, "1.1") &&
+      !http::EqualsNoCase(text, "2.0")) {
+    SetLastErrorText("Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).");
+    return kResultBadRequestText;
+  }
+  NeedsInternalTLS = 0;
+  return 0;
+}
+
+int HTTPClient::ConfigureHTTPVersion(const char* text) {
+  int result = HTTPVersion.AssignCStr(text ? text : "");
+  if (!result) result = SetHTTPVersion(HTTPVersion.CStr());
+  if (result) return result;
+  return ALPNExtension.AssignCStr(http::EqualsNoCase(text, "2.0") ? "h2" : "");
+}
+
+int HTTPClient::SetUserAgent(const char* text) {
+  return UserAgent.AssignCStr(text ? text : "");
+}
+
+int HTTPClient::SetLocalFile(const char* name) {
+  int result = LocalFile.AssignCStr(name ? name : "");
+  if (!result && name && *name) OutputStream = nullptr;
+  return result;
+}
+
+int HTTPClient::SetHost(const char* name) {
+  return Target.host.AssignCStr(name ? name : "");
+}
+
+bool HTTPClient::IsMethodOverride() const {
+  return HTTPMethodOverride && std::strcmp(HTTPVersion.CStr(), "2.0") != 0;
+}
+
+bool HTTPClient::IsJSONResponse() const {
+  return ResponseContentType.Contains("/json") || ResponseContentType.Contains("x-amz-json");
+}
+
+bool HTTPClient::IsXMLResponse() const {
+  return ResponseContentType.Contains("/xml");
+}
+
+int HTTPClient::GetResponseHeader(const char* name, ByteString& value) {
+  int result = 0;
+  FindHeaderInText(TransferredHeaders.Data(), TransferredHeaders.Length(), name, value, &result);
+  return result;
+}
+
+int HTTPClient::DropServerCookies() {
+  if (DontClearCookiesOnUrlChange) return 0;
+  return Cookies.DropServerCookies();
+}
+
+// ---- the reset action
+
+int HTTPClient::ResetRequest() {
+  if (!PreserveConnection) {
+    Target.port = DefaultPort;
+    Target.scheme.AssignString(DefaultScheme);
+    Target.host.Clear();
+  }
+  URL.Clear();
+  Target.path.Clear();
+  PostData.Clear();
+  CompressedBody.Clear();
+  ContentType.Clear();
+  User.Clear();
+  Password.Clear();
+  Authorization.Clear();
+  ProxyUser.Clear();
+  ProxyPassword.Clear();
+  ProxyAuthorization.Clear();
+  ReuseDigest = 0;
+  ServerDigest.Reset();
+  ProxyDigest.Reset();
+  WWWServerToken.Clear();
+  ProxyServerToken.Clear();
+  Accept.Clear();
+  From.Clear();
+  IfModifiedSince.Clear();
+  Referer.Clear();
+  Pragma.Clear();
+  OtherHeaders.Clear();
+  StatusLine.Clear();
+  PostDataFile.Clear();
+  LocalFile.Clear();
+  BodyStream = nullptr;
+  OutputStream = nullptr;
+  ResponseHeaders.Clear();
+  Cookies.Clear();
+  OriginHost.Clear();
+  OriginScheme.Clear();
+  OriginPort = 0;
+  Parser.Begin(false, true);
+  return 0;
+}
+
+// ---- logs
+
+int HTTPClient::LogAtLevel(int level, const char* text, const char* tag) {
+  if (LogLevel < level) return 0;
+  return FireLog(level, text ? text : "", tag ? tag : "Info");
+}
+
+int HTTPClient::LogInfo(const char* a, const char* b, const char* tag) {
+  if (LogLevel < 1) return 0;
+  ByteString line(a ? a : "");
+  line.AppendCStr(b ? b : "");
+  return LogAtLevel(1, line.CStr(), tag);
+}
+
+int HTTPClient::LogVerbose(const char* a, const char* b, const char* tag) {
+  if (LogLevel < 2) return 0;
+  ByteString line(a ? a : "");
+  line.AppendCStr(b ? b : "");
+  return LogAtLevel(2, line.CStr(), tag);
+}
+
+int HTTPClient::LogText(const char* a, const char* b, const char* tag) {
+  if (LogLevel < 3) return 0;
+  ByteString line(a ? a : "");
+  line.AppendCStr(b ? b : "");
+  return LogAtLevel(3, line.CStr(), tag);
+}
+
+int HTTPClient::LogData(const void* data, int32_t length, const char* tag) {
+  if (LogLevel < 3) return 0;
+  ByteString text(data, length);
+  return LogAtLevel(3, text.CStr(), tag);
+}
+
+int HTTPClient::MaskAuthorizationValue(ByteString& text) {
+  if (!MaskSensitiveData) return 0;
+  if (!Authorization.IsEmpty()) {
+    ByteString mask;
+    for (const char* scheme : {"Basic ", "Digest ", "NTLM ", "Negotiate "}) {
+      if (Authorization.StartsWith(scheme)) mask.AppendCStr(scheme);
+    }
+    mask.AppendCStr(kMask);
+    if (int result = text.ReplaceAll(Authorization.Data(), Authorization.Length(), mask.Data(),
+                                     mask.Length()))
+      return result;
+  }
+  int result = MaskHeaderValues(text, "Proxy-Authorization");
+  if (!result) result = MaskHeaderValues(text, "Cookie");
+  if (!result) result = MaskHeaderValues(text, "Authorization");
+  return result;
+}
+
+int HTTPClient::MaskURLForLog(const char* url, ByteString& out) const {
+  int result = out.AssignCStr(url ? url : "");
+  if (result || !MaskSensitiveData) return result;
+  // The password of user information.
+  int32_t authority = out.Find("://", 0);
+  if (authority >= 0) {
+    int32_t start = authority + 3;
+    int32_t end = start;
+    while (end < out.Length() && out[end] != '/' && out[end] != '?' && out[end] != '#') ++end;
+    int32_t at = -1;
+    for (int32_t i = start; i < end; ++i)
+      if (out[i] == '@') at = i;
+    if (at >= 0) {
+      int32_t colon = out.FindChar(':', start);
+      if (colon >= 0 && colon < at) {
+        result = out.Splice(colon + 1, at - colon - 1, kMask, 6);
+        if (result) return result;
+      }
+    }
+  }
+  // The values of token parameters in the query and fragment.
+  int32_t i = out.FindChar('?', 0);
+  if (i < 0) return 0;
+  ++i;
+  while (i < out.Length()) {
+    int32_t end = i;
+    while (end < out.Length() && out[end] != '&' && out[end] != '#') ++end;
+    int32_t equals = i;
+    while (equals < end && out[equals] != '=') ++equals;
+    if (equals < end && IsSecretParameter(out.Data() + i, equals - i)) {
+      result = out.Splice(equals + 1, end - equals - 1, kMask, 6);
+      if (result) return result;
+      end = equals + 1 + 6;
+    }
+    i = end + 1;
+  }
+  return 0;
+}
+
+int HTTPClient::FireTransferProgress(int direction, int64_t bytes, int32_t percent,
+                                     const void* data, int32_t length) {
+  if (direction == 0 && percent == -1) {
+    int64_t total = ExpectedTransferSize > bytes ? ExpectedTransferSize : bytes;
+    double value = static_cast<double>(bytes) / (static_cast<double>(total / 100) + 1.0);
+    percent = static_cast<int32_t>(value + 0.5);
+    if (percent >= 100) percent = 99;
+  }
+  return FireTransfer(direction, bytes, percent, data, length);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,311 @@
+// HTTPClient: the HTTP/1.x client engine over the connection chain. It holds the request
+// properties, the proxy settings, the response state and buffers; DoAction runs one exchange
+// (connect, send the head and body, read the response with ResponseParser, then follow
+// redirects or report the status). The event operations are virtual no-ops that the owning
+// component cores override.
+#pragma once
+
+#include <cstdint>
+
+#include "core/data_stream.h"
+#include "core/file_handle.h"
+#include "core/text/byte_string.h"
+#include "core/text/string_list.h"
+#include "net/http/portable/cookie_list.h"
+#include "net/http/portable/digest_state.h"
+#include "net/http/portable/header_list.h"
+#include "net/http/portable/response_parser.h"
+#include "net/http/portable/url_resolve.h"
+#include "net/protocol_client.h"
+
+namespace tavrel {
+
+constexpr int kResultBusy = 143;
+constexpr int kResultNoServer = 152;
+constexpr int kResultBadScheme = 153;
+constexpr int kResultProxyAuth = 157;
+constexpr int kResultTooManyRedirects = 310;
+constexpr int kResultBadRequestText = 202;
+constexpr int kResultLocalFile = 302;
+constexpr int kResultConnectionClosed = 10057;
+// Internal: the body send stopped because the response had already arrived.
+constexpr int kResultStoppedByResponse = -2;
+
+// A stand-in for the HTTP/2 connection state an HTTPClient holds by value.
+struct HTTP2ConnectionPlace {
+  void Reset() {}
+};
+// A stand-in for the Kerberos client attached to each HTTPClient.
+struct KerberosAuthClientPlace {
+  int Attach() { return 0; }
+};
+
+class HTTPClient : public TransferClient, private ResponseListener {
+ public:
+  enum Action : uint8_t {
+    kStop = 0,
+    kGet = 1,
+    kPost = 2,
+    kHead = 3,
+    kResetRequest = 4,
+    kPut = 5,
+    kDelete = 6,
+    kPatch = 7,
+  };
+
+  HTTPClient();
+  ~HTTPClient() override;
+
+  // ---- engine operations
+  int Reset() override;
+  int Config(ConfigSetting& setting, const char** answer) override;
+  int SetLogLevel(int32_t level) override;
+  int Perform() override { return DoAction(CurrentAction); }
+  int Interrupt() { return DoAction(kStop); }
+
+  // ---- the exchange
+  virtual int DoAction(int action);
+  int Get(const char* url);
+  int Head(const char* url);
+  int Post(const char* url);
+  int Put(const char* url);
+  int Delete(const char* url);
+  int SetURL(const char* url, bool isRedirect);
+  int SubmitForm(int action);
+
+  // ---- request text
+  virtual int BuildRequest(bool hasBody, ByteString& out);
+  virtual int AddRequestHeaders(ByteString& out) {
+    (void)out;
+    return 0;
+  }
+  int BuildRequestLine(const char* method, bool hasBody, bool terminate, ByteString& out);
+  // A copy of request text for logs with credentials and token values masked.
+  virtual int MaskAuthorizationValue(ByteString& text);
+  // The URL for logs: its password and the values of token parameters masked.
+  int MaskURLForLog(const char* url, ByteString& out) const;
+
+  // ---- settings
+  int SetAuthScheme(int scheme);
+  int SetProxyAuthScheme(int scheme);
+  int SetAuthorization(const char* text);
+  int SetUser(const char* text);
+  int SetPassword(const char* text);
+  int SetProxyUser(const char* text);
+  int SetProxyPassword(const char* text);
+  int SetHTTPVersion(const char* text);
+  int ConfigureHTTPVersion(const char* text);
+  int SetUserAgent(const char* text);
+  int SetLocalFile(const char* name);
+  int SetHost(const char* name);
+  int ResetRequest();
+  int DropServerCookies();
+  int SetPostDataEncoding(int kind);
+  int RemoveFormVar(int32_t count);
+  int ResetFormPost();
+  int AddFormVar(const char* name, const void* value, int32_t valueLength);
+  int GetResponseHeader(const char* name, ByteString& value);
+  bool IsJSONResponse() const;
+  bool IsXMLResponse() const;
+  bool IsMethodOverride() const;
+  // Rebuilds the Authorization value from User and Password (Basic) while the URL's origin is
+  // the one the credentials were given for; other schemes come with their own modules.
+  int BuildAuthorizationHeader(bool log);
+  int BuildProxyAuthorization(bool log);
+
+  // ---- logs: LogAtLevel raises Log when LogLevel is at least the level
+  int LogAtLevel(int level, const char* text, const char* tag);
+  int LogInfo(const char* a, const char* b, const char* tag);
+  int LogVerbose(const char* a, const char* b, const char* tag);
+  int LogDebug(const char* text, const char* tag) { return LogAtLevel(3, text, tag); }
+  int LogText(const char* a, const char* b, const char* tag);
+  int LogData(const void* data, int32_t length, const char* tag);
+
+  // ---- event operations (no-ops; component cores override them)
+  virtual int FireHeader(const char* name, const char* value) {
+    (void)name, (void)value;
+    return 0;
+  }
+  virtual int FireSetCookie(const char* name, const char* value, const char* expiration,
+                            const char* domain, const char* path, bool secure) {
+    (void)name, (void)value, (void)expiration, (void)domain, (void)path, (void)secure;
+    return 0;
+  }
+  virtual int FireRedirect(const char* location, int* accept) {
+    (void)location, (void)accept;
+    return 0;
+  }
+  virtual int FireStatus(const char* version, int32_t code, const char* description) {
+    (void)version, (void)code, (void)description;
+    return 0;
+  }
+  virtual int FireStartTransfer(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int FireTransfer(int direction, int64_t bytes, int32_t percent, const void* data,
+                           int32_t length) {
+    (void)direction, (void)bytes, (void)percent, (void)data, (void)length;
+    return 0;
+  }
+  virtual int FireEndTransfer(int direction) {
+    (void)direction;
+    return 0;
+  }
+  virtual int FireLog(int level, const char* message, const char* type) {
+    (void)level, (void)message, (void)type;
+    return 0;
+  }
+  int Log(int level, const char* message, const char* type) override {
+    return LogAtLevel(level, message, type);
+  }
+  virtual int FireTransferProgress(int direction, int64_t bytes, int32_t percent, const void* data,
+                                   int32_t length);
+
+  // ---- connection hooks
+  int OnDataIn(const char* data, uint32_t length, int endOfUnit) override;
+  int ReportDisconnected(int code) override;
+  int OnTransferProgress(uint64_t count, int flag) override;
+  int SendChunkHeader(const void* data, uint32_t n) override;
+  int SendChunkTrailer() override;
+
+  // ---- request properties
+  TextString URL;
+  URLParts Target;  // scheme, host, port and path of the current URL
+  ShortString DefaultScheme;
+  ShortString PlainSchemeName;
+  ShortString SecureSchemeName;
+  int32_t DefaultPort = 80;
+  ShortString User, Password;
+  uint8_t AuthScheme = kAuthBasic;
+  uint8_t ProxyAuthScheme = kAuthBasic;
+  uint8_t ProxySSL = 0;
+  uint8_t ProxyAutoDetect = 0;
+  ShortString CustomVerb;
+  ShortString CurrentMethod;
+  uint8_t CurrentAction = 0;
+  TextString Accept, From, Referer, Pragma, Range, IfModifiedSince;
+  TextString ContentType;
+  ByteString PostData;
+  TextString PostDataFile;
+  TextString LocalFile;
+  TextString OtherHeaders;
+  TextString HttpCookies;
+  TextString UserAgent;
+  TextString AcceptEncoding;
+  TextString Authorization;
+  TextString ProxyAuthorization;
+  TextString ProxyServer;
+  int32_t ProxyPort = 80;
+  ShortString ProxyUser, ProxyPassword;
+  ShortString HTTPVersion;
+  ShortString NegotiatedHTTPVersion;
+  DataStream* BodyStream = nullptr;
+  DataStream* OutputStream = nullptr;
+
+  // ---- settings
+  uint8_t HTTPMethodOverride = 0, AllowHTTPCompression = 1, UseChunkedEncoding = 0;
+  int32_t ChunkSize = 16384;
+  uint8_t TransferredRequestOn = 0, DebugTrace = 0, AbsoluteURI = 0;
+  uint8_t EncodeURL = 0, EncodeQueryString = 1, EncodeRedirectLocation = 0;
+  uint8_t AppendToFile = 0;
+  int32_t CreateLocalFileAttributes = 0;
+  uint8_t GetOn302Redirect = 0, DontClearCookiesOnUrlChange = 0, UsePlatformHTTPClient = 0;
+  uint8_t FollowRedirects = 0;
+  int32_t MaxRedirectAttempts = 20;
+  int32_t RedirectsRemaining = 20;
+  uint8_t PostDataAfterNegotiate = 1, AllowIdenticalRedirectURL = 0;
+  uint8_t UseWinInet = 0, UseWinInetCookies = 1, ReadContentLength = 0;
+  uint8_t AllowHTTPFallback = 1, UseInternalKerberos = 0, AlwaysFireStartTransfer = 0;
+  uint8_t UseIDNs = 0, ReuseDigest = 0, CompressHTTPRequest = 0;
+  uint8_t FallBackToHTTPProxy = 1, InterruptImmediately = 1, UseProxyAutoConfigURL = 1;
+  uint8_t PreserveConnection = 0, KerberosIncludePAC = 0;
+  int32_t HTTP2LocalWindowSize = 2097152, HTTP2KeepaliveInterval = 0;
+  int32_t KerberosMaxAuthRetryCount = 0;
+  TextString HTTP2HeadersWithoutIndexing, KerberosKDC, KerberosKeytabFile;
+  int64_t MaxTransferredData = 0;
+  int32_t TimeoutSeconds = 60;
+
+  // ---- response state
+  HeaderList ResponseHeaders;
+  CookieList Cookies;
+  DigestState ServerDigest, ProxyDigest;
+  TextString StatusLine;
+  int32_t StatusCode = 0;
+  ShortString ResponseVersion;
+  TextString ReasonText;
+  ByteString50 Location;
+  TextString ResponseContentType;
+  int64_t ContentLength = -1;
+  int64_t ExpectedTransferSize = 0;
+  int64_t BytesSentCount = 0;
+  ByteString TransferredData;
+  ByteString TransferredHeaders;
+  ByteString SentHeaders;
+  ByteString TransferredRequest;
+  uint8_t ResponseComplete = 0;
+  int32_t WWWRetryCount = 0, ProxyRetryCount = 0;
+  TextString WWWServerToken, ProxyServerToken;
+  int32_t Connecting = 0;
+  uint8_t TimedOut = 0;
+  HTTP2ConnectionPlace HTTP2;
+  KerberosAuthClientPlace KerberosAuthClient;
+
+  // ---- forms
+  uint8_t FormEncoding = 0;
+  uint8_t FormBusy = 0;
+  StringList FormNames, FormValues, FormContentTypes;
+
+  // The origin (scheme, host, port) the caller's URL named: credentials go only there.
+  TextString OriginScheme, OriginHost;
+  int32_t OriginPort = 0;
+
+ protected:
+  bool AtCallerOrigin() const;
+  int RequestNoBody(const char* method);
+  int RequestWithBody(const char* method);
+  int ConnectForRequest(const char* method);
+  int SendRequest(const char* method);
+  int SendRequestWithBody(const char* method);
+  int PointAt(const char* host, int32_t port);
+  int OnSendProgress(int64_t bytesSent);
+  int FailResponse(int code, const char* text);
+  int SendRequestHead(const char* method, bool hasBody, bool endHead);
+  int SendBody();
+  int SendBodyFromFile(const char* name, int32_t blockSize, bool chunked);
+  int SendBodyFromStream(DataStream& stream, int32_t blockSize, bool chunked);
+  int SendInPieces(const uint8_t* data, int64_t length, int32_t pieceSize, bool chunked);
+  int CompressRequestBody();
+  bool BodyWithheld() const;
+  int CheckRequestText();
+  int WaitForResponse();
+  int FinishResponse(int code);
+  int EndResponse(int code);
+  int ApplyResponseHeader(const char* name, const char* value);
+  int ParseSetCookie(const char* value);
+  int OpenOutput();
+  int CloseOutput();
+  void ClearResponse();
+
+  // ResponseListener
+  int OnStatus(const char* version, int32_t code, const char* reason) override;
+  int OnHeader(const char* name, int32_t nameLength, const char* value,
+               int32_t valueLength) override;
+  int OnHeadEnd() override;
+  int OnBody(const uint8_t* data, int32_t length) override;
+
+  ResponseParser Parser{*this};
+  FileHandle OutputFile;
+  bool OutputOpen = false;
+  bool AwaitingResponse = false;
+  bool SendChunked = false;
+  int32_t ResponseResult = 0;
+  bool ConnectionReusable = false;
+  bool BodyIsRedirect = false;
+  bool SendingBody = false;
+  bool HeadSent = false;
+  ByteString CompressedBody;
+  TextString LastHeaderName;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,238 @@
+// The response side of the HTTP client: received bytes go through ResponseParser; the head
+// fills the response state, the body goes to LocalFile, the output stream or TransferredData.
+#include <cstring>
+
+#include "net/http/http_client.h"
+#include "net/http/portable/http_text.h"
+
+namespace tavrel {
+
+int HTTPClient::FailResponse(int code, const char* text) {
+  if (text && *text) SetLastErrorText(text);
+  ResponseResult = code;
+  return code;
+}
+
+int HTTPClient::OnDataIn(const char* data, uint32_t length, int endOfUnit) {
+  (void)endOfUnit;
+  if (!AwaitingResponse) {
+    // Bytes nobody asked for: the connection is not used for another request.
+    if (length > 0) ConnectionReusable = false;
+    return 0;
+  }
+  int32_t consumed = 0;
+  int result = Parser.Feed(data, static_cast<int32_t>(length), &consumed);
+  if (result) {
+    if (!ResponseResult) FailResponse(result, Parser.ErrorText());
+    AwaitingResponse = false;
+    ConnectionReusable = false;
+    CloseOutput();
+    Close(0);
+    return 0;
+  }
+  if (Parser.Complete()) {
+    if (static_cast<uint32_t>(consumed) < length) ConnectionReusable = false;
+    EndResponse(0);
+  } else if (BodyIsRedirect && Parser.framing() == ResponseParser::kUntilClose) {
+    // A redirect body read to the close is not waited for.
+    ConnectionReusable = false;
+    EndResponse(0);
+  }
+  return 0;
+}
+
+int HTTPClient::ReportDisconnected(int code) {
+  if (AwaitingResponse) {
+    int result = Parser.OnClose();
+    if (result) {
+      AwaitingResponse = false;
+      FailResponse(result, Parser.ErrorText());
+      CloseOutput();
+      if (!BodyIsRedirect && Parser.Started()) FireEndTransfer(1);
+    } else {
+      EndResponse(0);
+    }
+  }
+  ConnectionReusable = false;
+  return ProtocolClient::ReportDisconnected(code);
+}
+
+int HTTPClient::EndResponse(int code) {
+  (void)code;
+  CloseOutput();
+  AwaitingResponse = false;
+  if (!ResponseComplete && !BodyIsRedirect && Parser.Started() &&
+      Parser.framing() != ResponseParser::kNoBody)
+    FireEndTransfer(1);
+  ResponseComplete = 1;
+  if (!KeepAlive || Parser.ServerCloses() || !ConnectionReusable) {
+    if (Connected || Socket != plat::kInvalidSocket) Close(0);
+  }
+  return 0;
+}
+
+int HTTPClient::OnStatus(const char* version, int32_t code, const char* reason) {
+  LogVerbose("Response Received", "", "Info");
+  StatusLine.AssignString(Parser.StatusLine());
+  LogVerbose("Status Line: ", StatusLine.CStr(), "Info");
+  StatusCode = code;
+  ResponseVersion.AssignCStr(version);
+  ReasonText.AssignCStr(reason);
+  return FireStatus(version, code, reason);
+}
+
+int HTTPClient::OnHeader(const char* name, int32_t nameLength, const char* value,
+                         int32_t valueLength) {
+  ByteString line(name, nameLength);
+  if (nameLength > 0)
+    line.AppendCStr(": ");
+  else
+    line.AppendByte(' ');
+  line.Append(value, valueLength);
+  LogAtLevel(3, line.CStr(), "ResponseHeaders");
+  if (line.AppendCStr("\r\n") || TransferredHeaders.AppendString(line))
+    return FailResponse(kResultOutOfMemory, "Out of memory.");
+  TextString n(name, nameLength);
+  TextString v(value, valueLength);
+  return ApplyResponseHeader(n.CStr(), v.CStr());
+}
+
+int HTTPClient::ApplyResponseHeader(const char* name, const char* value) {
+  if (*name) LastHeaderName.AssignCStr(name);
+  if (FollowRedirects && http::EqualsNoCase(name, "Location")) Location.AssignCStr(value);
+  if (int result = ResponseHeaders.Add(name, static_cast<int32_t>(std::strlen(name)), value,
+                                       static_cast<int32_t>(std::strlen(value))))
+    return FailResponse(result, "Out of memory.");
+  int result = FireHeader(name, value);
+  if (http::EqualsNoCase(name, "Content-Type")) {
+    ResponseContentType.AssignCStr(value);
+  } else if (http::EqualsNoCase(name, "WWW-Authenticate")) {
+    if (AuthScheme != kAuthProprietary && AuthScheme != kAuthOAuth) Authorization.Clear();
+    const char* space = std::strchr(value, ' ');
+    int32_t wordLength =
+        space ? static_cast<int32_t>(space - value) : static_cast<int32_t>(std::strlen(value));
+    const char* rest = space ? space + 1 : "";
+    if ((AuthScheme == kAuthNTLM && http::EqualsNoCase(value, wordLength, "NTLM", 4)) ||
+        (AuthScheme == kAuthNegotiate && http::EqualsNoCase(value, wordLength, "Negotiate", 9)))
+      WWWServerToken.AssignCStr(rest);
+    else if (http::EqualsNoCase(value, wordLength, "Digest", 6))
+      ServerDigest.ParseChallenge(rest, static_cast<int32_t>(std::strlen(rest)));
+  } else if (http::EqualsNoCase(name, "Proxy-Authenticate")) {
+    if (ProxyAuthScheme != kAuthProprietary) ProxyAuthorization.Clear();
+    const char* space = std::strchr(value, ' ');
+    int32_t wordLength =
+        space ? static_cast<int32_t>(space - value) : static_cast<int32_t>(std::strlen(value));
+    const char* rest = space ? space + 1 : "";
+    if (http::EqualsNoCase(value, wordLength, "NTLM", 4))
+      ProxyServerToken.AssignCStr(rest);
+    else if (http::EqualsNoCase(value, wordLength, "Digest", 6))
+      ProxyDigest.ParseChallenge(rest, static_cast<int32_t>(std::strlen(rest)));
+  } else if (http::EqualsNoCase(name, "Set-Cookie")) {
+    ParseSetCookie(value);
+  }
+  return result;
+}
+
+int HTTPClient::ParseSetCookie(const char* value) {
+  SetCookieFields fields;
+  int result = tavrel::ParseSetCookie(value, static_cast<int32_t>(std::strlen(value)), fields);
+  if (result) return result;
+  FireSetCookie(fields.name.CStr(), fields.value.CStr(), fields.expiration.CStr(),
+                fields.domain.CStr(), fields.path.CStr(), fields.secure);
+  CookieTarget request{Target.host.CStr(), Target.path.CStr(),
+                       http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr())};
+  Cookies.StoreFromServer(fields, request, &result);
+  return result;
+}
+
+int HTTPClient::OnHeadEnd() {
+  ContentLength = Parser.ContentLength();
+  BodyIsRedirect = StatusCode >= 300 && StatusCode <= 399 && !Location.IsEmpty();
+  if (Parser.framing() != ResponseParser::kNoBody && !BodyIsRedirect) FireStartTransfer(1);
+  return 0;
+}
+
+int HTTPClient::OpenOutput() {
+  if (OutputStream) {
+    OutputOpen = true;
+    return 0;
+  }
+  int result = AppendToFile ? OutputFile.OpenForAppend(LocalFile.CStr())
+                            : OutputFile.OpenForWriteNew(LocalFile.CStr());
+  if (result) {
+    FireErrorEvent(kResultLocalFile, "Can't open local file for writing.");
+    return FailResponse(kResultLocalFile, "Can't open local file for writing.");
+  }
+  OutputOpen = true;
+  return 0;
+}
+
+int HTTPClient::CloseOutput() {
+  if (!OutputOpen) return 0;
+  OutputOpen = false;
+  if (OutputStream) {
+    if (CloseStreamAfterTransfer) OutputStream->Close();
+    return 0;
+  }
+  return OutputFile.Close();
+}
+
+int HTTPClient::OnBody(const uint8_t* data, int32_t length) {
+  if (BodyIsRedirect) return 0;
+  LogData(data, length, "ResponseBody");
+  if (!OutputOpen && (OutputStream || !LocalFile.IsEmpty()) && StatusCode >= 200 &&
+      StatusCode <= 299) {
+    if (int result = OpenOutput()) return result;
+  }
+  if (OutputOpen) {
+    bool failed = OutputStream ? OutputStream->Write(data, length) != length
+                               : OutputFile.WriteAll(data, static_cast<uint32_t>(length)) != 0;
+    if (failed) {
+      FireErrorEvent(kResultLocalFile, "Error writing to LocalFile.");
+      return FailResponse(kResultLocalFile, "Error writing to LocalFile.");
+    }
+  } else {
+    int32_t keep = length;
+    if (MaxTransferredData > 0) {
+      int64_t room = MaxTransferredData - TransferredData.Length();
+      if (room < keep) keep = room > 0 ? static_cast<int32_t>(room) : 0;
+    }
+    if (keep > 0 && TransferredData.Append(data, keep)) {
+      FireErrorEvent(kResultOutOfMemory, "Error appending to TransferredData.");
+      return FailResponse(kResultOutOfMemory, "Error appending to TransferredData.");
+    }
+  }
+  int64_t received = Parser.Received();
+  int32_t percent = -1;
+  if (ContentLength > 0) {
+    int64_t p = received * 100 / ContentLength;
+    percent = static_cast<int32_t>(p > 100 ? 100 : p);
+  }
+  if (StatusCode != 401 && StatusCode != 407)
+    return FireTransferProgress(1, received, percent, data, length);
+  return 0;
+}
+
+int HTTPClient::WaitForResponse() {
+  LogVerbose("Request Sent", "", "Info");
+  for (;;) {
+    if (ResponseComplete && !AwaitingResponse) return ResponseResult;
+    if (ResponseResult) return ResponseResult;
+    if (!AwaitingResponse) {
+      // The connection ended before anything completed the response.
+      return ResponseResult ? ResponseResult : 0;
+    }
+    if (PumpEvents() == 0) {
+      // Timed out or interrupted: the next request must not meet the rest of this response.
+      TextString text(LastErrorText);
+      if (std::strcmp(text.CStr(), kTextTimeout) == 0) TimedOut = 1;
+      AwaitingResponse = false;
+      CloseOutput();
+      Close(0);
+      SetLastErrorText(text.IsEmpty() ? "Interrupted." : text.CStr());
+      return kResultInterrupted;
+    }
+  }
+}
+
+}  // namespace tavrel
