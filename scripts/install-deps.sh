@@ -13,6 +13,7 @@ packages=(
   wine wine32:i386
   openssl libssl-dev
   gzip pigz ncompress
+  curl
   python3-cryptography
   nodejs
   valgrind
