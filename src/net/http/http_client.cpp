@@ -367,6 +367,18 @@ int HTTPClient::MaskAuthorizationValue(ByteString& text) {
                                      mask.Length()))
       return result;
   }
+  // The request target's password and token parameters, as in the URL log lines.
+  int32_t lineEnd = text.Find("\r\n", 0);
+  if (lineEnd < 0) lineEnd = text.Length();
+  int32_t targetStart = text.FindChar(' ', 0);
+  int32_t targetEnd = targetStart >= 0 ? text.FindChar(' ', targetStart + 1) : -1;
+  if (targetStart >= 0 && targetEnd > targetStart && targetEnd < lineEnd) {
+    TextString target(text.Data() + targetStart + 1, targetEnd - targetStart - 1);
+    ByteString masked;
+    if (int result = MaskURLForLog(target.CStr(), masked)) return result;
+    if (int result = text.Splice(targetStart + 1, target.Length(), masked.Data(), masked.Length()))
+      return result;
+  }
   int result = MaskHeaderValues(text, "Proxy-Authorization");
   if (!result) result = MaskHeaderValues(text, "Cookie");
   if (!result) result = MaskHeaderValues(text, "Authorization");

@@ -121,41 +121,26 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int LogText(const char* a, const char* b, const char* tag);
   int LogData(const void* data, int32_t length, const char* tag);
 
-  // ---- event operations (no-ops; component cores override them)
-  virtual int FireHeader(const char* name, const char* value) {
-    (void)name, (void)value;
-    return 0;
-  }
+  // ---- event operations: each hands its event to the HTTPClientSink of the object (nothing
+  // without one) and returns 0; component cores override them to fire their own events
+  virtual int FireHeader(const char* name, const char* value);
   virtual int FireSetCookie(const char* name, const char* value, const char* expiration,
-                            const char* domain, const char* path, bool secure) {
-    (void)name, (void)value, (void)expiration, (void)domain, (void)path, (void)secure;
-    return 0;
-  }
-  virtual int FireRedirect(const char* location, int* accept) {
-    (void)location, (void)accept;
-    return 0;
-  }
-  virtual int FireStatus(const char* version, int32_t code, const char* description) {
-    (void)version, (void)code, (void)description;
-    return 0;
-  }
-  virtual int FireStartTransfer(int direction) {
-    (void)direction;
-    return 0;
-  }
+                            const char* domain, const char* path, bool secure);
+  virtual int FireRedirect(const char* location, int* accept);
+  virtual int FireStatus(const char* version, int32_t code, const char* description);
+  virtual int FireStartTransfer(int direction);
   virtual int FireTransfer(int direction, int64_t bytes, int32_t percent, const void* data,
-                           int32_t length) {
-    (void)direction, (void)bytes, (void)percent, (void)data, (void)length;
-    return 0;
-  }
-  virtual int FireEndTransfer(int direction) {
-    (void)direction;
-    return 0;
-  }
-  virtual int FireLog(int level, const char* message, const char* type) {
-    (void)level, (void)message, (void)type;
-    return 0;
-  }
+                           int32_t length);
+  virtual int FireEndTransfer(int direction);
+  virtual int FireLog(int level, const char* message, const char* type);
+  virtual int FirePlatformRequest(void* first, void* second, intptr_t third, intptr_t fourth);
+  int OnConnected(int code, const char* description) override;
+  int OnConnectionStatus(const char* connectionEvent, int code, const char* description) override;
+  int OnDisconnected(int code, const char* description) override;
+  int OnError(int code, const char* description) override;
+  int OnSSLStatus(const char* message) override;
+  int OnSSLServerAuthentication(const void* certificate, int32_t length, const char* subject,
+                                const char* issuer, const char* status, int* accept) override;
   int Log(int level, const char* message, const char* type) override {
     return LogAtLevel(level, message, type);
   }
