@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/compression/gzip_header.h"
 #include "net/http/portable/http_text.h"
 #include "platform/heap.h"
 
@@ -270,6 +271,22 @@ int HTTPClient::GetResponseHeader(const char* name, ByteString& value) {
   int result = 0;
   FindHeaderInText(TransferredHeaders.Data(), TransferredHeaders.Length(), name, value, &result);
   return result;
+}
+
+int HTTPClient::CheckGzipHeader(const uint8_t* buffer, int64_t length, int64_t& position) {
+  int64_t at = position;
+  if (at < 0 || length - at < 10 || buffer[at] != 0x1F || buffer[at + 1] != 0x8B ||
+      buffer[at + 2] != 8 || !ParseGzipHeader(buffer, length, at)) {
+    SetLastErrorText("The GZIP header is invalid.");
+    return kResultBadGzipHeader;
+  }
+  position = at;
+  return 0;
+}
+
+void HTTPClient::GetTransferredData(const char** data, int32_t* length) const {
+  *data = TransferredData.CStr();
+  *length = TransferredData.Length();
 }
 
 int HTTPClient::DropServerCookies() {

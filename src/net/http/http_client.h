@@ -148,7 +148,22 @@ class HTTPClient : public TransferClient, private ResponseListener {
                                    int32_t length);
 
   // ---- connection hooks
-  int OnDataIn(const char* data, uint32_t length, int endOfUnit) override;
+  int OnDataIn(const char* data, uint32_t length, int endOfUnit) override {
+    return ProcessResponseData(data, length, endOfUnit);
+  }
+  // The received bytes of the response in progress.
+  virtual int ProcessResponseData(const char* data, uint32_t length, int endOfUnit);
+  int Connect() override { return SetConnected(true); }
+  int Disconnect() override { return SetConnected(false); }
+  using TCPConnection::Connect;
+  int SetProxySSL(int mode);
+  // One pass of the event pump: 0 when the wait has ended (timeout or interrupt).
+  int DoEvents() { return PumpEvents(); }
+  // The gzip member header at position: 1F 8B 08 and complete; else 102 with its text.
+  int CheckGzipHeader(const uint8_t* buffer, int64_t length, int64_t& position);
+  void GetTransferredData(const char** data, int32_t* length) const;
+  void ResetDecompressor() { Parser.ResetContentDecoder(); }
+  int64_t GetCompressedBodyLength();
   int ReportDisconnected(int code) override;
   int OnTransferProgress(uint64_t count, int flag) override;
   int SendChunkHeader(const void* data, uint32_t n) override;
@@ -252,12 +267,15 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int ConnectForRequest(const char* method);
   int SendRequest(const char* method);
   int SendRequestWithBody(const char* method);
-  int PointAt(const char* host, int32_t port);
+  // Points the connection at a host or port; a live connection elsewhere is closed.
+  int SetTargetHost(const char* host);
+  int SetTargetPort(int32_t port);
   int OnSendProgress(int64_t bytesSent);
   int FailResponse(int code, const char* text);
   int SendRequestHead(const char* method, bool hasBody, bool endHead);
   int SendBody();
   int SendBodyFromFile(const char* name, int32_t blockSize, bool chunked);
+  int SendBodyFromSizedStream(DataStream& stream, int64_t size, int32_t blockSize, bool chunked);
   int SendBodyFromStream(DataStream& stream, int32_t blockSize, bool chunked);
   int SendInPieces(const uint8_t* data, int64_t length, int32_t pieceSize, bool chunked);
   int CompressRequestBody();
@@ -266,7 +284,8 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int WaitForResponse();
   int FinishResponse(int code);
   int EndResponse(int code);
-  int ApplyResponseHeader(const char* name, const char* value);
+  // One received header field: the response state, the challenges, the cookies.
+  int ProcessResponseHeaders(const char* name, const char* value);
   int ParseSetCookie(const char* value);
   int OpenOutput();
   int CloseOutput();
@@ -277,7 +296,8 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int OnHeader(const char* name, int32_t nameLength, const char* value,
                int32_t valueLength) override;
   int OnHeadEnd() override;
-  int OnBody(const uint8_t* data, int32_t length) override;
+  int OnBody(const uint8_t* data, int32_t length) override { return OnResponseBody(data, length); }
+  int OnResponseBody(const uint8_t* data, int32_t length);
 
   ResponseParser Parser{*this};
   FileHandle OutputFile;

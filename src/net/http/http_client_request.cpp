@@ -208,12 +208,21 @@ int HTTPClient::CheckRequestText() {
   return 0;
 }
 
-int HTTPClient::PointAt(const char* host, int32_t port) {
-  bool sameHost = std::strcmp(host, RemoteHostText.CStr()) == 0;
-  if (Connected && sameHost && port == RemotePort && ConnectionReusable) return 0;
+int HTTPClient::SetTargetHost(const char* host) {
+  if (Connected && ConnectionReusable && std::strcmp(host, RemoteHostText.CStr()) == 0) return 0;
   if (Connected || Socket != plat::kInvalidSocket) Close(0);
-  int result = SetRemoteHost(host);
-  return result ? result : SetRemotePort(port);
+  return SetRemoteHost(host);
+}
+
+int HTTPClient::SetTargetPort(int32_t port) {
+  if (Connected && ConnectionReusable && port == RemotePort) return 0;
+  if (Connected || Socket != plat::kInvalidSocket) Close(0);
+  return SetRemotePort(port);
+}
+
+int HTTPClient::SetProxySSL(int mode) {
+  ProxySSL = static_cast<uint8_t>(mode);
+  return 0;
 }
 
 int HTTPClient::ConnectForRequest(const char* method) {
@@ -237,7 +246,8 @@ int HTTPClient::ConnectForRequest(const char* method) {
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
-    result = PointAt(ProxyServer.CStr(), ProxyPort);
+    result = SetTargetHost(ProxyServer.CStr());
+    if (!result) result = SetTargetPort(ProxyPort);
   } else {
     if (!secure && !http::EqualsNoCase(Target.scheme.CStr(), PlainSchemeName.CStr())) {
       ByteString text("Specified URLScheme (");
@@ -246,7 +256,8 @@ int HTTPClient::ConnectForRequest(const char* method) {
       SetLastErrorText(text.CStr());
       return kResultBadScheme;
     }
-    result = PointAt(Target.host.CStr(), Target.port);
+    result = SetTargetHost(Target.host.CStr());
+    if (!result) result = SetTargetPort(Target.port);
   }
   if (result) return result;
   LogVerbose("HTTP Method: ", method, "Info");
@@ -608,10 +619,17 @@ int HTTPClient::SendInPieces(const uint8_t* data, int64_t length, int32_t pieceS
 }
 
 int HTTPClient::SendBodyFromStream(DataStream& stream, int32_t blockSize, bool chunked) {
-  if (blockSize < 1) blockSize = kBlockSize;
+  int64_t size = stream.Size();
+  if (size > 0) return SendBodyFromSizedStream(stream, size, blockSize, chunked);
+  return SendBodyFromSizedStream(stream, 0, blockSize < 1 ? kBlockSize : blockSize, chunked);
+}
+
+// A size of 0 reads until the stream gives nothing more.
+int HTTPClient::SendBodyFromSizedStream(DataStream& stream, int64_t size, int32_t blockSize,
+                                        bool chunked) {
+  if (blockSize < 1 || size > 0) blockSize = kBlockSize;
   ByteString buffer;
   if (buffer.SetLength(blockSize)) return kResultOutOfMemory;
-  int64_t size = stream.Size();
   int64_t remaining = size;
   for (;;) {
     int32_t want = blockSize;
@@ -699,6 +717,11 @@ int HTTPClient::SendChunkHeader(const void* data, uint32_t n) {
 
 int HTTPClient::SendChunkTrailer() {
   return SendBytes("\r\n", 2, false, false);
+}
+
+int64_t HTTPClient::GetCompressedBodyLength() {
+  if (CompressedBody.IsEmpty() && CompressRequestBody() != 0) return 0;
+  return CompressedBody.Length();
 }
 
 int HTTPClient::CompressRequestBody() {

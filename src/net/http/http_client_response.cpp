@@ -13,7 +13,7 @@ int HTTPClient::FailResponse(int code, const char* text) {
   return code;
 }
 
-int HTTPClient::OnDataIn(const char* data, uint32_t length, int endOfUnit) {
+int HTTPClient::ProcessResponseData(const char* data, uint32_t length, int endOfUnit) {
   (void)endOfUnit;
   if (!AwaitingResponse) {
     // Bytes nobody asked for: the connection is not used for another request.
@@ -94,10 +94,10 @@ int HTTPClient::OnHeader(const char* name, int32_t nameLength, const char* value
     return FailResponse(kResultOutOfMemory, "Out of memory.");
   TextString n(name, nameLength);
   TextString v(value, valueLength);
-  return ApplyResponseHeader(n.CStr(), v.CStr());
+  return ProcessResponseHeaders(n.CStr(), v.CStr());
 }
 
-int HTTPClient::ApplyResponseHeader(const char* name, const char* value) {
+int HTTPClient::ProcessResponseHeaders(const char* name, const char* value) {
   if (*name) LastHeaderName.AssignCStr(name);
   if (FollowRedirects && http::EqualsNoCase(name, "Location")) Location.AssignCStr(value);
   if (int result = ResponseHeaders.Add(name, static_cast<int32_t>(std::strlen(name)), value,
@@ -177,7 +177,7 @@ int HTTPClient::CloseOutput() {
   return OutputFile.Close();
 }
 
-int HTTPClient::OnBody(const uint8_t* data, int32_t length) {
+int HTTPClient::OnResponseBody(const uint8_t* data, int32_t length) {
   if (BodyIsRedirect) return 0;
   LogData(data, length, "ResponseBody");
   if (!OutputOpen && (OutputStream || !LocalFile.IsEmpty()) && StatusCode >= 200 &&
@@ -222,7 +222,7 @@ int HTTPClient::WaitForResponse() {
       // The connection ended before anything completed the response.
       return ResponseResult ? ResponseResult : 0;
     }
-    if (PumpEvents() == 0) {
+    if (DoEvents() == 0) {
       // Timed out or interrupted: the next request must not meet the rest of this response.
       TextString text(LastErrorText);
       if (std::strcmp(text.CStr(), kTextTimeout) == 0) TimedOut = 1;

@@ -650,6 +650,55 @@ TEST(HTTPClient, LocalFileAppendAndStream) {
   EXPECT_STREQ(stream.Content().CStr(), "into the stream");
 }
 
+TEST(HTTPClient, BytesAfterAResponseRetireTheConnection) {
+  RecordingHTTPClient c;
+  c.KeepAlive = 1;
+  // A second response smuggled behind the first is never read as the answer to the next request.
+  ASSERT_EQ(0, c.Get(PieceURL({Ok("first") + Ok("smuggled")}).c_str())) << c.Text();
+  EXPECT_EQ(c.Data(), "first");
+  EXPECT_EQ(c.Connected, 0);
+  ASSERT_EQ(0, c.Get(PeerURL("/echo").c_str()));
+  EXPECT_EQ(c.Data().rfind("GET /echo HTTP/1.1", 0), 0u);
+  // A clean response keeps the connection.
+  ASSERT_EQ(0, c.Get(PieceURL({Ok("clean")}).c_str()));
+  EXPECT_EQ(c.Connected, 1);
+}
+
+TEST(HTTPClient, SmallAccessors) {
+  HTTPClient c;
+  c.Reset();
+  const uint8_t good[] = {0x1F, 0x8B, 8, 8, 0, 0, 0, 0, 0, 3, 'n', 0, 0xAA};
+  int64_t position = 0;
+  EXPECT_EQ(0, c.CheckGzipHeader(good, sizeof good, position));
+  EXPECT_EQ(position, 12);
+  const uint8_t method[] = {0x1F, 0x8B, 7, 0, 0, 0, 0, 0, 0, 3};
+  position = 0;
+  EXPECT_EQ(102, c.CheckGzipHeader(method, sizeof method, position));
+  EXPECT_STREQ(c.LastErrorText.CStr(), "The GZIP header is invalid.");
+  position = 0;
+  EXPECT_EQ(102, c.CheckGzipHeader(good, 11, position));  // the name is cut
+  c.TransferredData.AssignCStr("body");
+  const char* data = nullptr;
+  int32_t length = 0;
+  c.GetTransferredData(&data, &length);
+  EXPECT_EQ(std::string(data, length), "body");
+  c.SetPostDataEncoding(1);
+  EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
+  c.SetPostDataEncoding(9);
+  EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
+  EXPECT_EQ(c.FormEncoding, 9);
+  c.AddFormVar("a", "1", 1);
+  c.AddFormVar("b", "2", 1);
+  EXPECT_EQ(0, c.RemoveFormVar(1));
+  EXPECT_EQ(c.FormNames.Count(), 1);
+  EXPECT_EQ(c.FormValues.Count(), 1);
+  c.SetLocalFile("x");
+  MemoryDataStream stream;
+  c.OutputStream = &stream;
+  c.SetLocalFile("y");
+  EXPECT_EQ(c.OutputStream, nullptr);
+}
+
 // ---- redirects
 
 std::string Redirect(int status, const std::string& location, const std::string& body = "moved") {

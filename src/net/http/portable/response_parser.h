@@ -67,6 +67,11 @@ class ResponseParser : private ByteSink {
   int Feed(const void* data, int32_t length, int32_t* consumed);
   // The connection has ended: completes a body read to the close, else fails with 164/165.
   int OnClose();
+  // Ends the content decoding of the current response; the body is handed on as it comes.
+  void ResetContentDecoder() {
+    decoder_.Reset();
+    coding_ = ContentDecoder::kNone;
+  }
 
   State state() const { return state_; }
   bool Complete() const { return state_ == kComplete; }
