@@ -565,7 +565,15 @@ int HTTPClient::SendRequestWithBody(const char* method) {
   LogVerbose("Sending Body", "", "Info");
   Connecting = 1;
   result = SendBody();
-  if (result == kResultStoppedByResponse) result = 0;
+  // The server may answer before it has read the body (and close): its answer counts, not the
+  // failed send.
+  if (result == kResultStoppedByResponse || (result && (ResponseComplete || Parser.Started()))) {
+    // A half-sent body leaves the connection unfit for another request.
+    ConnectionReusable = false;
+    if (ResponseComplete && (Connected || Socket != plat::kInvalidSocket)) Close(0);
+    result = 0;
+    SetLastErrorText("");
+  }
   if (InterruptRequest || TimedOut || (result && Connected)) Close(0);
   Connecting = 0;
   FireEndTransfer(0);

@@ -399,6 +399,16 @@ class UnsizedStream : public MemoryDataStream {
   int64_t Size() override { return 0; }
 };
 
+TEST(HTTPClient, AnEarlyAnswerEndsTheBody) {
+  RecordingHTTPClient c;
+  std::string big(8 << 20, 'e');
+  c.PostData.Assign(big.data(), static_cast<int32_t>(big.size()));
+  EXPECT_EQ(151, c.Post(PeerURL("/early").c_str()));
+  EXPECT_EQ(c.StatusCode, 413);
+  EXPECT_EQ(c.Text(), "HTTP protocol error. 413 Request Entity Too Large.");
+  EXPECT_EQ(c.Data(), "too big");
+}
+
 TEST(HTTPClient, UnsizedStreamGoesChunkedUnder11AndIsRefusedUnder10) {
   RecordingHTTPClient c;
   UnsizedStream stream("streamed body", 13);

@@ -5,6 +5,7 @@
                                     apart (default 30), then close when asked
 /echo[...]                          200 with the raw request (head and body) as the body
 /self[?rel=1]                       301 to the very URL asked for (absolute, or as it was sent)
+/early                              413 at once, without reading the body, then close
 /hold                               read the request, never answer
 /last/K                             200 with the raw K-th request before this one; its header
                                     X-Conn names the connection and X-Port the port it came on
@@ -34,6 +35,8 @@ async def read_request(reader):
     except asyncio.IncompleteReadError:
         return None
     lines = head.split(b"\r\n")
+    if lines[0].split(b" ")[1].startswith(b"/early"):
+        return head, b""  # answered before the body is read
     length, chunked = 0, False
     for line in lines[1:]:
         name, _, value = line.partition(b":")
@@ -109,6 +112,12 @@ async def handle(reader, writer):
                 location = target.encode() if query.get("rel") else b"http://" + host + target.encode()
                 writer.write(response(b"301 Moved Permanently", b"", b"Location: " + location + b"\r\n"))
                 await writer.drain()
+            elif path == "/early":
+                writer.write(response(b"413 Request Entity Too Large", b"too big",
+                                      b"Connection: close\r\n"))
+                await writer.drain()
+                await asyncio.sleep(0.2)
+                break
             elif path == "/hold":
                 await reader.read()
                 break
