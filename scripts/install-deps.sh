@@ -13,7 +13,7 @@ packages=(
   wine wine32:i386
   openssl libssl-dev
   gzip pigz ncompress
-  curl
+  curl nginx-light
   python3-cryptography
   nodejs
   valgrind
