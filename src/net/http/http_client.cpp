@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/compression/gzip_header.h"
+#include "core/text/text_utils.h"
+#include "net/http/portable/host_name.h"
 #include "net/http/portable/http_text.h"
 #include "platform/heap.h"
 
@@ -252,7 +254,11 @@ int HTTPClient::SetLocalFile(const char* name) {
 }
 
 int HTTPClient::SetHost(const char* name) {
-  return Target.host.AssignCStr(name ? name : "");
+  if (!name) name = "";
+  if (!UseIDNs || !HasHighBitCStr(name)) return Target.host.AssignCStr(name);
+  ByteString ascii;
+  int result = HostNameToASCII(name, static_cast<int32_t>(std::strlen(name)), ascii);
+  return result ? result : Target.host.AssignString(ascii);
 }
 
 bool HTTPClient::IsMethodOverride() const {

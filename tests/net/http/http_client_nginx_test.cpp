@@ -57,7 +57,8 @@ class Nginx {
             "  }\n}\n"));
     std::ofstream(Cat(dir_, Sep(), std::string("nginx.conf")), std::ios::binary) << conf;
     test::RunPeerCommand(Cat(std::string("nginx -c "), unixDir_, std::string("/nginx.conf -p "),
-                             unixDir_, std::string(" >"), unixDir_, std::string("/out.txt 2>&1 &")));
+                             unixDir_, std::string(" >"), unixDir_,
+                             std::string("/out.txt 2>&1 &")));
     for (int i = 0; i < 300 && !Ready(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -677,6 +677,19 @@ TEST(HTTPClient, BytesAfterAResponseRetireTheConnection) {
 TEST(HTTPClient, SmallAccessors) {
   HTTPClient c;
   c.Reset();
+  c.SetURL(
+      "http://b\xC3\xBC"
+      "cher.example/x",
+      false);
+  EXPECT_STREQ(c.Target.host.CStr(),
+               "b\xC3\xBC"
+               "cher.example");
+  c.UseIDNs = 1;
+  c.SetURL(
+      "http://b\xC3\xBC"
+      "cher.example/x",
+      false);
+  EXPECT_STREQ(c.Target.host.CStr(), "xn--bcher-kva.example");
   const uint8_t good[] = {0x1F, 0x8B, 8, 8, 0, 0, 0, 0, 0, 3, 'n', 0, 0xAA};
   int64_t position = 0;
   EXPECT_EQ(0, c.CheckGzipHeader(good, sizeof good, position));
