@@ -59,6 +59,8 @@ HTTPClient::~HTTPClient() {
 }
 
 int HTTPClient::Reset() {
+  // The socket and TLS defaults first (this also gives the client its notification window).
+  SocketBase::Reset();
   int result = ResetSSLState();
   Buffer.SetLineMode(false);
   SetTimeout(60, true);

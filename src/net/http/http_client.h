@@ -5,7 +5,9 @@
 // component cores override.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/data_stream.h"
 #include "core/file_handle.h"
@@ -16,6 +18,7 @@
 #include "net/http/portable/header_list.h"
 #include "net/http/portable/response_parser.h"
 #include "net/http/portable/url_resolve.h"
+#include "net/http/wininet_worker.h"
 #include "net/protocol_client.h"
 
 namespace tavrel {
@@ -72,6 +75,14 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int Delete(const char* url);
   int SetURL(const char* url, bool isRedirect);
   int SubmitForm(int action);
+
+  // ---- the WinINet path (UseWinInet): the worker runs the request, the client waits
+  // Starts the worker for the current request; null when the system path is not available.
+  virtual std::unique_ptr<WinINetWorker> StartWinInetWorker() { return nullptr; }
+  int WaitForWorker(WinINetWorker& worker);
+  int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  // Set to stop the worker; it reads the byte between its steps.
+  std::atomic<uint8_t> WorkerAbort{0};
 
   // ---- request text
   virtual int BuildRequest(bool hasBody, ByteString& out);
@@ -310,6 +321,8 @@ class HTTPClient : public TransferClient, private ResponseListener {
   bool SendingBody = false;
   bool HeadSent = false;
   ByteString CompressedBody;
+  std::unique_ptr<WinINetWorker> Worker;
+  int DoActionWinInet(int action);
   TextString LastHeaderName;
 };
 

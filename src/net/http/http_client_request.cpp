@@ -81,6 +81,7 @@ int HTTPClient::Delete(const char* url) {
 }
 
 int HTTPClient::DoAction(int action) {
+  if (UseWinInet) return DoActionWinInet(action);
   ByteString masked;
   MaskURLForLog(URL.CStr(), masked);
   LogVerbose("URL: ", masked.CStr(), "Info");
