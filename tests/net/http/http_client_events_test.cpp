@@ -1,5 +1,6 @@
-// The event operations hand every event to the client's sink with the addresses of their
-// parameters; the sink's answers (the Redirect accept flag) come back, its failures do not.
+// HTTPFetch, and the event operations that hand every event to the client's sink with the addresses
+// of their parameters; the sink's answers (the Redirect accept flag) come back, its failures do
+// not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "http_test_peer.h"
 #include "net/http/http_client.h"
 #include "net/http/http_client_sink.h"
+#include "net/http/http_fetch.h"
 #include "net/loopback_peer.h"
 
 namespace tavrel {
@@ -184,6 +186,37 @@ TEST(HTTPClientEvents, InterruptInAnEventEndsWith301AndAFreshConnection) {
   c.interrupt = false;
   ASSERT_EQ(0, c.Get(test::PeerURL("/echo").c_str())) << c.Text();
   EXPECT_EQ(c.Data().rfind("GET /echo HTTP/1.1", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(HTTPFetch, PostsWithTheContentTypeAndFollowsRedirects) {
+  StringList headers;
+  headers.AppendCStr("X-Ignored");
+  headers.AppendCStr("1");
+  headers.AppendCStr("content-type");
+  headers.AppendCStr("application/ocsp-request");
+  std::string redirect =
+      test::PieceURL({Cat(std::string("HTTP/1.1 307 Temporary Redirect\r\n"
+                                      "Location: /echo/final\r\n"
+                                      "Content-Length: 0\r\n\r\n"))});
+  ByteString out;
+  ASSERT_EQ(0, HTTPFetch(redirect.c_str(), &headers, "req", 3, out));
+  std::string echoed(out.Data(), out.Length());
+  EXPECT_EQ(echoed.rfind("POST /echo/final HTTP/1.1\r\n", 0), 0u) << echoed;
+  EXPECT_NE(
+      echoed.find("\r\nContent-Type: application/ocsp-request\r\nContent-Length: 3\r\n\r\nreq"),
+      std::string::npos);
+  EXPECT_EQ(echoed.find("X-Ignored"), std::string::npos);
+  ASSERT_EQ(0, HTTPFetch(test::PeerURL("/echo/get").c_str(), nullptr, nullptr, 0, out));
+  EXPECT_EQ(std::string(out.CStr()).rfind("GET /echo/get HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(151,
+            HTTPFetch(test::PieceURL({"HTTP/1.1 500 Oops\r\nContent-Length: 0\r\n\r\n"}).c_str(),
+                      nullptr, nullptr, 0, out));
 }
 
 }  // namespace
