@@ -1,6 +1,6 @@
-// HTTPFetch, and the event operations that hand every event to the client's sink with the addresses
-// of their parameters; the sink's answers (the Redirect accept flag) come back, its failures do
-// not.
+// The event operations hand every event to the client's sink with the addresses of their
+// parameters; the sink's answers (the Redirect accept flag) come back, its failures do not.
+// HTTPFetch runs one request on a client of its own.
 #include <gtest/gtest.h>
 
 #include <string>
