@@ -59,7 +59,9 @@ HTTPClient::~HTTPClient() {
 }
 
 int HTTPClient::Reset() {
-  // The socket and TLS defaults first (this also gives the client its notification window).
+  // The socket and TLS defaults first (this also gives the client its notification window);
+  // a connection still open is closed rather than forgotten.
+  if (Socket != plat::kInvalidSocket) Close(0);
   SocketBase::Reset();
   int result = ResetSSLState();
   Buffer.SetLineMode(false);

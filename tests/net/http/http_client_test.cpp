@@ -674,6 +674,22 @@ TEST(HTTPClient, BytesAfterAResponseRetireTheConnection) {
   EXPECT_EQ(c.Connected, 1);
 }
 
+TEST(HTTPClient, ResetClosesAKeptConnectionAndRestoresTheDefaults) {
+  RecordingHTTPClient c;
+  c.KeepAlive = 1;
+  c.FollowRedirects = 1;
+  c.ConfigText("UserAgent=x", nullptr);
+  ASSERT_EQ(0, c.Get(PeerURL("/echo").c_str()));
+  ASSERT_EQ(c.Connected, 1);
+  ASSERT_EQ(0, c.Reset());
+  EXPECT_EQ(c.Socket, plat::kInvalidSocket);
+  EXPECT_EQ(c.KeepAlive, 0);
+  EXPECT_EQ(c.FollowRedirects, 0);
+  EXPECT_EQ(Answer(c, "UserAgent").rfind("Kestrum HTTP Component - ", 0), 0u);
+  c.SetTimeout(10, true);
+  ASSERT_EQ(0, c.Get(PeerURL("/echo").c_str()));
+}
+
 TEST(HTTPClient, SmallAccessors) {
   HTTPClient c;
   c.Reset();
