@@ -318,6 +318,7 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int32_t ResponseResult = 0;
   bool ConnectionReusable = false;
   bool BodyIsRedirect = false;
+  bool ReceiveStarted = false;  // StartTransfer (direction 1) was raised for this response
   bool SendingBody = false;
   bool HeadSent = false;
   ByteString CompressedBody;

@@ -234,6 +234,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
   ContentLength = -1;
   ResponseResult = 0;
   BodyIsRedirect = false;
+  ReceiveStarted = false;
   Parser.Begin(std::strcmp(method, "HEAD") == 0, AllowHTTPCompression != 0);
   if (Target.host.IsEmpty()) {
     SetLastErrorText("No server specified in URL");

@@ -27,6 +27,8 @@ int HTTPClient::ProcessResponseData(const char* data, uint32_t length, int endOf
     AwaitingResponse = false;
     ConnectionReusable = false;
     CloseOutput();
+    if (ReceiveStarted) FireEndTransfer(1);
+    ReceiveStarted = false;
     Close(0);
     return 0;
   }
@@ -48,7 +50,8 @@ int HTTPClient::ReportDisconnected(int code) {
       AwaitingResponse = false;
       FailResponse(result, Parser.ErrorText());
       CloseOutput();
-      if (!BodyIsRedirect && Parser.Started()) FireEndTransfer(1);
+      if (ReceiveStarted) FireEndTransfer(1);
+      ReceiveStarted = false;
     } else {
       EndResponse(0);
     }
@@ -61,9 +64,9 @@ int HTTPClient::EndResponse(int code) {
   (void)code;
   CloseOutput();
   AwaitingResponse = false;
-  if (!ResponseComplete && !BodyIsRedirect && Parser.Started() &&
-      Parser.framing() != ResponseParser::kNoBody)
-    FireEndTransfer(1);
+  // EndTransfer closes what StartTransfer opened (no body, or a redirect's, gives neither).
+  if (ReceiveStarted) FireEndTransfer(1);
+  ReceiveStarted = false;
   ResponseComplete = 1;
   if (!KeepAlive || Parser.ServerCloses() || !ConnectionReusable) {
     if (Connected || Socket != plat::kInvalidSocket) Close(0);
@@ -148,7 +151,10 @@ int HTTPClient::ParseSetCookie(const char* value) {
 int HTTPClient::OnHeadEnd() {
   ContentLength = Parser.ContentLength();
   BodyIsRedirect = StatusCode >= 300 && StatusCode <= 399 && !Location.IsEmpty();
-  if (Parser.framing() != ResponseParser::kNoBody && !BodyIsRedirect) FireStartTransfer(1);
+  if (Parser.framing() != ResponseParser::kNoBody && !BodyIsRedirect) {
+    ReceiveStarted = true;
+    FireStartTransfer(1);
+  }
   return 0;
 }
 

@@ -590,6 +590,10 @@ TEST(HTTPClient, ResponseErrorsCarryTheirTexts) {
     EXPECT_EQ(k.code, c.Get(PieceURL(k.pieces, true).c_str())) << k.text;
     EXPECT_EQ(c.Text(), k.text);
     EXPECT_EQ(c.Connected, 0) << k.text;
+    // Every StartTransfer of the response has its EndTransfer.
+    EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "StartTransfer 1"),
+              std::count(c.events.begin(), c.events.end(), "EndTransfer 1"))
+        << k.text;
   }
   std::string head = "HTTP/1.1 200 OK\r\n";
   while (head.size() < 270000) head += "X-Fill: " + std::string(1000, 'f') + "\r\n";
