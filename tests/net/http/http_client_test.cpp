@@ -915,6 +915,48 @@ TEST(HTTPClient, StatusErrorsAndResponseHeaders) {
   EXPECT_EQ(c.Text(), "Proxy error: HTTP protocol error. 407 Proxy Authentication Required.");
 }
 
+TEST(HTTPClient, ChallengesAreReadIntoTheirRecords) {
+  RecordingHTTPClient c;
+  c.SetAuthScheme(kAuthDigest);
+  EXPECT_EQ(151, c.Get(PieceURL({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest "
+                                 "realm=\"r1\", qop=\"auth,auth-int\", nonce=\"n1\", "
+                                 "opaque=\"o1\"\r\nContent-Length: 0\r\n\r\n"})
+                           .c_str()));
+  EXPECT_STREQ(c.ServerDigest.realm.CStr(), "r1");
+  EXPECT_STREQ(c.ServerDigest.qop.CStr(), "auth");
+  EXPECT_STREQ(c.ServerDigest.nonce.CStr(), "n1");
+  EXPECT_EQ(c.ServerDigest.cnonce.Length(), 8);
+  c.SetAuthScheme(kAuthNTLM);
+  EXPECT_EQ(151, c.Get(PieceURL({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM TlRMTVNTUAAC"
+                                 "\r\nProxy-Authenticate: Digest realm=\"p\"\r\n"
+                                 "Content-Length: 0\r\n\r\n"})
+                           .c_str()));
+  EXPECT_STREQ(c.WWWServerToken.CStr(), "TlRMTVNTUAAC");
+  EXPECT_STREQ(c.ProxyDigest.realm.CStr(), "p");
+}
+
+TEST(HTTPClient, RecordsAndTracesTheRequest) {
+  RecordingHTTPClient c;
+  c.ConfigText("TransferredRequest=on", nullptr);
+  c.DebugTrace = 1;
+  c.AlwaysFireStartTransfer = 1;
+  c.PostData.AssignCStr("recorded body");
+  ASSERT_EQ(0, c.Post(PeerURL("/echo").c_str()));
+  EXPECT_EQ(Answer(c, "TransferredRequest"), "recorded body");
+  std::string sent = Answer(c, "SentHeaders");
+  EXPECT_EQ(sent.rfind("POST /echo HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(sent.substr(sent.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(c.Data().substr(0, sent.size()), sent);  // what the server got is what was kept
+  EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "StartTransfer 0"), 1);
+  EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "EndTransfer 0"), 1);
+  // Without a body AlwaysFireStartTransfer still gives both send-side events.
+  c.events.clear();
+  ASSERT_EQ(0, c.Get(PeerURL("/echo").c_str()));
+  EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "StartTransfer 0"), 1);
+  EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "EndTransfer 0"), 1);
+  EXPECT_EQ(Answer(c, "BytesTransferred"), std::to_string(c.Data().size()));
+}
+
 // ---- forms
 
 TEST(HTTPClient, FormsPostOrQueryTheVariables) {
