@@ -56,8 +56,9 @@ class Nginx {
             "    location = /show { return 200 \"cookie:$http_cookie conn:$connection\"; }\n"
             "  }\n}\n"));
     std::ofstream(Cat(dir_, Sep(), std::string("nginx.conf")), std::ios::binary) << conf;
-    test::RunPeerCommand(Cat(std::string("nginx -c "), unixDir_, std::string("/nginx.conf -p "),
-                             unixDir_, std::string(" >"), unixDir_,
+    // A test that dies early leaves no server behind for long.
+    test::RunPeerCommand(Cat(std::string("timeout 600 nginx -c "), unixDir_,
+                             std::string("/nginx.conf -p "), unixDir_, std::string(" >"), unixDir_,
                              std::string("/out.txt 2>&1 &")));
     for (int i = 0; i < 300 && !Ready(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
