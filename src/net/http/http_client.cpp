@@ -132,6 +132,11 @@ int HTTPClient::Reset() {
   return result;
 }
 
+int HTTPClient::SetTimeoutSeconds(int32_t seconds) {
+  TimeoutSeconds = seconds;
+  return SetTimeout(seconds < 0 ? 0 : static_cast<uint32_t>(seconds), true);
+}
+
 int HTTPClient::SetLogLevel(int32_t level) {
   LogLevel = level;
   return 0;

@@ -33,6 +33,8 @@ constexpr int kResultLocalFile = 302;
 constexpr int kResultConnectionClosed = 10057;
 // Internal: the body send stopped because the response had already arrived.
 constexpr int kResultStoppedByResponse = -2;
+// Internal: in asynchronous mode the request waits for the connect to complete.
+constexpr int kResultRequestPending = -3;
 
 // A stand-in for the HTTP/2 connection state an HTTPClient holds by value.
 struct HTTP2ConnectionPlace {
@@ -97,6 +99,10 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int MaskURLForLog(const char* url, ByteString& out) const;
 
   // ---- settings
+  // Timeout in seconds; a negative value selects the asynchronous mode, in which an action
+  // returns once the connect has started and the request goes out when it completes.
+  int SetTimeoutSeconds(int32_t seconds);
+  bool AsyncMode() const { return TimeoutSeconds < 0; }
   int SetAuthScheme(int scheme);
   int SetProxyAuthScheme(int scheme);
   int SetAuthorization(const char* text);
@@ -176,6 +182,7 @@ class HTTPClient : public TransferClient, private ResponseListener {
   void ResetDecompressor() { Parser.ResetContentDecoder(); }
   int64_t GetCompressedBodyLength();
   int ReportDisconnected(int code) override;
+  int ReportConnected(int code) override;
   int OnTransferProgress(uint64_t count, int flag) override;
   int SendChunkHeader(const void* data, uint32_t n) override;
   int SendChunkTrailer() override;
@@ -315,6 +322,7 @@ class HTTPClient : public TransferClient, private ResponseListener {
   bool OutputOpen = false;
   bool AwaitingResponse = false;
   bool SendChunked = false;
+  bool AsyncRequestPending = false;
   int32_t ResponseResult = 0;
   bool ConnectionReusable = false;
   bool BodyIsRedirect = false;

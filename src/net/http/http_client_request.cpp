@@ -316,6 +316,13 @@ int HTTPClient::ConnectForRequest(const char* method) {
     Firewall.SetUser(ProxyUser.CStr());
     Firewall.SetPassword(ProxyPassword.CStr());
   }
+  if (!Connected && AsyncMode()) {
+    // The request goes out from ReportConnected once the connect has completed.
+    result = Connect(true);
+    if (result) return result;
+    AsyncRequestPending = true;
+    return kResultRequestPending;
+  }
   if (!Connected) {
     Connecting = 1;
     result = ConnectAndWait();
@@ -526,6 +533,7 @@ int HTTPClient::SendRequestHead(const char* method, bool hasBody, bool endHead) 
 int HTTPClient::SendRequest(const char* method) {
   SendChunked = false;
   int result = SendRequestHead(method, false, true);
+  if (result == kResultRequestPending) return 0;
   if (result) return result;
   SetAcceptData(true);
   if (AlwaysFireStartTransfer) {
@@ -547,6 +555,7 @@ int HTTPClient::SendRequestWithBody(const char* method) {
     return kResultBadRequestText;
   }
   int result = SendRequestHead(method, true, false);
+  if (result == kResultRequestPending) return 0;
   if (result) {
     if (Connecting && (InterruptRequest || TimedOut)) Close(0);
     Connecting = 0;

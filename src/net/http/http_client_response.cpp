@@ -68,7 +68,7 @@ int HTTPClient::EndResponse(int code) {
   if (ReceiveStarted) FireEndTransfer(1);
   ReceiveStarted = false;
   ResponseComplete = 1;
-  if (!KeepAlive || Parser.ServerCloses() || !ConnectionReusable) {
+  if (!KeepAlive || Parser.ServerCloses() || !ConnectionReusable || AsyncMode()) {
     if (Connected || Socket != plat::kInvalidSocket) Close(0);
   }
   return 0;
@@ -219,8 +219,26 @@ int HTTPClient::OnResponseBody(const uint8_t* data, int32_t length) {
   return 0;
 }
 
+int HTTPClient::ReportConnected(int code) {
+  if (code != 0 || !AsyncMode() || !AsyncRequestPending)
+    return ProtocolClient::ReportConnected(code);
+  AsyncRequestPending = false;
+  ProtocolClient::ReportConnected(0);
+  // The pending request, with a deadline of its own.
+  const int32_t saved = TimeoutSeconds;
+  SetTimeoutSeconds(10);
+  ArmTimeout();
+  ConnectionReusable = true;
+  ShortString method(CurrentMethod);
+  int result = PostData.IsEmpty() ? RequestNoBody(method.CStr()) : RequestWithBody(method.CStr());
+  SetTimeoutSeconds(saved);
+  if (result) OnError(result, LastErrorText.CStr());
+  return 0;
+}
+
 int HTTPClient::WaitForResponse() {
   LogVerbose("Request Sent", "", "Info");
+  if (AsyncMode()) return 0;
   for (;;) {
     if (ResponseComplete && !AwaitingResponse) return ResponseResult;
     if (ResponseResult) return ResponseResult;

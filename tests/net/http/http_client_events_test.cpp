@@ -167,6 +167,23 @@ TEST(HTTPClientEvents, LogLinesFollowTheLevel) {
   EXPECT_TRUE(head);
 }
 
+TEST(HTTPClientEvents, AsynchronousModeSendsWhenTheConnectCompletes) {
+  test::RecordingHTTPClient c;
+  c.SetTimeoutSeconds(-1);
+  ASSERT_EQ(0, c.Get(test::PeerURL("/echo/async").c_str())) << c.Text();
+  EXPECT_EQ(c.StatusCode, 0);  // nothing has been sent yet
+  for (int i = 0; i < 400 && !c.ResponseComplete; ++i) c.WaitEvents(5, c.Window);
+  EXPECT_EQ(c.StatusCode, 200);
+  EXPECT_EQ(c.Data().rfind("GET /echo/async HTTP/1.1\r\n", 0), 0u);
+  EXPECT_EQ(c.TimeoutSeconds, -1);
+  EXPECT_TRUE(c.AsyncMode());
+  // A timeout of 0 or more waits for the response again.
+  c.SetTimeoutSeconds(10);
+  EXPECT_FALSE(c.AsyncMode());
+  ASSERT_EQ(0, c.Get(test::PeerURL("/echo/sync").c_str()));
+  EXPECT_EQ(c.Data().rfind("GET /echo/sync HTTP/1.1\r\n", 0), 0u);
+}
+
 class InterruptingClient : public test::RecordingHTTPClient {
  public:
   int FireHeader(const char* name, const char* value) override {
