@@ -381,7 +381,8 @@ TEST(ResponseParser, RefusesDamagedCompressedBodies) {
     EXPECT_EQ(o.feedResult ? o.feedResult : o.closeResult, c.code) << c.name << " at close";
   }
   // An empty body with a content coding is no failure.
-  Outcome o = Parse("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", {}, {});
+  Outcome o =
+      Parse("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n\r\n", {}, {});
   EXPECT_TRUE(o.complete);
 }
 
