@@ -37,6 +37,7 @@ class FirewallSettings {
   TextString Password;
   uint8_t AutoDetect = 0;
   ShortString HTTPVersion;
+  TextString UserAgent;  // of the CONNECT request
   TextString TunnelDigestAuthURI;
   bool Negotiating = false;
 

@@ -71,7 +71,7 @@ int HTTPClient::Reset() {
   CurrentAction = 0;
   AuthScheme = kAuthBasic;
   ProxyAuthScheme = kAuthBasic;
-  UserAgent.AssignCStr("Kestrum HTTP Component - www.kestrum.invalid");
+  SetUserAgent("Kestrum HTTP Component - www.kestrum.invalid");
   Target = URLParts();
   Target.port = 80;
   ProxyPort = 80;
@@ -253,7 +253,8 @@ int HTTPClient::ConfigureHTTPVersion(const char* text) {
 }
 
 int HTTPClient::SetUserAgent(const char* text) {
-  return UserAgent.AssignCStr(text ? text : "");
+  int result = UserAgent.AssignCStr(text ? text : "");
+  return result ? result : Firewall.UserAgent.AssignString(UserAgent);
 }
 
 int HTTPClient::SetLocalFile(const char* name) {

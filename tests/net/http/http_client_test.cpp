@@ -119,6 +119,7 @@ TEST(HTTPClient, ConfigKeysAnswerInTheirFormsAndDefaults) {
   };
   for (const auto& d : defaults) EXPECT_EQ(Answer(c, d.key), d.answer) << d.key;
   EXPECT_EQ(Answer(c, "UserAgent").rfind("Kestrum HTTP Component - ", 0), 0u);
+  EXPECT_STREQ(c.Firewall.UserAgent.CStr(), c.UserAgent.CStr());
 
   // Every writable key takes a value and answers it back.
   const struct {
@@ -155,6 +156,8 @@ TEST(HTTPClient, ConfigKeysAnswerInTheirFormsAndDefaults) {
     ASSERT_EQ(0, c.ConfigText(w.set, nullptr)) << w.set;
     EXPECT_EQ(Answer(c, w.key), w.answer) << w.set;
   }
+  // The agent also goes into the CONNECT request of a tunnel.
+  EXPECT_STREQ(c.Firewall.UserAgent.CStr(), "agent/1");
   // The proxy password is stored, never answered.
   ASSERT_EQ(0, c.ConfigText("ProxyPassword=secret", nullptr));
   EXPECT_EQ(Answer(c, "ProxyPassword"), "");
