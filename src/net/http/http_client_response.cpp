@@ -191,11 +191,13 @@ int HTTPClient::OnResponseBody(const uint8_t* data, int32_t length) {
     if (int result = OpenOutput()) return result;
   }
   if (OutputOpen) {
-    bool failed = OutputStream ? OutputStream->Write(data, length) != length
-                               : OutputFile.WriteAll(data, static_cast<uint32_t>(length)) != 0;
-    if (failed) {
-      FireErrorEvent(kResultLocalFile, "Error writing to LocalFile.");
-      return FailResponse(kResultLocalFile, "Error writing to LocalFile.");
+    // A file keeps the code of its failure; a stream that takes fewer bytes gives 302.
+    int failure = OutputStream
+                      ? (OutputStream->Write(data, length) != length ? kResultLocalFile : 0)
+                      : OutputFile.WriteAll(data, static_cast<uint32_t>(length));
+    if (failure) {
+      FireErrorEvent(failure, "Error writing to LocalFile.");
+      return FailResponse(failure, "Error writing to LocalFile.");
     }
   } else {
     int32_t keep = length;

@@ -665,6 +665,16 @@ TEST(HTTPClient, LocalFileAppendAndStream) {
   c.OutputStream = &stream;
   ASSERT_EQ(0, c.Get(PieceURL({Ok("into the stream")}).c_str())) << c.Text();
   EXPECT_STREQ(stream.Content().CStr(), "into the stream");
+  // A stream that refuses the bytes fails the action with the text; the rest is not read.
+  class FullStream : public MemoryDataStream {
+   public:
+    int32_t Write(const void*, int32_t) override { return -1; }
+  } full;
+  c.OutputStream = &full;
+  c.KeepAlive = 1;
+  EXPECT_EQ(302, c.Get(PieceURL({Ok("refused")}).c_str()));
+  EXPECT_EQ(c.Text(), "Error writing to LocalFile.");
+  EXPECT_EQ(c.Connected, 0);
 }
 
 TEST(HTTPClient, BytesAfterAResponseRetireTheConnection) {
