@@ -1,8 +1,8 @@
 // HTTPClient: the HTTP/1.x client engine over the connection chain. It holds the request
 // properties, the proxy settings, the response state and buffers; DoAction runs one exchange
 // (connect, send the head and body, read the response with ResponseParser, then follow
-// redirects or report the status). The event operations are virtual no-ops that the owning
-// component cores override.
+// redirects or report the status). The event operations hand each event to the object's
+// HTTPClientSink; the owning component cores override them.
 #pragma once
 
 #include <atomic>
