@@ -17,6 +17,7 @@ packages=(
   python3-cryptography
   nodejs
   valgrind
+  nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
 )
 
 missing=()

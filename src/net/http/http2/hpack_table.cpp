@@ -1,0 +1,152 @@
+#include "net/http/http2/hpack_table.h"
+
+#include <cstring>
+
+namespace tavrel {
+
+namespace {
+
+// RFC 7541 Appendix A.
+constexpr const char* kStaticTable[kHPACKStaticEntries][2] = {
+    {":authority", ""},
+    {":method", "GET"},
+    {":method", "POST"},
+    {":path", "/"},
+    {":path", "/index.html"},
+    {":scheme", "http"},
+    {":scheme", "https"},
+    {":status", "200"},
+    {":status", "204"},
+    {":status", "206"},
+    {":status", "304"},
+    {":status", "400"},
+    {":status", "404"},
+    {":status", "500"},
+    {"accept-charset", ""},
+    {"accept-encoding", "gzip, deflate"},
+    {"accept-language", ""},
+    {"accept-ranges", ""},
+    {"accept", ""},
+    {"access-control-allow-origin", ""},
+    {"age", ""},
+    {"allow", ""},
+    {"authorization", ""},
+    {"cache-control", ""},
+    {"content-disposition", ""},
+    {"content-encoding", ""},
+    {"content-language", ""},
+    {"content-length", ""},
+    {"content-location", ""},
+    {"content-range", ""},
+    {"content-type", ""},
+    {"cookie", ""},
+    {"date", ""},
+    {"etag", ""},
+    {"expect", ""},
+    {"expires", ""},
+    {"from", ""},
+    {"host", ""},
+    {"if-match", ""},
+    {"if-modified-since", ""},
+    {"if-none-match", ""},
+    {"if-range", ""},
+    {"if-unmodified-since", ""},
+    {"last-modified", ""},
+    {"link", ""},
+    {"location", ""},
+    {"max-forwards", ""},
+    {"proxy-authenticate", ""},
+    {"proxy-authorization", ""},
+    {"range", ""},
+    {"referer", ""},
+    {"refresh", ""},
+    {"retry-after", ""},
+    {"server", ""},
+    {"set-cookie", ""},
+    {"strict-transport-security", ""},
+    {"transfer-encoding", ""},
+    {"user-agent", ""},
+    {"vary", ""},
+    {"via", ""},
+    {"www-authenticate", ""},
+};
+
+}  // namespace
+
+int AppendHeaderField(HeaderFieldList& list, const char* name, int32_t nameLength,
+                      const char* value, int32_t valueLength) {
+  const int32_t at = list.Count();
+  int result = list.SetCount(at + 1);
+  HeaderField* field = result == 0 ? list.GetOrCreate(at) : nullptr;
+  if (field && field->Name.Assign(name, nameLength) == 0 &&
+      field->Value.Assign(value, valueLength) == 0) {
+    return 0;
+  }
+  list.SetCount(at);
+  return kResultOutOfMemory;
+}
+
+HPACKTable::HPACKTable() {
+  InitStaticTable();
+}
+
+int HPACKTable::InitStaticTable() {
+  DynamicSize = 0;
+  MaxSize = kHPACKDefaultTableSize;
+  SizeUpdatePending = false;
+  SmallestPendingSize = kHPACKDefaultTableSize;
+  Entries.Clear();
+  int result = AppendEntry("", "");
+  for (const auto& entry : kStaticTable) {
+    if (result == 0) result = AppendEntry(entry[0], entry[1]);
+  }
+  return result;
+}
+
+int HPACKTable::AppendEntry(const char* name, const char* value) {
+  return AppendHeaderField(Entries, name, static_cast<int32_t>(std::strlen(name)), value,
+                           static_cast<int32_t>(std::strlen(value)));
+}
+
+int HPACKTable::AddDynamic(const char* name, int32_t nameLength, const char* value,
+                           int32_t valueLength) {
+  HeaderField field;
+  int result = field.Name.Assign(name, nameLength);
+  if (result == 0) result = field.Value.Assign(value, valueLength);
+  if (result == 0) result = Entries.InsertCopy(kHPACKFirstDynamic, &field);
+  if (result != 0) return result;
+  if (!Entries.GetAt(kHPACKFirstDynamic)) {
+    Entries.RemoveAt(kHPACKFirstDynamic);
+    return kResultOutOfMemory;
+  }
+  DynamicSize += field.Size();
+  return 0;
+}
+
+int32_t HPACKTable::FindEntry(const ByteString& name, const ByteString& value) const {
+  if (Entries.Count() < 2) return -1;
+  for (int32_t i = 1; i < Entries.Count(); ++i) {
+    const HeaderField* f = Entries.GetAt(i);
+    if (f && f->Name.Equals(name) && f->Value.Equals(value)) return i;
+  }
+  return -1;
+}
+
+int32_t HPACKTable::FindName(const ByteString& name) const {
+  for (int32_t i = 1; i < Entries.Count(); ++i) {
+    const HeaderField* f = Entries.GetAt(i);
+    if (f && f->Name.Equals(name)) return i;
+  }
+  return -1;
+}
+
+int HPACKTable::EvictTo(int32_t maximum) {
+  while (DynamicSize > maximum && Entries.Count() > kHPACKFirstDynamic) {
+    const HeaderField* last = Entries.GetAt(Entries.Count() - 1);
+    DynamicSize -= last ? last->Size() : 32;
+    Entries.SetCount(Entries.Count() - 1);
+  }
+  return 0;
+}
+
+}  // namespace tavrel
