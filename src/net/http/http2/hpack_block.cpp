@@ -2,12 +2,15 @@
 
 #include "core/text/format_string.h"
 #include "net/http/http2/hpack_coding.h"
+#include "net/http/http2/http2_names.h"
 
 namespace tavrel {
 
 bool HPACKIsSensitiveHeader(const ByteString& name) {
-  return name.EqualsNoCase("authorization") || name.EqualsNoCase("proxy-authorization") ||
-         name.EqualsNoCase("cookie");
+  for (const char* sensitive : {"authorization", "proxy-authorization", "cookie"}) {
+    if (AsciiEqualsNoCase(name.Data(), name.Length(), sensitive)) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -140,6 +140,17 @@ int32_t HPACKTable::FindName(const ByteString& name) const {
   return -1;
 }
 
+void HPACKTable::SetMaxSize(int32_t size) {
+  if (size < 0) size = 0;
+  if (size > kHPACKDefaultTableSize) size = kHPACKDefaultTableSize;
+  if (size == MaxSize) return;
+  if (!SizeUpdatePending) SmallestPendingSize = MaxSize;
+  if (size < SmallestPendingSize) SmallestPendingSize = size;
+  SizeUpdatePending = true;
+  MaxSize = size;
+  EvictTo(MaxSize);
+}
+
 int HPACKTable::EvictTo(int32_t maximum) {
   while (DynamicSize > maximum && Entries.Count() > kHPACKFirstDynamic) {
     const HeaderField* last = Entries.GetAt(Entries.Count() - 1);

@@ -31,6 +31,10 @@ class HPACKTable {
   // Removes the oldest dynamic entries while the dynamic size is above the maximum. Returns 0.
   int EvictTo(int32_t maximum);
 
+  // Encoder side: a new limit (the peer's table size setting, at most 4096), announced by the
+  // next block.
+  void SetMaxSize(int32_t size);
+
   const HeaderField* Entry(int32_t index) const { return Entries.GetAt(index); }
   int32_t Count() const { return Entries.Count(); }
 
