@@ -9,22 +9,20 @@
 namespace tavrel {
 
 // HTTP/2 error codes (also the result codes of the protocol failures they name).
-enum HTTP2ErrorCode : uint32_t {
-  kHTTP2NoError = 0,
-  kHTTP2ProtocolError = 1,
-  kHTTP2InternalError = 2,
-  kHTTP2FlowControlError = 3,
-  kHTTP2SettingsTimeout = 4,
-  kHTTP2StreamClosed = 5,
-  kHTTP2FrameSizeError = 6,
-  kHTTP2RefusedStream = 7,
-  kHTTP2Cancel = 8,
-  kHTTP2CompressionError = 9,
-  kHTTP2ConnectError = 10,
-  kHTTP2EnhanceYourCalm = 11,
-  kHTTP2InadequateSecurity = 12,
-  kHTTP2HTTP11Required = 13,
-};
+constexpr int kHTTP2NoError = 0;
+constexpr int kHTTP2ProtocolError = 1;
+constexpr int kHTTP2InternalError = 2;
+constexpr int kHTTP2FlowControlError = 3;
+constexpr int kHTTP2SettingsTimeout = 4;
+constexpr int kHTTP2StreamClosed = 5;
+constexpr int kHTTP2FrameSizeError = 6;
+constexpr int kHTTP2RefusedStream = 7;
+constexpr int kHTTP2Cancel = 8;
+constexpr int kHTTP2CompressionError = 9;
+constexpr int kHTTP2ConnectError = 10;
+constexpr int kHTTP2EnhanceYourCalm = 11;
+constexpr int kHTTP2InadequateSecurity = 12;
+constexpr int kHTTP2HTTP11Required = 13;
 
 // "IDLE" ... "CLOSED"; "UNKNOWN" for other values.
 const char* HTTP2StreamStateName(int32_t state);

@@ -32,7 +32,9 @@ struct Session {
   Session() { owner.connection = &connection; }
 
   void Open(bool endStream = true, std::vector<std::string> extra = {}) {
-    if (!connection.PrefaceSent) ASSERT_EQ(0, connection.SendPreface());
+    if (!connection.PrefaceSent) {
+      ASSERT_EQ(0, connection.SendPreface());
+    }
     StringList list;
     std::vector<std::string> fields = {
         ":method",       endStream ? "GET" : "POST", ":scheme", "http", ":path", "/", ":authority",

@@ -1,0 +1,275 @@
+// The connection against nghttpd (h2c with prior knowledge) over loopback, through a test
+// owner on a plain socket. Native only: under Wine the client's own connection drives it.
+#ifndef _WIN32
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/http/http2/http2_connection.h"
+#include "net/http/http2/http2_names.h"
+#include "support/peer_command.h"
+#include "support/test_paths.h"
+
+namespace tavrel {
+namespace {
+
+std::string Str(const ByteString& s) {
+  return std::string(s.CStr(), s.Length());
+}
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+int ConnectLoopback(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+// The files nghttpd serves.
+struct DocRoot {
+  std::string dir = test::PeerTempDir("nghttpd-root");
+  std::string Make(const std::string& name, size_t size) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    std::ofstream(dir + "/" + name, std::ios::binary) << content;
+    return content;
+  }
+};
+
+class Nghttpd {
+ public:
+  Nghttpd(const std::string& root, const std::string& options) {
+    port = FreePort();
+    pidFile = test::PeerTempDir("nghttpd-pid") + "/pid";
+    test::RunPeerCommand("nghttpd --no-tls -d " + test::PeerPath(root) + " " + options + " " +
+                         std::to_string(port) + " >/dev/null 2>&1 & echo $! > " +
+                         test::PeerPath(pidFile));
+    for (int i = 0; i < 200; ++i) {
+      int fd = ConnectLoopback(port);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    port = 0;
+  }
+  ~Nghttpd() {
+    std::string pid;
+    if (test::ReadFile(pidFile, pid) && !pid.empty()) test::RunPeerCommand("kill " + pid);
+  }
+  int port = 0;
+  std::string pidFile;
+};
+
+struct Response {
+  int result = 0;
+  std::vector<std::string> fields;
+  std::string body;
+  bool ended = false;
+};
+
+class SocketOwner : public HTTP2Owner {
+ public:
+  explicit SocketOwner(int port) : fd(ConnectLoopback(port)) {}
+  ~SocketOwner() {
+    if (fd >= 0) close(fd);
+  }
+
+  int HTTP2SendBytes(const void* data, int32_t length, const char** errorText) override {
+    const char* p = static_cast<const char*>(data);
+    while (length > 0) {
+      ssize_t n = send(fd, p, static_cast<size_t>(length), MSG_NOSIGNAL);
+      if (n < 0) {
+        // The peer's data must still be read while our send waits.
+        if (errno == EAGAIN || errno == EINTR) continue;
+        *errorText = "send failed";
+        return 10054;
+      }
+      p += n;
+      length -= static_cast<int32_t>(n);
+    }
+    return 0;
+  }
+  int HTTP2PumpOnce() override {
+    if (std::chrono::steady_clock::now() > deadline) return 301;
+    connection->CheckKeepalive();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return 0;
+    char buffer[65536];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 10054;
+    receiveResult = connection->OnReceive(buffer, static_cast<int32_t>(n));
+    return receiveResult;
+  }
+  void HTTP2Log(int32_t, const char* text, const char* tag) override {
+    logs.push_back(std::string(tag) + "|" + text);
+  }
+  int32_t HTTP2LogLevel() const override { return 1; }
+  bool HTTP2Interrupted() const override { return false; }
+  int OnHTTP2Response(int32_t event, const char* data, int32_t length, const char* value,
+                      int32_t valueLength) override {
+    if (event == kHTTP2EventHeader) {
+      current.fields.push_back(std::string(data, static_cast<size_t>(length)) + ": " +
+                               std::string(value, static_cast<size_t>(valueLength)));
+    }
+    if (event == kHTTP2EventEndOfResponse) current.ended = true;
+    return 0;
+  }
+  int OnResponseBody(const char* data, int32_t length) override {
+    current.body.append(data, static_cast<size_t>(length));
+    return 0;
+  }
+
+  // One request on the connection, as the exchange makes it.
+  Response Request(const std::string& method, const std::string& path, int port,
+                   const std::string& body = "", bool withBody = false) {
+    current = Response{};
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    if (!connection->PrefaceSent) {
+      current.result = connection->SendPreface();
+      if (current.result) return current;
+    }
+    StringList list;
+    for (const std::string& f :
+         {std::string(":method"), method, std::string(":scheme"), std::string("http"),
+          std::string(":path"), path, std::string(":authority"),
+          "127.0.0.1:" + std::to_string(port), std::string("user-agent"), std::string("tavrel")}) {
+      list.Append(f.data(), static_cast<int32_t>(f.size()));
+    }
+    current.result = connection->OpenStream(list, !withBody);
+    if (current.result == 0 && withBody) {
+      current.result = connection->SendBody(body.data(), static_cast<int32_t>(body.size()), true);
+    }
+    while (current.result == 0 && !current.ended) current.result = HTTP2PumpOnce();
+    connection->CloseStream();
+    if (connection->LastErrorCode != 0) current.result = connection->LastErrorCode;
+    return current;
+  }
+
+  int fd;
+  HTTP2Connection* connection = nullptr;
+  Response current;
+  std::vector<std::string> logs;
+  int receiveResult = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+struct Client {
+  explicit Client(int port) : owner(port), connection(owner) { owner.connection = &connection; }
+  SocketOwner owner;
+  HTTP2Connection connection;
+};
+
+bool HasField(const Response& r, const std::string& line) {
+  for (const auto& f : r.fields)
+    if (f == line) return true;
+  return false;
+}
+
+TEST(HTTP2Live, BodiesOfEverySizeByteExact) {
+  DocRoot root;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{2 * 1024 * 1024 + 1},
+                      size_t{50} * 1024 * 1024}) {
+    std::string name = "f" + std::to_string(size);
+    files.emplace_back(name, root.Make(name, size));
+  }
+  Nghttpd server(root.dir, "");
+  ASSERT_NE(0, server.port);
+  Client c(server.port);
+  ASSERT_GE(c.owner.fd, 0);
+  uint32_t expectedId = 1;
+  for (const auto& [name, content] : files) {
+    Response r = c.owner.Request("GET", "/" + name, server.port);
+    ASSERT_EQ(0, r.result) << name << " " << Str(c.connection.LastErrorText);
+    EXPECT_TRUE(HasField(r, ":status: 200"));
+    EXPECT_TRUE(r.body == content) << name << " got " << r.body.size();
+    EXPECT_EQ(expectedId + 2, c.connection.NextStreamId);
+    expectedId += 2;
+  }
+  // HEAD: the head alone.
+  Response head = c.owner.Request("HEAD", "/f65535", server.port);
+  ASSERT_EQ(0, head.result);
+  EXPECT_TRUE(HasField(head, "content-length: 65535"));
+  EXPECT_TRUE(head.body.empty());
+  Response missing = c.owner.Request("GET", "/none", server.port);
+  ASSERT_EQ(0, missing.result);
+  EXPECT_TRUE(HasField(missing, ":status: 404"));
+}
+
+TEST(HTTP2Live, UploadsWithPostAndPut) {
+  DocRoot root;
+  root.Make("target", 10);
+  for (const char* options : {"", "--window-bits=10", "-b 255"}) {
+    SCOPED_TRACE(options);
+    Nghttpd server(root.dir, options);
+    ASSERT_NE(0, server.port);
+    Client c(server.port);
+    std::string body(40960, 'p');
+    Response post = c.owner.Request("POST", "/target", server.port, body, true);
+    ASSERT_EQ(0, post.result) << Str(c.connection.LastErrorText);
+    EXPECT_TRUE(post.ended);
+    Response put = c.owner.Request("PUT", "/target", server.port, std::string(200000, 'q'), true);
+    ASSERT_EQ(0, put.result) << Str(c.connection.LastErrorText);
+    // A withheld body still ends its stream.
+    Response empty = c.owner.Request("POST", "/target", server.port, "", true);
+    ASSERT_EQ(0, empty.result) << Str(c.connection.LastErrorText);
+    EXPECT_EQ(7u, c.connection.NextStreamId);
+  }
+}
+
+TEST(HTTP2Live, HeaderTableSizesOverThreeRequests) {
+  DocRoot root;
+  const std::string content = root.Make("page", 3000);
+  for (const char* options : {"--header-table-size=0", "--header-table-size=256",
+                              "--encoder-header-table-size=0", "-b 255", "-p /page=/page2"}) {
+    SCOPED_TRACE(options);
+    Nghttpd server(root.dir, options);
+    ASSERT_NE(0, server.port);
+    Client c(server.port);
+    for (int i = 0; i < 3; ++i) {
+      Response r = c.owner.Request("GET", "/page", server.port);
+      ASSERT_EQ(0, r.result) << Str(c.connection.LastErrorText);
+      EXPECT_EQ(content, r.body);
+    }
+    EXPECT_EQ(7u, c.connection.NextStreamId);
+    EXPECT_LE(c.connection.EncoderTable.DynamicSize, c.connection.EncoderTable.MaxSize);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+#endif
