@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/http/http2/http2_exchange.h"
+#include "net/http/http2/script_owner.h"
+
+namespace tavrel {
+namespace {
+
+std::string Str(const ByteString& s) {
+  return std::string(s.CStr(), s.Length());
+}
+
+TEST(HTTP2Exchange, RouteByAlpnFallbackAndScheme) {
+  struct Case {
+    const char* alpn;
+    bool fallback;
+    const char* scheme;
+    HTTP2Route route;
+    const char* text;
+  } cases[] = {
+      {"h2", false, "https", HTTP2Route::kHTTP2, nullptr},
+      {"http/1.1, H2", false, "https", HTTP2Route::kHTTP2, nullptr},
+      {"h2c", true, "https", HTTP2Route::kFallback, nullptr},
+      {"http/1.1", true, "https", HTTP2Route::kFallback, nullptr},
+      {"http/1.1", false, "https", HTTP2Route::kRefused, kTextHTTP2NoFallback},
+      {"", true, "http", HTTP2Route::kRefused, kTextHTTP2Plaintext},
+      {"", false, "http", HTTP2Route::kRefused, kTextHTTP2NoFallback},
+      {"", true, "HTTPS", HTTP2Route::kFallback, nullptr},
+  };
+  for (const Case& c : cases) {
+    const char* text = nullptr;
+    EXPECT_EQ(c.route, HTTP2ChooseRoute(c.alpn, c.fallback, c.scheme, &text)) << c.alpn;
+    if (c.text) EXPECT_STREQ(c.text, text);
+  }
+  EXPECT_STREQ("Server does not support ALPN protocol h2. Falling back to HTTP/1.1",
+               kTextHTTP2FallingBack);
+}
+
+TEST(HTTP2Exchange, HeaderListFromTheHttp11Head) {
+  struct Case {
+    int32_t port;
+    const char* authority;
+  } cases[] = {{8443, "example.com:8443"}, {443, "example.com:443"}, {80, "example.com"}};
+  for (const Case& c : cases) {
+    HTTP2RequestTarget target{"POST", "https", "/a?b=1", "example.com", c.port};
+    ByteString head(
+        "Host: example.com\r\nUser-Agent: tavrel\r\nContent-Type: text/plain\r\nX-Q: "
+        "a:b\r\n\r\n");
+    StringList list;
+    ByteString sent;
+    ASSERT_EQ(0, HTTP2BuildHeaderList(target, head, list, sent));
+    ASSERT_EQ(14, list.Count());
+    EXPECT_STREQ(":authority", list.Item(6));
+    EXPECT_STREQ(c.authority, list.Item(7));
+    EXPECT_STREQ("User-Agent", list.Item(8));
+    EXPECT_STREQ("a:b", list.Item(13));
+    EXPECT_EQ(std::string(":method: POST\r\n:scheme: https\r\n:path: /a?b=1\r\n:authority: ") +
+                  c.authority +
+                  "\r\nUser-Agent: tavrel\r\nContent-Type: text/plain\r\nX-Q: a:b\r\n",
+              Str(sent));
+  }
+}
+
+TEST(HTTP2Exchange, UploadPiecesAndTheFailureText) {
+  EXPECT_EQ(16384, HTTP2UploadPieceSize(16384));
+  EXPECT_EQ(65536, HTTP2UploadPieceSize(65536));
+  EXPECT_EQ(16384, HTTP2UploadPieceSize(0));
+
+  test::ScriptOwner owner;
+  HTTP2Connection connection(owner);
+  owner.connection = &connection;
+  ASSERT_EQ(0, connection.SendPreface());
+  StringList list;
+  for (const char* f : {":method", "POST", ":path", "/"}) list.AppendCStr(f);
+  ASSERT_EQ(0, connection.OpenStream(list, false));
+  owner.TakeFrames();
+  ByteString error;
+  std::string body(40960, 'x');
+  ASSERT_EQ(0, HTTP2SendRequestBody(connection, body.data(), 20000, "PostData", false, error));
+  ASSERT_EQ(0,
+            HTTP2SendRequestBody(connection, body.data() + 20000, 20960, "PostData", true, error));
+  auto frames = owner.TakeFrames();
+  ASSERT_EQ(4u, frames.size());
+  EXPECT_EQ(kHTTP2FlagEndStream, frames[3].flags);
+  owner.sendFailure = 10054;
+  EXPECT_EQ(151, HTTP2SendRequestBody(connection, "x", 1, "UploadStream", true, error));
+  // The state refuses a DATA after END_STREAM before anything reaches the socket.
+  EXPECT_EQ(
+      "Cannot upload UploadStream: PROTOCOL_ERROR: Send Data Frame with error state "
+      "HALFCLOSED_LOCAL.",
+      Str(error));
+
+  EXPECT_TRUE(HTTP2HeadEndsResponse("HEAD", 200));
+  EXPECT_TRUE(HTTP2HeadEndsResponse("GET", 304));
+  EXPECT_FALSE(HTTP2HeadEndsResponse("GET", 200));
+}
+
+}  // namespace
+}  // namespace tavrel
