@@ -269,6 +269,68 @@ TEST(HTTP2Live, HeaderTableSizesOverThreeRequests) {
   }
 }
 
+// A python3-h2 server scripted per case, on one connection.
+class H2Peer {
+ public:
+  explicit H2Peer(const std::string& mode) {
+    const std::string dir = test::PeerTempDir("h2peer");
+    const std::string portFile = dir + "/port";
+    const std::string script =
+        test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/net/http/http2/h2_peer.py");
+    test::RunPeerCommand("/usr/bin/python3 " + script + " " + test::PeerPath(portFile) + " " +
+                         mode + " >/dev/null 2>&1 &");
+    for (int i = 0; i < 500 && port == 0; ++i) {
+      std::string text;
+      if (test::ReadFile(portFile, text) && !text.empty())
+        port = std::stoi(text);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  int port = 0;
+};
+
+TEST(HTTP2Live, ScriptedH2Server) {
+  struct Case {
+    const char* mode;
+    int code;
+    const char* text;
+    int requests;
+  } cases[] = {
+      {"ok", 0, "", 3},
+      {"settings", 0, "", 2},
+      {"trailers", 0, "", 2},
+      {"bigheaders", 0, "", 2},
+      {"reset", 162,
+       "HTTP/2 Protocol Error: Stream reset. The stream was no longer needed. Error code 0x8 "
+       "(CANCEL).",
+       1},
+      {"goaway", 162, "did not process the stream.", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    H2Peer peer(c.mode);
+    ASSERT_NE(0, peer.port);
+    Client client(peer.port);
+    ASSERT_GE(client.owner.fd, 0);
+    for (int i = 1; i <= c.requests; ++i) {
+      Response r = client.owner.Request("GET", "/x", peer.port);
+      ASSERT_EQ(c.code, r.result) << Str(client.connection.LastErrorText);
+      if (c.code != 0) {
+        EXPECT_NE(std::string::npos, Str(client.connection.LastErrorText).find(c.text));
+        EXPECT_TRUE(r.ended);
+        break;
+      }
+      EXPECT_TRUE(HasField(r, "x-request: " + std::to_string(i)));
+      EXPECT_EQ("body-" + std::to_string(i), r.body);
+      if (std::string(c.mode) == "trailers") EXPECT_TRUE(HasField(r, "x-trailer: yes"));
+      if (std::string(c.mode) == "bigheaders")
+        EXPECT_TRUE(HasField(r, "x-big-99: " + std::string(200, 'v')));
+    }
+    if (std::string(c.mode) == "settings") EXPECT_EQ(7, client.connection.MaxConcurrentStreams);
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
 
