@@ -32,7 +32,9 @@ TEST(HTTP2Exchange, RouteByAlpnFallbackAndScheme) {
   for (const Case& c : cases) {
     const char* text = nullptr;
     EXPECT_EQ(c.route, HTTP2ChooseRoute(c.alpn, c.fallback, c.scheme, &text)) << c.alpn;
-    if (c.text) EXPECT_STREQ(c.text, text);
+    if (c.text) {
+      EXPECT_STREQ(c.text, text);
+    }
   }
   EXPECT_STREQ("Server does not support ALPN protocol h2. Falling back to HTTP/1.1",
                kTextHTTP2FallingBack);

@@ -323,11 +323,16 @@ TEST(HTTP2Live, ScriptedH2Server) {
       }
       EXPECT_TRUE(HasField(r, "x-request: " + std::to_string(i)));
       EXPECT_EQ("body-" + std::to_string(i), r.body);
-      if (std::string(c.mode) == "trailers") EXPECT_TRUE(HasField(r, "x-trailer: yes"));
-      if (std::string(c.mode) == "bigheaders")
+      if (std::string(c.mode) == "trailers") {
+        EXPECT_TRUE(HasField(r, "x-trailer: yes"));
+      }
+      if (std::string(c.mode) == "bigheaders") {
         EXPECT_TRUE(HasField(r, "x-big-99: " + std::string(200, 'v')));
+      }
     }
-    if (std::string(c.mode) == "settings") EXPECT_EQ(7, client.connection.MaxConcurrentStreams);
+    if (std::string(c.mode) == "settings") {
+      EXPECT_EQ(7, client.connection.MaxConcurrentStreams);
+    }
   }
 }
 
