@@ -1,5 +1,6 @@
 #include "net/http/http2/http2_connection.h"
 
+#include "core/config_setting.h"
 #include "core/text/format_string.h"
 #include "net/http/http2/http2_names.h"
 #include "platform/clock.h"
@@ -60,6 +61,32 @@ int HTTP2Connection::Reset() {
   LastErrorCode = 0;
   LastErrorText.SetLength(0);
   return 0;
+}
+
+int HTTP2Connection::Config(ConfigSetting& s, const char** answer) {
+  const bool query = s.IsQuery != 0;
+  if (s.NameIs("HTTP2HeadersWithoutIndexing")) {
+    if (query) return AnswerConfigText(HeadersWithoutIndexing.CStr(), answer);
+    return HeadersWithoutIndexing.AssignString(s.Value);
+  }
+  if (s.NameIs("HTTP2LocalWindowSize")) {
+    if (query) return AnswerConfigInt(LocalWindowSize, answer);
+    // The connection window is 65535 + this value after the preface, and a WINDOW_UPDATE of 0
+    // is a protocol error: both bound it.
+    const int64_t v = s.ValueAsInt64();
+    if (v < 1 || v > kHTTP2MaxWindow - kHTTP2DefaultWindow) {
+      return SetLastErrorAndCode(202, "HTTP2LocalWindowSize must be from 1 to 2147418112."), 202;
+    }
+    LocalWindowSize = static_cast<int32_t>(v);
+    return 0;
+  }
+  if (s.NameIs("HTTP2KeepaliveInterval")) {
+    if (query) return AnswerConfigInt(KeepaliveInterval, answer);
+    const int32_t v = s.ValueAsInt();
+    KeepaliveInterval = v < 0 ? 0 : v;
+    return 0;
+  }
+  return EngineBase::Config(s, answer);
 }
 
 void HTTP2Connection::Log(int32_t level, const char* text, const char* tag) {
@@ -134,6 +161,9 @@ int HTTP2Connection::OpenStream(const StringList& headerList, bool endStream) {
     return SetLastErrorAndCode(kHTTP2ProtocolError, "PROTOCOL_ERROR: Stream identifiers ran out."),
            kHTTP2ProtocolError;
   }
+  // Each request starts without the failure of the one before (a stream reset, for one).
+  LastErrorCode = 0;
+  LastErrorText.SetLength(0);
   Stream.Reset();
   Stream.ReceiveWindow = LocalWindowSize;
   Stream.SendWindow = PeerInitialWindowSize;

@@ -32,6 +32,10 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
  public:
   explicit HTTP2Connection(HTTP2Owner& owner);
 
+  // HTTP2HeadersWithoutIndexing, HTTP2LocalWindowSize (1 to 2^31 - 1 - 65535, else 202) and
+  // HTTP2KeepaliveInterval (seconds, 0 off); the client hands these keys to its connection.
+  int Config(ConfigSetting& setting, const char** answer) override;
+
   // The ALPN protocol list the TLS layer received ("" on a plain connection).
   virtual const char* NegotiatedALPN() { return ""; }
 

@@ -101,3 +101,47 @@ TEST(HTTP2Exchange, UploadPiecesAndTheFailureText) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(HTTP2Exchange, ConnectionSettingsKeys) {
+  test::ScriptOwner owner;
+  HTTP2Connection connection(owner);
+  const char* answer = nullptr;
+  EXPECT_EQ(0, connection.ConfigText("HTTP2LocalWindowSize", &answer));
+  EXPECT_STREQ("2097152", answer);
+  EXPECT_EQ(0, connection.ConfigText("HTTP2LocalWindowSize=65535", &answer));
+  EXPECT_EQ(202, connection.ConfigText("HTTP2LocalWindowSize=0", &answer));
+  EXPECT_EQ(202, connection.ConfigText("HTTP2LocalWindowSize=2147418113", &answer));
+  EXPECT_EQ(0, connection.ConfigText("HTTP2LocalWindowSize=2147418112", &answer));
+  EXPECT_EQ(0, connection.ConfigText("HTTP2KeepaliveInterval=30", &answer));
+  EXPECT_EQ(0, connection.ConfigText("HTTP2HeadersWithoutIndexing=x-secret, x-other", &answer));
+  EXPECT_EQ(0, connection.ConfigText("HTTP2HeadersWithoutIndexing", &answer));
+  EXPECT_STREQ("x-secret, x-other", answer);
+  // The settings survive a reset, and the largest window still gives a valid preface.
+  connection.Reset();
+  EXPECT_EQ(30, connection.KeepaliveInterval);
+  owner.connection = &connection;
+  ASSERT_EQ(0, connection.SendPreface());
+  EXPECT_EQ(0x7FFFFFFF, connection.ConnectionReceiveWindow);
+}
+
+TEST(HTTP2Exchange, AStreamResetDoesNotFailTheNextRequest) {
+  test::ScriptOwner owner;
+  HTTP2Connection connection(owner);
+  owner.connection = &connection;
+  ASSERT_EQ(0, connection.SendPreface());
+  StringList list;
+  for (const char* f : {":method", "GET", ":path", "/"}) list.AppendCStr(f);
+  ASSERT_EQ(0, connection.OpenStream(list, true));
+  ASSERT_EQ(0, owner.Receive(test::FrameBytes(kHTTP2RstStream, 0, 1, test::U32(8))));
+  EXPECT_EQ(162, connection.LastErrorCode);
+  connection.CloseStream();
+  ASSERT_EQ(0, connection.OpenStream(list, true));
+  EXPECT_EQ(0, connection.LastErrorCode);
+  EXPECT_EQ(3u, connection.Stream.StreamId);
+}
+
+}  // namespace
+}  // namespace tavrel
