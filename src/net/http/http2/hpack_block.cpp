@@ -75,14 +75,14 @@ int HPACKEncodeHeaderBlock(bool huffman, const HeaderFieldList& headerList, HPAC
     const bool noIndex = neverIndexed || IsListedName(field->Name, withoutIndexing);
     // Credentials are never matched against the table either: an indexed credential would
     // have had to be stored there first.
-    const int32_t full = neverIndexed ? -1 : table.FindEntry(field->Name, field->Value);
-    if (full > 0) {
+    int32_t nameIndex = -1;
+    const int32_t full = table.FindEntryAndName(field->Name, field->Value, &nameIndex);
+    if (full > 0 && !neverIndexed) {
       result = EncodePrefixed(static_cast<uint32_t>(full), 7, 0x80, out);
       continue;
     }
     const uint8_t literalPattern = neverIndexed ? 0x10 : noIndex ? 0x00 : 0x40;
     const int prefixBits = noIndex ? 4 : 6;
-    const int32_t nameIndex = table.FindName(field->Name);
     if (nameIndex > 0) {
       result = EncodePrefixed(static_cast<uint32_t>(nameIndex), prefixBits, literalPattern, out);
     } else {

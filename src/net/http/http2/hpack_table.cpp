@@ -132,6 +132,18 @@ int32_t HPACKTable::FindEntry(const ByteString& name, const ByteString& value) c
   return -1;
 }
 
+int32_t HPACKTable::FindEntryAndName(const ByteString& name, const ByteString& value,
+                                     int32_t* nameIndex) const {
+  *nameIndex = -1;
+  for (int32_t i = 1; i < Entries.Count(); ++i) {
+    const HeaderField* f = Entries.GetAt(i);
+    if (!f || !f->Name.Equals(name)) continue;
+    if (*nameIndex < 0) *nameIndex = i;
+    if (f->Value.Equals(value)) return i;
+  }
+  return -1;
+}
+
 int32_t HPACKTable::FindName(const ByteString& name) const {
   for (int32_t i = 1; i < Entries.Count(); ++i) {
     const HeaderField* f = Entries.GetAt(i);

@@ -28,6 +28,10 @@ class HPACKTable {
   int32_t FindEntry(const ByteString& name, const ByteString& value) const;
   // The smallest index from 1 holding the name, or -1.
   int32_t FindName(const ByteString& name) const;
+  // One scan for both: the smallest index holding both (or -1), and in *nameIndex the smallest
+  // holding the name (or -1).
+  int32_t FindEntryAndName(const ByteString& name, const ByteString& value,
+                           int32_t* nameIndex) const;
   // Removes the oldest dynamic entries while the dynamic size is above the maximum. Returns 0.
   int EvictTo(int32_t maximum);
 
