@@ -21,7 +21,7 @@ bool HasLineBreakOrNul(const char* data, int32_t length) {
 }  // namespace
 
 void HTTP2LogInfo(HTTP2Connection& connection, const char* text, const char* tag) {
-  connection.Log(1, text, tag);
+  connection.Owner.HTTP2Log(1, text, tag);
 }
 
 HTTP2Connection::HTTP2Connection(HTTP2Owner& owner) : Owner(owner) {
@@ -89,10 +89,6 @@ int HTTP2Connection::Config(ConfigSetting& s, const char** answer) {
   return EngineBase::Config(s, answer);
 }
 
-void HTTP2Connection::Log(int32_t level, const char* text, const char* tag) {
-  Owner.HTTP2Log(level, text, tag);
-}
-
 void HTTP2Connection::Rearm() {
   if (KeepaliveInterval != 0) KeepaliveStart = plat::GetTickCount();
 }
@@ -118,18 +114,6 @@ int HTTP2Connection::SendInPieces(const void* data, int32_t length, int32_t piec
   return 0;
 }
 
-int HTTP2Connection::SendFrame(HTTP2Frame& frame) {
-  ByteString bytes;
-  int result = frame.Write(bytes);
-  if (result != 0) return SetLastErrorAndCode(result, kTextOutOfMemory), result;
-  if (Owner.HTTP2LogLevel() >= 3) {
-    FormatString(scratch_, "Send HTTP/2 Frame type is %s(%d).", HTTP2FrameTypeName(frame.Type),
-                 static_cast<int32_t>(frame.Type));
-    Log(3, scratch_.CStr(), "HTTP2");
-  }
-  return SendBytes(bytes.Data(), bytes.Length());
-}
-
 int HTTP2Connection::SendPreface() {
   LastErrorCode = 0;
   LastErrorText.SetLength(0);
@@ -140,11 +124,11 @@ int HTTP2Connection::SendPreface() {
   settings.Value(kSettingsEnablePush) = 0;
   settings.Value(kSettingsMaxConcurrentStreams) = static_cast<uint32_t>(MaxConcurrentStreams);
   settings.Value(kSettingsInitialWindowSize) = static_cast<uint32_t>(LocalWindowSize);
-  result = SendFrame(settings);
+  result = Stream.SendFrame(settings);
   if (result != 0) return result;
   WindowUpdateFrame update;
   update.WindowSizeIncrement = static_cast<uint32_t>(LocalWindowSize);
-  result = SendFrame(update);
+  result = Stream.SendFrame(update);
   if (result != 0) return result;
   ConnectionReceiveWindow += LocalWindowSize;
   PrefaceSent = 1;
@@ -195,7 +179,7 @@ int HTTP2Connection::SendHeaders(HTTP2Stream& stream, const StringList& headerLi
                                 "PROTOCOL_ERROR: Send Headers Frame with error state {0}.",
                                 stream.State);
   }
-  Log(3, "Sending Headers:", "HTTP2");
+  Owner.HTTP2Log(3, "Sending Headers:", "HTTP2");
   stream.HeaderFields.Clear();
   for (int32_t i = 0; i < count; i += 2) {
     const char* name = headerList.Item(i);
@@ -215,7 +199,7 @@ int HTTP2Connection::SendHeaders(HTTP2Stream& stream, const StringList& headerLi
     field->Name.ToLower();
     if (Owner.HTTP2LogLevel() >= 3) {
       FormatString(scratch_, "%s: %s", field->Name.CStr(), field->Value.CStr());
-      Log(3, scratch_.CStr(), "RequestHeaders");
+      Owner.HTTP2Log(3, scratch_.CStr(), "RequestHeaders");
     }
   }
   ByteString block;
@@ -229,14 +213,14 @@ int HTTP2Connection::SendHeaders(HTTP2Stream& stream, const StringList& headerLi
   headers.Flags =
       (endStream ? kHTTP2FlagEndStream : 0) | (at == block.Length() ? kHTTP2FlagEndHeaders : 0);
   headers.Fragment.Assign(block.Data(), at);
-  result = SendFrame(headers);
+  result = Stream.SendFrame(headers);
   while (result == 0 && at < block.Length()) {
     const int32_t n = block.Length() - at < piece ? block.Length() - at : piece;
     ContinuationFrame more;
     more.StreamId = stream.StreamId;
     more.Flags = at + n == block.Length() ? kHTTP2FlagEndHeaders : 0;
     more.Fragment.Assign(block.Data() + at, n);
-    result = SendFrame(more);
+    result = Stream.SendFrame(more);
     at += n;
   }
   if (result != 0) return result;
@@ -299,7 +283,7 @@ int HTTP2Connection::SendData(HTTP2Stream& stream, const void* data, int32_t len
     if (Owner.HTTP2LogLevel() >= 3) {
       FormatString(scratch_, "Send HTTP/2 Frame type is %s(%d).", HTTP2FrameTypeName(kHTTP2Data),
                    0);
-      Log(3, scratch_.CStr(), "HTTP2");
+      Owner.HTTP2Log(3, scratch_.CStr(), "HTTP2");
     }
     result = SendBytes(bytes.Data(), bytes.Length());
     if (result != 0) return result;
@@ -329,7 +313,7 @@ int HTTP2Connection::SendPing() {
   ShortString tick;
   FormatToShortString(tick, "%08X", plat::GetTickCount());
   ping.OpaqueData.Assign(tick.Data(), 8);
-  return SendFrame(ping);
+  return Stream.SendFrame(ping);
 }
 
 int HTTP2Connection::CheckKeepalive() {

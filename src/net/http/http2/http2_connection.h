@@ -66,8 +66,6 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
 
   int SendBytes(const void* data, int32_t length);
   int SendInPieces(const void* data, int32_t length, int32_t pieceSize, bool chunked);
-  int SendFrame(HTTP2Frame& frame);
-  void Log(int32_t level, const char* text, const char* tag);
 
   // A new stream can be opened on this connection (preface sent, no GOAWAY, no failure).
   bool AcceptsNewStream() const { return PrefaceSent && !GoawayReceived && !Failed; }
@@ -109,7 +107,6 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   int OnPing(PingFrame& frame);
   int OnWindowUpdate(HTTP2Stream& stream, WindowUpdateFrame& frame);
   int OnPriority(PriorityFrame& frame);
-  int OnGoaway(HTTP2Stream& stream, GoawayFrame& frame);
 
   int AppendBlockFragment(const ByteString& fragment);
   int FinishHeaderBlock(HTTP2Stream& stream);

@@ -92,7 +92,7 @@ int HTTP2Connection::OnFrame(HTTP2Stream& stream, const uint8_t* bytes, int32_t 
   if (Owner.HTTP2LogLevel() >= 3) {
     FormatString(scratch_, "Received HTTP/2 Frame type is %s(%d).", HTTP2FrameTypeName(type),
                  static_cast<int32_t>(type));
-    Log(3, scratch_.CStr(), "HTTP2");
+    Owner.HTTP2Log(3, scratch_.CStr(), "HTTP2");
   }
   // A header block is one run of frames: nothing else may come between its parts.
   if (continuationStreamId_ != 0 &&
@@ -176,9 +176,13 @@ int HTTP2Connection::OnFrame(HTTP2Stream& stream, const uint8_t* bytes, int32_t 
       return result ? ConnectionError(result, f.LastErrorText.CStr()) : OnPing(f);
     }
     case kHTTP2Goaway: {
+      // The stream's OnGoaway; a refusal fails the connection.
       GoawayFrame f;
       int result = f.Read(bytes, length);
-      return result ? ConnectionError(result, f.LastErrorText.CStr()) : OnGoaway(stream, f);
+      if (result == 0) result = stream.OnGoaway(f);
+      return result ? ConnectionError(
+                          result, f.LastErrorCode ? f.LastErrorText.CStr() : LastErrorText.CStr())
+                    : 0;
     }
     case kHTTP2WindowUpdate: {
       WindowUpdateFrame f;
@@ -222,7 +226,7 @@ int HTTP2Connection::SendWindowUpdateFrame(HTTP2Stream* stream, uint32_t streamI
   WindowUpdateFrame update;
   update.StreamId = streamId;
   update.WindowSizeIncrement = increment;
-  return stream ? stream->SendWindowUpdate(update) : SendFrame(update);
+  return stream ? stream->SendWindowUpdate(update) : Stream.SendFrame(update);
 }
 
 int HTTP2Connection::ConsumeReceiveWindow(HTTP2Stream* stream, uint32_t length, bool endStream) {
@@ -261,7 +265,7 @@ void HTTP2Connection::EndStreamReceived(HTTP2Stream& stream) {
   else if (stream.State == kStreamClosed)
     stream.RemoteEnded = 1;
   responseEnded_ = true;
-  Log(2, "Response Received", "HTTP2");
+  Owner.HTTP2Log(2, "Response Received", "HTTP2");
   Owner.OnHTTP2Response(kHTTP2EventEndOfResponse, nullptr, 0, nullptr, 0);
 }
 
@@ -345,7 +349,7 @@ int HTTP2Connection::OnContinuation(HTTP2Stream& stream, ContinuationFrame& fram
 
 void HTTP2Connection::OnTableSizeUpdate(int32_t size) {
   FormatString(scratch_, "HTTP/2 Headers frame received. SETTINGS_HEADER_TABLE_SIZE : %d.", size);
-  Log(1, scratch_.CStr(), "Info");
+  HTTP2LogInfo(*this, scratch_.CStr(), "Info");
 }
 
 int HTTP2Connection::FinishHeaderBlock(HTTP2Stream& stream) {
@@ -532,11 +536,11 @@ int HTTP2Connection::OnSettings(HTTP2Stream& stream, SettingsFrame& frame) {
         break;
     }
     FormatString(scratch_, kLogs[id - 1], static_cast<int32_t>(v));
-    Log(1, scratch_.CStr(), "Info");
+    HTTP2LogInfo(*this, scratch_.CStr(), "Info");
   }
   SettingsFrame ack;
   ack.Flags = kHTTP2FlagAck;
-  return SendFrame(ack);
+  return Stream.SendFrame(ack);
 }
 
 int HTTP2Connection::OnPushPromise(HTTP2Stream& /*stream*/, PushPromishFrame& /*frame*/) {
@@ -562,7 +566,7 @@ int HTTP2Connection::OnPing(PingFrame& frame) {
   PingFrame answer;
   answer.Flags = kHTTP2FlagAck;
   answer.OpaqueData.AssignString(frame.OpaqueData);
-  return SendFrame(answer);
+  return Stream.SendFrame(answer);
 }
 
 int HTTP2Connection::OnWindowUpdate(HTTP2Stream& stream, WindowUpdateFrame& frame) {
@@ -603,24 +607,6 @@ int HTTP2Connection::OnWindowUpdate(HTTP2Stream& stream, WindowUpdateFrame& fram
 
 int HTTP2Connection::OnPriority(PriorityFrame& frame) {
   return frame.StreamId == 0 ? ConnectionError(kHTTP2ProtocolError, "PROTOCOL_ERROR") : 0;
-}
-
-int HTTP2Connection::OnGoaway(HTTP2Stream& stream, GoawayFrame& frame) {
-  int result = stream.OnGoaway(frame);
-  if (result != 0) return ConnectionError(result, LastErrorText.CStr());
-  GoawayReceived = true;
-  GoawayLastStreamId = frame.LastStreamId;
-  if (StreamActive && !responseEnded_ && stream.StreamId > frame.LastStreamId) {
-    ByteString name;
-    HTTP2ErrorCodeName(frame.ErrorCode, name);
-    HTTP2FormatMessage2(stream.Message,
-                        "HTTP/2 Protocol Error: The server is going away and did not process the "
-                        "stream. {0} Error code {1}.",
-                        HTTP2ErrorCodeText(frame.ErrorCode), name.CStr());
-    stream.State = kStreamClosed;
-    FailStream(kResultHTTP2StreamReset, stream.Message.CStr());
-  }
-  return 0;
 }
 
 }  // namespace tavrel

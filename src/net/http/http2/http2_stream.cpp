@@ -7,7 +7,16 @@
 namespace tavrel {
 
 int HTTP2Stream::SendFrame(HTTP2Frame& frame) {
-  return Connection->SendFrame(frame);
+  ByteString bytes;
+  int result = frame.Write(bytes);
+  if (result != 0) return Connection->SetLastErrorAndCode(result, kTextOutOfMemory), result;
+  if (Connection->Owner.HTTP2LogLevel() >= 3) {
+    ByteString line;
+    FormatString(line, "Send HTTP/2 Frame type is %s(%d).", HTTP2FrameTypeName(frame.Type),
+                 static_cast<int32_t>(frame.Type));
+    Connection->Owner.HTTP2Log(3, line.CStr(), "HTTP2");
+  }
+  return Connection->SendBytes(bytes.Data(), bytes.Length());
 }
 
 int HTTP2Stream::SendRstStream() {
@@ -41,13 +50,24 @@ int HTTP2Stream::OnGoaway(const GoawayFrame& frame) {
         "PROTOCOL_ERROR: Receive GoAway Frame with StreamIdentifier is not 0.");
     return kHTTP2ProtocolError;
   }
+  ByteString name;
+  HTTP2ErrorCodeName(frame.ErrorCode, name);
   if (frame.LastStreamId == StreamId && frame.ErrorCode != 0) {
-    ByteString name;
-    HTTP2ErrorCodeName(frame.ErrorCode, name);
     FormatString(
         Message, "HTTP/2 GOAWAY frame received. (Error: %s-%s)", name.CStr(),
         frame.DebugData.IsEmpty() ? HTTP2ErrorCodeText(frame.ErrorCode) : frame.DebugData.CStr());
-    Connection->Log(1, Message.CStr(), "Info");
+    HTTP2LogInfo(*Connection, Message.CStr(), "Info");
+  }
+  // No new stream on this connection; the open one goes on only when the server took it.
+  Connection->GoawayReceived = true;
+  Connection->GoawayLastStreamId = frame.LastStreamId;
+  if (Connection->StreamActive && !Connection->ResponseEnded() && StreamId > frame.LastStreamId) {
+    HTTP2FormatMessage2(Message,
+                        "HTTP/2 Protocol Error: The server is going away and did not process the "
+                        "stream. {0} Error code {1}.",
+                        HTTP2ErrorCodeText(frame.ErrorCode), name.CStr());
+    State = kStreamClosed;
+    Connection->FailStream(kResultHTTP2StreamReset, Message.CStr());
   }
   return 0;
 }

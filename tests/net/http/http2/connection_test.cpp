@@ -321,6 +321,8 @@ const Fault kFaults[] = {
      [](Session&) { return FrameBytes(kHTTP2Goaway, 0, 0, U32(0) + U32(2) + "busy"); }, 162,
      "did not process the stream. The endpoint encountered an unexpected internal error. Error "
      "code 0x2 (INTERNAL_ERROR)."},
+    {"GoawayOnAStream", [](Session&) { return FrameBytes(kHTTP2Goaway, 0, 1, U32(0) + U32(0)); }, 1,
+     "PROTOCOL_ERROR: Receive GoAway Frame with StreamIdentifier is not 0."},
     {"SettingsAckWithPayload",
      [](Session&) { return FrameBytes(kHTTP2Settings, kHTTP2FlagAck, 0, Setting(3, 1)); }, 6,
      "FRAME_SIZE_ERROR: Receive Settings Frame with Ack Flags but payloadLen is 6 not 0."},
