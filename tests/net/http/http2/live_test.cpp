@@ -77,7 +77,7 @@ TEST(HTTP2Live, BodiesOfEverySizeByteExact) {
   std::vector<std::pair<std::string, std::string>> files;
   for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{2 * 1024 * 1024 + 1},
                       size_t{50} * 1024 * 1024}) {
-    std::string name = "f" + std::to_string(size);
+    std::string name = std::string("f").append(std::to_string(size));
     files.emplace_back(name, root.Make(name, size));
   }
   Nghttpd server(root.dir, "");
