@@ -1,5 +1,7 @@
 #include "net/http/http2/http2_connection.h"
 
+#include <utility>
+
 #include "core/config_setting.h"
 #include "core/text/format_string.h"
 #include "net/http/http2/http2_names.h"
@@ -58,6 +60,8 @@ int HTTP2Connection::Reset() {
   responseEnded_ = false;
   Stream.Message.Clear();
   receiveBuffer_.Clear();
+  incoming_.Clear();
+  pendingOutput_.Clear();
   LastErrorCode = 0;
   LastErrorText.SetLength(0);
   return 0;
@@ -95,9 +99,25 @@ void HTTP2Connection::Rearm() {
 
 int HTTP2Connection::SendBytes(const void* data, int32_t length) {
   Rearm();
+  // The owner may pump events while a send waits, and a frame handled there may answer: its
+  // bytes wait until this send is complete, so that no frame goes out inside another.
+  if (sending_) {
+    int result = pendingOutput_.Append(data, length);
+    return result ? SetLastErrorAndCode(result, kTextOutOfMemory), result : 0;
+  }
+  sending_ = true;
   const char* text = nullptr;
   int result = Owner.HTTP2SendBytes(data, length, &text);
-  if (result != 0) SetLastErrorAndCode(result, text ? text : "The connection failed to send.");
+  while (result == 0 && !pendingOutput_.IsEmpty()) {
+    ByteString queued(std::move(pendingOutput_));
+    pendingOutput_.Clear();
+    result = Owner.HTTP2SendBytes(queued.Data(), queued.Length(), &text);
+  }
+  sending_ = false;
+  if (result != 0) {
+    pendingOutput_.Clear();
+    SetLastErrorAndCode(result, text ? text : "The connection failed to send.");
+  }
   return result;
 }
 

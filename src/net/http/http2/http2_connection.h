@@ -97,6 +97,7 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   uint32_t LastOpenedStreamId = 0;
 
  private:
+  int ReadFrames(HTTP2Stream& stream, const void* data, int32_t length);
   int OnFrame(HTTP2Stream& stream, const uint8_t* frame, int32_t length);
   int OnData(HTTP2Stream& stream, DataFrame& frame);
   int OnHeaders(HTTP2Stream& stream, HeadersFrame& frame);
@@ -127,6 +128,10 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   bool finalStatusSeen_ = false;  // the stream's final (non-1xx) head was delivered
   bool responseEnded_ = false;    // END_STREAM or a failure ended the stream's response
   ByteString receiveBuffer_;      // bytes of a frame not complete yet
+  ByteString incoming_;           // bytes received while frames were being handled
+  ByteString pendingOutput_;      // frames to send once the send in progress is complete
+  bool processing_ = false;
+  bool sending_ = false;
   ByteString scratch_;
 };
 

@@ -1,4 +1,6 @@
 // The frame reader of the connection and its handlers.
+#include <utility>
+
 #include "core/text/format_string.h"
 #include "net/http/http2/http2_connection.h"
 #include "net/http/http2/http2_names.h"
@@ -41,6 +43,25 @@ int HTTP2Connection::OnReceive(const void* data, int32_t length) {
 }
 
 int HTTP2Connection::ProcessFrames(HTTP2Stream& stream, const void* data, int32_t length) {
+  // Bytes that arrive while a handler runs (the owner pumping inside a send) are taken after
+  // the frames in hand, in order.
+  if (processing_) {
+    int result = incoming_.Append(data, length);
+    return result ? ConnectionError(result, kTextOutOfMemory) : 0;
+  }
+  processing_ = true;
+  int result = ReadFrames(stream, data, length);
+  while (result == 0 && !incoming_.IsEmpty()) {
+    ByteString more(std::move(incoming_));
+    incoming_.Clear();
+    result = ReadFrames(stream, more.Data(), more.Length());
+  }
+  processing_ = false;
+  if (result != 0) incoming_.Clear();
+  return result;
+}
+
+int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   int32_t size = length;
   // Frames wholly inside the new bytes are read from them in place; only an unfinished frame
@@ -206,8 +227,12 @@ int HTTP2Connection::ConnectionError(int code, const char* text) {
     goaway.ErrorCode = static_cast<uint32_t>(code);
     ByteString bytes;
     if (goaway.Write(bytes) == 0) {
-      const char* ignored = nullptr;
-      Owner.HTTP2SendBytes(bytes.Data(), bytes.Length(), &ignored);
+      if (sending_) {
+        pendingOutput_.AppendString(bytes);
+      } else {
+        const char* ignored = nullptr;
+        Owner.HTTP2SendBytes(bytes.Data(), bytes.Length(), &ignored);
+      }
     }
   }
   Failed = true;

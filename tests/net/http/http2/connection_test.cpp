@@ -292,6 +292,36 @@ TEST(HTTP2Connection, GoawayLetsALowerStreamFinishAndTakesNoNewOne) {
   EXPECT_EQ(162, s.connection.OpenStream(list, true));
 }
 
+TEST(HTTP2Connection, BytesReceivedInsideASendWaitForTheFramesInHand) {
+  // A SETTINGS frame whose ACK send pumps in a PING: the PING's answer follows the ACK whole.
+  Session s;
+  s.Open();
+  s.owner.TakeFrames();
+  s.owner.feedDuringSend = FrameBytes(kHTTP2Ping, 0, 0, "nestedPG");
+  ASSERT_EQ(0, s.owner.Receive(FrameBytes(kHTTP2Settings, 0, 0, Setting(3, 5))));
+  EXPECT_EQ(0, s.owner.receiveResult);
+  std::vector<SentFrame> frames = s.owner.TakeFrames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(kHTTP2Settings, frames[0].type);
+  EXPECT_EQ(kHTTP2Ping, frames[1].type);
+  EXPECT_EQ("nestedPG", frames[1].payload);
+  EXPECT_TRUE(s.owner.sent.empty());
+
+  // A DATA frame whose send takes in a SETTINGS frame: the ACK goes out after the DATA.
+  Session u;
+  u.Open(false);
+  u.owner.TakeFrames();
+  u.owner.feedDuringSend = FrameBytes(kHTTP2Settings, 0, 0, "");
+  std::string body(1000, 'd');
+  ASSERT_EQ(0, u.connection.SendBody(body.data(), static_cast<int32_t>(body.size()), true));
+  frames = u.owner.TakeFrames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(kHTTP2Data, frames[0].type);
+  EXPECT_EQ(body, frames[0].payload);
+  EXPECT_EQ(kHTTP2Settings, frames[1].type);
+  EXPECT_EQ(kHTTP2FlagAck, frames[1].flags);
+}
+
 // Scripted server faults, one row each: the frames after the client's HEADERS on stream 1,
 // the code, and a part of the text.
 struct Fault {

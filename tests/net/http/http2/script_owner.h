@@ -55,7 +55,18 @@ class ScriptOwner : public HTTP2Owner {
       *errorText = "send failed";
       return sendFailure;
     }
-    sent.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    const char* p = static_cast<const char*>(data);
+    if (feedDuringSend.empty()) {
+      sent.append(p, static_cast<size_t>(length));
+      return 0;
+    }
+    // As a real send may: part of the bytes, a pump pass that receives, then the rest.
+    const size_t half = static_cast<size_t>(length) / 2;
+    sent.append(p, half);
+    std::string feed;
+    feed.swap(feedDuringSend);
+    receiveResult = connection->OnReceive(feed.data(), static_cast<int32_t>(feed.size()));
+    sent.append(p + half, static_cast<size_t>(length) - half);
     return 0;
   }
   int HTTP2PumpOnce() override {
@@ -123,6 +134,7 @@ class ScriptOwner : public HTTP2Owner {
   int pumps = 0;
   int receiveResult = 0;
   int sendFailure = 0;
+  std::string feedDuringSend;  // received in the middle of the next send
 };
 
 // The server side's header block encoder.
