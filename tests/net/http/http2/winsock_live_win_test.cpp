@@ -93,6 +93,15 @@ std::string MakeFile(const std::string& dir, const std::string& name, size_t siz
   return content;
 }
 
+// Stops the peer whose pid is in the file, also when a check ends the test early.
+struct PeerStopper {
+  std::string pidFile;
+  ~PeerStopper() {
+    std::string pid;
+    if (test::ReadFile(pidFile, pid) && !pid.empty()) test::RunPeerCommand(Cat("kill ", pid));
+  }
+};
+
 TEST(HTTP2Winsock, RequestsAgainstNghttpd) {
   const std::string root = test::PeerTempDir("nghttpd-root");
   const std::string small = MakeFile(root, "small", 65535);
@@ -100,6 +109,7 @@ TEST(HTTP2Winsock, RequestsAgainstNghttpd) {
   const int port = test::ClosedPort();
   const std::string pidFile = Cat(test::PeerTempDir("nghttpd-pid"), "/pid");
   const std::string portText = std::to_string(port);
+  PeerStopper stopper{pidFile};
   test::RunPeerCommand(Cat("nghttpd --no-tls -d ", test::PeerPath(root), " ", portText,
                            " >/dev/null 2>&1 & echo $! > ", test::PeerPath(pidFile)));
   // Waits until nghttpd listens (a script file: the peer runner takes no quotes).
@@ -128,8 +138,6 @@ TEST(HTTP2Winsock, RequestsAgainstNghttpd) {
     EXPECT_TRUE(owner.ended);
     EXPECT_EQ(7u, owner.connection.NextStreamId);
   }
-  std::string pid;
-  if (test::ReadFile(pidFile, pid) && !pid.empty()) test::RunPeerCommand(Cat("kill ", pid));
 }
 
 }  // namespace
