@@ -7,6 +7,7 @@
 #include "crypto/hash/hash_ids.h"
 #include "crypto/hash_drbg.h"
 #include "platform/cng_functions.h"
+#include "platform/once.h"
 
 namespace tavrel {
 
@@ -58,7 +59,7 @@ RandomSource::RandomSource() = default;
 RandomSource::~RandomSource() = default;
 
 OSRandom* RandomSource::SystemGenerator() {
-  std::call_once(osOnce_, [this] { os_.reset(new (std::nothrow) OSRandom); });
+  plat::CallOnce(osOnce_, [this] { os_.reset(new (std::nothrow) OSRandom); });
   return os_.get();
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/text/byte_string.h"
+#include "platform/once.h"
 
 namespace tavrel {
 
@@ -55,7 +56,7 @@ class RandomSource {
   OSRandom* SystemGenerator();
 
  private:
-  std::once_flag osOnce_;
+  plat::OnceFlag osOnce_;
   std::unique_ptr<OSRandom> os_;
   std::mutex drbgLock_;
   std::unique_ptr<HashDRBG> drbg_;

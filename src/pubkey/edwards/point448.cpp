@@ -1,7 +1,6 @@
 #include "pubkey/edwards/point448.h"
 
-#include <mutex>
-
+#include "platform/once.h"
 #include "pubkey/edwards/edwards_codes.h"
 
 namespace tavrel {
@@ -31,10 +30,10 @@ struct BasePoints {
   Point448Extended twisted;
 };
 BasePoints g_base;
-std::once_flag g_baseOnce;
+plat::OnceFlag g_baseOnce;
 
 const BasePoints& Base() {
-  std::call_once(g_baseOnce, [] {
+  plat::CallOnce(g_baseOnce, [] {
     F x, y;
     F::Decode(x, kBaseX, 56);
     F::Decode(y, kBaseY, 56);
@@ -48,10 +47,10 @@ const BasePoints& Base() {
 // heap failure at first use would otherwise leave Ed448 signing unusable for the whole process,
 // since the table is built only once.
 Point448Extended DoublingTable448[kTableEntries];
-std::once_flag g_doublingOnce;
+plat::OnceFlag g_doublingOnce;
 
 const Point448Extended* BuiltDoublingTable() {
-  std::call_once(g_doublingOnce, [] {
+  plat::CallOnce(g_doublingOnce, [] {
     Point448Extended p = Base().ed448;
     for (int i = 0; i < kTableEntries; ++i) {
       DoublingTable448[i] = p;
@@ -63,10 +62,10 @@ const Point448Extended* BuiltDoublingTable() {
 
 // Entry 8j + u: [sum over m < 3 of (2 u_m - 1) 2^(14 (4j + m)) + 2^(14 (4j + 3))] T(B).
 Point448Addend CombTable448[64];
-std::once_flag g_combOnce;
+plat::OnceFlag g_combOnce;
 
 const Point448Addend* BuiltCombTable() {
-  std::call_once(g_combOnce, [] {
+  plat::CallOnce(g_combOnce, [] {
     Point448ProjAddend teeth[32];
     Point448Extended p = Base().twisted;
     for (int t = 0; t < 32; ++t) {

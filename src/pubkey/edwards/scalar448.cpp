@@ -1,8 +1,8 @@
 // Scalars modulo q in 32-bit words. Reduction folds everything at and above 2^446 back down
 // multiplied by c = 2^446 - q, then subtracts q once under a mask; long values are reduced a word
 // at a time from the top. Nothing branches on the values.
-#include <mutex>
 
+#include "platform/once.h"
 #include "pubkey/edwards/edwards_codes.h"
 #include "pubkey/edwards/point448.h"
 
@@ -19,7 +19,7 @@ struct ScalarConstants {
 };
 
 ScalarConstants g_constants;
-std::once_flag g_constantsOnce;
+plat::OnceFlag g_constantsOnce;
 
 // words = words - q when that does not go negative (both 14 words).
 void SubtractOrderIfAbove(uint32_t w[kWords], const uint32_t q[kWords]) {
@@ -103,7 +103,7 @@ void BuildConstants() {
 }
 
 const ScalarConstants& Constants() {
-  std::call_once(g_constantsOnce, BuildConstants);
+  plat::CallOnce(g_constantsOnce, BuildConstants);
   return g_constants;
 }
 

@@ -1,6 +1,6 @@
 #include "net/http/http2/hpack_huffman.h"
 
-#include <mutex>
+#include "platform/once.h"
 
 namespace tavrel {
 
@@ -85,7 +85,7 @@ struct HuffmanDecoder {
 };
 
 HuffmanDecoder gDecoder;
-std::once_flag gDecoderBuilt;
+plat::OnceFlag gDecoderBuilt;
 
 // Walks from the node creating missing internal nodes and stores the symbol's leaf at the end.
 void InsertCode(HuffmanDecoder& d, int32_t& used, uint32_t bits, int length, int32_t symbol) {
@@ -145,7 +145,7 @@ void BuildDecoder() {
 }
 
 const HuffmanDecoder& Decoder() {
-  std::call_once(gDecoderBuilt, BuildDecoder);
+  plat::CallOnce(gDecoderBuilt, BuildDecoder);
   return gDecoder;
 }
 
