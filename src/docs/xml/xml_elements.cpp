@@ -1,0 +1,433 @@
+// XMLEngine: what the scanner hands on: text runs, attributes and namespace declarations,
+// start and end tags with their names resolved, and entity and character references.
+#include <cstring>
+
+#include "docs/xml/xml_engine.h"
+#include "platform/codepage.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr const char kTooManyAttributes[] = "Out of memory: a tag has more than 256 attributes.";
+constexpr const char kTooManyOpen[] = "Out of memory: more than 256 open elements.";
+constexpr const char kTooManyNamespaces[] =
+    "Out of memory: more than 256 namespace declarations in scope.";
+constexpr const char kTooDeep[] = "Out of memory: elements nested deeper than 256 levels.";
+
+inline bool IsWhite(uint8_t b) {
+  return b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == 12;
+}
+
+bool AllWhite(const char* data, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    if (!IsWhite(static_cast<uint8_t>(data[i]))) return false;
+  }
+  return true;
+}
+
+int32_t EncodeUTF8(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text
+
+int XMLEngine::EmitText(const char* data, int32_t length) {
+  if (length <= 0) return 0;
+  int r = 0;
+  if (BuildDOM && open_.Count() == 0) {
+    // White space around the root is not text of the document.
+    if (AllWhite(data, length)) {
+      r = Events ? Events->IgnorableWhitespace(data, length) : 0;
+      return r ? SetError(r) : 0;
+    }
+  }
+  if (Events && (r = Events->Characters(data, length))) return SetError(r);
+  if (!BuildDOM) return 0;
+  if (open_.Count() == 0) {
+    return (PrefixFlags & kAllowTextOutsideRoot) ? 0 : SetError(kXMLErrorTextOutsideRoot);
+  }
+  if (open_.ValueText(open_.Count() - 1)->Append(data, length)) return SetError(200);
+  return 0;
+}
+
+int XMLEngine::FlushText(XMLFlushMode mode) {
+  const int32_t start = textStart_;
+  const int32_t end = textEnd_;
+  if (end <= start) return 0;
+  const char* base = input_.CStr();
+  int32_t textEnd = end;
+  if (mode == kFlushAtLineFeed || (mode == kFlushBeforeTag && !PreserveWhitespace)) {
+    while (textEnd > start && IsWhite(static_cast<uint8_t>(base[textEnd - 1]))) --textEnd;
+  }
+  int r = 0;
+  switch (mode) {
+    case kFlushWhitespace:
+      textStart_ = end;
+      if (Events && (r = Events->IgnorableWhitespace(base + start, end - start))) {
+        return SetError(r);
+      }
+      return 0;
+    case kFlushAtLineFeed:
+      // The white space after the last text byte joins the next run.
+      if (textEnd > start) {
+        textStart_ = textEnd;
+        return EmitText(base + start, textEnd - start);
+      }
+      return 0;
+    default:
+      textStart_ = end;
+      if ((r = EmitText(base + start, textEnd - start))) return r;
+      if (textEnd < end && Events &&
+          (r = Events->IgnorableWhitespace(base + textEnd, end - textEnd))) {
+        return SetError(r);
+      }
+      return 0;
+  }
+}
+
+// ---------------------------------------------------------------- references
+
+bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out) const {
+  struct Named {
+    const char* name;
+    char value;
+  };
+  static const Named kNamed[] = {
+      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+  if (length == 0) return false;
+  if (ref[0] != '#') {
+    for (const Named& n : kNamed) {
+      if (static_cast<int32_t>(std::strlen(n.name)) == length &&
+          std::memcmp(n.name, ref, static_cast<size_t>(length)) == 0) {
+        return out.AppendByte(static_cast<uint8_t>(n.value)) == 0;
+      }
+    }
+    return false;
+  }
+  const bool hex = length > 1 && ref[1] == 'x';
+  int32_t i = hex ? 2 : 1;
+  if (i >= length) return false;
+  uint32_t cp = 0;
+  for (; i < length; ++i) {
+    const char c = ref[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    cp = cp * (hex ? 16 : 10) + digit;
+    if (cp > 0x10FFFF) return false;
+  }
+  // Nothing for what no character can be: 0, surrogates, beyond the last plane.
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  uint32_t codePage = static_cast<uint32_t>(CodePage);
+  if (codePage == 0) codePage = plat::GetACP();
+  char bytes[16];
+  int n;
+  if (codePage == plat::kCodePageUTF8) {
+    n = EncodeUTF8(cp, bytes);
+  } else {
+    char16_t units[2];
+    int count = 1;
+    if (cp >= 0x10000) {
+      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      count = 2;
+    } else {
+      units[0] = static_cast<char16_t>(cp);
+    }
+    n = plat::WideCharToMultiByte(codePage, 0, units, count, bytes, sizeof bytes, nullptr, nullptr);
+    if (n <= 0) return false;
+  }
+  return out.Append(bytes, n) == 0;
+}
+
+int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon,
+                            ByteString& value) {
+  value.SetLength(0);
+  if (length == 0 && !Lenient()) {
+    return SetErrorText(kXMLErrorMarkup, "Unescaped character & in the XML");
+  }
+  bool decoded = false;
+  if (BuildDOM) decoded = DecodeReference(ref, length, value);
+  if (!decoded) {
+    value.SetLength(0);
+    value.AppendByte('&');
+    value.Append(ref, length);
+    if (endedBySemicolon) value.AppendByte(';');
+  }
+  if (!DisableEvalEntityEvent && Events) {
+    ByteString entity(ref, length);
+    Events->EvalEntity(entity.CStr(), value);
+  }
+  return 0;
+}
+
+int XMLEngine::HandleReference(bool inValue, bool endedBySemicolon, int32_t refEnd) {
+  ByteString value;
+  const int32_t start = refStart_;
+  if (int r = DecodeEntity(input_.CStr() + start, refEnd - start, endedBySemicolon, value)) {
+    return r;
+  }
+  if (inValue) return valueBuffer_.AppendString(value) ? SetError(200) : 0;
+  return EmitText(value.CStr(), value.Length());
+}
+
+// ---------------------------------------------------------------- names
+
+int XMLEngine::FireError(int code) {
+  if (Events) Events->Error(code, ErrorText.CStr());
+  return 0;
+}
+
+int XMLEngine::ResolveElementName(const ByteString& qname, bool quiet, ByteString& ns,
+                                  ByteString& local, int32_t* nsRecord) {
+  *nsRecord = 0;
+  ns.SetLength(0);
+  const int32_t colon = StrictXML ? qname.FindChar(':', 0) : -1;
+  int32_t index = -1;
+  if (colon < 0) {
+    local.AssignString(qname);
+    const ByteString* uri = namespaces_.Find("", 0, true, &index);
+    if (uri) {
+      ns.AssignString(*uri);
+      *nsRecord = nsRecords_[index];
+    }
+    return 0;
+  }
+  local.Assign(qname.CStr() + colon + 1, qname.Length() - colon - 1);
+  const ByteString* uri = namespaces_.Find(qname.CStr(), colon, true, &index);
+  if (uri) {
+    ns.AssignString(*uri);
+    *nsRecord = nsRecords_[index];
+    return 0;
+  }
+  if (quiet) {
+    if (IncludeUnknownPrefixes) local.AssignString(qname);
+    return 0;
+  }
+  SetErrorText(kXMLErrorElementPrefix,
+               "Unknown element prefix (can't find namespace): ", qname.CStr(), qname.Length());
+  if (!(PrefixFlags & kIgnoreBadElementPrefixes)) return kXMLErrorElementPrefix;
+  FireError(kXMLErrorElementPrefix);
+  if (IncludeUnknownPrefixes) local.AssignString(qname);
+  return 0;
+}
+
+int XMLEngine::ResolveAttributeName(const ByteString& qname, ByteString& local, int32_t* nsRecord) {
+  *nsRecord = 0;
+  const int32_t colon = qname.FindChar(':', 0);
+  if (colon < 0) return local.AssignString(qname);
+  local.Assign(qname.CStr() + colon + 1, qname.Length() - colon - 1);
+  if (colon == 3 && std::memcmp(qname.CStr(), "xml", 3) == 0) return 0;
+  int32_t index = -1;
+  if (namespaces_.Find(qname.CStr(), colon, true, &index)) {
+    *nsRecord = nsRecords_[index];
+    return 0;
+  }
+  SetErrorText(kXMLErrorAttributePrefix,
+               "Unknown attribute prefix (can't find namespace): ", qname.CStr(), colon);
+  if (!(PrefixFlags & kIgnoreBadAttributePrefixes)) return kXMLErrorAttributePrefix;
+  FireError(kXMLErrorAttributePrefix);
+  if (IncludeUnknownPrefixes) local.AssignString(qname);
+  return 0;
+}
+
+// ---------------------------------------------------------------- attributes and tags
+
+int XMLEngine::CompleteAttribute(int32_t valueEnd) {
+  const char* base = input_.CStr();
+  ByteString& value = scratch_;
+  if (valueHasRefs_) {
+    value.AssignString(valueBuffer_);
+    value.Append(base + tokenStart_, valueEnd - tokenStart_);
+  } else {
+    value.Assign(base + tokenStart_, valueEnd - tokenStart_);
+  }
+  attrPending_ = false;
+  valueHasRefs_ = false;
+  valueBuffer_.SetLength(0);
+  if (StrictXML && attrName_.Length() >= 5 && std::memcmp(attrName_.CStr(), "xmlns", 5) == 0) {
+    int32_t from = 5;
+    if (attrName_.Length() > 5 && attrName_.CStr()[5] == ':') from = 6;
+    if (namespaces_.IsFull()) return SetErrorText(kXMLErrorOutOfMemory, kTooManyNamespaces);
+    const int32_t index = namespaces_.Count();
+    if (namespaces_.Push(attrName_.CStr() + from, attrName_.Length() - from, value.CStr(),
+                         value.Length())) {
+      return SetError(200);
+    }
+    nsDepth_[index] = open_.Count() + 1;
+    nsRecords_[index] = 0;
+    if (Events) {
+      if (int r = Events->StartPrefixMapping(namespaces_.NameAt(index)->CStr(), value.CStr())) {
+        return SetError(r);
+      }
+    }
+    if (BuildDOM) {
+      if (AppendNamespaceRecord(*namespaces_.NameAt(index), value, &nsRecords_[index])) {
+        return SetError(200);
+      }
+    }
+    return 0;
+  }
+  if (attributes_.IsFull()) return SetErrorText(kXMLErrorOutOfMemory, kTooManyAttributes);
+  if (attributes_.Push(attrName_.CStr(), attrName_.Length(), value.CStr(), value.Length())) {
+    return SetError(200);
+  }
+  return 0;
+}
+
+int XMLEngine::TagEnd(int32_t gt) {
+  const bool empty = gt > tagStart_ && input_.Bytes()[gt - 1] == '/';
+  pos_ = gt + 1;
+  contentStart_ = static_cast<int32_t>(dropped_ + pos_);
+  state_ = kScanAfterTag;
+  textStart_ = pos_;
+  return empty ? EmptyElement() : StartElement(false);
+}
+
+int XMLEngine::EndTag(bool closedByGt) {
+  endTagEnd_ = static_cast<int32_t>(dropped_ + (closedByGt ? pos_ + 1 : pos_));
+  if (int r = EndElement(false)) return r;
+  if (closedByGt) {
+    ++pos_;
+    state_ = kScanAfterTag;
+    textStart_ = pos_;
+  } else {
+    state_ = kScanEndTagJunk;
+  }
+  return 0;
+}
+
+int XMLEngine::EmptyElement() {
+  if (int r = StartElement(true)) return r;
+  endTagEnd_ = contentStart_;
+  return EndElement(true);
+}
+
+int XMLEngine::StartElement(bool emptyTag) {
+  const bool tracked = StrictXML || BuildDOM;
+  if (tracked) {
+    if (open_.IsFull()) {
+      return SetErrorText(kXMLErrorOutOfMemory, StrictXML ? kTooManyOpen : kTooDeep);
+    }
+    if (open_.Push(elementName_.CStr(), elementName_.Length(), nullptr, 0)) return SetError(200);
+  }
+  if (!StrictXML && !emptyTag && elementName_.EqualsNoCase("script")) rawText_ = true;
+  ByteString ns, local;
+  int32_t nsRecord = 0;
+  if (int r = ResolveElementName(elementName_, false, ns, local, &nsRecord)) return r;
+  if (StrictXML) {
+    ByteString attrLocal;
+    int32_t attrNs = 0;
+    for (int32_t i = 0; i < attributes_.Count(); ++i) {
+      if (int r = ResolveAttributeName(*attributes_.NameAt(i), attrLocal, &attrNs)) return r;
+    }
+  }
+  if (Events) {
+    inStartElementEvent_ = true;
+    const int r = Events->StartElement(ns.CStr(), local.CStr(), elementName_.CStr(), emptyTag);
+    inStartElementEvent_ = false;
+    if (r) return SetError(r);
+  }
+  if (BuildDOM) {
+    if (depth_ >= kXMLTableCapacity) return SetErrorText(kXMLErrorOutOfMemory, kTooDeep);
+    if (AppendElementRecord(local.CStr(), nsRecord, emptyTag, attributes_.Count())) {
+      return SetError(200);
+    }
+    ByteString attrLocal;
+    for (int32_t i = 0; i < attributes_.Count(); ++i) {
+      int32_t attrNs = 0;
+      if (StrictXML) {
+        ResolveAttributeName(*attributes_.NameAt(i), attrLocal, &attrNs);
+      } else {
+        attrLocal.AssignString(*attributes_.NameAt(i));
+      }
+      if (AppendAttributeRecord(attrLocal.CStr(), attrLocal.Length(), *attributes_.ValueAt(i),
+                                attrNs)) {
+        return SetError(200);
+      }
+    }
+  }
+  attributes_.Clear(false);
+  lastTagWasStart_ = true;
+  elementStarted_ = true;
+  return 0;
+}
+
+int XMLEngine::EndElement(bool emptyTag) {
+  const ByteString& qname = emptyTag ? elementName_ : endName_;
+  if (StrictXML && open_.Count() == 0) {
+    return SetErrorText(kXMLErrorUnbalancedTag, "Unbalanced element tag: ", qname.CStr(),
+                        qname.Length());
+  }
+  if (!StrictXML && rawText_ && qname.EqualsNoCase("script")) rawText_ = false;
+  ByteString ns, local;
+  int32_t nsRecord = 0;
+  if (int r = ResolveElementName(qname, true, ns, local, &nsRecord)) return r;
+  if (BuildDOM && open_.Count() > 0 && depth_ > 0) {
+    ByteString* text = open_.ValueText(open_.Count() - 1);
+    const int32_t endTagStart =
+        emptyTag ? contentStart_ : static_cast<int32_t>(dropped_ + tagStart_);
+    if (text->IsEmpty() && PreserveWhitespace && !emptyTag) {
+      const int64_t from = contentStart_ - dropped_;
+      const int64_t to = endTagStart - dropped_;
+      if (from >= 0 && to > from && to <= input_.Length() &&
+          AllWhite(input_.CStr() + from, static_cast<int32_t>(to - from))) {
+        text->Assign(input_.CStr() + from, static_cast<int32_t>(to - from));
+      }
+    }
+    if (CloseElementRecord(*text, endTagEnd_, endTagStart)) return SetError(200);
+  }
+  if (Events) {
+    if (int r = Events->EndElement(ns.CStr(), local.CStr(), qname.CStr(), emptyTag)) {
+      return SetError(r);
+    }
+  }
+  if (StrictXML) {
+    if (!open_.NameAt(open_.Count() - 1)->Equals(qname)) {
+      return SetErrorText(kXMLErrorUnbalancedTag, "Unbalanced element tag: ", qname.CStr(),
+                          qname.Length());
+    }
+    const int32_t depth = open_.Count();
+    while (namespaces_.Count() > 0 && nsDepth_[namespaces_.Count() - 1] >= depth) {
+      const int32_t index = namespaces_.Count() - 1;
+      if (BuildDOM && nsRecords_[index]) SetField(nsRecords_[index], 8, records_.Length());
+      int r = Events ? Events->EndPrefixMapping(namespaces_.NameAt(index)->CStr()) : 0;
+      namespaces_.Pop();
+      if (r) return SetError(r);
+    }
+  }
+  if (StrictXML || BuildDOM) open_.Pop();
+  lastTagWasStart_ = false;
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,378 @@
+// XMLEngine: settings, reset, error texts, the input path with its transcoder and the check
+// at the end of the input.
+#include "docs/xml/xml_engine.h"
+
+#include <cstring>
+
+#include "platform/codepage.h"
+
+namespace tavrel {
+
+namespace {
+
+struct ErrorEntry {
+  int code;
+  const char* text;
+};
+
+constexpr ErrorEntry kErrors[] = {
+    {200, "Out of memory."},
+    {201, "Unbalanced element tag."},
+    {202, "Unknown element prefix (can't find namespace)."},
+    {203, "Unknown attribute prefix (can't find namespace)."},
+    {204, "Invalid XML markup."},
+    {205, "Invalid end state for parser."},
+    {206, "Document contains unbalanced elements."},
+    {207, "Invalid XPath."},
+    {208, "No such child."},
+    {209, "Top element does not match start of path."},
+    {210, "DOM tree unavailable (set BuildDOM to TRUE and reparse)."},
+    {211, "Invalid XML: the document has more than one root element."},
+    {212, "Invalid XML: the document contains text outside the root element."},
+    {214, "Subtree not available unless KeepOriginalText is set."},
+};
+
+constexpr const char kUTF16Text[] = "UTF-16 support not currently available.";
+
+bool IsNameByteValue(uint8_t b) {
+  return b == '-' || b == '.' || (b >= '0' && b <= '9') || b == ':' || (b >= 'A' && b <= 'Z') ||
+         b == '_' || (b >= 'a' && b <= 'z') || b == 0xB7 || (b >= 0xC0 && b <= 0xD6) ||
+         (b >= 0xD8 && b <= 0xF6) || b >= 0xF8;
+}
+
+}  // namespace
+
+XMLEngine::XMLEngine() {
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t v = static_cast<uint8_t>(b);
+    nameByte_[b] = IsNameByteValue(v) ? 1 : 0;
+    nameStart_[b] =
+        (IsNameByteValue(v) && v != '-' && v != '.' && !(v >= '0' && v <= '9') && v != 0xB7) ? 1
+                                                                                             : 0;
+  }
+  Reset();
+}
+
+void XMLEngine::SetAllowLeadingDigit(bool on) {
+  AllowLeadingDigit = on;
+  for (int d = '0'; d <= '9'; ++d) nameStart_[d] = on ? 1 : 0;
+}
+
+void XMLEngine::Reset() {
+  state_ = kScanText;
+  valueState_ = kScanText;
+  pos_ = 0;
+  dropped_ = 0;
+  textStart_ = textEnd_ = tagStart_ = tokenStart_ = refStart_ = keywordEnd_ = 0;
+  contentStart_ = endTagEnd_ = 0;
+  declQuote_ = 0;
+  declBrackets_ = 0;
+  starved_ = false;
+  rawText_ = false;
+  attrPending_ = false;
+  valueHasRefs_ = false;
+  elementStarted_ = false;
+  inStartElementEvent_ = false;
+  attributes_.Clear(false);
+  open_.Clear(false);
+  namespaces_.Clear(false);
+  input_.Clear();
+  ErrorText.Clear();
+  path_.Clear();
+  valueBuffer_.Clear();
+  elementName_.Clear();
+  attrName_.Clear();
+  endName_.Clear();
+  pendingCount_ = pendingNeed_ = 0;
+  highSurrogate_ = 0;
+  sawFirstUnit_ = false;
+  InputEncoding = 0;
+  EncodingRecognised = true;
+  markupSeen_ = false;
+  lastTagWasStart_ = false;
+
+  // The store starts with the empty namespace record, so that offset 0 means "none".
+  records_.Clear();
+  const uint8_t empty[16] = {kRecordNamespace, 0, 0, 0, 16, 0, 0, 0};
+  records_.Assign(empty, sizeof empty);
+  cursor_ = root_ = firstRecord_ = tagRecords_ = 0;
+  depth_ = topLevel_ = 0;
+  std::memset(depthTable_, 0, sizeof depthTable_);
+  std::memset(nsRecords_, 0, sizeof nsRecords_);
+  std::memset(nsDepth_, 0, sizeof nsDepth_);
+}
+
+int XMLEngine::SetError(int code) {
+  const char* text = "xmlpimpl: unknown error";
+  for (const ErrorEntry& e : kErrors) {
+    if (e.code == code) text = e.text;
+  }
+  ErrorText.AssignCStr(text);
+  return code;
+}
+
+int XMLEngine::SetErrorText(int code, const char* text, const char* detail, int32_t detailLength) {
+  ErrorText.AssignCStr(text);
+  if (detail) {
+    ErrorText.Append(detail,
+                     detailLength < 0 ? static_cast<int32_t>(std::strlen(detail)) : detailLength);
+  }
+  return code;
+}
+
+// ---------------------------------------------------------------- encodings
+
+void XMLEngine::UseEncoding(const char* name, int32_t length) {
+  ByteString n;
+  n.Assign(name, length < 0 ? static_cast<int32_t>(std::strlen(name)) : length);
+  struct Named {
+    const char* name;
+    int32_t value;
+  };
+  static const Named kNames[] = {
+      {"UTF-8", 1}, {"UTF-16LE", 2}, {"UTF-16BE", 3}, {"UTF-32LE", 4}, {"UTF-32BE", 5}};
+  EncodingRecognised = true;
+  for (const Named& e : kNames) {
+    if (n.EqualsNoCase(e.name)) {
+      InputEncoding = e.value;
+      return;
+    }
+  }
+  if (n.EqualsNoCase("UTF-16") && (InputEncoding == 2 || InputEncoding == 3)) return;
+  if (n.EqualsNoCase("UTF-32") && (InputEncoding == 4 || InputEncoding == 5)) return;
+  InputEncoding = 0;
+  EncodingRecognised = false;
+}
+
+const char* XMLEngine::EncodingName() const {
+  switch (InputEncoding) {
+    case 1:
+      return "UTF-8";
+    case 2:
+      return "UTF-16LE";
+    case 3:
+      return "UTF-16BE";
+    case 4:
+      return "UTF-32LE";
+    case 5:
+      return "UTF-32BE";
+    default:
+      return "ASCII";
+  }
+}
+
+// ---------------------------------------------------------------- input
+
+int XMLEngine::AppendCodePoint(uint32_t cp) {
+  const bool atStart = !sawFirstUnit_;
+  sawFirstUnit_ = true;
+  // A byte-order mark at the very start is not part of the document.
+  if (atStart && cp == 0xFEFF) return 0;
+  if (cp < 0x80) return input_.AppendByte(static_cast<uint8_t>(cp));
+  char text[16];
+  int n = 0;
+  text[n++] = '&';
+  text[n++] = '#';
+  char digits[12];
+  int d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + cp % 10);
+    cp /= 10;
+  } while (cp);
+  while (d) text[n++] = digits[--d];
+  text[n++] = ';';
+  return input_.Append(text, n);
+}
+
+int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
+  const int32_t encoding = InputEncoding;
+  if (encoding == 0 || encoding >= 6) {
+    sawFirstUnit_ = sawFirstUnit_ || length > 0;
+    return input_.Append(data, length);
+  }
+  int r = 0;
+  if (encoding == 1) {
+    int32_t i = 0;
+    while (i < length && r == 0) {
+      const uint8_t b = data[i];
+      if (pendingNeed_ > 0) {
+        if ((b & 0xC0) == 0x80) {
+          pendingBytes_[pendingCount_++] = b;
+          ++i;
+          if (pendingCount_ == pendingNeed_) {
+            uint32_t cp;
+            if (pendingNeed_ == 2) {
+              cp = ((pendingBytes_[0] & 0x1Fu) << 6) | (pendingBytes_[1] & 0x3Fu);
+            } else if (pendingNeed_ == 3) {
+              cp = ((pendingBytes_[0] & 0x0Fu) << 12) | ((pendingBytes_[1] & 0x3Fu) << 6) |
+                   (pendingBytes_[2] & 0x3Fu);
+            } else {
+              cp = ((pendingBytes_[0] & 0x07u) << 18) | ((pendingBytes_[1] & 0x3Fu) << 12) |
+                   ((pendingBytes_[2] & 0x3Fu) << 6) | (pendingBytes_[3] & 0x3Fu);
+            }
+            pendingNeed_ = pendingCount_ = 0;
+            r = AppendCodePoint(cp);
+          }
+          continue;
+        }
+        // A sequence cut short: its bytes pass unchanged and this byte starts afresh.
+        r = input_.Append(pendingBytes_, pendingCount_);
+        pendingNeed_ = pendingCount_ = 0;
+        continue;
+      }
+      if (b < 0x80) {
+        // Runs of ASCII are copied at once.
+        int32_t j = i + 1;
+        while (j < length && data[j] < 0x80) ++j;
+        sawFirstUnit_ = true;
+        r = input_.Append(data + i, j - i);
+        i = j;
+        continue;
+      }
+      if (b >= 0xC0) {
+        pendingNeed_ = b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
+        pendingBytes_[0] = b;
+        pendingCount_ = 1;
+      } else {
+        sawFirstUnit_ = true;
+        r = input_.AppendByte(b);  // a stray continuation byte
+      }
+      ++i;
+    }
+    return r;
+  }
+  const int32_t width = encoding <= 3 ? 2 : 4;
+  const bool little = encoding == 2 || encoding == 4;
+  for (int32_t i = 0; i < length && r == 0; ++i) {
+    pendingBytes_[pendingCount_++] = data[i];
+    if (pendingCount_ < width) continue;
+    pendingCount_ = 0;
+    uint32_t unit;
+    if (width == 2) {
+      unit = little ? (pendingBytes_[0] | (pendingBytes_[1] << 8))
+                    : ((pendingBytes_[0] << 8) | pendingBytes_[1]);
+      if (!sawFirstUnit_ && unit == 0xFFFE) {
+        // The mark of the other byte order: read on in that one.
+        InputEncoding = encoding == 2 ? 3 : 2;
+        sawFirstUnit_ = true;
+        return AppendTranscoded(data + i + 1, length - i - 1);
+      }
+      if (highSurrogate_) {
+        const uint32_t high = highSurrogate_;
+        highSurrogate_ = 0;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          r = AppendCodePoint(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+          continue;
+        }
+        r = AppendCodePoint(high);
+        if (r) break;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        highSurrogate_ = unit;
+        continue;
+      }
+    } else {
+      unit = little ? (pendingBytes_[0] | (pendingBytes_[1] << 8) | (pendingBytes_[2] << 16) |
+                       (static_cast<uint32_t>(pendingBytes_[3]) << 24))
+                    : ((static_cast<uint32_t>(pendingBytes_[0]) << 24) | (pendingBytes_[1] << 16) |
+                       (pendingBytes_[2] << 8) | pendingBytes_[3]);
+    }
+    r = AppendCodePoint(unit);
+  }
+  return r;
+}
+
+void XMLEngine::DropConsumedInput() {
+  int32_t need = pos_;
+  auto keep = [&need](int32_t marker) {
+    if (marker < need) need = marker;
+  };
+  switch (state_) {
+    case kScanText:
+    case kScanAfterTag:
+    case kScanTrailByte:
+      keep(textStart_);
+      break;
+    case kScanTextEntity:
+      keep(textStart_);
+      keep(refStart_ - 1);
+      break;
+    case kScanTagOpen:
+    case kScanTagName:
+    case kScanEndTagName:
+      keep(textStart_);
+      keep(tagStart_);
+      break;
+    default:
+      keep(tagStart_);
+      break;
+  }
+  if (need <= 0) return;
+  input_.DeleteLeft(need);
+  dropped_ += need;
+  auto shift = [need](int32_t& marker) { marker = marker >= need ? marker - need : 0; };
+  shift(pos_);
+  shift(textStart_);
+  shift(tagStart_);
+  shift(tokenStart_);
+  shift(refStart_);
+  shift(keywordEnd_);
+}
+
+int XMLEngine::ScanPiece(const uint8_t* data, int32_t length) {
+  if (int r = AppendTranscoded(data, length)) return SetError(r == 200 ? 200 : r);
+  return Feed(input_.Length());
+}
+
+int XMLEngine::ParseBuffer(const void* data, int32_t length) {
+  if (length < 0) length = 0;
+  if (!KeepOriginalText) DropConsumedInput();
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  // Until the first element starts, the input is scanned up to each ">" before the rest is
+  // transcoded, so that an encoding declaration applies to the bytes right after it however
+  // the document is split into pieces.
+  while (!elementStarted_ && length > 0) {
+    const void* gt = std::memchr(bytes, '>', static_cast<size_t>(length));
+    const int32_t n =
+        gt ? static_cast<int32_t>(static_cast<const uint8_t*>(gt) - bytes) + 1 : length;
+    if (int r = ScanPiece(bytes, n)) return r;
+    bytes += n;
+    length -= n;
+  }
+  if (length == 0) return 0;
+  return ScanPiece(bytes, length);
+}
+
+int XMLEngine::ParseText(const char* text) {
+  if (InputEncoding == 2 || InputEncoding == 3) {
+    return SetErrorText(kXMLErrorUTF16Text, kUTF16Text);
+  }
+  return ParseBuffer(text, text ? static_cast<int32_t>(std::strlen(text)) : 0);
+}
+
+int XMLEngine::CheckEndState(bool treeCheck) {
+  textEnd_ = pos_;
+  if (state_ == kScanText) {
+    if (int r = FlushText(kFlushBeforeTag)) return r;
+  } else if (state_ == kScanAfterTag) {
+    if (int r = FlushText(kFlushWhitespace)) return r;
+  }
+  if (StrictXML && open_.Count() > 0) return SetError(kXMLErrorUnbalancedDocument);
+  if (BuildDOM) {
+    if (treeCheck && root_ == 0) {
+      return SetErrorText(kXMLErrorNoTree,
+                          "DOM tree unavailable: no XML markup was found in input text.");
+    }
+    if (!(PrefixFlags & kAllowMoreThanOneRoot) && topLevel_ != 1) {
+      return SetError(kXMLErrorMoreThanOneRoot);
+    }
+  }
+  if (state_ != kScanText && state_ != kScanAfterTag) return SetError(kXMLErrorEndState);
+  if (StrictXML && !markupSeen_) {
+    return SetErrorText(kXMLErrorEndState, "no XML markup was found in input text.");
+  }
+  markupSeen_ = false;
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,209 @@
+// XMLEngine reading: events, settings, references, namespaces, encodings, end checks and the
+// limits of its tables; every document also read in two pieces and byte by byte.
+#include "docs/xml/xml_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "docs/xml/xml_test_util.h"
+
+namespace tavrel {
+namespace {
+
+using test::DumpTree;
+using test::XMLRecorder;
+
+struct Result {
+  int code = 0;
+  std::string error;
+  std::string events;
+  std::string tree;
+};
+
+// Parses the document in pieces of the given size (0: whole), then checks the end state.
+Result Parse(const std::string& doc, const std::function<void(XMLEngine&)>& setup,
+             size_t piece = 0) {
+  XMLEngine e;
+  XMLRecorder rec;
+  e.Events = &rec;
+  if (setup) setup(e);
+  Result res;
+  if (piece == 0) piece = doc.size() ? doc.size() : 1;
+  for (size_t i = 0; i < doc.size() && res.code == 0; i += piece) {
+    const size_t n = std::min(piece, doc.size() - i);
+    res.code = e.ParseBuffer(doc.data() + i, static_cast<int32_t>(n));
+  }
+  if (res.code == 0) res.code = e.CheckEndState(true);
+  res.error = e.ErrorText.CStr();
+  res.events = rec.log;
+  res.tree = e.BuildDOM ? DumpTree(e) : "";
+  return res;
+}
+
+void Strict(XMLEngine& e) {
+  e.PrefixFlags = 0;
+}
+void Tree(XMLEngine& e) {
+  e.BuildDOM = true;
+}
+void StrictTree(XMLEngine& e) {
+  e.PrefixFlags = 0;
+  e.BuildDOM = true;
+}
+void HtmlTree(XMLEngine& e) {
+  e.StrictXML = false;
+  e.BuildDOM = true;
+}
+void Utf8Tree(XMLEngine& e) {
+  e.BuildDOM = true;
+  e.CodePage = 65001;
+  e.InputEncoding = 1;
+}
+
+struct Case {
+  const char* name;
+  std::string doc;
+  std::function<void(XMLEngine&)> setup;
+  int code;
+  const char* error;   // null: not checked
+  const char* events;  // null: not checked
+  const char* tree;    // null: not checked
+};
+
+class XMLEngineCases : public testing::TestWithParam<Case> {};
+
+TEST_P(XMLEngineCases, ReadsAlikeInAnyPieces) {
+  const Case& c = GetParam();
+  const Result whole = Parse(c.doc, c.setup);
+  EXPECT_EQ(whole.code, c.code) << c.name << ": " << whole.error;
+  if (c.error) EXPECT_EQ(whole.error, c.error) << c.name;
+  if (c.events) EXPECT_EQ(whole.events, c.events) << c.name;
+  if (c.tree) EXPECT_EQ(whole.tree, c.tree) << c.name;
+  for (size_t piece : {1u, 2u, 3u, 7u}) {
+    const Result split = Parse(c.doc, c.setup, piece);
+    EXPECT_EQ(split.code, whole.code) << c.name << " in pieces of " << piece;
+    EXPECT_EQ(split.error, whole.error) << c.name << " in pieces of " << piece;
+    EXPECT_EQ(split.events, whole.events) << c.name << " in pieces of " << piece;
+    EXPECT_EQ(split.tree, whole.tree) << c.name << " in pieces of " << piece;
+  }
+}
+
+const Case kCases[] = {
+    {"prefix mapping order", "<a:b xmlns:a=\"urn:x\"/>", Strict, 0, nullptr,
+     "+ns a=urn:x\nS{urn:x}b|a:b|/\nE{urn:x}b|a:b|/\n-ns a\n", nullptr},
+    {"undeclared element prefix", "<a:b/>", Strict, 202,
+     "Unknown element prefix (can't find namespace): a:b", "", nullptr},
+    {"undeclared element prefix passed over", "<a:b/>",
+     [](XMLEngine& e) { e.PrefixFlags = kIgnoreBadElementPrefixes; }, 0, nullptr,
+     "error 202 Unknown element prefix (can't find namespace): a:b\nS{}b|a:b|/\nE{}b|a:b|/\n",
+     nullptr},
+    {"unknown prefix kept", "<a:b/>",
+     [](XMLEngine& e) {
+       e.PrefixFlags = kIgnoreBadElementPrefixes;
+       e.IncludeUnknownPrefixes = true;
+     },
+     0, nullptr,
+     "error 202 Unknown element prefix (can't find namespace): a:b\nS{}a:b|a:b|/\nE{}a:b|a:b|/\n",
+     nullptr},
+    {"undeclared attribute prefix", "<a p:x='1'/>", Strict, 203,
+     "Unknown attribute prefix (can't find namespace): p", "", nullptr},
+    {"xml prefix needs no declaration", "<a xml:lang='en'/>", StrictTree, 0, nullptr, nullptr,
+     "a {} @lang=en ''\n"},
+    {"default namespace", "<r xmlns='urn:d'><c/></r>", StrictTree, 0, nullptr, nullptr,
+     "r {urn:d} ''\n.c {urn:d} ''\n"},
+    {"amp decoded with a tree", "<a>a &amp; b</a>", Tree, 0, nullptr, nullptr, "a {} 'a & b'\n"},
+    {"amp kept without a tree", "<a>a &amp; b</a>", nullptr, 0, nullptr,
+     "S{}a|a\nCa \n&amp=&amp;\nC&amp; b\nE{}a|a\n", nullptr},
+    {"two roots", "<a/><b/>", Tree, 0, nullptr, nullptr, "a {} ''\nb {} ''\n"},
+    {"two roots refused", "<a/><b/>", StrictTree, 211,
+     "Invalid XML: the document has more than one root element.", nullptr, nullptr},
+    {"empty input", "", nullptr, 205, "no XML markup was found in input text.", "", nullptr},
+    {"empty input with a tree", "", Tree, 210,
+     "DOM tree unavailable: no XML markup was found in input text.", "", nullptr},
+    {"text outside the root", "<a/>x", StrictTree, 212,
+     "Invalid XML: the document contains text outside the root element.", nullptr, nullptr},
+    {"white space around the root", "\n<a/>\n",
+     [](XMLEngine& e) {
+       StrictTree(e);
+       e.PreserveWhitespace = true;
+     },
+     0, nullptr, "W\n\nS{}a|a|/\nE{}a|a|/\nW\n\n", "a {} ''\n"},
+    {"unbalanced", "<a>text</b>", nullptr, 201, "Unbalanced element tag: b", nullptr, nullptr},
+    {"open at the end", "<a><b></b>", nullptr, 206, "Document contains unbalanced elements.",
+     nullptr, nullptr},
+    {"inside a tag at the end", "<a></a><b", nullptr, 205, "Invalid end state for parser.", nullptr,
+     nullptr},
+    {"less-than in text", "<a>1 < 2</a>", nullptr, 204, "Unescaped character < in the XML", nullptr,
+     nullptr},
+    {"less-than passed", "<a>1 < 2</a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.ValidateLessThanSign = false;
+     },
+     0, nullptr, nullptr, "a {} '1 < 2'\n"},
+    {"less-than in html", "<a>1 < 2</a>", HtmlTree, 0, nullptr, nullptr, "a {} '1 < 2'\n"},
+    {"lone ampersand", "<a>a & b</a>", nullptr, 204, "Unescaped character & in the XML", nullptr,
+     nullptr},
+    {"lone ampersand allowed", "<a>a & b</a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.AllowReservedCharacters = true;
+     },
+     0, nullptr, nullptr, "a {} 'a & b'\n"},
+    {"bad attribute name", "<a \"x\"/>", nullptr, 204,
+     "Invalid character \" used as the Attribute Name", nullptr, nullptr},
+    {"attribute with references", "<a b=\"x&amp;y&#65;&#x42;\"/>", Tree, 0, nullptr, nullptr,
+     "a {} @b=x&yAB ''\n"},
+    {"comment", "<a><!-- c --></a>", nullptr, 0, nullptr, "S{}a|a\n! c \nE{}a|a\n", nullptr},
+    {"double dash in a comment", "<a><!-- a -- b --></a>", nullptr, 204, "Invalid XML markup.",
+     nullptr, nullptr},
+    {"html comment", "<a><!-- a -- b --></a>", [](XMLEngine& e) { e.HTMLComments = true; }, 0,
+     nullptr, "S{}a|a\n! a -- b \nE{}a|a\n", nullptr},
+    {"cdata", "<a>x<![CDATA[<b>]]>y</a>", Tree, 0, nullptr, "S{}a|a\nCx\n[CDATA[<b>\nCy\nE{}a|a\n",
+     "a {} 'x<b>y'\n"},
+    {"processing instruction", "<?pi data?><a/>", nullptr, 0, nullptr,
+     "?pi data\nS{}a|a|/\nE{}a|a|/\n", nullptr},
+    {"doctype reported only",
+     "<!DOCTYPE a SYSTEM \"http://127.0.0.1:1/x.dtd\" [<!ENTITY e 'v'>]><a>&e;</a>", Tree, 0,
+     nullptr, nullptr, "a {} '&e;'\n"},
+    {"white space only", "<a>  </a>", nullptr, 0, nullptr, "S{}a|a\nW  \nE{}a|a\n", nullptr},
+    {"white space preserved", "<a>  </a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.PreserveWhitespace = true;
+     },
+     0, nullptr, "S{}a|a\nC  \nE{}a|a\n", "a {} '  '\n"},
+    {"line feed in text", "<a>x \ny</a>", nullptr, 0, nullptr, "S{}a|a\nCx \ny\nE{}a|a\n", nullptr},
+    {"html attributes", "<a x=1 y>", HtmlTree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
+    {"xml attribute without value", "<a x=1 y/>", Tree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
+    {"script raw text", "<script>if (a<b) x();</script>", HtmlTree, 0, nullptr, nullptr,
+     "script {} 'if (a<b) x();'\n"},
+    {"script end tag in any case", "<SCRIPT>a</b>c</Script><p>t</p>", HtmlTree, 0, nullptr, nullptr,
+     "SCRIPT {} 'a</b>c'\np {} 't'\n"},
+    {"utf-8 into 1252", "<a>\xC3\xA9</a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.CodePage = 1252;
+       e.InputEncoding = 1;
+     },
+     0, nullptr, nullptr, "a {} '\xE9'\n"},
+    {"four-byte character", "<a>\xF0\x9F\x98\x80&#x1F600;</a>", Utf8Tree, 0, nullptr, nullptr,
+     "a {} '\xF0\x9F\x98\x80\xF0\x9F\x98\x80'\n"},
+    {"references to no character", "<a>&#xD800;&#0;&#x110000;&#1a;</a>", Utf8Tree, 0, nullptr,
+     nullptr, "a {} '&#xD800;&#0;&#x110000;&#1a;'\n"},
+    {"encoding declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.CodePage = 65001;
+     },
+     0, nullptr, nullptr, "a {} '\xC3\xA9'\n"},
+    {"paths of a record", "<r><a x=\"1\">t</a><a x=\"2\"/></r>", Tree, 0, nullptr, nullptr,
+     "r {} ''\n.a {} @x=1 't'\n.a {} @x=2 ''\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XMLEngineCases, testing::ValuesIn(kCases));
+
+}  // namespace
+}  // namespace tavrel
