@@ -9,6 +9,7 @@ namespace tavrel {
 
 namespace {
 
+constexpr const char kXMLNamespace[] = "http://www.w3.org/XML/1998/namespace";
 constexpr const char kTooManyAttributes[] = "Out of memory: a tag has more than 256 attributes.";
 constexpr const char kTooManyOpen[] = "Out of memory: more than 256 open elements.";
 constexpr const char kTooManyNamespaces[] =
@@ -229,6 +230,13 @@ int XMLEngine::ResolveElementName(const ByteString& qname, bool quiet, ByteStrin
     *nsRecord = nsRecords_[index];
     return 0;
   }
+  if (colon == 3 && std::memcmp(qname.CStr(), "xml", 3) == 0) {
+    // Bound by the Namespaces in XML standard without a declaration; the tree gets a
+    // namespace record of its own for it.
+    ns.AssignCStr(kXMLNamespace);
+    *nsRecord = -1;
+    return 0;
+  }
   if (quiet) {
     if (IncludeUnknownPrefixes) local.AssignString(qname);
     return 0;
@@ -359,6 +367,10 @@ int XMLEngine::StartElement(bool emptyTag) {
   }
   if (BuildDOM) {
     if (depth_ >= kXMLTableCapacity) return SetErrorText(kXMLErrorOutOfMemory, kTooDeep);
+    if (nsRecord < 0) {
+      ByteString prefix("xml");
+      if (AppendNamespaceRecord(prefix, ns, &nsRecord)) return SetError(200);
+    }
     if (AppendElementRecord(local.CStr(), nsRecord, emptyTag, attributes_.Count())) {
       return SetError(200);
     }
