@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/codec/charset_document_encoding.h"
 #include "platform/codepage.h"
 
 namespace tavrel {
@@ -125,40 +126,17 @@ int XMLEngine::SetErrorText(int code, const char* text, const char* detail, int3
 void XMLEngine::UseEncoding(const char* name, int32_t length) {
   ByteString n;
   n.Assign(name, length < 0 ? static_cast<int32_t>(std::strlen(name)) : length);
-  struct Named {
-    const char* name;
-    int32_t value;
-  };
-  static const Named kNames[] = {
-      {"UTF-8", 1}, {"UTF-16LE", 2}, {"UTF-16BE", 3}, {"UTF-32LE", 4}, {"UTF-32BE", 5}};
-  EncodingRecognised = true;
-  for (const Named& e : kNames) {
-    if (n.EqualsNoCase(e.name)) {
-      InputEncoding = e.value;
-      return;
-    }
-  }
-  if (n.EqualsNoCase("UTF-16") && (InputEncoding == 2 || InputEncoding == 3)) return;
-  if (n.EqualsNoCase("UTF-32") && (InputEncoding == 4 || InputEncoding == 5)) return;
-  InputEncoding = 0;
-  EncodingRecognised = false;
+  DocumentEncoding encoding;
+  encoding.id = InputEncoding;
+  SetDocumentEncoding(encoding, n.CStr());
+  InputEncoding = encoding.id;
+  EncodingRecognised = !encoding.unknown;
 }
 
 const char* XMLEngine::EncodingName() const {
-  switch (InputEncoding) {
-    case 1:
-      return "UTF-8";
-    case 2:
-      return "UTF-16LE";
-    case 3:
-      return "UTF-16BE";
-    case 4:
-      return "UTF-32LE";
-    case 5:
-      return "UTF-32BE";
-    default:
-      return "ASCII";
-  }
+  DocumentEncoding encoding;
+  encoding.id = InputEncoding;
+  return DocumentEncodingName(encoding);
 }
 
 // ---------------------------------------------------------------- input

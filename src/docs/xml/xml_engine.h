@@ -16,6 +16,7 @@
 
 namespace tavrel {
 
+class FileHandle;
 class StringList;
 
 // Result codes of the engine.
@@ -203,6 +204,9 @@ class XMLEngine {
 
   // ---- files and in-place edits
   int ParseFile(const char* fileName);
+  // Finds the encoding from a byte-order mark or the first bytes and leaves the file after the
+  // mark; without a mark the bytes up to the first ">" are fed to the scanner one at a time.
+  int DetectFileEncoding(int64_t* position, FileHandle& file);
   int SaveDOM(const char* fileName);
   int LoadDOM(const char* fileName);
   int SetXText(const char* text, int32_t length = -1);
@@ -276,7 +280,10 @@ class XMLEngine {
   int EvaluateStep(const char* step, int32_t length);
   int RebuildPath();
   void MoveOffsets(int32_t position, int32_t difference);
+  // Every record of a loaded store well formed and every offset field pointing at a record
+  // of the kind it names.
   bool ValidateRecords() const;
+  int FailLoad(int code);
 
   // Input buffer and markers (indexes into input_).
   ByteString input_;
