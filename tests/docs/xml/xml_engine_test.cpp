@@ -78,9 +78,15 @@ TEST_P(XMLEngineCases, ReadsAlikeInAnyPieces) {
   const Case& c = GetParam();
   const Result whole = Parse(c.doc, c.setup);
   EXPECT_EQ(whole.code, c.code) << c.name << ": " << whole.error;
-  if (c.error) EXPECT_EQ(whole.error, c.error) << c.name;
-  if (c.events) EXPECT_EQ(whole.events, c.events) << c.name;
-  if (c.tree) EXPECT_EQ(whole.tree, c.tree) << c.name;
+  if (c.error) {
+    EXPECT_EQ(whole.error, c.error) << c.name;
+  }
+  if (c.events) {
+    EXPECT_EQ(whole.events, c.events) << c.name;
+  }
+  if (c.tree) {
+    EXPECT_EQ(whole.tree, c.tree) << c.name;
+  }
   for (size_t piece : {1u, 2u, 3u, 7u}) {
     const Result split = Parse(c.doc, c.setup, piece);
     EXPECT_EQ(split.code, whole.code) << c.name << " in pieces of " << piece;

@@ -259,7 +259,7 @@ TEST(XMLHTML, MatchesPythonHTMLParser) {
       for (char c : text) {
         if (c != ' ' && c != '\n' && c != '\t' && c != '\r') t += c;
       }
-      if (!t.empty()) Add("T " + t);
+      if (!t.empty()) Add(std::string("T ").append(t));
       text.clear();
     }
     void Add(const std::string& item) { out += (out.empty() ? "" : "|") + item; }
@@ -273,21 +273,22 @@ TEST(XMLHTML, MatchesPythonHTMLParser) {
     }
     int StartElement(const char*, const char*, const char* q, bool) override {
       Flush();
-      std::string item = "S " + Lower(q);
+      std::string item = std::string("S ").append(Lower(q));
       for (int32_t i = 0; i < engine->GetXAttrCount(); ++i) {
-        item += std::string(" ") + Lower(engine->GetXAttrName(i)) + "=" + engine->GetXAttrValue(i);
+        item.append(" ").append(Lower(engine->GetXAttrName(i))).append("=");
+        item.append(engine->GetXAttrValue(i));
       }
       Add(item);
       return 0;
     }
     int EndElement(const char*, const char*, const char* q, bool) override {
       Flush();
-      Add("E " + Lower(q));
+      Add(std::string("E ").append(Lower(q)));
       return 0;
     }
     int Comment(const char* t, int32_t n) override {
       Flush();
-      Add("C " + std::string(t, static_cast<size_t>(n)));
+      Add(std::string("C ").append(t, static_cast<size_t>(n)));
       return 0;
     }
   };

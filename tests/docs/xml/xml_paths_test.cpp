@@ -202,7 +202,9 @@ TEST(XMLPaths, SubtreeContentsAndHandles) {
 TEST(XMLAttributeTable, CapacityAndLookups) {
   XMLAttributeTable t;
   for (int i = 0; i < 256; ++i) {
-    ASSERT_EQ(t.Push(("n" + std::to_string(i % 10)).c_str(), std::to_string(i).c_str()), 0);
+    std::string name = "n";
+    name += std::to_string(i % 10);
+    ASSERT_EQ(t.Push(name.c_str(), std::to_string(i).c_str()), 0);
   }
   EXPECT_EQ(t.Push("x", "y"), 200);
   EXPECT_EQ(t.Count(), 256);

@@ -69,9 +69,13 @@ TEST(XMLLimits, TablesRefuseTheir257thEntry) {
     const int r = e.ParseBuffer(c.doc.data(), static_cast<int32_t>(c.doc.size()));
     const int end = r ? r : (c.strict ? e.CheckEndState(true) : 0);
     EXPECT_EQ(end, c.code) << c.name;
-    if (c.code) EXPECT_STREQ(e.ErrorText.CStr(), c.error) << c.name;
+    if (c.code) {
+      EXPECT_STREQ(e.ErrorText.CStr(), c.error) << c.name;
+    }
     // The tree stored before the failure stays readable.
-    if (std::string(c.name).find("deep") != std::string::npos) EXPECT_NE(e.Root(), 0) << c.name;
+    if (std::string(c.name).find("deep") != std::string::npos) {
+      EXPECT_NE(e.Root(), 0) << c.name;
+    }
   }
 }
 
