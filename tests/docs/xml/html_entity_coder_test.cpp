@@ -119,12 +119,14 @@ TEST(HTMLEntityCoder, PiecesStopAndFailures) {
 TEST(HTMLEntityCoder, TableMatchesPythonEntities) {
   const std::string dir = test::PeerTempDir("entities");
   const std::string unix = test::PeerPath(dir);
-  ASSERT_EQ(
-      test::RunPeerCommand("python3 -c \"from html.entities import name2codepoint as n\n"
-                           "import sys\nfor k,v in sorted(n.items()):\n"
-                           "  print(k) if 160<=v<=255 or k in ('amp','lt','gt') else None\" > '" +
-                           unix + "/names.txt'"),
-      0);
+  {
+    std::ofstream script(dir + "/names.py");
+    script << "from html.entities import name2codepoint as n\n"
+              "for k, v in sorted(n.items()):\n"
+              "    if 160 <= v <= 255 or k in ('amp', 'lt', 'gt'):\n"
+              "        print(k)\n";
+  }
+  ASSERT_EQ(test::RunPeerCommand("python3 '" + unix + "/names.py' > '" + unix + "/names.txt'"), 0);
   std::ifstream in(dir + "/names.txt");
   std::string name;
   int count = 0;

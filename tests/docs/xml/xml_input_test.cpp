@@ -101,8 +101,14 @@ TEST(XMLInput, EveryUnicodeEncodingGivesOneTree) {
   EXPECT_EQ(TreeOf(Encode(doc, 1, false), 1, 65001, 1000),
             "r {} @a=\xC3\xA9\xE2\x82\xAC 'x\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80'\n"
             ".b {} '\xC3\xBF'\n");
-  EXPECT_EQ(TreeOf(Encode(doc, 1, false), 1, 1252, 1000),
-            "r {} @a=\xE9\x80 'x\xE9 \x80 ?'\n.b {} '\xFF'\n");
+  // A character beyond the first plane has no 1252 form: one default character per unit or
+  // one for the pair, as the platform's conversion does it.
+  const std::string in1252 = TreeOf(Encode(doc, 1, false), 1, 1252, 1000);
+  EXPECT_TRUE(in1252 == "r {} @a=\xE9\x80 'x\xE9 \x80 ?'\n.b {} '\xFF'\n" ||
+              in1252 ==
+                  "r {} @a=\xE9\x80 'x\xE9 \x80 ?"
+                  "?'\n.b {} '\xFF'\n")
+      << in1252;
   for (int32_t codePage : {65001, 1252}) {
     const std::string expected = TreeOf(Encode(doc, 1, false), 1, codePage, 1000);
     for (int encoding = 1; encoding <= 5; ++encoding) {
