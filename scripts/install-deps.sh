@@ -18,7 +18,7 @@ packages=(
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
-  unzip libxml2-utils
+  unzip libxml2-utils libxml2-dev
 )
 
 missing=()
