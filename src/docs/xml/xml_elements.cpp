@@ -185,14 +185,14 @@ int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicol
     if (endedBySemicolon) value.AppendByte(';');
   }
   if (!DisableEvalEntityEvent && Events) {
-    ByteString entity(ref, length);
-    Events->EvalEntity(entity.CStr(), value);
+    if (entityText_.Assign(ref, length)) return SetError(200);
+    Events->EvalEntity(entityText_.CStr(), value);
   }
   return 0;
 }
 
 int XMLEngine::HandleReference(bool inValue, bool endedBySemicolon, int32_t refEnd) {
-  ByteString value;
+  ByteString& value = refValue_;
   const int32_t start = refStart_;
   if (int r = DecodeEntity(input_.CStr() + start, refEnd - start, endedBySemicolon, value)) {
     return r;
@@ -349,14 +349,14 @@ int XMLEngine::StartElement(bool emptyTag) {
     if (open_.Push(elementName_.CStr(), elementName_.Length(), nullptr, 0)) return SetError(200);
   }
   if (!StrictXML && !emptyTag && elementName_.EqualsNoCase("script")) rawText_ = true;
-  ByteString ns, local;
+  ByteString& ns = nsText_;
+  ByteString& local = localText_;
   int32_t nsRecord = 0;
   if (int r = ResolveElementName(elementName_, false, ns, local, &nsRecord)) return r;
   if (StrictXML) {
-    ByteString attrLocal;
     int32_t attrNs = 0;
     for (int32_t i = 0; i < attributes_.Count(); ++i) {
-      if (int r = ResolveAttributeName(*attributes_.NameAt(i), attrLocal, &attrNs)) return r;
+      if (int r = ResolveAttributeName(*attributes_.NameAt(i), attrLocal_, &attrNs)) return r;
     }
   }
   if (Events) {
@@ -374,7 +374,7 @@ int XMLEngine::StartElement(bool emptyTag) {
     if (AppendElementRecord(local.CStr(), nsRecord, emptyTag, attributes_.Count())) {
       return SetError(200);
     }
-    ByteString attrLocal;
+    ByteString& attrLocal = attrLocal_;
     for (int32_t i = 0; i < attributes_.Count(); ++i) {
       int32_t attrNs = 0;
       if (StrictXML) {
@@ -401,7 +401,8 @@ int XMLEngine::EndElement(bool emptyTag) {
                         qname.Length());
   }
   if (!StrictXML && rawText_ && qname.EqualsNoCase("script")) rawText_ = false;
-  ByteString ns, local;
+  ByteString& ns = nsText_;
+  ByteString& local = localText_;
   int32_t nsRecord = 0;
   if (int r = ResolveElementName(qname, true, ns, local, &nsRecord)) return r;
   if (BuildDOM && open_.Count() > 0 && depth_ > 0) {

@@ -51,6 +51,7 @@ XMLEngine::XMLEngine() {
         (IsNameByteValue(v) && v != '-' && v != '.' && !(v >= '0' && v <= '9') && v != 0xB7) ? 1
                                                                                              : 0;
   }
+  textStop_[uint8_t{'<'}] = textStop_[uint8_t{'&'}] = textStop_[uint8_t{'\n'}] = 1;
   Reset();
 }
 
@@ -141,14 +142,13 @@ const char* XMLEngine::EncodingName() const {
 
 // ---------------------------------------------------------------- input
 
-int XMLEngine::AppendCodePoint(uint32_t cp) {
-  const bool atStart = !sawFirstUnit_;
-  sawFirstUnit_ = true;
-  // A byte-order mark at the very start is not part of the document.
-  if (atStart && cp == 0xFEFF) return 0;
-  if (cp < 0x80) return input_.AppendByte(static_cast<uint8_t>(cp));
-  char text[16];
-  int n = 0;
+// "&#" decimal ";" for a code point of 128 or more, the byte itself below; the length.
+static int32_t FormatCharacterReference(uint32_t cp, char* text) {
+  if (cp < 0x80) {
+    text[0] = static_cast<char>(cp);
+    return 1;
+  }
+  int32_t n = 0;
   text[n++] = '&';
   text[n++] = '#';
   char digits[12];
@@ -159,7 +159,16 @@ int XMLEngine::AppendCodePoint(uint32_t cp) {
   } while (cp);
   while (d) text[n++] = digits[--d];
   text[n++] = ';';
-  return input_.Append(text, n);
+  return n;
+}
+
+int XMLEngine::AppendCodePoint(uint32_t cp) {
+  const bool atStart = !sawFirstUnit_;
+  sawFirstUnit_ = true;
+  // A byte-order mark at the very start is not part of the document.
+  if (atStart && cp == 0xFEFF) return 0;
+  char text[16];
+  return input_.Append(text, FormatCharacterReference(cp, text));
 }
 
 int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
@@ -170,6 +179,31 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
   }
   int r = 0;
   if (encoding == 1) {
+    // Output is gathered in a block and appended at once.
+    char block[4096];
+    int32_t used = 0;
+    auto flush = [&]() {
+      const int rr = used ? input_.Append(block, used) : 0;
+      used = 0;
+      return rr;
+    };
+    auto put = [&](const void* bytes, int32_t n) {
+      if (used + n > static_cast<int32_t>(sizeof block) && (r = flush())) return;
+      if (n > static_cast<int32_t>(sizeof block)) {
+        r = input_.Append(bytes, n);
+        return;
+      }
+      std::memcpy(block + used, bytes, static_cast<size_t>(n));
+      used += n;
+    };
+    auto putCodePoint = [&](uint32_t cp) {
+      const bool atStart = !sawFirstUnit_;
+      sawFirstUnit_ = true;
+      if (atStart && cp == 0xFEFF) return;
+      char text[16];
+      const int32_t n = FormatCharacterReference(cp, text);
+      put(text, n);
+    };
     int32_t i = 0;
     while (i < length && r == 0) {
       const uint8_t b = data[i];
@@ -189,21 +223,20 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
                    ((pendingBytes_[2] & 0x3Fu) << 6) | (pendingBytes_[3] & 0x3Fu);
             }
             pendingNeed_ = pendingCount_ = 0;
-            r = AppendCodePoint(cp);
+            putCodePoint(cp);
           }
           continue;
         }
         // A sequence cut short: its bytes pass unchanged and this byte starts afresh.
-        r = input_.Append(pendingBytes_, pendingCount_);
+        put(pendingBytes_, pendingCount_);
         pendingNeed_ = pendingCount_ = 0;
         continue;
       }
       if (b < 0x80) {
-        // Runs of ASCII are copied at once.
         int32_t j = i + 1;
         while (j < length && data[j] < 0x80) ++j;
         sawFirstUnit_ = true;
-        r = input_.Append(data + i, j - i);
+        put(data + i, j - i);
         i = j;
         continue;
       }
@@ -213,10 +246,11 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
         pendingCount_ = 1;
       } else {
         sawFirstUnit_ = true;
-        r = input_.AppendByte(b);  // a stray continuation byte
+        put(&b, 1);  // a stray continuation byte
       }
       ++i;
     }
+    if (r == 0) r = flush();
     return r;
   }
   const int32_t width = encoding <= 3 ? 2 : 4;

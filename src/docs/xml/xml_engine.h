@@ -344,6 +344,12 @@ class XMLEngine {
   ByteString path_;
 
   uint8_t nameByte_[256] = {};
+  uint8_t textStop_[256] = {};  // bytes that end a plain run of text
+  ByteString refValue_;
+  ByteString nsText_;     // namespace name of the tag being handled
+  ByteString localText_;  // its local name
+  ByteString attrLocal_;
+  ByteString entityText_;
   uint8_t nameStart_[256] = {};
 };
 

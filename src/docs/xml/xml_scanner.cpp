@@ -137,6 +137,10 @@ int XMLEngine::Scan(int32_t end) {
       if (rawText_) return ScanRawText(end);
       const bool dbcs = CharsetMode == 1;
       while (pos_ < end) {
+        if (!dbcs) {
+          while (pos_ < end && !textStop_[b[pos_]]) ++pos_;
+          if (pos_ >= end) return 0;
+        }
         const uint8_t c = b[pos_];
         if (c == '<') {
           tagStart_ = pos_++;
