@@ -86,6 +86,7 @@ int XMLEngine::FlushText(XMLFlushMode mode) {
   switch (mode) {
     case kFlushWhitespace:
       textStart_ = end;
+      if (whiteOnly_ && whiteRun_.Append(base + start, end - start)) return SetError(200);
       if (Events && (r = Events->IgnorableWhitespace(base + start, end - start))) {
         return SetError(r);
       }
@@ -391,6 +392,8 @@ int XMLEngine::StartElement(bool emptyTag) {
   attributes_.Clear(false);
   lastTagWasStart_ = true;
   elementStarted_ = true;
+  whiteOnly_ = !emptyTag;
+  whiteRun_.SetLength(0);
   return 0;
 }
 
@@ -409,13 +412,8 @@ int XMLEngine::EndElement(bool emptyTag) {
     ByteString* text = open_.ValueText(open_.Count() - 1);
     const int32_t endTagStart =
         emptyTag ? contentStart_ : static_cast<int32_t>(dropped_ + tagStart_);
-    if (text->IsEmpty() && PreserveWhitespace && !emptyTag) {
-      const int64_t from = contentStart_ - dropped_;
-      const int64_t to = endTagStart - dropped_;
-      if (from >= 0 && to > from && to <= input_.Length() &&
-          AllWhite(input_.CStr() + from, static_cast<int32_t>(to - from))) {
-        text->Assign(input_.CStr() + from, static_cast<int32_t>(to - from));
-      }
+    if (text->IsEmpty() && PreserveWhitespace && !emptyTag && whiteOnly_) {
+      if (text->AssignString(whiteRun_)) return SetError(200);
     }
     if (CloseElementRecord(*text, endTagEnd_, endTagStart)) return SetError(200);
   }
@@ -440,6 +438,7 @@ int XMLEngine::EndElement(bool emptyTag) {
   }
   if (StrictXML || BuildDOM) open_.Pop();
   lastTagWasStart_ = false;
+  whiteOnly_ = false;
   return 0;
 }
 

@@ -74,6 +74,7 @@ void XMLEngine::Reset() {
   attrPending_ = false;
   valueHasRefs_ = false;
   elementStarted_ = false;
+  whiteOnly_ = false;
   inStartElementEvent_ = false;
   attributes_.Clear(false);
   open_.Clear(false);

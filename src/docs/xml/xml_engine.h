@@ -236,7 +236,7 @@ class XMLEngine {
   bool IsNameByte(uint8_t b) const { return nameByte_[b] != 0; }
   bool IsNameStart(uint8_t b) const { return nameStart_[b] != 0; }
   bool Lenient() const { return !StrictXML || AllowReservedCharacters; }
-  int CommitMarkup();
+  int CommitMarkup(bool endTag = false);
   int CompleteAttribute(int32_t valueEnd);
   int EndTag(bool closedByGt);
   int TagEnd(int32_t gtIndex);
@@ -346,6 +346,10 @@ class XMLEngine {
   uint8_t nameByte_[256] = {};
   uint8_t textStop_[256] = {};  // bytes that end a plain run of text
   ByteString refValue_;
+  // White space reported apart while the innermost element holds nothing else, for an element
+  // whose content is only white space under PreserveWhitespace.
+  bool whiteOnly_ = false;
+  ByteString whiteRun_;
   ByteString nsText_;     // namespace name of the tag being handled
   ByteString localText_;  // its local name
   ByteString attrLocal_;

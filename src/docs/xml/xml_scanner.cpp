@@ -34,7 +34,8 @@ int XMLEngine::Feed(int32_t end) {
 }
 
 // The pending text before a "<" is flushed once the "<" is known to start markup.
-int XMLEngine::CommitMarkup() {
+int XMLEngine::CommitMarkup(bool endTag) {
+  if (!endTag) whiteOnly_ = false;
   textEnd_ = tagStart_;
   return FlushText(kFlushBeforeTag);
 }
@@ -402,7 +403,7 @@ int XMLEngine::Scan(int32_t end) {
           state_ = kScanText;  // "</" is text
           return 0;
         }
-        if ((r = CommitMarkup())) return r;
+        if ((r = CommitMarkup(true))) return r;
       }
       while (pos_ < end && IsNameByte(b[pos_])) ++pos_;
       if (pos_ >= end) return 0;

@@ -205,6 +205,13 @@ const Case kCases[] = {
        e.CodePage = 65001;
      },
      0, nullptr, nullptr, "a {} '\xC3\xA9'\n"},
+    {"white space around a child is not the content", "<a><b>\n<e/>\n</a>",
+     [](XMLEngine& e) {
+       HtmlTree(e);
+       e.PreserveWhitespace = true;
+       e.KeepOriginalText = false;
+     },
+     0, nullptr, nullptr, "a {} ''\n.b {} ''\n..e {} ''\n"},
     {"paths of a record", "<r><a x=\"1\">t</a><a x=\"2\"/></r>", Tree, 0, nullptr, nullptr,
      "r {} ''\n.a {} @x=1 't'\n.a {} @x=2 ''\n"},
 };
