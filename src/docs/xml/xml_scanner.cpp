@@ -528,7 +528,15 @@ int XMLEngine::ProcessInstruction(int32_t start, int32_t end) {
   int r = 0;
   if (Events) r = Events->PI(input_.CStr() + start, end - start);
   if (r) return SetError(r);
-  // An encoding declaration applies to the input that follows it.
+  // An encoding declaration applies to the input that follows it, as long as no element has
+  // started: later input may already be transcoded, and a document must read alike however it
+  // is split into pieces.
+  if (elementStarted_) {
+    ++pos_;
+    state_ = kScanAfterTag;
+    textStart_ = pos_;
+    return 0;
+  }
   const char* text = input_.CStr() + start;
   const int32_t length = end - start;
   static const char kWord[] = " encoding";

@@ -212,6 +212,12 @@ const Case kCases[] = {
        e.KeepOriginalText = false;
      },
      0, nullptr, nullptr, "a {} ''\n.b {} ''\n..e {} ''\n"},
+    {"encoding declaration after the root started", "<a><?xml encoding=\"UTF-8\"?>\xC3\xA9</a>",
+     [](XMLEngine& e) {
+       e.BuildDOM = true;
+       e.CodePage = 1252;
+     },
+     0, nullptr, nullptr, "a {} '\xC3\xA9'\n"},
     {"paths of a record", "<r><a x=\"1\">t</a><a x=\"2\"/></r>", Tree, 0, nullptr, nullptr,
      "r {} ''\n.a {} @x=1 't'\n.a {} @x=2 ''\n"},
 };
