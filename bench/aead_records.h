@@ -1,6 +1,8 @@
 // The records the cipher benchmarks seal: 16 KB of fixed pseudo-random data, a key, an IV (the
 // AEAD nonce is its first 12 bytes) and a 13-byte AAD as a TLS record has it; and one record
-// sealed by the engine contexts directly, each paying its key schedule as a TLS record does.
+// sealed by the engine contexts directly. A record layer keys its cipher once per connection, so
+// the records keep the key: AES-GCM starts each one from a context keyed once (key schedule and
+// GHASH tables made once), ChaCha20-Poly1305 only sets its key words and nonce.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +29,18 @@ inline const RecordInputs& Records() {
   return inputs;
 }
 
-// AES-GCM with a key of keyBytes over the first length bytes: the ciphertext is appended to out,
-// the 16-byte tag to tag.
-inline void SealGCM(const RecordInputs& in, int keyBytes, int32_t length, ByteString& out,
-                    ByteString& tag) {
+// A GCM context keyed with the first keyBytes of the key, in its IV phase.
+inline GCMContext KeyedGCM(const RecordInputs& in, int keyBytes) {
   GCMContext gcm;
   gcm.Init(in.key, keyBytes);
+  return gcm;
+}
+
+// AES-GCM from the keyed context over the first length bytes: the ciphertext is appended to out,
+// the 16-byte tag to tag.
+inline void SealGCM(const RecordInputs& in, const GCMContext& keyed, int32_t length,
+                    ByteString& out, ByteString& tag) {
+  GCMContext gcm = keyed;
   gcm.AddIV(in.iv, 12);
   gcm.AddAAD(in.aad, 13);
   CryptGCM(gcm, true, in.data.data(), length, out, true, tag, 16);

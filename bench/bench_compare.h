@@ -31,18 +31,18 @@ PairTimes TimePair(benchmark::State& state, Ours&& ours, Peer&& peer) {
   return times;
 }
 
-// Our time / the peer's (below 1: we are faster; 0 when the peer did not run).
-inline double TimeRatio(const PairTimes& times) {
-  return times.peer > 0 ? times.ours / times.peer : 0;
+// Our throughput / the peer's, that is the peer's time / ours (above 1: we are faster; 0 when
+// either side did not run). Every benchmark prints it as "ratio".
+inline double SpeedRatio(const PairTimes& times) {
+  return times.ours > 0 && times.peer > 0 ? times.peer / times.ours : 0;
 }
 
-// Counters ours_ns and <peer>_ns per iteration, and "ratio" = our time / the peer's (below 1: we
-// are faster).
+// Counters ours_ns and <peer>_ns per iteration, and "ratio" = SpeedRatio.
 inline void ReportTimes(benchmark::State& state, const PairTimes& times, const std::string& peer) {
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ns"] = benchmark::Counter(times.ours * 1e9 / n);
   state.counters[peer + "_ns"] = benchmark::Counter(times.peer * 1e9 / n);
-  state.counters["ratio"] = benchmark::Counter(TimeRatio(times));
+  state.counters["ratio"] = benchmark::Counter(SpeedRatio(times));
 }
 
 // Counters ours_MBps and <peer>_MBps for bytesPerIteration (0 for a side that did not run).
@@ -54,13 +54,11 @@ inline void ReportRates(benchmark::State& state, const PairTimes& times, double 
       benchmark::Counter(times.peer > 0 ? bytes / times.peer / 1e6 : 0);
 }
 
-// ReportRates, and "ratio" = our throughput / the peer's (1: as fast; 0 when the peer did not
-// run).
+// ReportRates, and "ratio" = SpeedRatio.
 inline void ReportThroughput(benchmark::State& state, const PairTimes& times,
                              double bytesPerIteration, const std::string& peer) {
   ReportRates(state, times, bytesPerIteration, peer);
-  state.counters["ratio"] =
-      benchmark::Counter(times.ours > 0 && times.peer > 0 ? times.peer / times.ours : 0);
+  state.counters["ratio"] = benchmark::Counter(SpeedRatio(times));
 }
 
 }  // namespace tavrel::bench

@@ -1,6 +1,6 @@
 // ByteString against std::string doing the same work: appending 1e7 single bytes, appending
 // 16-byte pieces to the same length, and finding a text near the end of a 1 MB text. Each
-// benchmark times both sides in the same run and reports ours / std as the counter "ratio".
+// benchmark times both sides in the same run and reports our speed / std's as the counter "ratio".
 #include <benchmark/benchmark.h>
 
 #include <string>

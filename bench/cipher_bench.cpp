@@ -1,6 +1,6 @@
-// Cipher throughput beside OpenSSL's EVP ciphers: AES-128/256-GCM on 16 KB and 1 KB records (key
-// schedule and GHASH table paid per record, as a TLS record pays them), ChaCha20-Poly1305 on 16 KB
-// records, AES-128/256-CBC and AES-128-CTR on 16 KB. Each benchmark times both sides in the same
+// Cipher throughput beside OpenSSL's EVP ciphers: AES-128/256-GCM and ChaCha20-Poly1305 on 16 KB
+// and 1 KB records (the key kept from record to record on both sides, as a record layer keeps
+// it), AES-128/256-CBC and AES-128-CTR on 16 KB. Each benchmark times both sides in the same
 // run; "ratio" is our throughput / OpenSSL's (1 = as fast).
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ struct Case {
 
 const Case kCases[] = {{kGcm, 16, 16384}, {kGcm, 16, 1024},      {kGcm, 32, 16384},
                        {kGcm, 32, 1024},  {kChaPoly, 32, 16384}, {kCbc, 16, 16384},
-                       {kCbc, 32, 16384}, {kCtr, 16, 16384}};
+                       {kCbc, 32, 16384}, {kCtr, 16, 16384},     {kChaPoly, 32, 1024}};
 
 using tavrel::bench::RecordInputs;
 
@@ -42,9 +42,10 @@ uint8_t Ours(const Case& c) {
   const int32_t n = c.recordBytes;
   tavrel::ByteString out, tag;
   if (c.kind == kGcm) {
+    const tavrel::GCMContext keyed = tavrel::bench::KeyedGCM(in, c.keyBytes);
     for (int r = 0; r < kRecords; ++r) {
       out.SetLength(0);
-      tavrel::bench::SealGCM(in, c.keyBytes, n, out, tag);
+      tavrel::bench::SealGCM(in, keyed, n, out, tag);
     }
   } else if (c.kind == kChaPoly) {
     for (int r = 0; r < kRecords; ++r) {
@@ -69,10 +70,14 @@ uint8_t Ours(const Case& c) {
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
 const EVP_CIPHER* PeerCipher(const Case& c) {
   switch (c.kind) {
-    case kGcm: return c.keyBytes == 16 ? EVP_aes_128_gcm() : EVP_aes_256_gcm();
-    case kChaPoly: return EVP_chacha20_poly1305();
-    case kCbc: return c.keyBytes == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
-    case kCtr: return EVP_aes_128_ctr();
+    case kGcm:
+      return c.keyBytes == 16 ? EVP_aes_128_gcm() : EVP_aes_256_gcm();
+    case kChaPoly:
+      return EVP_chacha20_poly1305();
+    case kCbc:
+      return c.keyBytes == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+    case kCtr:
+      return EVP_aes_128_ctr();
   }
   return nullptr;
 }
@@ -85,18 +90,12 @@ uint8_t Peer(const Case& c) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   const EVP_CIPHER* cipher = PeerCipher(c);
   const bool aead = c.kind == kGcm || c.kind == kChaPoly;
-  if (!aead) {
-    EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, in.iv);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-  }
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, aead ? nullptr : in.iv);
+  if (!aead) EVP_CIPHER_CTX_set_padding(ctx, 0);
   for (int r = 0; r < kRecords; ++r) {
     int len = 0;
-    if (aead) {
-      EVP_EncryptInit_ex(ctx, cipher, nullptr, in.key, in.iv);
-      EVP_EncryptUpdate(ctx, nullptr, &len, in.aad, 13);
-    } else {
-      EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.iv);
-    }
+    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, in.iv);
+    if (aead) EVP_EncryptUpdate(ctx, nullptr, &len, in.aad, 13);
     EVP_EncryptUpdate(ctx, out.data(), &len, in.data.data(), n);
     EVP_EncryptFinal_ex(ctx, out.data() + len, &len);
     if (aead) EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
@@ -128,7 +127,7 @@ void BM_Cipher(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Cipher)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 8, 5, 6, 7}, {0}})
     ->Args({0, 1})
     ->Args({4, 1})
     ->Args({5, 1})

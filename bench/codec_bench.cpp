@@ -1,6 +1,6 @@
 // The string coders and code-page conversions on 64 MB, each beside a well-known peer doing the
 // same work in the same iterations: OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock for base64 and
-// iconv for the code pages. Each prints "ratio", our time / the peer's.
+// iconv for the code pages. Each prints "ratio", our speed / the peer's.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -118,8 +118,9 @@ void BM_Base64Decode(benchmark::State& state) {
   std::vector<uint8_t> out(text.size());
   std::vector<unsigned char> peerOut(text.size());
   auto ours = [&] {
+    // Strict, as EVP_DecodeBlock refuses any character outside the alphabet.
     return tavrel::Base64DecodeInto(out.data(), text.data(), static_cast<int64_t>(text.size()),
-                                    false, false, false);
+                                    false, true, false);
   };
   auto peer = [&] {
 #if TAVREL_BENCH_HAVE_OPENSSL

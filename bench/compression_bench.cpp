@@ -1,11 +1,12 @@
 // CRC-32 and gzip beside zlib in the same run. CRC-32 of 256 MB against zlib's crc32(); gzip
 // compression and decompression of a 100 MB text corpus through DeflateWriter (with our gzip
-// framing) and the Decompressor against zlib's compress2 and inflate with gzip framing. Each
-// reports ours / zlib time as the counter "ratio" (below 1.0: we are faster) and zlib / ours as
-// "speed".
+// framing) and the Decompressor against zlib's deflate and inflate with gzip framing, both sides
+// writing into an output buffer of the same kind. Each reports our throughput / zlib's as the
+// counter "ratio" (above 1: we are faster).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@
 
 namespace {
 
-// Counters ours_MBps, zlib_MBps, "ratio" = our time / zlib's and "speed" = zlib's / ours.
+// Counters ours_MBps, zlib_MBps and "ratio" = our throughput / zlib's.
 template <class Ours, class Peer>
 void Compare(benchmark::State& state, int64_t bytes, Ours&& ours, Peer&& peer) {
   const tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, peer);
-  tavrel::bench::ReportRates(state, times, static_cast<double>(bytes), "zlib");
-  state.counters["ratio"] = benchmark::Counter(tavrel::bench::TimeRatio(times));
-  state.counters["speed"] = benchmark::Counter(times.ours > 0 ? times.peer / times.ours : 0);
+  tavrel::bench::ReportThroughput(state, times, static_cast<double>(bytes), "zlib");
 }
 
 const std::vector<uint8_t>& RandomBlock() {
@@ -79,12 +78,21 @@ void BM_Crc32(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Room for the whole gzip stream of text: both sides write into a buffer of this size, made
+// before their work starts.
+size_t GzipBound(const std::string& text) {
+  return compressBound(static_cast<uLong>(text.size())) + 64;
+}
+
 void BM_GzipCompress(benchmark::State& state) {
   const std::string& text = Corpus();
+  const size_t bound = GzipBound(text);
   Compare(
       state, static_cast<int64_t>(text.size()),
       [&] {
         tavrel::ByteString out;
+        out.SetLength(static_cast<int32_t>(bound));
+        out.SetLength(0);
         tavrel::MemoryStream sink(&out);
         tavrel::WriteGzipHeader(nullptr, nullptr, 0, out);
         sink.SeekEnd(0);
@@ -103,7 +111,7 @@ void BM_GzipCompress(benchmark::State& state) {
         // zlib with its own gzip framing (window bits 31), the same level and memory.
         z_stream z{};
         deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-        std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+        std::string out(bound, '\0');
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
         z.avail_in = static_cast<uInt>(text.size());
         z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -119,8 +127,7 @@ BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_GzipDecompress(benchmark::State& state) {
   const std::string& text = Corpus();
   static const std::string gz = [&] {
-    uLongf size = compressBound(static_cast<uLong>(text.size())) + 64;
-    std::string out(size, '\0');
+    std::string out(GzipBound(text), '\0');
     z_stream z{};
     deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
@@ -132,6 +139,8 @@ void BM_GzipDecompress(benchmark::State& state) {
     deflateEnd(&z);
     return out;
   }();
+  // Both sides leave the whole text in an output buffer of its size.
+  std::string output(text.size(), '\0');
   Compare(
       state, static_cast<int64_t>(text.size()),
       [&] {
@@ -144,6 +153,8 @@ void BM_GzipDecompress(benchmark::State& state) {
           engine.DecompressBlock(gz.data() + at,
                                  static_cast<int32_t>(std::min<size_t>(65536, gz.size() - at)),
                                  &out, &length);
+          if (length > 0 && static_cast<size_t>(total + length) <= output.size())
+            std::memcpy(output.data() + total, out, static_cast<size_t>(length));
           total += length;
         }
         return total;
@@ -151,17 +162,12 @@ void BM_GzipDecompress(benchmark::State& state) {
       [&] {
         z_stream z{};
         inflateInit2(&z, 31);
-        std::vector<char> block(4096);
-        int64_t total = 0;
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
         z.avail_in = static_cast<uInt>(gz.size());
-        int result;
-        do {
-          z.next_out = reinterpret_cast<Bytef*>(block.data());
-          z.avail_out = static_cast<uInt>(block.size());
-          result = inflate(&z, Z_SYNC_FLUSH);
-          total += static_cast<int64_t>(block.size() - z.avail_out);
-        } while (result == Z_OK);
+        z.next_out = reinterpret_cast<Bytef*>(output.data());
+        z.avail_out = static_cast<uInt>(output.size());
+        inflate(&z, Z_FINISH);
+        const int64_t total = static_cast<int64_t>(z.total_out);
         inflateEnd(&z);
         return total;
       });

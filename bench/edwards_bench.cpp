@@ -1,6 +1,6 @@
 // X25519 and X448 key agreement, Ed25519 and Ed448 signing and verification beside OpenSSL's
 // EVP in the same run (the work of `openssl speed ecdhx25519 ed25519 ecdhx448 ed448`). "ratio" is
-// our time / OpenSSL's (below 1: we are faster).
+// our speed / OpenSSL's (above 1: we are faster).
 #include <benchmark/benchmark.h>
 
 #include <vector>

@@ -1,7 +1,7 @@
 // JSONDocument building its tree beside RapidJSON building its DOM from the same bytes, on
 // documents shaped like real service answers: a Gmail message list with headers, a Graph
 // message page with long HTML bodies, and a deep configuration tree. Each benchmark times both
-// sides in the same run and reports ours / RapidJSON as the counter "ratio".
+// sides in the same run and reports our throughput / RapidJSON's as the counter "ratio".
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -115,13 +115,12 @@ std::string DeepConfigTree() {
   return s;
 }
 
-// Counters ours_MBps, rapidjson_MBps and "ratio" = our time / RapidJSON's.
+// Counters ours_MBps, rapidjson_MBps and "ratio" = our throughput / RapidJSON's.
 template <class Ours, class Peer>
 void Compare(benchmark::State& state, const std::string& text, Ours&& ours, Peer&& peer) {
   const tavrel::bench::PairTimes times = tavrel::bench::TimePair(
       state, [&] { return ours(text); }, [&] { return peer(text); });
-  tavrel::bench::ReportRates(state, times, static_cast<double>(text.size()), "rapidjson");
-  state.counters["ratio"] = benchmark::Counter(tavrel::bench::TimeRatio(times));
+  tavrel::bench::ReportThroughput(state, times, static_cast<double>(text.size()), "rapidjson");
 }
 
 int32_t ParseOurs(const std::string& text) {

@@ -49,12 +49,13 @@ uint8_t ThroughProvider(const Case& c) {
 uint8_t RawEngine(const Case& c) {
   const RecordInputs& in = tavrel::bench::Records();
   tavrel::ByteString out, tag;
+  const tavrel::GCMContext keyed = tavrel::bench::KeyedGCM(in, 16);
   for (int r = 0; r < kRecords; ++r) {
     out.SetLength(0);
     if (c.chacha)
       tavrel::bench::SealChaChaPoly(in, c.recordBytes, out, tag);
     else
-      tavrel::bench::SealGCM(in, 16, c.recordBytes, out, tag);
+      tavrel::bench::SealGCM(in, keyed, c.recordBytes, out, tag);
     out.Append(tag.Bytes(), tag.Length());
   }
   return out.Bytes()[0];

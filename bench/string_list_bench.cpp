@@ -1,7 +1,7 @@
 // StringList against std::vector<std::string> doing the same work on the same items: building
 // the list, walking it with the cursor, reading it by index (which walks the length headers
 // from the start for every item) and finding an item. Each benchmark times both sides in the same
-// run and reports ours / std as the counter "ratio".
+// run and reports our speed / std's as the counter "ratio".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "bench_compare.h"
 #include "core/text/string_list.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ void BM_StringListWalkByIndex(benchmark::State& state) {
       });
 }
 
-// Looking up the last item: StringList compares with lstrcmpA (word sort), std with ==.
+// Looking up the last item, both sides with the comparison StringList::Find makes (lstrcmpA's
+// word sort), so the walk is what is compared.
 void BM_StringListFind(benchmark::State& state) {
   const auto items = MakeItems(static_cast<int>(state.range(0)));
   tavrel::StringList list = MakeList(items);
@@ -94,7 +96,10 @@ void BM_StringListFind(benchmark::State& state) {
   Compare(
       state, [&] { return list.Find(wanted.c_str(), 0); },
       [&] {
-        return static_cast<int32_t>(std::find(items.begin(), items.end(), wanted) - items.begin());
+        const auto found = std::find_if(items.begin(), items.end(), [&](const std::string& s) {
+          return plat::lstrcmpA(s.c_str(), wanted.c_str()) == 0;
+        });
+        return static_cast<int32_t>(found - items.begin());
       });
 }
 
