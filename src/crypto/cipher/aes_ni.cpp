@@ -19,7 +19,13 @@ bool Available() {
 
 namespace {
 
+// Blocks in flight: their rounds overlap. The 32-bit code has 8 XMM registers, which hold six
+// blocks, the round key and a counter or temporary without a spill.
+#if defined(__x86_64__)
 constexpr size_t kWide = 8;
+#else
+constexpr size_t kWide = 6;
+#endif
 
 TAVREL_AES_TARGET inline __m128i Key(const uint8_t* rk, int i) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 16 * i));
@@ -91,34 +97,38 @@ TAVREL_AES_TARGET void EncryptCbc(const uint8_t* rk, int rounds, uint8_t* iv, co
 
 namespace {
 
-// wide: the whole block is the counter; otherwise its last four bytes alone (GCM).
+// The block's bytes in reverse order: the big-endian counter block as a little-endian 128-bit
+// integer, so that counting is lane arithmetic and the counter stays in a register.
+TAVREL_AES_TARGET inline __m128i ByteReverse(__m128i v) {
+  return _mm_shuffle_epi8(v, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// The next counter (byte-reversed form). wide: all 128 bits count; otherwise the low 32 bits
+// alone, wrapping within them (GCM).
+template <bool wide>
+TAVREL_AES_TARGET inline __m128i Step(__m128i c) {
+  if constexpr (wide) {
+    c = _mm_add_epi64(c, _mm_set_epi64x(0, 1));
+    // A low half that wrapped to zero carries one into the high half.
+    const __m128i wrapped = _mm_cmpeq_epi64(c, _mm_setzero_si128());
+    return _mm_sub_epi64(c, _mm_slli_si128(wrapped, 8));
+  } else {
+    return _mm_add_epi32(c, _mm_set_epi32(0, 0, 0, 1));
+  }
+}
+
 template <bool wide>
 TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counter,
                                   const uint8_t* in, uint8_t* out, size_t count) {
-  uint64_t hi = 0, lo = 0;
-  for (int i = 0; i < 8; ++i) {
-    hi = (hi << 8) | counter[i];
-    lo = (lo << 8) | counter[8 + i];
-  }
-  // The counter as the block's bytes: each half byte-swapped into its lane.
-  auto block = [](uint64_t h, uint64_t l) {
-    return _mm_set_epi64x(static_cast<long long>(__builtin_bswap64(l)),
-                          static_cast<long long>(__builtin_bswap64(h)));
-  };
-  auto next = [&] {
-    __m128i b = block(hi, lo);
-    if (wide) {
-      if (++lo == 0) ++hi;
-    } else {
-      lo = (lo & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(lo + 1);
-    }
-    return b;
-  };
+  __m128i c = ByteReverse(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)));
   size_t i = 0;
   for (; i + kWide <= count; i += kWide) {
     __m128i b[kWide];
     __m128i k = Key(rk, 0);
-    for (size_t j = 0; j < kWide; ++j) b[j] = _mm_xor_si128(next(), k);
+    for (size_t j = 0; j < kWide; ++j) {
+      b[j] = _mm_xor_si128(ByteReverse(c), k);
+      c = Step<wide>(c);
+    }
     for (int r = 1; r < rounds; ++r) {
       k = Key(rk, r);
       for (size_t j = 0; j < kWide; ++j) b[j] = _mm_aesenc_si128(b[j], k);
@@ -131,18 +141,14 @@ TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counte
     }
   }
   for (; i < count; ++i) {
-    __m128i b = _mm_xor_si128(next(), Key(rk, 0));
+    __m128i b = _mm_xor_si128(ByteReverse(c), Key(rk, 0));
+    c = Step<wide>(c);
     for (int r = 1; r < rounds; ++r) b = _mm_aesenc_si128(b, Key(rk, r));
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i,
                      _mm_xor_si128(x, _mm_aesenclast_si128(b, Key(rk, rounds))));
   }
-  for (int n = 7; n >= 0; --n) {
-    counter[n] = static_cast<uint8_t>(hi);
-    counter[8 + n] = static_cast<uint8_t>(lo);
-    hi >>= 8;
-    lo >>= 8;
-  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(counter), ByteReverse(c));
 }
 
 }  // namespace

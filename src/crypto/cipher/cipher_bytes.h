@@ -79,10 +79,11 @@ inline void XorBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n)
   for (; i < n; ++i) out[i] = static_cast<uint8_t>(a[i] ^ b[i]);
 }
 
-// Clears key material in a way the compiler keeps.
+// Clears key material in a way the compiler keeps: a plain memset (wide stores, so wiping a
+// key schedule costs little), then a barrier that tells the compiler the bytes are read.
 inline void Wipe(void* p, size_t n) {
-  volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-  while (n--) *v++ = 0;
+  std::memset(p, 0, n);
+  __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 }  // namespace tavrel::cipher_bytes
