@@ -3,16 +3,21 @@
 #include <cstring>
 
 #include "crypto/cipher/cipher_bytes.h"
+#include "crypto/cipher/poly1305_simd.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel {
 
 using namespace cipher_bytes;
 
-Poly1305Context::~Poly1305Context() { Reset(); }
+Poly1305Context::~Poly1305Context() {
+  Reset();
+}
 
 void Poly1305Context::Reset() {
   Wipe(r_, sizeof r_);
   rSquare2_ = 0;
+  Wipe(rSquared26_, sizeof rSquared26_);
   Wipe(h_, sizeof h_);
   Wipe(pad_, sizeof pad_);
   Wipe(buffer_, sizeof buffer_);
@@ -134,6 +139,29 @@ void Poly1305Context::Finish(uint8_t tag[16]) {
 
 // Five 26-bit limbs: the products fit 64 bits on 32-bit targets.
 
+namespace {
+
+// h = h * r modulo 2^130 - 5 on 26-bit limbs (h carried on entry and on return).
+void MulMod26(uint32_t h[5], const uint64_t r[5]) {
+  const uint64_t s1 = r[1] * 5, s2 = r[2] * 5, s3 = r[3] * 5, s4 = r[4] * 5;
+  const uint64_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
+  uint64_t d0 = h0 * r[0] + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+  uint64_t d1 = h0 * r[1] + h1 * r[0] + h2 * s4 + h3 * s3 + h4 * s2;
+  uint64_t d2 = h0 * r[2] + h1 * r[1] + h2 * r[0] + h3 * s4 + h4 * s3;
+  uint64_t d3 = h0 * r[3] + h1 * r[2] + h2 * r[1] + h3 * r[0] + h4 * s4;
+  uint64_t d4 = h0 * r[4] + h1 * r[3] + h2 * r[2] + h3 * r[1] + h4 * r[0];
+  uint32_t c = static_cast<uint32_t>(d0 >> 26);
+  h[0] = static_cast<uint32_t>(d0) & 0x3FFFFFF;
+  d1 += c, c = static_cast<uint32_t>(d1 >> 26), h[1] = static_cast<uint32_t>(d1) & 0x3FFFFFF;
+  d2 += c, c = static_cast<uint32_t>(d2 >> 26), h[2] = static_cast<uint32_t>(d2) & 0x3FFFFFF;
+  d3 += c, c = static_cast<uint32_t>(d3 >> 26), h[3] = static_cast<uint32_t>(d3) & 0x3FFFFFF;
+  d4 += c, c = static_cast<uint32_t>(d4 >> 26), h[4] = static_cast<uint32_t>(d4) & 0x3FFFFFF;
+  h[0] += c * 5, c = h[0] >> 26, h[0] &= 0x3FFFFFF;
+  h[1] += c;
+}
+
+}  // namespace
+
 void Poly1305Context::SetKey(const uint8_t key[32]) {
   Reset();
   r_[0] = Load32LE(key) & 0x3FFFFFF;
@@ -141,11 +169,32 @@ void Poly1305Context::SetKey(const uint8_t key[32]) {
   r_[2] = (Load32LE(key + 6) >> 4) & 0x3FFC0FF;
   r_[3] = (Load32LE(key + 9) >> 6) & 0x3F03FFF;
   r_[4] = (Load32LE(key + 12) >> 8) & 0x00FFFFF;
+  for (int i = 0; i < 5; ++i) rSquared26_[i] = static_cast<uint32_t>(r_[i]);
+  MulMod26(rSquared26_, r_);
   for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
 }
 
 void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, bool full) {
   const uint32_t hibit = full ? 1u << 24 : 0;
+#if defined(__i386__)
+  // Pairs of blocks on SSE2 lanes (32 x 32-bit vector products), the odd one left below.
+  if (blocks >= 2) {
+    const CpuFeatures cpu = ActiveCpuFeatures();
+    if (cpu.sse2) {
+      uint32_t h[5], r[5];
+      for (int i = 0; i < 5; ++i) h[i] = static_cast<uint32_t>(h_[i]);
+      for (int i = 0; i < 5; ++i) r[i] = static_cast<uint32_t>(r_[i]);
+      const size_t pairs = blocks & ~size_t{1};
+      if (cpu.avx2)
+        poly1305_simd::BlocksAvx(h, r, rSquared26_, m, pairs, hibit);
+      else
+        poly1305_simd::BlocksSse2(h, r, rSquared26_, m, pairs, hibit);
+      for (int i = 0; i < 5; ++i) h_[i] = h[i];
+      m += 16 * pairs;
+      blocks -= pairs;
+    }
+  }
+#endif
   const uint64_t r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
   const uint64_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
   uint32_t h0 = static_cast<uint32_t>(h_[0]), h1 = static_cast<uint32_t>(h_[1]),

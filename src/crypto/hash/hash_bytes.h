@@ -85,10 +85,11 @@ inline void StoreBE64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Clears memory that held message or key material, in a way the optimiser keeps.
+// Clears memory that held message or key material, in a way the optimiser keeps: a plain memset
+// (wide stores), then a barrier that tells the compiler the bytes are read.
 inline void Wipe(void* block, std::size_t size) {
-  volatile uint8_t* p = static_cast<volatile uint8_t*>(block);
-  while (size--) *p++ = 0;
+  std::memset(block, 0, size);
+  __asm__ __volatile__("" : : "r"(block) : "memory");
 }
 
 }  // namespace tavrel::hashbytes

@@ -1,0 +1,17 @@
+// The SHA-512 compression kernels beside the portable one, chosen at run time by sha512.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrel::sha512detail {
+
+#if defined(__i386__) || defined(__x86_64__)
+// The compression over 64-bit lanes of SSE2 registers (the 32-bit build's fast path); k: the 80
+// round constants.
+void CompressSse2(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
+// The same compiled for AVX (three-operand forms, no register copies).
+void CompressAvx(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
+#endif
+
+}  // namespace tavrel::sha512detail

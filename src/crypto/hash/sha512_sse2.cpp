@@ -1,0 +1,148 @@
+// SHA-512 compression for 32-bit x86, where a 64-bit word spans two general registers and every
+// add, rotate and xor of the portable code costs two to four instructions: the words live in the
+// 64-bit lanes of SSE2 registers instead. The message schedule runs two words per register; the
+// rounds use the low lane.
+#include "crypto/hash/sha512_kernels.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+
+#include "crypto/hash/hash_bytes.h"
+
+// The helpers are always inlined, so that each entry point compiles them for its own
+// instruction set (AVX's three-operand forms save the copies SSE2's two-operand forms need).
+#define TAVREL_SHA512_INLINE __attribute__((always_inline)) inline
+
+namespace tavrel::sha512detail {
+
+namespace {
+
+using V = __m128i;
+
+template <int n>
+TAVREL_SHA512_INLINE V Rotr(V x) {
+  return _mm_xor_si128(_mm_srli_epi64(x, n), _mm_slli_epi64(x, 64 - n));
+}
+
+TAVREL_SHA512_INLINE V SmallSigma0(V x) {
+  return _mm_xor_si128(_mm_xor_si128(Rotr<1>(x), Rotr<8>(x)), _mm_srli_epi64(x, 7));
+}
+
+TAVREL_SHA512_INLINE V SmallSigma1(V x) {
+  return _mm_xor_si128(_mm_xor_si128(Rotr<19>(x), Rotr<61>(x)), _mm_srli_epi64(x, 6));
+}
+
+// The three rotations as two chains of shifts and xors: x >> 28 ^ x >> 34 ^ x >> 39 is
+// ((x >> 5 ^ x) >> 6 ^ x) >> 28, the left shifts likewise, so each chain works in one register.
+TAVREL_SHA512_INLINE V Sigma0(V x) {
+  const V right = _mm_srli_epi64(
+      _mm_xor_si128(_mm_srli_epi64(_mm_xor_si128(_mm_srli_epi64(x, 5), x), 6), x), 28);
+  const V left = _mm_slli_epi64(
+      _mm_xor_si128(_mm_slli_epi64(_mm_xor_si128(_mm_slli_epi64(x, 6), x), 5), x), 25);
+  return _mm_xor_si128(right, left);
+}
+
+// x >> 14 ^ x >> 18 ^ x >> 41 and x << 50 ^ x << 46 ^ x << 23 as chains.
+TAVREL_SHA512_INLINE V Sigma1(V x) {
+  const V right = _mm_srli_epi64(
+      _mm_xor_si128(_mm_srli_epi64(_mm_xor_si128(_mm_srli_epi64(x, 23), x), 4), x), 14);
+  const V left = _mm_slli_epi64(
+      _mm_xor_si128(_mm_slli_epi64(_mm_xor_si128(_mm_slli_epi64(x, 4), x), 23), x), 23);
+  return _mm_xor_si128(right, left);
+}
+
+// The high word of lo and the low word of hi: a pair of message words that straddles two
+// schedule registers.
+TAVREL_SHA512_INLINE V Straddle(V lo, V hi) {
+  return _mm_or_si128(_mm_srli_si128(lo, 8), _mm_slli_si128(hi, 8));
+}
+
+// W[t] + K[t] for the 80 rounds of one block.
+TAVREL_SHA512_INLINE void Schedule(const uint8_t* data, const uint64_t* k, uint64_t* wk) {
+  alignas(16) uint64_t words[16];
+  for (int i = 0; i < 16; ++i) words[i] = hashbytes::LoadBE64(data + 8 * i);
+  V w[8];
+  for (int m = 0; m < 8; ++m) {
+    w[m] = _mm_load_si128(reinterpret_cast<const V*>(words) + m);
+    _mm_store_si128(reinterpret_cast<V*>(wk) + m,
+                    _mm_add_epi64(w[m], _mm_loadu_si128(reinterpret_cast<const V*>(k) + m)));
+  }
+  // Pair m holds W[2m], W[2m + 1]; the ring of eight pairs keeps the last sixteen words.
+  for (int m = 8; m < 40; ++m) {
+    const V previous = w[(m - 1) & 7];
+    const V minus7 = Straddle(w[(m - 4) & 7], w[(m - 3) & 7]);
+    const V minus15 = Straddle(w[m & 7], w[(m + 1) & 7]);
+    const V next = _mm_add_epi64(_mm_add_epi64(SmallSigma1(previous), minus7),
+                                 _mm_add_epi64(SmallSigma0(minus15), w[m & 7]));
+    w[m & 7] = next;
+    _mm_store_si128(reinterpret_cast<V*>(wk) + m,
+                    _mm_add_epi64(next, _mm_loadu_si128(reinterpret_cast<const V*>(k) + m)));
+  }
+}
+
+// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
+#define SHA512_ROUND(a, b, c, d, e, f, g, h, i, abNew, abOld)                                    \
+  {                                                                                              \
+    const V ch = _mm_xor_si128(g, _mm_and_si128(e, _mm_xor_si128(f, g)));                        \
+    const V t1 =                                                                                 \
+        _mm_add_epi64(_mm_add_epi64(h, Sigma1(e)),                                               \
+                      _mm_add_epi64(ch, _mm_loadl_epi64(reinterpret_cast<const V*>(wk + (i))))); \
+    d = _mm_add_epi64(d, t1);                                                                    \
+    abNew = _mm_xor_si128(a, b);                                                                 \
+    h = _mm_add_epi64(_mm_add_epi64(t1, Sigma0(a)),                                              \
+                      _mm_xor_si128(b, _mm_and_si128(abNew, abOld)));                            \
+  }
+
+#define SHA512_EIGHT(i)                               \
+  SHA512_ROUND(a, b, c, d, e, f, g, h, (i) + 0, x, y) \
+  SHA512_ROUND(h, a, b, c, d, e, f, g, (i) + 1, y, x) \
+  SHA512_ROUND(g, h, a, b, c, d, e, f, (i) + 2, x, y) \
+  SHA512_ROUND(f, g, h, a, b, c, d, e, (i) + 3, y, x) \
+  SHA512_ROUND(e, f, g, h, a, b, c, d, (i) + 4, x, y) \
+  SHA512_ROUND(d, e, f, g, h, a, b, c, (i) + 5, y, x) \
+  SHA512_ROUND(c, d, e, f, g, h, a, b, (i) + 6, x, y) \
+  SHA512_ROUND(b, c, d, e, f, g, h, a, (i) + 7, y, x)
+
+TAVREL_SHA512_INLINE V LoadWord(const uint64_t* p) {
+  return _mm_loadl_epi64(reinterpret_cast<const V*>(p));
+}
+
+TAVREL_SHA512_INLINE void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks,
+                                   const uint64_t* k) {
+  alignas(16) uint64_t wk[80];
+  while (blocks--) {
+    Schedule(data, k, wk);
+    V a = LoadWord(state + 0), b = LoadWord(state + 1), c = LoadWord(state + 2),
+      d = LoadWord(state + 3), e = LoadWord(state + 4), f = LoadWord(state + 5),
+      g = LoadWord(state + 6), h = LoadWord(state + 7);
+    V x, y = _mm_xor_si128(b, c);
+    for (int i = 0; i < 80; i += 16) {
+      SHA512_EIGHT(i)
+      SHA512_EIGHT(i + 8)
+    }
+    const V out[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i)
+      _mm_storel_epi64(reinterpret_cast<V*>(state + i), _mm_add_epi64(LoadWord(state + i), out[i]));
+    data += 128;
+  }
+  hashbytes::Wipe(wk, sizeof wk);
+}
+
+}  // namespace
+
+__attribute__((target("sse2"))) void CompressSse2(uint64_t* state, const uint8_t* data,
+                                                  std::size_t blocks, const uint64_t* k) {
+  Compress(state, data, blocks, k);
+}
+
+__attribute__((target("avx"))) void CompressAvx(uint64_t* state, const uint8_t* data,
+                                                std::size_t blocks, const uint64_t* k) {
+  Compress(state, data, blocks, k);
+}
+
+#undef SHA512_ROUND
+#undef SHA512_EIGHT
+
+}  // namespace tavrel::sha512detail
+
+#endif
