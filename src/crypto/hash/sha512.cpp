@@ -44,6 +44,14 @@ struct Sha512Words {
   static uint64_t SmallSigma1(uint64_t x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
 };
 
+}  // namespace
+
+const uint64_t* sha512detail::RoundConstants() {
+  return kRoundConstants;
+}
+
+namespace {
+
 void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
 #if defined(__i386__)
   // Two 32-bit registers per word make the portable rounds slow; SSE2 lanes hold a whole word.

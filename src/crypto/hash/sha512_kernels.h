@@ -6,6 +6,9 @@
 
 namespace tavrel::sha512detail {
 
+// The 80 round constants K.
+const uint64_t* RoundConstants();
+
 #if defined(__i386__) || defined(__x86_64__)
 // The compression over 64-bit lanes of SSE2 registers (the 32-bit build's fast path); k: the 80
 // round constants.
