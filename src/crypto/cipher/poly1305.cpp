@@ -10,6 +10,72 @@ namespace tavrel {
 
 using namespace cipher_bytes;
 
+namespace {
+
+// h = h * r modulo 2^130 - 5 on 26-bit limbs (h carried on entry and on return).
+void MulMod26(uint32_t h[5], const uint32_t r32[5]) {
+  const uint64_t r[5] = {r32[0], r32[1], r32[2], r32[3], r32[4]};
+  const uint64_t s1 = r[1] * 5, s2 = r[2] * 5, s3 = r[3] * 5, s4 = r[4] * 5;
+  const uint64_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
+  uint64_t d0 = h0 * r[0] + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
+  uint64_t d1 = h0 * r[1] + h1 * r[0] + h2 * s4 + h3 * s3 + h4 * s2;
+  uint64_t d2 = h0 * r[2] + h1 * r[1] + h2 * r[0] + h3 * s4 + h4 * s3;
+  uint64_t d3 = h0 * r[3] + h1 * r[2] + h2 * r[1] + h3 * r[0] + h4 * s4;
+  uint64_t d4 = h0 * r[4] + h1 * r[3] + h2 * r[2] + h3 * r[1] + h4 * r[0];
+  uint32_t c = static_cast<uint32_t>(d0 >> 26);
+  h[0] = static_cast<uint32_t>(d0) & 0x3FFFFFF;
+  d1 += c, c = static_cast<uint32_t>(d1 >> 26), h[1] = static_cast<uint32_t>(d1) & 0x3FFFFFF;
+  d2 += c, c = static_cast<uint32_t>(d2 >> 26), h[2] = static_cast<uint32_t>(d2) & 0x3FFFFFF;
+  d3 += c, c = static_cast<uint32_t>(d3 >> 26), h[3] = static_cast<uint32_t>(d3) & 0x3FFFFFF;
+  d4 += c, c = static_cast<uint32_t>(d4 >> 26), h[4] = static_cast<uint32_t>(d4) & 0x3FFFFFF;
+  h[0] += c * 5, c = h[0] >> 26, h[0] &= 0x3FFFFFF;
+  h[1] += c;
+}
+
+// r, r^2, r^3 and r^4 in 26-bit limbs from the first 16 key bytes, clamped.
+void Powers26(const uint8_t key[16], uint32_t powers[4][5]) {
+  powers[0][0] = Load32LE(key) & 0x3FFFFFF;
+  powers[0][1] = (Load32LE(key + 3) >> 2) & 0x3FFFF03;
+  powers[0][2] = (Load32LE(key + 6) >> 4) & 0x3FFC0FF;
+  powers[0][3] = (Load32LE(key + 9) >> 6) & 0x3F03FFF;
+  powers[0][4] = (Load32LE(key + 12) >> 8) & 0x00FFFFF;
+  for (int p = 1; p < 4; ++p) {
+    for (int i = 0; i < 5; ++i) powers[p][i] = powers[p - 1][i];
+    MulMod26(powers[p], powers[0]);
+  }
+}
+
+// The processor's vector paths for whole blocks: four at a time on AVX2, and in the 32-bit build
+// two on SSE2 (natively the 64-bit scalar code beats two lanes). h: 26-bit limbs. Returns the
+// number of blocks absorbed.
+size_t VectorBlocks(uint32_t h[5], const uint32_t powers[4][5], const uint8_t* m, size_t blocks,
+                    uint32_t hibit) {
+#if defined(__i386__) || defined(__x86_64__)
+  const CpuFeatures cpu = ActiveCpuFeatures();
+  size_t done = 0;
+  if (cpu.avx2 && blocks >= 4) {
+    done = blocks & ~size_t{3};
+    poly1305_simd::BlocksAvx2(h, powers, m, done, hibit);
+  }
+#if defined(__i386__)
+  if (cpu.sse2 && blocks - done >= 2) {
+    const size_t pairs = (blocks - done) & ~size_t{1};
+    if (cpu.avx2)
+      poly1305_simd::BlocksAvx(h, powers[0], powers[1], m + 16 * done, pairs, hibit);
+    else
+      poly1305_simd::BlocksSse2(h, powers[0], powers[1], m + 16 * done, pairs, hibit);
+    done += pairs;
+  }
+#endif
+  return done;
+#else
+  (void)h, (void)powers, (void)m, (void)blocks, (void)hibit;
+  return 0;
+#endif
+}
+
+}  // namespace
+
 Poly1305Context::~Poly1305Context() {
   Reset();
 }
@@ -17,7 +83,7 @@ Poly1305Context::~Poly1305Context() {
 void Poly1305Context::Reset() {
   Wipe(r_, sizeof r_);
   rSquare2_ = 0;
-  Wipe(rSquared26_, sizeof rSquared26_);
+  Wipe(powers26_, sizeof powers26_);
   Wipe(h_, sizeof h_);
   Wipe(pad_, sizeof pad_);
   Wipe(buffer_, sizeof buffer_);
@@ -58,6 +124,7 @@ void Poly1305Context::SetKey(const uint8_t key[32]) {
   uint64_t q0 = r_[0], q1 = r_[1], q2 = r_[2];
   MulMod(q0, q1, q2, r_[0], r_[1], r_[2]);
   r_[3] = q0, r_[4] = q1, rSquare2_ = q2;
+  Powers26(key, powers26_);
   for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
 }
 
@@ -68,6 +135,26 @@ void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, bool full) {
   const uint64_t q0 = r_[3], q1 = r_[4], q2 = rSquare2_;
   const uint64_t t1q = q1 * (5 << 2), t2q = q2 * (5 << 2);
   uint64_t h0 = h_[0], h1 = h_[1], h2 = h_[2];
+  if (blocks >= 4) {
+    // The vector path works on 26-bit limbs: h goes over and back, carried at both ends.
+    uint64_t c = h1 >> 44;
+    h1 &= kMask44, h2 += c;
+    uint32_t h26[5] = {static_cast<uint32_t>(h0 & 0x3FFFFFF),
+                       static_cast<uint32_t>(((h0 >> 26) | (h1 << 18)) & 0x3FFFFFF),
+                       static_cast<uint32_t>((h1 >> 8) & 0x3FFFFFF),
+                       static_cast<uint32_t>(((h1 >> 34) | (h2 << 10)) & 0x3FFFFFF),
+                       static_cast<uint32_t>(h2 >> 16)};
+    const size_t done = VectorBlocks(h26, powers26_, m, blocks, static_cast<uint32_t>(hibit >> 16));
+    if (done) {
+      h0 = h26[0] + (uint64_t{h26[1] & 0x3FFFF} << 26);
+      h1 = (uint64_t{h26[1]} >> 18) + (uint64_t{h26[2]} << 8) + (uint64_t{h26[3] & 0x3FF} << 34);
+      h2 = (uint64_t{h26[3]} >> 10) + (uint64_t{h26[4]} << 16);
+      c = h0 >> 44, h0 &= kMask44, h1 += c;
+      c = h1 >> 44, h1 &= kMask44, h2 += c;
+      m += 16 * done;
+      blocks -= done;
+    }
+  }
   // Pairs: h = (h + m1) r^2 + m2 r, one carry chain for two blocks.
   for (; blocks >= 2; blocks -= 2, m += 32) {
     uint64_t a0 = Load64LE(m), a1 = Load64LE(m + 8), b0 = Load64LE(m + 16), b1 = Load64LE(m + 24);
@@ -139,29 +226,6 @@ void Poly1305Context::Finish(uint8_t tag[16]) {
 
 // Five 26-bit limbs: the products fit 64 bits on 32-bit targets.
 
-namespace {
-
-// h = h * r modulo 2^130 - 5 on 26-bit limbs (h carried on entry and on return).
-void MulMod26(uint32_t h[5], const uint64_t r[5]) {
-  const uint64_t s1 = r[1] * 5, s2 = r[2] * 5, s3 = r[3] * 5, s4 = r[4] * 5;
-  const uint64_t h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
-  uint64_t d0 = h0 * r[0] + h1 * s4 + h2 * s3 + h3 * s2 + h4 * s1;
-  uint64_t d1 = h0 * r[1] + h1 * r[0] + h2 * s4 + h3 * s3 + h4 * s2;
-  uint64_t d2 = h0 * r[2] + h1 * r[1] + h2 * r[0] + h3 * s4 + h4 * s3;
-  uint64_t d3 = h0 * r[3] + h1 * r[2] + h2 * r[1] + h3 * r[0] + h4 * s4;
-  uint64_t d4 = h0 * r[4] + h1 * r[3] + h2 * r[2] + h3 * r[1] + h4 * r[0];
-  uint32_t c = static_cast<uint32_t>(d0 >> 26);
-  h[0] = static_cast<uint32_t>(d0) & 0x3FFFFFF;
-  d1 += c, c = static_cast<uint32_t>(d1 >> 26), h[1] = static_cast<uint32_t>(d1) & 0x3FFFFFF;
-  d2 += c, c = static_cast<uint32_t>(d2 >> 26), h[2] = static_cast<uint32_t>(d2) & 0x3FFFFFF;
-  d3 += c, c = static_cast<uint32_t>(d3 >> 26), h[3] = static_cast<uint32_t>(d3) & 0x3FFFFFF;
-  d4 += c, c = static_cast<uint32_t>(d4 >> 26), h[4] = static_cast<uint32_t>(d4) & 0x3FFFFFF;
-  h[0] += c * 5, c = h[0] >> 26, h[0] &= 0x3FFFFFF;
-  h[1] += c;
-}
-
-}  // namespace
-
 void Poly1305Context::SetKey(const uint8_t key[32]) {
   Reset();
   r_[0] = Load32LE(key) & 0x3FFFFFF;
@@ -169,32 +233,20 @@ void Poly1305Context::SetKey(const uint8_t key[32]) {
   r_[2] = (Load32LE(key + 6) >> 4) & 0x3FFC0FF;
   r_[3] = (Load32LE(key + 9) >> 6) & 0x3F03FFF;
   r_[4] = (Load32LE(key + 12) >> 8) & 0x00FFFFF;
-  for (int i = 0; i < 5; ++i) rSquared26_[i] = static_cast<uint32_t>(r_[i]);
-  MulMod26(rSquared26_, r_);
+  Powers26(key, powers26_);
   for (int i = 0; i < 4; ++i) pad_[i] = Load32LE(key + 16 + 4 * i);
 }
 
 void Poly1305Context::Blocks(const uint8_t* m, size_t blocks, bool full) {
   const uint32_t hibit = full ? 1u << 24 : 0;
-#if defined(__i386__)
-  // Pairs of blocks on SSE2 lanes (32 x 32-bit vector products), the odd one left below.
   if (blocks >= 2) {
-    const CpuFeatures cpu = ActiveCpuFeatures();
-    if (cpu.sse2) {
-      uint32_t h[5], r[5];
-      for (int i = 0; i < 5; ++i) h[i] = static_cast<uint32_t>(h_[i]);
-      for (int i = 0; i < 5; ++i) r[i] = static_cast<uint32_t>(r_[i]);
-      const size_t pairs = blocks & ~size_t{1};
-      if (cpu.avx2)
-        poly1305_simd::BlocksAvx(h, r, rSquared26_, m, pairs, hibit);
-      else
-        poly1305_simd::BlocksSse2(h, r, rSquared26_, m, pairs, hibit);
-      for (int i = 0; i < 5; ++i) h_[i] = h[i];
-      m += 16 * pairs;
-      blocks -= pairs;
-    }
+    uint32_t h[5];
+    for (int i = 0; i < 5; ++i) h[i] = static_cast<uint32_t>(h_[i]);
+    const size_t done = VectorBlocks(h, powers26_, m, blocks, hibit);
+    for (int i = 0; i < 5; ++i) h_[i] = h[i];
+    m += 16 * done;
+    blocks -= done;
   }
-#endif
   const uint64_t r0 = r_[0], r1 = r_[1], r2 = r_[2], r3 = r_[3], r4 = r_[4];
   const uint64_t s1 = r1 * 5, s2 = r2 * 5, s3 = r3 * 5, s4 = r4 * 5;
   uint32_t h0 = static_cast<uint32_t>(h_[0]), h1 = static_cast<uint32_t>(h_[1]),

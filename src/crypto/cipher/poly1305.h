@@ -20,8 +20,8 @@ class Poly1305Context {
   // r and the accumulator h in limbs: three of 44 bits where 128-bit products exist, else five
   // of 26 bits.
   uint64_t r_[5] = {};
-  uint64_t rSquare2_ = 0;        // the top limb of r^2 (its others are r_[3], r_[4])
-  uint32_t rSquared26_[5] = {};  // r^2 in 26-bit limbs (the 32-bit code's vector path)
+  uint64_t rSquare2_ = 0;         // the top limb of r^2 (its others are r_[3], r_[4])
+  uint32_t powers26_[4][5] = {};  // r, r^2, r^3, r^4 in 26-bit limbs (the vector paths)
   uint64_t h_[5] = {};
   uint32_t pad_[4] = {};
   uint8_t buffer_[16] = {};

@@ -1,7 +1,7 @@
-// The Poly1305 vector kernels called directly (each one the processor can run, whichever the
-// dispatch would choose) beside a plain block-by-block Horner chain on the same 26-bit limbs:
-// the same accumulator after every even block count from 2 to 40, for keys with all clamped
-// bits set and for random keys, from zero and from a running accumulator.
+// The Poly1305 vector kernels called directly (each one the processor can run, two and four
+// lanes, whichever the dispatch would choose) beside a plain block-by-block Horner chain on the
+// same 26-bit limbs: the same accumulator after every even block count from 2 to 40, for keys with
+// all clamped bits set and for random keys, from zero and from a running accumulator.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -86,8 +86,12 @@ TEST(Poly1305Kernels, EachKernelMatchesTheBlockByBlockChain) {
     const uint32_t r[5] = {Load32(key) & 0x3FFFFFF, (Load32(key + 3) >> 2) & 0x3FFFF03,
                            (Load32(key + 6) >> 4) & 0x3FFC0FF, (Load32(key + 9) >> 6) & 0x3F03FFF,
                            (Load32(key + 12) >> 8) & 0x00FFFFF};
-    uint32_t r2[5] = {r[0], r[1], r[2], r[3], r[4]};
-    MulMod(r2, r);
+    uint32_t powers[4][5];
+    for (int p = 0; p < 4; ++p) {
+      for (int i = 0; i < 5; ++i) powers[p][i] = p ? powers[p - 1][i] : r[i];
+      if (p) MulMod(powers[p], r);
+    }
+    const uint32_t* r2 = powers[1];
     for (size_t blocks = 2; blocks <= 40; blocks += 2) {
       for (bool running : {false, true}) {
         uint32_t start[5] = {};
@@ -104,6 +108,12 @@ TEST(Poly1305Kernels, EachKernelMatchesTheBlockByBlockChain) {
           kernel(h, r, r2, message.data(), blocks, 1u << 24);
           EXPECT_EQ(Canonical(h), Canonical(expected))
               << name << " key " << keyCase << " blocks " << blocks << " running " << running;
+        }
+        if (blocks % 4 == 0 && DetectedCpuFeatures().avx2) {
+          uint32_t h[5] = {start[0], start[1], start[2], start[3], start[4]};
+          poly1305_simd::BlocksAvx2(h, powers, message.data(), blocks, 1u << 24);
+          EXPECT_EQ(Canonical(h), Canonical(expected))
+              << "AVX2 key " << keyCase << " blocks " << blocks << " running " << running;
         }
       }
     }
