@@ -56,7 +56,7 @@ void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
 #if defined(__i386__)
   // Two 32-bit registers per word make the portable rounds slow; SSE2 lanes hold a whole word.
   const CpuFeatures cpu = ActiveCpuFeatures();
-  if (cpu.avx2) return sha512detail::CompressAvx(state, data, blocks, tavrel::kRoundConstants);
+  if (cpu.avx2) return sha512detail::CompressAvx2(state, data, blocks, tavrel::kRoundConstants);
   if (cpu.sse2) return sha512detail::CompressSse2(state, data, blocks, tavrel::kRoundConstants);
 #endif
   Sha2CompressPortable<Sha512Words>(state, data, blocks);

@@ -13,8 +13,8 @@ const uint64_t* RoundConstants();
 // The compression over 64-bit lanes of SSE2 registers (the 32-bit build's fast path); k: the 80
 // round constants.
 void CompressSse2(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
-// The same compiled for AVX (three-operand forms, no register copies).
-void CompressAvx(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
+// The state as four (a, e)-style pairs, Sigma0 and Sigma1 in one chain of AVX2 per-lane shifts.
+void CompressAvx2(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
 #endif
 
 }  // namespace tavrel::sha512detail

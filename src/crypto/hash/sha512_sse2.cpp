@@ -5,12 +5,12 @@
 #include "crypto/hash/sha512_kernels.h"
 
 #if defined(__i386__) || defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "crypto/hash/hash_bytes.h"
 
 // The helpers are always inlined, so that each entry point compiles them for its own
-// instruction set (AVX's three-operand forms save the copies SSE2's two-operand forms need).
+// instruction set (the AVX2 one below uses the schedule with VEX forms).
 #define TAVREL_SHA512_INLINE __attribute__((always_inline)) inline
 
 namespace tavrel::sha512detail {
@@ -135,13 +135,79 @@ __attribute__((target("sse2"))) void CompressSse2(uint64_t* state, const uint8_t
   Compress(state, data, blocks, k);
 }
 
-__attribute__((target("avx"))) void CompressAvx(uint64_t* state, const uint8_t* data,
-                                                std::size_t blocks, const uint64_t* k) {
-  Compress(state, data, blocks, k);
-}
-
 #undef SHA512_ROUND
 #undef SHA512_EIGHT
+
+// ---- AVX2: the state as four pairs (a, e), (b, f), (c, g), (d, h). AVX2's per-lane shift
+// counts give Sigma0(a) and Sigma1(e) in one chain, Maj and Ch come out of the same pairs, and
+// the four pairs with their temporaries fit the 8 registers of the 32-bit code.
+
+namespace {
+
+#define TAVREL_SHA512_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// (Sigma0(lane 0), Sigma1(lane 1)), from the shift chains of Sigma0 and Sigma1 above.
+TAVREL_SHA512_AVX2 V SigmaPair(V p) {
+  const V right = _mm_srlv_epi64(
+      _mm_xor_si128(_mm_srlv_epi64(_mm_xor_si128(_mm_srlv_epi64(p, _mm_set_epi64x(23, 5)), p),
+                                   _mm_set_epi64x(4, 6)),
+                    p),
+      _mm_set_epi64x(14, 28));
+  const V left = _mm_sllv_epi64(
+      _mm_xor_si128(_mm_sllv_epi64(_mm_xor_si128(_mm_sllv_epi64(p, _mm_set_epi64x(4, 6)), p),
+                                   _mm_set_epi64x(23, 5)),
+                    p),
+      _mm_set_epi64x(23, 25));
+  return _mm_xor_si128(right, left);
+}
+
+TAVREL_SHA512_AVX2 V PairOf(const uint64_t* low, const uint64_t* high) {
+  return _mm_unpacklo_epi64(LoadWord(low), LoadWord(high));
+}
+
+#undef TAVREL_SHA512_AVX2
+
+}  // namespace
+
+// One round on the pairs p0 = (a, e), p1 = (b, f), p2 = (c, g), p3 = (d, h); the new (a, e)
+// replaces p3, and the next round takes the names rotated.
+#define SHA512_PAIR_ROUND(p0, p1, p2, p3, i)                                                   \
+  {                                                                                            \
+    const V bc = _mm_xor_si128(p1, p2);                                                        \
+    const V ch = _mm_xor_si128(p2, _mm_and_si128(p0, bc));                                     \
+    const V maj = _mm_xor_si128(p1, _mm_and_si128(_mm_xor_si128(p0, p1), bc));                 \
+    /* lane 0: Sigma0(a) + Maj(a, b, c) = T2; lane 1: Sigma1(e) + Ch(e, f, g) */               \
+    const V f = _mm_add_epi64(SigmaPair(p0), _mm_blend_epi32(maj, ch, 0xC));                   \
+    /* lane 1: h + Sigma1(e) + Ch + W + K = T1 */                                              \
+    const V x = _mm_add_epi64(_mm_add_epi64(p3, f), _mm_broadcastq_epi64(LoadWord(wk + (i)))); \
+    p3 = _mm_add_epi64(_mm_unpackhi_epi64(x, x), _mm_unpacklo_epi64(f, p3)); /* T1+T2, T1+d */ \
+  }
+
+__attribute__((target("avx2"))) void CompressAvx2(uint64_t* state, const uint8_t* data,
+                                                  std::size_t blocks, const uint64_t* k) {
+  alignas(16) uint64_t wk[80];
+  while (blocks--) {
+    Schedule(data, k, wk);
+    V ae = PairOf(state + 0, state + 4), bf = PairOf(state + 1, state + 5);
+    V cg = PairOf(state + 2, state + 6), dh = PairOf(state + 3, state + 7);
+    for (int i = 0; i < 80; i += 4) {
+      SHA512_PAIR_ROUND(ae, bf, cg, dh, i + 0)
+      SHA512_PAIR_ROUND(dh, ae, bf, cg, i + 1)
+      SHA512_PAIR_ROUND(cg, dh, ae, bf, i + 2)
+      SHA512_PAIR_ROUND(bf, cg, dh, ae, i + 3)
+    }
+    const V out[4] = {ae, bf, cg, dh};
+    for (int i = 0; i < 4; ++i) {
+      const V sum = _mm_add_epi64(PairOf(state + i, state + 4 + i), out[i]);
+      _mm_storel_epi64(reinterpret_cast<V*>(state + i), sum);
+      _mm_storel_epi64(reinterpret_cast<V*>(state + 4 + i), _mm_unpackhi_epi64(sum, sum));
+    }
+    data += 128;
+  }
+  hashbytes::Wipe(wk, sizeof wk);
+}
+
+#undef SHA512_PAIR_ROUND
 
 }  // namespace tavrel::sha512detail
 

@@ -45,7 +45,9 @@ std::vector<uint8_t> Compressed(Kernel kernel, const std::vector<uint8_t>& padde
 
 TEST(Sha512Kernels, EachKernelGivesTheDigestOfPaddedMessages) {
   std::vector<std::pair<const char*, Kernel>> kernels = {{"SSE2", sha512detail::CompressSse2}};
-  if (DetectedCpuFeatures().avx2) kernels.push_back({"AVX", sha512detail::CompressAvx});
+  if (DetectedCpuFeatures().avx2) {
+    kernels.push_back({"AVX2", sha512detail::CompressAvx2});
+  }
   for (std::size_t blocks = 1; blocks <= 5; ++blocks) {
     // 17 bytes short of whole blocks: the 0x80 byte and the 128-bit length fill them.
     std::vector<uint8_t> message(128 * blocks - 17);
