@@ -24,6 +24,20 @@ class TextString : public ByteString {
   TextString* Clone() const;
 };
 
+// A text whose bytes are wiped before their memory is released whatever the ZeroMemory switch
+// says: for passwords, salts and keys held only while a derivation runs.
+class WipingString : public TextString {
+ public:
+  using TextString::TextString;
+  WipingString() = default;
+  ~WipingString() override {
+    // The whole capacity: a shorter value assigned later leaves older bytes beyond its end.
+    plat::WipeBytes(Data(), static_cast<std::size_t>(Capacity()) + 1);
+    Clear();
+  }
+  bool IsZeroMemoryOn() const override { return true; }
+};
+
 class AltTextString : public TextString {
  public:
   using TextString::TextString;
