@@ -29,7 +29,11 @@ class ProcessHeapObject {
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return plat::HeapAlloc(size);
   }
-  static void operator delete(void* block) noexcept { plat::HeapFree(block); }
+  // Sized, so that the whole object (of its dynamic type) is wiped before it goes back.
+  static void operator delete(void* block, std::size_t size) noexcept {
+    if (block) hashbytes::Wipe(block, size);
+    plat::HeapFree(block);
+  }
   static void operator delete(void* block, const std::nothrow_t&) noexcept {
     plat::HeapFree(block);
   }
