@@ -1,5 +1,7 @@
 #include "crypto/cipher/des.h"
 
+#include <utility>
+
 #include "crypto/cipher/cipher_bytes.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/cipher_tables.h"
@@ -10,20 +12,19 @@ using namespace cipher_bytes;
 
 namespace {
 
-constexpr uint8_t kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,
-                             62, 54, 46, 38, 30, 22, 14, 6,  64, 56, 48, 40, 32, 24, 16, 8,
-                             57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35, 27, 19, 11, 3,
-                             61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
+constexpr uint8_t kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+                             62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+                             57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+                             61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
 constexpr uint8_t kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                             2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
 constexpr uint8_t kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18,
                               10, 2,  59, 51, 43, 35, 27, 19, 11, 3,  60, 52, 44, 36,
                               63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
                               14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
-constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
-                              23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-                              41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
-                              44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr uint8_t kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                              26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                              51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 constexpr uint8_t kRotations[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
 // Output bit j (numbered from 1 at the top of outBits) is input bit table[j] (from 1 at the top
@@ -72,13 +73,16 @@ uint64_t ByteTablePermute(const uint64_t (*table)[256], uint64_t x) {
 
 }  // namespace
 
-DESContext::~DESContext() { Wipe(subkeys_, sizeof subkeys_); }
+DESContext::~DESContext() {
+  Wipe(subkeys_, sizeof subkeys_);
+}
 
 int DESContext::SetKey(const uint8_t* key, int32_t length, bool, int) {
   if (length != 8) return kCipherBadKeySize;
   DesTables();
   uint64_t cd = Permute(Load64BE(key), kPC1, 56, 64);
-  uint32_t c = static_cast<uint32_t>(cd >> 28) & 0x0FFFFFFF, d = static_cast<uint32_t>(cd) & 0x0FFFFFFF;
+  uint32_t c = static_cast<uint32_t>(cd >> 28) & 0x0FFFFFFF,
+           d = static_cast<uint32_t>(cd) & 0x0FFFFFFF;
   for (int r = 0; r < 16; ++r) {
     for (int n = 0; n < kRotations[r]; ++n) {
       c = ((c << 1) | (c >> 27)) & 0x0FFFFFFF;
@@ -104,6 +108,42 @@ uint64_t DESContext::Crypt(uint64_t block, bool decrypt) const {
     r = next;
   }
   return ByteTablePermute(t.fp, (uint64_t{r} << 32) | l);
+}
+
+uint64_t DESContext::CryptSalted(uint64_t block, uint32_t salt, int32_t count) const {
+  const Tables& t = DesTables();
+  // Salt bit k exchanges expansion outputs k and k + 24: bit 23 - k of the two 24-bit halves.
+  uint32_t mask = 0;
+  for (int k = 0; k < 12; ++k) {
+    if ((salt >> k) & 1) mask |= 1u << (23 - k);
+  }
+  const bool decrypt = count < 0;
+  const int64_t iterations = decrypt ? -int64_t{count} : count;
+  uint64_t x = ByteTablePermute(t.ip, block);
+  uint32_t l = static_cast<uint32_t>(x >> 32), r = static_cast<uint32_t>(x);
+  for (int64_t n = 0; n < iterations; ++n) {
+    for (int round = 0; round < 16; ++round) {
+      const uint8_t* k = subkeys_[decrypt ? 15 - round : round];
+      uint32_t hi = 0, lo = 0;
+      for (int i = 0; i < 4; ++i) {
+        hi = (hi << 6) | (Rotr32(r, (27 - 4 * i) & 31) & 0x3F);
+        lo = (lo << 6) | (Rotr32(r, (27 - 4 * (i + 4)) & 31) & 0x3F);
+      }
+      const uint32_t swap = (hi ^ lo) & mask;
+      hi ^= swap;
+      lo ^= swap;
+      uint32_t f = 0;
+      for (int i = 0; i < 4; ++i) {
+        f ^= t.sp[i][((hi >> (18 - 6 * i)) & 0x3F) ^ k[i]];
+        f ^= t.sp[i + 4][((lo >> (18 - 6 * i)) & 0x3F) ^ k[i + 4]];
+      }
+      const uint32_t next = l ^ f;
+      l = r;
+      r = next;
+    }
+    std::swap(l, r);
+  }
+  return ByteTablePermute(t.fp, (uint64_t{l} << 32) | r);
 }
 
 int DESContext::EncryptBlock(const uint8_t* in, uint8_t* out) {

@@ -19,6 +19,11 @@ class DESContext : public BlockCipher {
 
   // The 64-bit block through the 16 rounds with the schedule in either order.
   uint64_t Crypt(uint64_t block, bool decrypt) const;
+  // The crypt(3) form: |count| iterations of the 16 rounds between one initial and one final
+  // permutation, each iteration continuing from the last (a negative count runs the schedule
+  // backwards). For every set bit k (0 to 11) of salt, outputs k and k + 24 of the expansion
+  // are exchanged in every round. Salt 0 and a count of 1 or -1 is plain DES.
+  uint64_t CryptSalted(uint64_t block, uint32_t salt, int32_t count) const;
 
  private:
   uint8_t subkeys_[16][8] = {};  // eight 6-bit pieces per round

@@ -28,6 +28,18 @@ class GCMContext {
   // compares that many bytes with the expected tag in tag (constant time); 1000 on a difference.
   int Done(uint8_t* tag, int32_t& tagLength, bool encrypting);
 
+  // A whole message on a context that Init has just keyed: IV, associated data, text, tag. The
+  // first failing step's code is returned at once. Encrypting writes length bytes of ciphertext
+  // and min(tagLength, 16) tag bytes, reported back through tagLength.
+  int EncryptMessage(const uint8_t* iv, int32_t ivLength, const uint8_t* aad, int32_t aadLength,
+                     const uint8_t* plaintext, int32_t length, uint8_t* ciphertext, uint8_t* tag,
+                     int32_t& tagLength);
+  // Decrypting checks min(tagLength, 16) bytes of the expected tag (a tag length below 1 is
+  // refused with 2009); on a mismatch (1000) the plaintext output is zeroed over its length.
+  int DecryptMessage(const uint8_t* iv, int32_t ivLength, const uint8_t* aad, int32_t aadLength,
+                     const uint8_t* ciphertext, int32_t length, const uint8_t* expectedTag,
+                     int32_t tagLength, uint8_t* plaintext);
+
  private:
   int FinishIV();
   void FinishAAD();

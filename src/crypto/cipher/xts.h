@@ -30,11 +30,17 @@ class XTSContext {
   // whole number of blocks, sets length to 0 and returns 2003.
   int Process(const uint8_t* in, int32_t& length, uint8_t* out, bool final);
 
+  // One data unit in place, numbered unitHigh * 2^32 + unitLow, with ciphertext stealing for a
+  // partial last block: the result of Process (0, or 2003 for fewer than 16 bytes).
+  int EncryptDataUnit(uint8_t* data, int32_t length, uint32_t unitLow, uint32_t unitHigh);
+  int DecryptDataUnit(uint8_t* data, int32_t length, uint32_t unitLow, uint32_t unitHigh);
+
  private:
   int ComputeTweak();
   int CryptBlock(const uint8_t* in, uint8_t* out, const uint8_t* tweak);
   // After a block: the next tweak inside the unit, or the next unit's tweak at its end.
   int Advance();
+  int CryptDataUnit(uint8_t* data, int32_t length, uint64_t unit, bool encrypting);
 
   AESContext data_;
   AESContext tweakKey_;

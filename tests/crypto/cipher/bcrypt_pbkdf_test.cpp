@@ -66,7 +66,7 @@ TEST_F(BcryptPBKDFTest, EqualsPythonBcryptKdf) {
   cases.push_back({"password", Bytes(8, 's'), 1});  // another salt length
   test::PeerDir dir(test::CurrentTestName());
   {
-    std::ofstream f(dir.Host("cases.txt"));
+    std::ofstream f(dir.Host("cases.txt"), std::ios::binary);
     for (const Case& c : cases) {
       f << ToHex(reinterpret_cast<const uint8_t*>(c.password.data()), c.password.size()) << " "
         << ToHex(c.salt) << " " << c.rounds << "\n";
