@@ -10,7 +10,9 @@
 #include "crypto/cng/cng_xts.h"
 #include "crypto/hash/hmac_object.h"
 #include "crypto/hash/internal_hash.h"
+#include "crypto/hash/heap_new.h"
 #include "crypto/symmetric_cipher.h"
+#include "crypto/umac.h"
 #include "platform/cng_functions.h"
 
 namespace tavrel {
@@ -119,10 +121,12 @@ void CryptoProvider::Release() {
   delete mac_;
   delete cipher_;
   delete xts_;
+  HeapDelete(umac_);
   hash_ = nullptr;
   mac_ = nullptr;
   cipher_ = nullptr;
   xts_ = nullptr;
+  umac_ = nullptr;
   engineIsCNG_ = false;
   id_ = -1;
   mode_ = 0;
@@ -233,6 +237,13 @@ int CryptoProvider::SelectCipherByName(const char* name, const uint8_t* key, int
                                        const char* options) {
   return SelectCipher(CipherIdFromName(name), key, keyLength, iv, ivLength, decrypt, blockMode,
                       padding, mode, options);
+}
+
+int CryptoProvider::SelectUMAC(const uint8_t* key, int32_t keyLength, int32_t tagBits) {
+  if (int refused = ResolveMode(52, 0, false, kKindUMAC)) return refused;
+  if (mode_ == 1) return kProviderNoCNGAlgorithm;
+  if (!umac_ && !(umac_ = HeapNew<UMACContext>())) return OutOfMemory();
+  return umac_->SetKey(key, keyLength, tagBits);
 }
 
 int CryptoProvider::SelectXTS(const uint8_t* key, int32_t keyLength, int32_t dataUnitLength) {

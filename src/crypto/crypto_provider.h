@@ -22,6 +22,7 @@
 namespace tavrel {
 
 class CNGXTSContext;
+class UMACContext;
 
 extern const char kFIPSCipherRefusedFormat[];  // "The symmetrical algorithm %s is not ..."
 extern const char kCNGModeNotSupportedText[];
@@ -71,6 +72,9 @@ class CryptoProvider : public EngineBase {
   int SelectCipherByName(const char* name, const uint8_t* key, int32_t keyLength, const uint8_t* iv,
                          int32_t ivLength, int32_t decrypt, int32_t blockMode, int32_t padding,
                          int32_t mode, const char* options);
+  // UMAC with AES-128 (id 52, the own code): a 16-byte key (2005 otherwise) and tag bits 32, 64,
+  // 96 or 128 (-1 otherwise).
+  int SelectUMAC(const uint8_t* key, int32_t keyLength, int32_t tagBits);
   // AES-XTS through CNG (id 53).
   int SelectXTS(const uint8_t* key, int32_t keyLength, int32_t dataUnitLength);
 
@@ -90,13 +94,14 @@ class CryptoProvider : public EngineBase {
   MACEngine* MAC() const { return mac_; }
   CipherEngine* Cipher() const { return cipher_; }
   CNGXTSContext* XTS() const { return xts_; }
+  UMACContext* UMAC() const { return umac_; }
   // Whether the engine held is one of CNG's.
   bool HoldsCNGEngine() const { return engineIsCNG_; }
 
  private:
   // Steps 1 to 5 of every selection; returns 0 or the refusal. resolved receives the mode.
   int ResolveMode(int32_t id, int32_t requested, bool cngCanServe, CryptoKind kind);
-  bool HoldsEngine() const { return hash_ || mac_ || cipher_ || xts_; }
+  bool HoldsEngine() const { return hash_ || mac_ || cipher_ || xts_ || umac_; }
   int OutOfMemory();
 
   int32_t id_ = -1;
@@ -105,6 +110,7 @@ class CryptoProvider : public EngineBase {
   MACEngine* mac_ = nullptr;
   CipherEngine* cipher_ = nullptr;
   CNGXTSContext* xts_ = nullptr;
+  UMACContext* umac_ = nullptr;
   bool engineIsCNG_ = false;
 };
 
