@@ -383,8 +383,7 @@ TEST_F(CipherOneShotTest, CBCDecryptorRefusesBadPaddingAndFailingBlocks) {
     EXPECT_EQ(out.Length(), 0);
   }
   // A 17-byte key: every operation returns the provider's code and changes nothing.
-  const int expected =
-      test::CNGLoaded() ? int{kProviderCNGBadKeyLength} : int{kCipherBadKeySize};
+  const int expected = test::CNGLoaded() ? int{kProviderCNGBadKeyLength} : int{kCipherBadKeySize};
   const Bytes badKey(17, 0x01);
   AESCounterKeystream stream;
   stream.key.Assign(badKey.data(), 17);
