@@ -2,11 +2,11 @@
 #include "crypto/cipher/crypt_des.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "crypto/cipher/cipher_bytes.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/des.h"
+#include "platform/once.h"
 
 namespace tavrel {
 
@@ -22,8 +22,8 @@ struct CryptTables {
 
 const CryptTables& Tables() {
   static CryptTables tables;
-  static std::once_flag once;
-  std::call_once(once, [] {
+  static plat::OnceFlag once;
+  plat::CallOnce(once, [] {
     std::memset(tables.value, 0, sizeof tables.value);
     for (int i = 0; i < 64; ++i)
       tables.value[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
