@@ -1,28 +1,12 @@
 #include "core/codec/utf_coder_streams.h"
 
+#include "core/codec/stream_coder_rules.h"
 #include "core/codec/utf7_coder.h"
 #include "core/codec/utf8_coder.h"
 #include "platform/codepage.h"
 
 namespace tavrel {
 namespace {
-
-// The end of a coding: the source's error if set, else the sink's (a decoder takes "no further
-// part" of its source as the end); both are cleared as they are read.
-int FinishCoding(CodecStream& source, CodecStream& sink, bool decoder) {
-  int code = source.ErrorCode;
-  if (decoder && code == kCodecNoMoreParts) code = 0;
-  if (!code) code = sink.ErrorCode;
-  source.ErrorCode = 0;
-  sink.ErrorCode = 0;
-  if (code) source.FinalReports = 0;
-  return code;
-}
-
-int Fail(CodecStream& source, int code) {
-  source.FinalReports = 0;
-  return code;
-}
 
 int WriteAll(CodecStream& sink, const ByteString& bytes) {
   // A length of 0 would mean a zero-terminated text to the sink.
@@ -67,7 +51,7 @@ int CodePieces(CodecStream& source, CodecStream& sink, int32_t readPage, int32_t
     ByteString out;
     int result = code(buffer, whole, codePage, out);
     if (!result) result = WriteAll(sink, out);
-    if (result) return Fail(source, result);
+    if (result) return FailCoding(source, result);
     carried = length - whole;
     for (int32_t i = 0; i < carried; ++i) buffer[i] = buffer[whole + i];
     if (n == 0) break;
@@ -92,7 +76,7 @@ int UTF7EncodeStream(CodecStream& source, CodecStream& sink, bool modified, int3
   int result = ReadWhole(source, all);
   if (!result) result = UTF7Encode(all.CStr(), all.Length(), modified, codePage, out);
   if (!result && !sink.ErrorCode) result = WriteAll(sink, out);
-  if (result) return Fail(source, result);
+  if (result) return FailCoding(source, result);
   return FinishCoding(source, sink, false);
 }
 
@@ -102,7 +86,7 @@ int UTF7DecodeStream(CodecStream& source, CodecStream& sink, bool modified, int3
   int result = ReadWhole(source, all);
   if (!result) result = UTF7Decode(all.CStr(), all.Length(), modified, codePage, out);
   if (!result && !sink.ErrorCode) result = WriteAll(sink, out);
-  if (result) return Fail(source, result);
+  if (result) return FailCoding(source, result);
   return FinishCoding(source, sink, true);
 }
 
