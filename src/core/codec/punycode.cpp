@@ -98,4 +98,67 @@ int PunycodeEncode(char* output, int32_t* size, const char16_t* units, int32_t c
   return 0;
 }
 
+int PunycodeDecode(char16_t* output, int32_t* size, const char* text) {
+  const int32_t capacity = output && size ? *size / 2 : 0;
+  if (size) *size = 0;
+  if (!text || !*text) return 0;
+  int32_t length = 0;
+  int32_t delimiter = -1;
+  for (; text[length]; ++length)
+    if (text[length] == '-') delimiter = length;
+
+  // The units decoded so far; only the first capacity of them are stored. An insertion moves
+  // the stored units after its place up by one, so every unit lands where the full text has it.
+  int32_t count = 0;
+  auto insert = [&](int32_t at, char16_t unit) {
+    if (at < capacity) {
+      int32_t last = count < capacity ? count : capacity - 1;
+      for (int32_t j = last; j > at; --j) output[j] = output[j - 1];
+      output[at] = unit;
+    }
+    ++count;
+  };
+  int32_t in = 0;
+  if (delimiter > 0) {
+    for (int32_t j = 0; j < delimiter; ++j)
+      insert(count, static_cast<char16_t>(static_cast<uint8_t>(text[j])));
+    in = delimiter + 1;
+  }
+
+  uint32_t n = kInitialN;
+  uint32_t i = 0;
+  int32_t bias = kInitialBias;
+  auto fail = [&] {
+    if (size) *size = count * 2;
+    return -1;
+  };
+  while (in < length) {
+    uint32_t oldi = i;
+    uint32_t w = 1;
+    for (int32_t k = kBase;; k += kBase) {
+      if (in >= length) return fail();
+      uint32_t digit = static_cast<uint32_t>(PunycodeDigitValue(static_cast<uint8_t>(text[in++])));
+      if (digit >= static_cast<uint32_t>(kBase)) return fail();
+      if (digit > (kMaxInt - i) / w) return fail();
+      i += digit * w;
+      int32_t t = k <= bias ? kTMin : (k >= bias + kTMax ? kTMax : k - bias);
+      uint32_t ut = static_cast<uint32_t>(t);
+      if (digit < ut) break;
+      if (w > kMaxInt / (kBase - ut)) return fail();
+      w *= kBase - ut;
+    }
+    uint32_t points = static_cast<uint32_t>(count) + 1;
+    bias = PunycodeAdapt(static_cast<int32_t>(i - oldi), static_cast<int32_t>(points), oldi == 0);
+    if (i / points > kMaxInt - n) return fail();
+    n += i / points;
+    i %= points;
+    // The result is a 16-bit unit; a larger value cannot be one.
+    if (n > 0xFFFF || count >= 0x3FFFFFFF) return fail();
+    insert(static_cast<int32_t>(i), static_cast<char16_t>(n));
+    ++i;
+  }
+  if (size) *size = count * 2;
+  return 0;
+}
+
 }  // namespace tavrel
