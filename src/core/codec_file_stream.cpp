@@ -62,6 +62,7 @@ int CodecFileStream::AllocateBuffer(int64_t size) {
 
 int CodecFileStream::Open(const char* name, int access, int binary, int64_t sizeHint) {
   Close();
+  Processed = 0;  // a stream opened again counts from the start
   Access = access;
   Binary = binary;
   if (!name || std::strlen(name) > static_cast<size_t>(kMaxPath)) return kCodecNameTooLong;
@@ -112,7 +113,7 @@ int CodecFileStream::Open(const char* name, int access, int binary, int64_t size
 
 int CodecFileStream::NextRawByte() {
   if (Processed >= TotalSize_) return -1;
-  if (BufferPosition >= BufferUsed) {
+  while (BufferPosition >= BufferUsed) {
     uint32_t read = 0;
     if (File == plat::kInvalidFile ||
         !plat::ReadFile(File, Buffer, static_cast<uint32_t>(BufferSize), &read)) {
@@ -121,7 +122,14 @@ int CodecFileStream::NextRawByte() {
     }
     BufferUsed = static_cast<int32_t>(read);
     BufferPosition = 0;
-    if (read == 0) return -1;
+    if (read > 0) break;
+    // The end of one file of a split set: reading goes on with the next part, and the last
+    // part ends the data with 17.
+    if (!Split) return -1;
+    if (int result = NextPart()) {
+      SetError(result);
+      return -1;
+    }
   }
   ReportProgress(1);
   return Buffer[BufferPosition++];

@@ -244,4 +244,16 @@ int CodecBufferStream::PutChar(uint8_t byte) {
   return 0;
 }
 
+int CodecBufferStream::Write(const void* data, int32_t length) {
+  if (length == 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
+  if (ErrorCode) return ErrorCode;
+  if (Text->Append(data, length) != 0) {
+    SetError(kResultOutOfMemory);
+    return ErrorCode;
+  }
+  TotalSize_ = Text->Length();
+  ReportProgress(length);
+  return 0;
+}
+
 }  // namespace tavrel

@@ -118,6 +118,8 @@ class CodecBufferStream : public CodecStream {
   int32_t ReadBlock(void* buffer, int32_t n) override;
   int32_t ReadLine(void* buffer, int32_t max) override;
   int PutChar(uint8_t byte) override;
+  // Appends the bytes at once.
+  int Write(const void* data, int32_t length) override;
 
  private:
   ByteString* Text;

@@ -104,16 +104,21 @@ TEST_F(CodecFileStreamTest, SplitOutputNumbersItsPartFiles) {
   ASSERT_EQ(ReadFileToBytes(Path("out001.B64").c_str(), content), 0);
   EXPECT_STREQ(content.CStr(), "part one");
 
-  // Reading the set: the total covers every part, NextPart moves on until none is left.
+  // Reading the set: the total covers every part, NextPart moves on until none is left, and
+  // reads go on from one part into the next by themselves.
   CodecFileStream in(nullptr, nullptr, 0, &counter, 1, 65001);
   ASSERT_EQ(in.Open(Path("out??.txt").c_str(), kCodecAccessRead, 1, 0), kCodecOpenReadFailed);
   ASSERT_EQ(in.Open(Path("out???.txt").c_str(), kCodecAccessRead, 1, 0), 0);
   EXPECT_EQ(in.TotalSize(), 17);
   char buffer[32];
-  EXPECT_EQ(in.ReadBlock(buffer, 32), 9);
+  EXPECT_EQ(in.ReadBlock(buffer, 9), 9);
   ASSERT_EQ(in.NextPart(), 0);
   EXPECT_EQ(in.ReadBlock(buffer, 32), 8);
   EXPECT_EQ(in.NextPart(), kCodecNoMoreParts);
+  EXPECT_EQ(counter, 1);
+  ASSERT_EQ(in.Open(Path("out???.txt").c_str(), kCodecAccessRead, 1, 0), 0);
+  EXPECT_EQ(in.ReadBlock(buffer, 32), 17);
+  EXPECT_EQ(std::string(buffer, 17), "part zeropart one");
   EXPECT_EQ(counter, 1);
 }
 
