@@ -22,6 +22,7 @@ packages=(
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
   unzip libxml2-utils libxml2-dev
   argon2 libargon2-dev python3-bcrypt openssh-client
+  sharutils uudeview nkf
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include "core/codec/idn.h"
 #include "core/codec/stream_coders.h"
 #include "core/codec/utf_coder_streams.h"
+#include "core/codec/uu_coding.h"
+#include "core/codec/yenc.h"
 #include "core/codec_file_stream.h"
 #include "core/config_setting.h"
 #include "core/events/event_fire.h"
@@ -267,7 +269,17 @@ int Encoder::Decode() {
   CodecStream& in = *source;
   CodecStream& out = *sink;
   int result = 0;
+  // A name read from the data is put into DecodedFile only when that names the output file or
+  // folder; memory and stream output leave it alone.
+  TextString scratch;
+  TextString& decodedName = (!OutputStream && !DecodedFile.IsEmpty()) ? DecodedFile : scratch;
   switch (Format) {
+    case 0:
+      result = UUDecoder(in, out, decodedName, FileName, StrictUUDecode != 0, FileMode, false);
+      break;
+    case 5:
+      result = YEncDecode(in, out, FileName);
+      break;
     case 1:
     case 14:
       result = Base64DecodeStream(in, out, RequireBase64Chars != 0, Format == 14);
@@ -363,6 +375,29 @@ int Encoder::Encode() {
   const int32_t limit = MaxFileSize;
   int result = 0;
   switch (Format) {
+    case 0: {
+      if (FileName.IsEmpty()) {
+        const char* path = DecodedFile.CStr();
+        const char* base = path;
+        for (const char* p = path; *p; ++p)
+          if (*p == '\\' || *p == '/') base = p + 1;
+        FileName.AssignCStr(base);
+      }
+      uint32_t parts = 0;
+      if (!EncodedFile.IsEmpty() && MaxFileSize != 0) {
+        const uint32_t partSize = static_cast<uint32_t>(MaxFileSize);
+        parts =
+            partSize <= 244u
+                ? 1u
+                : (UUEncodedSizeWithName(size, FileName.CStr()) - 135u) / (partSize - 244u) + 1u;
+      }
+      result = UUEncodeMultipart(in, out, FileName.CStr(), FileMode, static_cast<uint16_t>(parts),
+                                 MaxFileSize);
+      break;
+    }
+    case 5:
+      result = YEncEncode(in, out, EncodedFile.CStr(), MaxFileSize);
+      break;
     case 1:
     case 14:
       result = Base64EncodeStream(in, out, limit, Base64LineBreak != 0, true, Format == 14);

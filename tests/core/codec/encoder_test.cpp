@@ -156,13 +156,15 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     uint16_t format;
     const std::string* data;
   };
-  const Case cases[] = {{1, &binary}, {2, &binary},  {3, &binary},  {8, &binary}, {11, &text},
-                        {12, &text},  {13, &binary}, {14, &binary}, {16, &text}};
+  const Case cases[] = {{0, &binary},  {1, &binary},  {2, &binary}, {3, &binary},
+                        {5, &binary},  {8, &binary},  {11, &text},  {12, &text},
+                        {13, &binary}, {14, &binary}, {16, &text}};
   for (const Case& c : cases) {
     const std::string& data = *c.data;
     Encoder e;
     e.Format = c.format;
     e.CodePage = 65001;
+    e.FileName.AssignCStr("data.bin");
     std::string encoded, decoded;
     ASSERT_EQ(EncodeInMemory(e, data, encoded), 0) << c.format;
     ASSERT_EQ(DecodeInMemory(e, encoded, decoded), 0) << c.format;
@@ -172,6 +174,7 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     Encoder f;
     f.Format = c.format;
     f.CodePage = 65001;
+    f.FileName.AssignCStr("data.bin");
     f.Overwrite = 1;
     std::string plain = dir + "/plain" + std::to_string(c.format);
     std::string coded = dir + "/coded" + std::to_string(c.format);
@@ -179,7 +182,8 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     SetText(f.DecodedFile, plain);
     SetText(f.EncodedFile, coded);
     ASSERT_EQ(f.Run(kEncoderEncode), 0) << c.format;
-    EXPECT_TRUE(Slurp(coded) == encoded) << c.format;
+    // yEnc names the encoded file in its header.
+    if (c.format != 5) EXPECT_TRUE(Slurp(coded) == encoded) << c.format;
     SetText(f.DecodedFile, plain + ".back");
     ASSERT_EQ(f.Run(kEncoderDecode), 0) << c.format;
     // URL decoding writes its file in text mode.
@@ -193,6 +197,7 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     Encoder s;
     s.Format = c.format;
     s.CodePage = 65001;
+    s.FileName.AssignCStr("data.bin");
     MemoryDataStream input(data.data(), static_cast<int32_t>(data.size())), output, back;
     s.InputStream = &input;
     s.OutputStream = &output;
