@@ -6,6 +6,7 @@
 
 #include "core/codec/encoder_sizes.h"
 #include "core/codec/idn.h"
+#include "core/codec/iso2022jp.h"
 #include "core/codec/stream_coders.h"
 #include "core/codec/utf_coder_streams.h"
 #include "core/codec/uu_coding.h"
@@ -280,6 +281,9 @@ int Encoder::Decode() {
     case 5:
       result = YEncDecode(in, out, FileName);
       break;
+    case 4:
+      result = ISO2022JPDecodeStream(in, out);
+      break;
     case 1:
     case 14:
       result = Base64DecodeStream(in, out, RequireBase64Chars != 0, Format == 14);
@@ -397,6 +401,9 @@ int Encoder::Encode() {
     }
     case 5:
       result = YEncEncode(in, out, EncodedFile.CStr(), MaxFileSize);
+      break;
+    case 4:
+      result = ISO2022JPEncodeStream(in, out, MaxFileSize);
       break;
     case 1:
     case 14:
