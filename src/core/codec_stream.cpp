@@ -30,6 +30,19 @@ int CodecStream::Write(const void* data, int32_t length) {
   return 0;
 }
 
+int32_t CodecStream::LineLength(const uint8_t* data, int64_t available, int32_t max) {
+  int64_t limit = max - 1;
+  if (available < limit) limit = available;
+  if (limit <= 0) return 0;
+  const size_t n = static_cast<size_t>(limit);
+  const void* lf = std::memchr(data, '\n', n);
+  const void* zero =
+      std::memchr(data, 0, lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - data) : n);
+  const void* end = zero ? zero : lf;
+  return end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - data + 1)
+             : static_cast<int32_t>(limit);
+}
+
 void CodecStream::ReportProgress(int64_t n) {
   Processed += n;
   if (PercentStep == 0) return;
@@ -182,13 +195,10 @@ int32_t CodecMemoryStream::ReadBlock(void* buffer, int32_t n) {
 }
 
 int32_t CodecMemoryStream::ReadLine(void* buffer, int32_t max) {
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  int32_t count = 0;
-  while (count < max - 1 && Processed < TotalSize_) {
-    uint8_t byte = Block[Processed];
-    ReportProgress(1);
-    out[count++] = byte;
-    if (byte == '\n' || byte == 0) break;
+  int32_t count = LineLength(Block + Processed, TotalSize_ - Processed, max);
+  if (count > 0) {
+    std::memcpy(buffer, Block + Processed, static_cast<size_t>(count));
+    ReportProgress(count);
   }
   return count;
 }
@@ -222,18 +232,30 @@ int32_t CodecBufferStream::ReadBlock(void* buffer, int32_t n) {
 }
 
 int32_t CodecBufferStream::ReadLine(void* buffer, int32_t max) {
-  uint8_t* out = static_cast<uint8_t*>(buffer);
-  int32_t count = 0;
-  while (count < max - 1 && Processed < Text->Length()) {
-    uint8_t byte = static_cast<uint8_t>((*Text)[static_cast<int32_t>(Processed)]);
-    ReportProgress(1);
-    out[count++] = byte;
-    if (byte == '\n' || byte == 0) break;
+  const uint8_t* at = Text->Bytes() + Processed;
+  int32_t count = LineLength(at, Text->Length() - Processed, max);
+  if (count > 0) {
+    std::memcpy(buffer, at, static_cast<size_t>(count));
+    ReportProgress(count);
   }
   return count;
 }
 
+CodecBufferStream::CodecBufferStream(ByteString* text, ReplaceTag, int64_t sizeHint)
+    : CodecStream(nullptr, nullptr, 0), Text(text), Written(0) {
+  // The hint only saves growing; a string that cannot have it yet grows as it is written.
+  if (sizeHint > text->Length() && sizeHint < INT32_MAX)
+    text->SetData(static_cast<int32_t>(sizeHint), nullptr);
+}
+
+int CodecBufferStream::Close() {
+  if (Written >= 0 && Written < Text->Length())
+    Text->SetData(static_cast<int32_t>(Written), nullptr);
+  return 0;
+}
+
 int CodecBufferStream::PutChar(uint8_t byte) {
+  if (Written >= 0) return Write(&byte, 1) ? -1 : 0;
   if (ErrorCode) return -1;
   if (Text->AppendByte(byte) != 0) {
     SetError(kResultOutOfMemory);
@@ -247,6 +269,20 @@ int CodecBufferStream::PutChar(uint8_t byte) {
 int CodecBufferStream::Write(const void* data, int32_t length) {
   if (length == 0) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
   if (ErrorCode) return ErrorCode;
+  if (Written >= 0) {
+    const int64_t end = Written + length;
+    if (end > Text->Length()) {
+      if (end > INT32_MAX || Text->SetData(static_cast<int32_t>(end), nullptr) != 0) {
+        SetError(kResultOutOfMemory);
+        return ErrorCode;
+      }
+    }
+    std::memcpy(Text->Data() + Written, data, static_cast<size_t>(length));
+    Written = end;
+    TotalSize_ = Written;
+    ReportProgress(length);
+    return 0;
+  }
   if (Text->Append(data, length) != 0) {
     SetError(kResultOutOfMemory);
     return ErrorCode;

@@ -49,6 +49,9 @@ class CodecStream {
   virtual int64_t TotalSize() { return TotalSize_; }
 
   void ReportProgress(int64_t n);
+  // The length of the line at data as ReadLine takes it: up to max - 1 of the available bytes,
+  // ending after the first LF or zero byte.
+  static int32_t LineLength(const uint8_t* data, int64_t available, int32_t max);
   int WriteText(const void* text, int32_t length) { return CodecStream::Write(text, length); }
   bool AtEnd() const { return Processed >= TotalSize_; }
   // Keeps the first error.
@@ -115,14 +118,23 @@ class CodecBufferStream : public CodecStream {
  public:
   explicit CodecBufferStream(ByteString* text, CodecProgressCallback callback = nullptr,
                              void* context = nullptr, uint16_t step = 0);
+  ~CodecBufferStream() override { Close(); }
+  // A sink that replaces the content: writing starts over the old bytes (reusing their memory),
+  // room for sizeHint bytes is made at once, and Close cuts the string to what was written.
+  static constexpr struct ReplaceTag {
+  } kReplace{};
+  CodecBufferStream(ByteString* text, ReplaceTag, int64_t sizeHint);
   int32_t ReadBlock(void* buffer, int32_t n) override;
   int32_t ReadLine(void* buffer, int32_t max) override;
   int PutChar(uint8_t byte) override;
-  // Appends the bytes at once.
+  // Stores the bytes at once.
   int Write(const void* data, int32_t length) override;
+  int Close() override;
 
  private:
   ByteString* Text;
+  // Replacing: the bytes written so far; -1 when appending.
+  int64_t Written = -1;
 };
 
 }  // namespace tavrel

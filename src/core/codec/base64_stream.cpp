@@ -15,13 +15,24 @@ bool IsBlank(uint8_t c) {
   return c == ' ' || c == '\t';
 }
 
+struct Base64Table {
+  int8_t values[256];
+  constexpr explicit Base64Table(bool urlSafe) : values() {
+    for (int c = 0; c < 256; ++c) values[c] = -1;
+    for (int v = 0; v < 26; ++v) {
+      values['A' + v] = static_cast<int8_t>(v);
+      values['a' + v] = static_cast<int8_t>(v + 26);
+    }
+    for (int v = 0; v < 10; ++v) values['0' + v] = static_cast<int8_t>(v + 52);
+    values[urlSafe ? 45 : 43] = 62;  // "-" or "+"
+    values[urlSafe ? 95 : 47] = 63;  // "_" or "/"
+  }
+};
+constexpr Base64Table kStandardValues(false);
+constexpr Base64Table kUrlSafeValues(true);
+
 int Base64Value(uint8_t c, bool urlSafe) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == (urlSafe ? '-' : '+')) return 62;
-  if (c == (urlSafe ? '_' : '/')) return 63;
-  return -1;
+  return (urlSafe ? kUrlSafeValues : kStandardValues).values[c];
 }
 
 int Base32Value(uint8_t c, bool extendedHex) {
@@ -88,19 +99,32 @@ void Base32Group(const uint8_t* v, int32_t count, uint8_t* out) {
 int Base64EncodeStream(CodecStream& source, CodecStream& sink, int32_t limit, bool lineBreaks,
                        bool padding, bool urlSafe) {
   BeginCoding(source);
-  uint8_t piece[kBase64Piece];
-  char text[kBase64Piece / 3 * 4];
+  // Unsplit output is coded many pieces at a time; split output piece by piece, so that the
+  // part limit is checked after each line.
+  constexpr int32_t kBatch = 256;
+  constexpr int32_t kLineChars = kBase64Piece / 3 * 4 + 2;
+  uint8_t block[kBase64Piece * kBatch];
+  char text[kLineChars * kBatch];
+  const int32_t want = limit ? kBase64Piece : kBase64Piece * kBatch;
   bool first = true;
   for (;;) {
     if (sink.ErrorCode) break;
-    int32_t n = ReadFull(source, piece, kBase64Piece);
+    int32_t n = ReadFull(source, block, want);
     if (n <= 0) break;
-    if (!first && lineBreaks && !urlSafe && sink.Write("\r\n", 2) != 0) break;
-    first = false;
-    int32_t length = static_cast<int32_t>(Base64EncodedLength(n, false, 0, urlSafe));
-    Base64EncodeInto(text, piece, n, false, 0, urlSafe);
-    if (!padding)
-      while (length > 0 && text[length - 1] == '=') --length;
+    int32_t length = 0;
+    for (int32_t at = 0; at < n; at += kBase64Piece) {
+      const int32_t take = n - at < kBase64Piece ? n - at : kBase64Piece;
+      if (!first && lineBreaks && !urlSafe) {
+        text[length++] = '\r';
+        text[length++] = '\n';
+      }
+      first = false;
+      int32_t chars = static_cast<int32_t>(Base64EncodedLength(take, false, 0, urlSafe));
+      Base64EncodeInto(text + length, block + at, take, false, 0, urlSafe);
+      length += chars;
+      if (!padding)
+        while (text[length - 1] == '=') --length;
+    }
     if (sink.Write(text, length) != 0) break;
     if (int result = NextPartPast(sink, limit, int64_t{limit} - 76))
       return FailCoding(source, result);

@@ -253,8 +253,7 @@ int Encoder::Decode() {
     sink = Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, int32_t{Format},
                                  static_cast<uint32_t>(CodePage));
   } else {
-    DecodedData.Clear();
-    sink = Make<CodecBufferStream>(&DecodedData);
+    sink = Make<CodecBufferStream>(&DecodedData, CodecBufferStream::kReplace, estimate);
   }
   if (!sink) return kResultOutOfMemory;
   sink->Overwrite = Overwrite;
@@ -360,8 +359,7 @@ int Encoder::Encode() {
     sink = Make<CodecFileStream>(nullptr, nullptr, 0, &PartCounter, int32_t{Format},
                                  static_cast<uint32_t>(CodePage));
   } else {
-    EncodedData.Clear();
-    sink = Make<CodecBufferStream>(&EncodedData);
+    sink = Make<CodecBufferStream>(&EncodedData, CodecBufferStream::kReplace, estimate);
     MaxFileSize = 0;  // memory output is never split
   }
   if (!sink) return kResultOutOfMemory;
