@@ -103,6 +103,21 @@ TEST(Encoder, ErrorsAsOneTable) {
       {"bad base64", 1, 1, "QU!D", "MD5", 26, "Invalid character in base64 data."},
       {"odd hex", 8, 1, "414", "MD5", 5, "Can't read from file"},
       {"punycode of bad utf-8", 16, 2, "a\x80", "MD5", 434, ""},
+      {"short uu", 0, 1, "begin 644 a\r\n#0V%T\r\n", "MD5", 1, "Short uuencoded file"},
+      {"uu without end", 0, 1, "begin 644 a\r\n#0V%T\r\n`\r\n", "MD5", 2,
+       "The closing `end' was not found"},
+      {"uu without name", 0, 2, "abc", "MD5", 7, "Please supply a filename for uuencoded data"},
+      {"uu without begin", 0, 1, "abc\r\n", "MD5", 18,
+       "The starting `begin' was not found. Is this uuencoded data?"},
+      {"uu device name", 0, 1, "begin 644 NUL\r\n#0V%T\r\n`\r\nend\r\n", "MD5", 3,
+       "Can't create the file for write (illegal name ?)"},
+      {"yenc without end", 5, 1, "=ybegin line=128 size=1 name=a\r\n+\r\n", "MD5", 22,
+       "No '=yend' found when YDecoding."},
+      {"yenc escape at end", 5, 1, "=ybegin line=128 size=1 name=a\r\n+=\r\n", "MD5", 23,
+       "Escape character found at end of line."},
+      {"yenc crc", 5, 1, "=ybegin line=128 size=1 name=a\r\n+\r\n=yend size=1 crc32=1\r\n", "MD5",
+       24, "CRC check failed when YDecoding (Corrupt data)."},
+      {"xml entities", 9, 2, "a<b", "MD5", 306, "This functionality is not yet implemented"},
       {"good run", 1, 2, "abc", "MD5", 0, ""},
   };
   for (const Case& c : cases) {
@@ -183,14 +198,17 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     SetText(f.EncodedFile, coded);
     ASSERT_EQ(f.Run(kEncoderEncode), 0) << c.format;
     // yEnc names the encoded file in its header.
-    if (c.format != 5) EXPECT_TRUE(Slurp(coded) == encoded) << c.format;
+    if (c.format != 5) {
+      EXPECT_TRUE(Slurp(coded) == encoded) << c.format;
+    }
     SetText(f.DecodedFile, plain + ".back");
     ASSERT_EQ(f.Run(kEncoderDecode), 0) << c.format;
     // URL decoding writes its file in text mode.
-    std::string expected = data;
-    if (c.format == 3)
-      for (size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2)
-        expected.insert(at, "\r");
+    std::string expected;
+    for (char ch : data) {
+      if (c.format == 3 && ch == '\n') expected += '\r';
+      expected += ch;
+    }
     EXPECT_TRUE(Slurp(plain + ".back") == expected) << c.format;
 
     // Streams.
@@ -296,17 +314,20 @@ TEST(Encoder, SplitSetNamesAndSizes) {
   SetText(e.EncodedFile, dir + "/part??");
   ASSERT_EQ(e.Run(kEncoderEncode), 0);
   std::string whole;
-  int parts = 0;
-  for (;; ++parts) {
+  std::vector<size_t> sizes;
+  for (;;) {
     char name[16];
-    std::snprintf(name, sizeof name, "/part%02d.B64", parts);
+    std::snprintf(name, sizeof name, "/part%02d.B64", static_cast<int>(sizes.size()));
     std::string content;
     if (!test::ReadFile(dir + name, content)) break;
     whole += content;
-    if (std::filesystem::exists(dir + "/part" + std::to_string(parts + 1 < 10 ? 0 : 0) +
-                                std::to_string(parts + 1) + ".B64"))
-      EXPECT_GT(content.size(), 924u) << parts;
-    EXPECT_LE(content.size(), 1000u) << parts;
+    sizes.push_back(content.size());
+  }
+  const int parts = static_cast<int>(sizes.size());
+  // Every part but the last is just over 924 bytes.
+  for (int i = 0; i + 1 < parts; ++i) {
+    EXPECT_GT(sizes[static_cast<size_t>(i)], 924u) << i;
+    EXPECT_LE(sizes[static_cast<size_t>(i)], 1000u) << i;
   }
   EXPECT_GT(parts, 5);
   EXPECT_EQ(e.PartCounter, parts - 1);

@@ -157,10 +157,16 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-std::string SeparatorsAsDots(std::string s) {
-  for (const char* sep : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"})
-    for (size_t at; (at = s.find(sep)) != std::string::npos;) s.replace(at, 3, ".");
-  return s;
+std::string SeparatorsAsDots(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    bool separator = false;
+    for (const char* sep : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"})
+      separator = separator || s.compare(i, 3, sep) == 0;
+    out += separator ? '.' : s[i];
+    i += separator ? 3 : 1;
+  }
+  return out;
 }
 
 // The rows that need no mapping give their toAsciiN.
