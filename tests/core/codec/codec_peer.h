@@ -16,13 +16,20 @@ inline bool WriteWholeFile(const std::string& path, const std::string& content) 
   return static_cast<bool>(out);
 }
 
-// Writes input to "in" of a fresh directory, runs the shell command there (as "cd DIR && ...")
-// and returns what it wrote to "out"; status receives the exit status.
+// Runs shell commands in dir through a script file there, so that their quoting reaches the
+// shell as written (under Wine the command line of the peer runner takes no quotes).
+inline int RunPeerScript(const std::string& dir, const std::string& commands) {
+  WriteWholeFile(dir + "/run.sh", "cd " + PeerPath(dir) + " || exit 99\n" + commands + "\n");
+  return RunPeerCommand("sh " + PeerPath(dir) + "/run.sh");
+}
+
+// Writes input to "in" of a fresh directory, runs the shell command there and returns what it
+// wrote to "out"; status receives the exit status.
 inline std::string RunPeerOnFile(const std::string& command, const std::string& input,
                                  int* status = nullptr) {
   std::string dir = PeerTempDir(CurrentTestName());
   WriteWholeFile(dir + "/in", input);
-  int rc = RunPeerCommand("cd '" + PeerPath(dir) + "' && " + command);
+  int rc = RunPeerScript(dir, command);
   if (status) *status = rc;
   std::string out;
   ReadFile(dir + "/out", out);

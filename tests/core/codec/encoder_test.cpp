@@ -10,6 +10,7 @@
 #include "codec_peer.h"
 #include "core/codec/encoder_sizes.h"
 #include "core/config_setting.h"
+#include "platform/cng_functions.h"
 
 namespace tavrel {
 namespace {
@@ -83,6 +84,7 @@ TEST(Encoder, DefaultsAndConfig) {
 }
 
 TEST(Encoder, ErrorsAsOneTable) {
+  plat::LoadCryptoApis();  // as the library's start-up does
   struct Case {
     const char* name;
     uint16_t format;
@@ -230,6 +232,7 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
 }
 
 TEST(Encoder, DigestsAndHMACAgreeWithPeers) {
+  plat::LoadCryptoApis();  // as the library's start-up does
   std::mt19937 random(4);
   std::string data = test::RandomBytes(random, 2000);
   struct Digest {

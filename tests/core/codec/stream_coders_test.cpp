@@ -7,6 +7,7 @@
 #include <string>
 
 #include "codec_peer.h"
+#include "platform/cng_functions.h"
 
 namespace tavrel {
 namespace {
@@ -142,6 +143,7 @@ TEST(StreamCoders, EdgeCases) {
 }
 
 TEST(StreamCoders, Digests) {
+  plat::LoadCryptoApis();  // as the library's start-up does
   auto digest = [](int (*coder)(CodecStream&, CodecStream&, int32_t, bool, bool), bool hex,
                    bool upper, const std::string& text) {
     return Coded([&](CodecStream& a, CodecStream& b) { return coder(a, b, 0, hex, upper); }, text);
@@ -157,6 +159,7 @@ TEST(StreamCoders, Digests) {
 }
 
 TEST(StreamCoders, HMACKeyForms) {
+  plat::LoadCryptoApis();  // as the library's start-up does
   auto mac = [](const char* key, int32_t id, int32_t length, const std::string& data) {
     return Coded([&](CodecStream& a, CodecStream& b) { return HMACStream(a, b, key, id, length); },
                  data);
@@ -255,6 +258,7 @@ TEST(StreamCoders, AgreeWithPeers) {
 }
 
 TEST(StreamCoders, DigestsAgreeWithPeers) {
+  plat::LoadCryptoApis();  // as the library's start-up does
   std::mt19937 random(5);
   std::string data = test::RandomBytes(random, 3000);
   const std::pair<int (*)(CodecStream&, CodecStream&, int32_t, bool, bool), const char*> cases[] = {

@@ -163,9 +163,7 @@ TEST(UUCoding, AgreesWithSharutilsAndUudeview) {
   std::string first = Slurp(dir + "/set00.UUE");
   EXPECT_EQ(first.rfind("------------ Part 1 of ", 0), 0u) << first.substr(0, 60);
   std::filesystem::create_directories(dir + "/out");
-  int status = test::RunPeerCommand(
-      "cd '" + test::PeerPath(dir) +
-      "' && cat set*.UUE >all.txt && uudeview -i -q -p out/ all.txt >/dev/null 2>&1");
+  int status = test::RunPeerScript(dir, "cat set*.UUE >all.txt && uudeview -i -q -p out/ all.txt");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Slurp(dir + "/out/blob.bin") == data);
   Encoder d;
@@ -344,8 +342,7 @@ TEST(YEnc, UudeviewDecodesOurs) {
   e.EncodedFile.AssignCStr((dir + "/blob.yenc").c_str());
   ASSERT_EQ(e.Run(kEncoderEncode), 0);
   std::filesystem::create_directories(dir + "/out");
-  int status = test::RunPeerCommand("cd '" + test::PeerPath(dir) +
-                                    "' && uudeview -i -q -p out/ blob.yenc >/dev/null 2>&1");
+  int status = test::RunPeerScript(dir, "uudeview -i -q -p out/ blob.yenc");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Slurp(dir + "/out/blob.yenc") == data);
 }
