@@ -2,6 +2,9 @@
 // owning server with the ConnectionId.
 #include "net/server_connection.h"
 
+#include "net/iocp_engine.h"
+#include "platform/clock.h"
+
 namespace tavrel {
 
 ServerConnection::ServerConnection() {
@@ -9,6 +12,7 @@ ServerConnection::ServerConnection() {
 }
 
 ServerConnection::~ServerConnection() {
+  if (Socket != plat::kInvalidSocket) CloseSocket();
   RecordFile.Close();
 }
 
@@ -96,6 +100,91 @@ int ServerConnection::FireError(int code, const char* description) {
 
 int ServerConnection::OnWritable() {
   return Owner ? Owner->OnConnectionWritable(ConnectionId) : 0;
+}
+
+int ServerConnection::AsyncSelect(plat::SocketHandle socket, void* window, uint32_t message,
+                                  int32_t events) {
+  auto* engine = static_cast<tavrel::IOCPEngine*>(IOCPEngine);
+  if (!engine) return SocketBase::AsyncSelect(socket, window, message, events);
+  AsyncSocket = socket;
+  AsyncMessage = message;
+  AsyncEvents = events;
+  if (events == 0) {
+    engine->Unregister(socket);
+    return 0;
+  }
+  const int result =
+      engine->Register(NotifyTarget ? NotifyTarget : this,
+                       &tavrel::IOCPEngine::SocketNotifyCallback, socket, message, events);
+  plat::SetSocketLastError(result);
+  return result == 0 ? 0 : -1;
+}
+
+int ServerConnection::CloseSocket() {
+  if (Socket != plat::kInvalidSocket) {
+    if (IOCPEngine) static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Unregister(Socket);
+    plat::CloseSocketHandle(Socket);
+    if (IOCPEngine) static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Drain(Socket);
+  }
+  Socket = plat::kInvalidSocket;
+  return TCPConnection::CloseSocket();
+}
+
+const char* ServerConnection::GetPeerAddress() {
+  if (Socket == plat::kInvalidSocket ||
+      plat::GetPeerAddressText(Socket, PeerAddressText, sizeof PeerAddressText, nullptr) != 0)
+    PeerAddressText[0] = 0;
+  return PeerAddressText;
+}
+
+int32_t ServerConnection::GetPeerPort() {
+  char text[64];
+  uint16_t port = 0;
+  if (Socket == plat::kInvalidSocket || plat::GetPeerAddressText(Socket, text, sizeof text, &port))
+    return 0;
+  return port;
+}
+
+int ServerConnection::SendAll(const void* data, uint32_t n) {
+  InterruptRequest = 0;
+  const char* p = static_cast<const char*>(data);
+  for (;;) {
+    const int result = SendRaw(p, n, 0, false);
+    if (result != plat::kWsaEWouldBlock) return result;
+    const uint32_t sent = GetLastSentCount();
+    p += sent;
+    n -= sent;
+    if (n == 0) return 0;
+    // A partial send leaves room at once: only a send that took nothing waits.
+    if (WaitEvents(sent > 0 ? 0 : SelectWaitMillis, Window) == 0) return kResultInterrupted;
+  }
+}
+
+int ServerConnection::QueueSend(const void* data, uint32_t n, bool flag) {
+  (void)flag;
+  QueueBusy = 1;
+  int result = 0;
+  if (QueueBlock.Append(data, n) != 0) {
+    QueueBusy = 0;
+    return 0;
+  }
+  if (QueueThreshold >= 1) {
+    const int32_t block = QueueThreshold;
+    while (QueueBlock.Length() >= block) {
+      result = SendData(QueueBlock.CStr(), static_cast<uint32_t>(block));
+      // What a partial send took is gone from the buffer, so that no byte goes out twice.
+      QueueBlock.DeleteLeft(result == 0 ? block : static_cast<int32_t>(GetLastSentCount()));
+      if (result != 0) break;
+    }
+  } else if (!QueueBlock.IsEmpty()) {
+    result = SendData(QueueBlock.CStr(), static_cast<uint32_t>(QueueBlock.Length()));
+    if (result == 0)
+      QueueBlock.Clear();
+    else
+      QueueBlock.DeleteLeft(static_cast<int32_t>(GetLastSentCount()));
+  }
+  QueueBusy = 0;
+  return result;
 }
 
 }  // namespace tavrel

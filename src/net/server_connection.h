@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/file_handle.h"
 #include "core/text/byte_string.h"
 #include "core/text/line_buffer.h"
 #include "net/server_connection_owner.h"
@@ -51,9 +52,28 @@ class ServerConnection : public TCPConnection {
   int OnWritable() override;
   int FireConnectionStatus(const char*, int) override { return 0; }
 
+  int CloseSocket() override;
+  // With the server's completion-port engine the socket is registered there (notifications
+  // to NotifyTarget, the server); events 0 let the engine's record go.
+  int AsyncSelect(plat::SocketHandle socket, void* window, uint32_t message,
+                  int32_t events) override;
+
   bool IsBusy() const { return BusyCount > 0; }
 
+  // The peer through getpeername: numeric IPv6 text or dotted IPv4; "" and 0 when unknown.
+  const char* GetPeerAddress();
+  int32_t GetPeerPort();
+  // Sends with would-block waits: SendRaw again from where the last one stopped, one wait
+  // pass between tries; 301 when a pass ends the wait.
+  int SendAll(const void* data, uint32_t n);
+  // Queue mode (QueueThreshold >= 1): the data joins the block buffer and whole blocks of the
+  // threshold's size go out through SendData; below 1 the whole buffer goes out at once.
+  int QueueSend(const void* data, uint32_t n, bool flag);
+  bool IsSendingFile() const { return SendFile.IsOpen(); }
+
   ServerConnectionOwner* Owner = nullptr;
+  SocketBase* NotifyTarget = nullptr;
+  char PeerAddressText[64] = {};
   int32_t ConnectionId = 0;
   int32_t BusyCount = 0;
   uint32_t TLSState = kServerTLSNone;
@@ -62,6 +82,25 @@ class ServerConnection : public TCPConnection {
   TextString QueuedOutput;  // bytes the socket has not taken yet
   LineBuffer DecryptedBuffer;
   TextString OverflowText;  // decrypted bytes that did not fit into DecryptedBuffer
+  uint32_t ConnectionUID = 0;
+  uint8_t RemovalDeferred = 0;
+  uint8_t ReadyToSendReported = 0;
+  uint8_t TLSClosing = 0;
+  uint8_t CanSend = 1;
+  uint8_t QueueBusy = 0;
+  int32_t QueueThreshold = 0;
+  TextString QueueBlock;  // bytes of queue mode waiting for a whole block
+  // The handshake deadline of a TLS start: passed at an upkeep, the connection ends with 301.
+  uint8_t HandshakeDeadlineSet = 0;
+  uint32_t HandshakeDeadline = 0;
+  int32_t HandshakeResult = 0;
+  // A file being sent: its handle, a 4096-byte piece with its read offset and fill length,
+  // and the bytes sent so far.
+  FileHandle SendFile;
+  char FileBuffer[4096] = {};
+  uint32_t FileReadOffset = 0;
+  uint32_t FileFillLength = 0;
+  int64_t FileBytesSent = 0;
 
  private:
   // Counts the connection busy for the lifetime of a scope.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "net/iocp_engine.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 #include "platform/socket_window.h"
@@ -183,7 +184,16 @@ int SocketBase::WaitEvents(uint32_t waitMillis, void* window) {
     SetLastErrorText(kTextInterrupted);
     return 0;
   }
-  if (UseWindowsMessages) {
+  if (IOCPEngine) {
+    // The engine's notifications, then what was posted to the window meanwhile (re-reads).
+    static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Wait(waitMillis);
+    plat::QueuedMessage msg;
+    for (int i = 0; i < 64 && plat::TakeMessage(Window, &msg); ++i) {
+      Dispatching = 1;
+      plat::TranslateAndDispatch(msg);
+      Dispatching = 0;
+    }
+  } else if (UseWindowsMessages) {
     plat::QueuedMessage msg;
     if (plat::TakeMessage(IgnoreOtherWindowEvents ? window : nullptr, &msg)) {
       if (msg.message == plat::kWmQuit) {

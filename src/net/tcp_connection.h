@@ -46,6 +46,13 @@ class ReadBlock {
   uint32_t size_;
 };
 
+// The TLS lists a new connection starts with.
+extern const char kDefaultTLS13SignatureAlgorithms[];
+extern const char kDefaultTLS12SignatureAlgorithms[];
+extern const char kDefaultTLS13KeyShareGroups[];
+extern const char kDefaultTLS13SupportedGroups[];
+extern const char kDefaultTLS12SupportedGroups[];
+
 // The largest MaxLineLength: the positive range of the setting's integer.
 constexpr uint32_t kMaxLineLengthLimit = 0x7FFFFFFF;
 
@@ -172,14 +179,11 @@ class TCPConnection : public SocketBase {
   int SendText(const char* text);
   uint32_t GetLastSentCount() const { return LastSentCount; }
   int64_t GetTransferRate();
-  // recv, send and the error of the last send (the completion-port engine is not used here).
-  int Receive(plat::SocketHandle socket, void* buffer, int n, int flags) {
-    return plat::RecvSocket(socket, buffer, n, flags);
-  }
-  int Send(plat::SocketHandle socket, const void* buffer, int n, int flags) {
-    return plat::SendSocket(socket, buffer, n, flags);
-  }
-  int GetSendError(plat::SocketHandle) const { return plat::SocketLastError(); }
+  // recv, send and the error of the last send; through the completion-port engine when the
+  // connection has one.
+  int Receive(plat::SocketHandle socket, void* buffer, int n, int flags);
+  int Send(plat::SocketHandle socket, const void* buffer, int n, int flags);
+  int GetSendError(plat::SocketHandle socket) const;
   int WaitForRateLimit();
 
   bool IsFirewallNegotiating() const { return Firewall.IsNegotiating(); }

@@ -1,11 +1,18 @@
 // The receive loop: socket bytes into the LineBuffer, handed on unit by unit.
 #include <cstdio>
 
+#include "net/iocp_engine.h"
 #include "net/portable/script_log.h"
 #include "net/tcp_connection.h"
 #include "platform/message_pump.h"
 
 namespace tavrel {
+
+int TCPConnection::Receive(plat::SocketHandle socket, void* buffer, int n, int flags) {
+  if (IOCPEngine)
+    return static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Receive(socket, buffer, n, flags);
+  return plat::RecvSocket(socket, buffer, n, flags);
+}
 
 bool TCPConnection::IsRawUnits() const {
   const char* terminator = nullptr;

@@ -1,8 +1,20 @@
 // Sending: one raw send, the send loop with would-block waits, and the rate limit.
+#include "net/iocp_engine.h"
 #include "net/portable/script_log.h"
 #include "net/tcp_connection.h"
 
 namespace tavrel {
+
+int TCPConnection::Send(plat::SocketHandle socket, const void* buffer, int n, int flags) {
+  if (IOCPEngine)
+    return static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Send(socket, buffer, n, flags);
+  return plat::SendSocket(socket, buffer, n, flags);
+}
+
+int TCPConnection::GetSendError(plat::SocketHandle socket) const {
+  if (IOCPEngine) return static_cast<tavrel::IOCPEngine*>(IOCPEngine)->GetError(socket);
+  return plat::SocketLastError();
+}
 
 int TCPConnection::SendPartial(const void* data, uint32_t n) {
   const int result = SendRaw(data, n, 0, false);

@@ -50,6 +50,9 @@ constexpr int kSoRcvBuf = 0x1002;
 constexpr int kSoError = 0x1007;
 constexpr int kIpprotoTcp = 6;
 constexpr int kTcpNoDelay = 1;
+constexpr int kSoExclusiveAddrUse = ~kSoReuseAddr;
+constexpr int kIpprotoIPv6 = 41;
+constexpr int kIPv6V6Only = 27;
 
 // Winsock error codes the socket classes test for.
 constexpr int kWsaEIntr = 10004;
@@ -80,6 +83,8 @@ int SetLingerOption(SocketHandle socket, int onOff, int seconds);
 int SetKeepAliveValues(SocketHandle socket, uint32_t onOff, uint32_t timeMillis,
                        uint32_t intervalMillis);
 int SetNonBlocking(SocketHandle socket, bool on);
+// shutdown with SD_SEND: the peer sees the end of the stream; 0 or -1 with the error set.
+int ShutdownSend(SocketHandle socket);
 int AsyncSelectSocket(SocketHandle socket, void* window, uint32_t message, int32_t events);
 
 // send and recv: the count, or -1 with the error set.
@@ -98,6 +103,11 @@ int SelectOne(SocketHandle socket, bool watchWrite, uint32_t waitMillis, SelectR
 int GetLocalIPv4(SocketHandle socket, uint32_t* address, uint16_t* port);
 int GetLocalIPv6(SocketHandle socket, SockAddrIn6* address, uint16_t* port);
 bool HasPeer(SocketHandle socket);
+// The peer of a connected socket: the numeric IPv6 text or the dotted IPv4 address into out
+// (size bytes) and the port; 0, or the Winsock error (out then empty, port 0).
+int GetPeerAddressText(SocketHandle socket, char* out, uint32_t size, uint16_t* port);
+// The address family of a socket's own address (kAfInet, kAfInet6), 0 when unknown.
+int GetSocketFamily(SocketHandle socket);
 
 uint32_t InetAddr(const char* text);
 // First IPv4 address of gethostbyname; 0, or the Winsock error.

@@ -41,4 +41,11 @@ void NotificationQueue::DropContext(const void* context) {
   count_ = kept;
 }
 
+void NotificationQueue::DropSocket(uintptr_t socket) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count_; ++i)
+    if (items_[i].socket != socket) items_[kept++] = items_[i];
+  count_ = kept;
+}
+
 }  // namespace tavrel

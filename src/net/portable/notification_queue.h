@@ -17,6 +17,7 @@ struct SocketNotification {
   uintptr_t socket;
   uintptr_t extra;  // the accepted socket of an accept notification
   int32_t event;
+  const void* source = nullptr;  // the engine's record of the socket when it was queued
 };
 
 class NotificationQueue {
@@ -35,6 +36,8 @@ class NotificationQueue {
   void Clear() { count_ = 0; }
   // Drops the notifications of one context (an object that goes away before delivery).
   void DropContext(const void* context);
+  // Drops the notifications of one socket.
+  void DropSocket(uintptr_t socket);
 
  private:
   SocketNotification* items_ = nullptr;

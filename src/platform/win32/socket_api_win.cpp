@@ -1,6 +1,7 @@
 #include "platform/socket_api.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/system_tables.h"
@@ -101,6 +102,10 @@ int SetNonBlocking(SocketHandle socket, bool on) {
   return ::ioctlsocket(socket, FIONBIO, &value);
 }
 
+int ShutdownSend(SocketHandle socket) {
+  return ::shutdown(socket, SD_SEND);
+}
+
 int AsyncSelectSocket(SocketHandle socket, void* window, uint32_t message, int32_t events) {
   return ::WSAAsyncSelect(socket, static_cast<HWND>(window), message, events);
 }
@@ -155,6 +160,39 @@ bool HasPeer(SocketHandle socket) {
   sockaddr_in6 a = {};
   int size = sizeof a;
   return ::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+}
+
+int GetPeerAddressText(SocketHandle socket, char* out, uint32_t size, uint16_t* port) {
+  if (size > 0) out[0] = 0;
+  if (port) *port = 0;
+  sockaddr_storage a = {};
+  int length = sizeof a;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+    return ::WSAGetLastError();
+  if (a.ss_family == AF_INET6) {
+    const sockaddr_in6& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+    SockAddrIn6 address;
+    std::memcpy(static_cast<void*>(&address), &v6, sizeof address);
+    const int result = FormatNumericHost(address, out, size);
+    if (result != 0) {
+      if (size > 0) out[0] = 0;
+      return result;
+    }
+    if (port) *port = ntohs(v6.sin6_port);
+    return 0;
+  }
+  const sockaddr_in& v4 = reinterpret_cast<const sockaddr_in&>(a);
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&v4.sin_addr);
+  std::snprintf(out, size, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  if (port) *port = ntohs(v4.sin_port);
+  return 0;
+}
+
+int GetSocketFamily(SocketHandle socket) {
+  sockaddr_storage a = {};
+  int length = sizeof a;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
+  return a.ss_family;
 }
 
 uint32_t InetAddr(const char* text) {

@@ -1,0 +1,555 @@
+#include "net/iocp_engine.h"
+
+#include <cstring>
+#include <new>
+
+#include "net/socket_base.h"
+#include "platform/heap.h"
+
+namespace tavrel {
+
+namespace {
+constexpr uint32_t kKindAccept = 0;
+constexpr uint32_t kKindReceive = 1;
+constexpr uint32_t kKindSend = 2;
+constexpr int kIoPending = 997;
+constexpr uint32_t kAddressSpace = 128;  // AcceptEx room for both addresses of either family
+}  // namespace
+
+struct IOCPEngine::Buffer {
+  plat::OverlappedSpace overlapped;  // first: the completion gives this address back
+  uint32_t kind;
+  uint32_t filled;   // receive: bytes in data
+  uint32_t offset;   // receive: bytes handed out
+  uint32_t toSend;   // send: bytes posted and not completed
+  uint32_t sent;     // send: bytes of the last completion
+  uint8_t inFlight;  // an operation on this buffer has not completed
+  plat::SocketHandle accepted;
+  char data[kIOCPBufferBytes];
+};
+
+struct IOCPEngine::Record {
+  plat::SocketHandle socket;
+  int32_t acceptCount;
+  Buffer* accepts;
+  plat::AcceptExFunction acceptEx;
+  int family;
+  Buffer* receive;
+  Buffer* send;
+  uint32_t closed;
+  uint32_t lastError;
+  uint32_t unregistered;  // the owner closes the socket: nothing more is delivered
+  int32_t pending;        // operations in flight
+  Record* previous;
+  Record* next;
+  uint32_t message;
+  void* context;
+  NotifyCallback callback;
+};
+
+int (*IOCPEngine::ProcessorCount)() = &plat::ProcessorCount;
+int32_t IOCPEngine::ThreadLimit = -1;
+
+IOCPEngine::IOCPEngine() = default;
+
+IOCPEngine::~IOCPEngine() {
+  Shutdown();
+}
+
+int32_t IOCPEngine::PoolSize(int32_t processors) {
+  if (processors < 0 || processors > 16) return kIOCPMaxWorkers;
+  return processors * 2;
+}
+
+namespace {
+uint32_t WorkerEntry(void* engine) {
+  return static_cast<uint32_t>(static_cast<IOCPEngine*>(engine)->WorkerLoop());
+}
+}  // namespace
+
+int IOCPEngine::Start() {
+  if (port_) return 0;
+  event_ = plat::CreateManualEvent();
+  if (!event_) return plat::SocketLastError();
+  port_ = plat::CreatePort();
+  if (!port_) {
+    const int error = plat::SystemLastError();
+    plat::CloseEvent(event_);
+    event_ = nullptr;
+    return error;
+  }
+  const int32_t wanted = PoolSize(ProcessorCount());
+  int error = 0;
+  for (int32_t i = 0; i < wanted; ++i) {
+    if (ThreadLimit >= 0 && workerCount_ >= ThreadLimit) {
+      error = 8;  // ERROR_NOT_ENOUGH_MEMORY, what a failed thread creation reports
+      break;
+    }
+    plat::ThreadHandle thread = plat::StartThread(&WorkerEntry, this);
+    if (!thread) {
+      error = plat::SystemLastError();
+      break;
+    }
+    workers_[workerCount_++] = thread;
+  }
+  if (workerCount_ > 0 || wanted < 1) return 0;
+  plat::ClosePort(port_);
+  port_ = nullptr;
+  plat::CloseEvent(event_);
+  event_ = nullptr;
+  return error != 0 ? error : 8;
+}
+
+void IOCPEngine::Shutdown() {
+  if (port_) {
+    // Every operation in flight is cancelled and its completion taken by the workers, so that
+    // no buffer is freed under the system's feet.
+    {
+      plat::LockScope hold(lock_);
+      for (Record* list : {active_, closed_})
+        for (Record* r = list; r; r = r->next) {
+          plat::CancelSocketIo(r->socket);
+          for (int32_t i = 0; r->accepts && i < r->acceptCount; ++i)
+            if (r->accepts[i].accepted != plat::kInvalidSocket) {
+              plat::CancelSocketIo(r->accepts[i].accepted);
+              plat::CloseSocketHandle(r->accepts[i].accepted);
+              r->accepts[i].accepted = plat::kInvalidSocket;
+            }
+          r->closed = 1;
+          r->unregistered = 1;
+        }
+    }
+    for (int round = 0; round < 50 && workerCount_ > 0 && PendingOperations() > 0; ++round)
+      plat::SleepMillis(10);
+    for (int32_t i = 0; i < workerCount_; ++i) plat::PostEmptyCompletion(port_);
+    plat::WaitThreads(workers_, workerCount_, 1000);
+    for (int32_t i = 0; i < workerCount_; ++i) {
+      plat::CloseThread(workers_[i]);
+      workers_[i] = nullptr;
+    }
+    workerCount_ = 0;
+    plat::ClosePort(port_);
+    port_ = nullptr;
+  }
+  plat::LockScope hold(lock_);
+  while (active_) {
+    Record* r = active_;
+    Unlink(active_, r);
+    Link(closed_, r);
+  }
+  // A record whose operation never ended is left to the system rather than freed under it.
+  while (closed_) {
+    Record* r = closed_;
+    Unlink(closed_, r);
+    if (r->pending <= 0) FreeRecord(r);
+  }
+  if (event_) plat::CloseEvent(event_);
+  event_ = nullptr;
+  queue_.Clear();
+  delivering_.Clear();
+}
+
+// ---- records
+
+void IOCPEngine::Link(Record*& head, Record* record) {
+  record->previous = nullptr;
+  record->next = head;
+  if (head) head->previous = record;
+  head = record;
+}
+
+void IOCPEngine::Unlink(Record*& head, Record* record) {
+  if (record->previous)
+    record->previous->next = record->next;
+  else
+    head = record->next;
+  if (record->next) record->next->previous = record->previous;
+  record->previous = record->next = nullptr;
+}
+
+IOCPEngine::Record* IOCPEngine::NewRecord(plat::SocketHandle socket, int32_t acceptCount) {
+  auto* r = static_cast<Record*>(plat::HeapAlloc(sizeof(Record)));
+  if (!r) return nullptr;
+  std::memset(r, 0, sizeof *r);
+  r->socket = socket;
+  r->acceptCount = acceptCount;
+  auto newBuffers = [](int32_t count, uint32_t kind) {
+    auto* b = static_cast<Buffer*>(plat::HeapAlloc(sizeof(Buffer) * count));
+    if (!b) return b;
+    for (int32_t i = 0; i < count; ++i) {
+      std::memset(&b[i], 0, offsetof(Buffer, data));
+      b[i].kind = kind;
+      b[i].accepted = plat::kInvalidSocket;
+    }
+    return b;
+  };
+  if (acceptCount > 0) {
+    r->accepts = newBuffers(acceptCount, kKindAccept);
+    if (!r->accepts) {
+      FreeRecord(r);
+      return nullptr;
+    }
+  } else {
+    r->receive = newBuffers(1, kKindReceive);
+    r->send = newBuffers(1, kKindSend);
+    if (!r->receive || !r->send) {
+      FreeRecord(r);
+      return nullptr;
+    }
+  }
+  return r;
+}
+
+void IOCPEngine::FreeRecord(Record* r) {
+  for (int32_t i = 0; r->accepts && i < r->acceptCount; ++i)
+    if (r->accepts[i].accepted != plat::kInvalidSocket)
+      plat::CloseSocketHandle(r->accepts[i].accepted);
+  plat::HeapFree(r->accepts);
+  plat::HeapFree(r->receive);
+  plat::HeapFree(r->send);
+  plat::HeapFree(r);
+}
+
+IOCPEngine::Record* IOCPEngine::FindActive(plat::SocketHandle socket) const {
+  for (Record* r = active_; r; r = r->next)
+    if (r->socket == socket) return r;
+  return nullptr;
+}
+
+IOCPEngine::Record* IOCPEngine::FindRecord(plat::SocketHandle socket) const {
+  if (Record* r = FindActive(socket)) return r;
+  // A closed record still hands out what it buffered, also once its owner let it go.
+  for (Record* r = closed_; r; r = r->next)
+    if (r->socket == socket) return r;
+  return nullptr;
+}
+
+int32_t IOCPEngine::PendingOperations() {
+  plat::LockScope hold(lock_);
+  int32_t n = 0;
+  for (Record* list : {active_, closed_})
+    for (Record* r = list; r; r = r->next) n += r->pending;
+  return n;
+}
+
+int32_t IOCPEngine::RecordCount() {
+  plat::LockScope hold(lock_);
+  int32_t n = 0;
+  for (Record* r = active_; r; r = r->next) ++n;
+  for (Record* r = closed_; r; r = r->next) ++n;
+  return n;
+}
+
+void IOCPEngine::Queue(Record* r, int32_t event, uintptr_t extra) {
+  if (r->unregistered) return;
+  SocketNotification n{r->callback, r->context, r->message, r->socket, extra, event, r};
+  if (queue_.Push(n) == 0 && event_) plat::SignalEvent(event_);
+}
+
+void IOCPEngine::CloseRecord(Record* r) {
+  if (r->closed) return;
+  r->closed = 1;
+  Unlink(active_, r);
+  Link(closed_, r);
+  Queue(r, plat::kFdClose);
+}
+
+// ---- posting
+
+int IOCPEngine::PostAcceptOn(Record* r, Buffer* b) {
+  b->accepted = plat::OpenOverlappedSocket(r->family);
+  if (b->accepted == plat::kInvalidSocket) return plat::SocketLastError();
+  // A completion comes through the port even when the accept is done at once.
+  const int result =
+      plat::PostAccept(r->acceptEx, r->socket, b->accepted, b->data, kAddressSpace, &b->overlapped);
+  if (result == 0 || result == kIoPending) {
+    b->inFlight = 1;
+    ++r->pending;
+    return 0;
+  }
+  plat::CloseSocketHandle(b->accepted);
+  b->accepted = plat::kInvalidSocket;
+  return result;
+}
+
+int IOCPEngine::PostReceiveOn(Record* r) {
+  Buffer* b = r->receive;
+  b->filled = b->offset = 0;
+  const int result = plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped);
+  if (result == 0 || result == kIoPending) {
+    b->inFlight = 1;
+    ++r->pending;
+    return 0;
+  }
+  return result;
+}
+
+// ---- registration
+
+int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHandle socket,
+                         uint32_t message, int32_t events) {
+  if (events == 0) return 0;
+  if (!port_) return plat::kWsaENotSock;
+  const bool listener = (events & plat::kFdAccept) != 0;
+  plat::LockScope hold(lock_);
+  Record* r = NewRecord(socket, listener ? kIOCPAcceptBuffers : 0);
+  if (!r) return 200;
+  r->message = message;
+  r->context = context;
+  r->callback = callback;
+  if (!plat::AssociateWithPort(port_, socket, reinterpret_cast<uintptr_t>(r))) {
+    const int error = plat::SystemLastError();
+    FreeRecord(r);
+    return error != 0 ? error : plat::kWsaENotSock;
+  }
+  if (listener) {
+    r->acceptEx = plat::LookUpAcceptEx(socket);
+    // The accept sockets take the listener's family, so IPv6 and dual-stack listeners work.
+    r->family = plat::GetSocketFamily(socket);
+    if (r->family == 0) r->family = plat::kAfInet;
+    int error = r->acceptEx ? 0 : plat::SocketLastError();
+    for (int32_t i = 0; error == 0 && i < r->acceptCount; ++i)
+      error = PostAcceptOn(r, &r->accepts[i]);
+    if (error != 0) {
+      // What was posted already ends with the socket; the record waits for those endings.
+      Link(closed_, r);
+      r->closed = 1;
+      r->unregistered = 1;
+      return error;
+    }
+    Link(active_, r);
+    return 0;
+  }
+  const int error = PostReceiveOn(r);
+  if (error != 0) {
+    FreeRecord(r);
+    return error;
+  }
+  Link(active_, r);
+  Queue(r, plat::kFdWrite);  // a new connection can send at once
+  return 0;
+}
+
+void IOCPEngine::Unregister(plat::SocketHandle socket) {
+  plat::LockScope hold(lock_);
+  for (;;) {
+    Record* r = FindActive(socket);
+    if (!r) break;
+    r->closed = 1;
+    Unlink(active_, r);
+    Link(closed_, r);
+    r->unregistered = 1;
+  }
+  for (Record* r = closed_; r; r = r->next)
+    if (r->socket == socket) r->unregistered = 1;
+  // Whatever is queued for the socket belongs to the old owner.
+  queue_.DropSocket(socket);
+}
+
+// ---- the workers
+
+int IOCPEngine::WorkerLoop() {
+  for (;;) {
+    plat::Completion c{};
+    plat::WaitCompletion(port_, &c);
+    if (!c.op) {
+      if (!c.ok) return c.error;  // 735 when the port was closed
+      return 0;                   // the stop signal
+    }
+    if (c.key == 0) return 0;
+    plat::LockScope hold(lock_);
+    HandleCompletion(reinterpret_cast<Record*>(c.key), reinterpret_cast<Buffer*>(c.op), c.ok,
+                     c.bytes, c.error);
+  }
+}
+
+void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes, int error) {
+  b->inFlight = 0;
+  --r->pending;
+  if (!ok) r->lastError = static_cast<uint32_t>(error);
+  if (b->kind == kKindAccept) {
+    const plat::SocketHandle accepted = b->accepted;
+    b->accepted = plat::kInvalidSocket;
+    if (r->closed) {
+      if (accepted != plat::kInvalidSocket) plat::CloseSocketHandle(accepted);
+      return;
+    }
+    // A failed accept or context update closes that socket; the buffer takes a new accept
+    // either way, so clients that reset at once cannot use the outstanding accepts up.
+    if (ok && plat::UpdateAcceptContext(accepted, r->socket) == 0) {
+      Queue(r, plat::kFdAccept, accepted);
+    } else if (accepted != plat::kInvalidSocket) {
+      plat::CloseSocketHandle(accepted);
+    }
+    const int posted = PostAcceptOn(r, b);
+    if (posted != 0) r->lastError = static_cast<uint32_t>(posted);
+    return;
+  }
+  if (!ok) bytes = 0;
+  if (b->kind == kKindReceive) {
+    b->offset = 0;
+    b->filled = bytes;
+    if (bytes == 0) CloseRecord(r);
+    if (!r->unregistered) Queue(r, plat::kFdRead);
+    return;
+  }
+  b->toSend = 0;
+  b->sent = bytes;
+  if (bytes == 0) CloseRecord(r);
+  if (!r->closed) Queue(r, plat::kFdWrite);
+}
+
+// ---- delivery
+
+void IOCPEngine::FreeIdleClosedRecords() {
+  Record* r = closed_;
+  while (r) {
+    Record* next = r->next;
+    if (r->pending <= 0 && r->unregistered) {
+      Unlink(closed_, r);
+      FreeRecord(r);
+    }
+    r = next;
+  }
+}
+
+int IOCPEngine::Wait(uint32_t waitMillis) {
+  if (!event_) return 0;
+  lock_.Enter();
+  if (queue_.Count() == 0) {
+    // No notification names a record now, so the ended ones can go.
+    FreeIdleClosedRecords();
+    plat::ClearEvent(event_);
+    lock_.Leave();
+    if (!plat::WaitForEvent(event_, waitMillis)) return 0;
+    lock_.Enter();
+  }
+  plat::ClearEvent(event_);
+  queue_.TakeAll(&delivering_);
+  lock_.Leave();
+  for (int32_t i = 0; i < delivering_.Count(); ++i) {
+    const SocketNotification n = delivering_.At(i);
+    {
+      // A notification of a record the owner has let go of, or of a socket handle that a
+      // newer record uses now, is not delivered.
+      plat::LockScope hold(lock_);
+      const auto* source = static_cast<const Record*>(n.source);
+      const Record* current = FindActive(n.socket);
+      bool known = current == source;
+      if (!known && !current)
+        for (const Record* r = closed_; r; r = r->next)
+          if (r == source && !r->unregistered) known = true;
+      if (!known) {
+        if (n.event == plat::kFdAccept) plat::CloseSocketHandle(n.extra);
+        continue;
+      }
+    }
+    if (n.event == plat::kFdAccept) {
+      pendingAccepted_ = n.extra;
+      n.callback(n.context, n.socket, n.message, plat::kFdAccept);
+      const plat::SocketHandle untaken = pendingAccepted_;
+      pendingAccepted_ = plat::kInvalidSocket;
+      if (untaken != plat::kInvalidSocket) {
+        plat::CloseSocketHandle(untaken);
+        continue;
+      }
+      n.callback(n.context, n.extra, kMsgTCPNotify, plat::kFdConnect);
+    } else {
+      n.callback(n.context, n.socket, n.message, n.event);
+    }
+  }
+  delivering_.Clear();
+  return 0;
+}
+
+plat::SocketHandle IOCPEngine::TakeAccepted(plat::SocketHandle) {
+  const plat::SocketHandle s = pendingAccepted_;
+  pendingAccepted_ = plat::kInvalidSocket;
+  return s;
+}
+
+int IOCPEngine::SocketNotifyCallback(void* context, uintptr_t socket, uint32_t message,
+                                     int32_t event) {
+  return static_cast<SocketBase*>(context)->OnWindowMessage(
+      message, socket, static_cast<intptr_t>(static_cast<uint16_t>(event)));
+}
+
+// ---- data
+
+int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flags) {
+  plat::LockScope hold(lock_);
+  Record* r = FindRecord(socket);
+  if (!r || !r->receive) return plat::RecvSocket(socket, buffer, n, flags);
+  Buffer* b = r->receive;
+  if (b->offset < b->filled) {
+    const uint32_t remaining = b->filled - b->offset;
+    const uint32_t count = n < 0 ? 0 : (static_cast<uint32_t>(n) < remaining ? n : remaining);
+    std::memcpy(buffer, b->data + b->offset, count);
+    b->offset += count;
+    if (b->offset >= b->filled && !r->closed && !b->inFlight) {
+      const int error = PostReceiveOn(r);
+      if (error != 0) {
+        r->lastError = static_cast<uint32_t>(error);
+        CloseRecord(r);
+        plat::SetSocketLastError(error);
+        return -1;
+      }
+    }
+    return static_cast<int>(count);
+  }
+  if (!r->closed) {
+    r->lastError = plat::kWsaEWouldBlock;
+    plat::SetSocketLastError(plat::kWsaEWouldBlock);
+    return -1;
+  }
+  if (r->lastError == 0 || r->lastError == plat::kWsaEWouldBlock) return 0;
+  plat::SetSocketLastError(static_cast<int>(r->lastError));
+  return -1;
+}
+
+int IOCPEngine::Send(plat::SocketHandle socket, const void* data, int n, int flags) {
+  plat::LockScope hold(lock_);
+  Record* r = FindRecord(socket);
+  if (!r || !r->send) return plat::SendSocket(socket, data, n, flags);
+  Buffer* b = r->send;
+  if (r->closed) {
+    if (r->lastError == 0 || r->lastError == plat::kWsaEWouldBlock) return 0;
+    plat::SetSocketLastError(static_cast<int>(r->lastError));
+    return -1;
+  }
+  if (b->inFlight) {
+    r->lastError = plat::kWsaEWouldBlock;
+    plat::SetSocketLastError(plat::kWsaEWouldBlock);
+    return -1;
+  }
+  const uint32_t count =
+      n < 0 ? 0 : (static_cast<uint32_t>(n) < kIOCPBufferBytes ? n : kIOCPBufferBytes);
+  std::memcpy(b->data, data, count);
+  b->toSend = count;
+  b->sent = 0;
+  const int result = plat::PostSend(socket, b->data, count, &b->overlapped);
+  if (result == 0 || result == kIoPending) {
+    b->inFlight = 1;
+    ++r->pending;
+    r->lastError = 0;
+    return static_cast<int>(count);
+  }
+  b->toSend = 0;
+  r->lastError = static_cast<uint32_t>(result);
+  plat::SetSocketLastError(result);
+  return -1;
+}
+
+int IOCPEngine::GetError(plat::SocketHandle socket) {
+  plat::LockScope hold(lock_);
+  const Record* r = FindRecord(socket);
+  return r ? static_cast<int>(r->lastError) : 0;
+}
+
+void IOCPEngine::Drain(plat::SocketHandle socket) {
+  char scratch[4096];
+  while (Receive(socket, scratch, sizeof scratch, 0) > 0) {
+  }
+}
+
+}  // namespace tavrel

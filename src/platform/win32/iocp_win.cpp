@@ -1,0 +1,193 @@
+#include "platform/iocp.h"
+
+#include <cstring>
+
+#include "platform/win32/win.h"
+
+#include <mswsock.h>
+
+namespace plat {
+
+static_assert(sizeof(OVERLAPPED) <= sizeof(OverlappedSpace), "OVERLAPPED fits the space");
+static_assert(sizeof(CRITICAL_SECTION) <= 48, "a critical section fits the lock");
+
+namespace {
+OVERLAPPED* AsOverlapped(OverlappedSpace* op) {
+  return reinterpret_cast<OVERLAPPED*>(op);
+}
+int PendingOrError(int result) {
+  if (result == 0) return 0;
+  const int error = ::WSAGetLastError();
+  return error == WSA_IO_PENDING ? 997 : error;
+}
+}  // namespace
+
+PortHandle CreatePort() {
+  return ::CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+}
+
+void ClosePort(PortHandle port) {
+  if (port) ::CloseHandle(port);
+}
+
+bool AssociateWithPort(PortHandle port, SocketHandle socket, uintptr_t key) {
+  return ::CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), port, key, 0) == port;
+}
+
+bool PostEmptyCompletion(PortHandle port) {
+  return ::PostQueuedCompletionStatus(port, 0, 0, nullptr) != 0;
+}
+
+void WaitCompletion(PortHandle port, Completion* out) {
+  DWORD bytes = 0;
+  ULONG_PTR key = 0;
+  OVERLAPPED* overlapped = nullptr;
+  const BOOL ok = ::GetQueuedCompletionStatus(port, &bytes, &key, &overlapped, INFINITE);
+  out->ok = ok != 0;
+  out->bytes = bytes;
+  out->key = key;
+  out->op = reinterpret_cast<OverlappedSpace*>(overlapped);
+  out->error = ok ? 0 : static_cast<int>(::GetLastError());
+}
+
+AcceptExFunction LookUpAcceptEx(SocketHandle listener) {
+  GUID id = WSAID_ACCEPTEX;
+  LPFN_ACCEPTEX function = nullptr;
+  DWORD bytes = 0;
+  if (::WSAIoctl(listener, SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &function,
+                 sizeof function, &bytes, nullptr, nullptr) != 0)
+    return nullptr;
+  return reinterpret_cast<AcceptExFunction>(function);
+}
+
+SocketHandle OpenOverlappedSocket(int family) {
+  return ::WSASocketA(family, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED);
+}
+
+int PostAccept(AcceptExFunction acceptEx, SocketHandle listener, SocketHandle accepted,
+               void* addressSpace, uint32_t addressSpaceSize, OverlappedSpace* op) {
+  auto function = reinterpret_cast<LPFN_ACCEPTEX>(acceptEx);
+  DWORD received = 0;
+  const DWORD each = addressSpaceSize / 2;
+  std::memset(op, 0, sizeof *op);
+  if (function(listener, accepted, addressSpace, 0, each, each, &received, AsOverlapped(op)))
+    return 0;
+  const int error = ::WSAGetLastError();
+  return error == ERROR_IO_PENDING ? 997 : error;
+}
+
+int UpdateAcceptContext(SocketHandle accepted, SocketHandle listener) {
+  SOCKET value = listener;
+  if (::setsockopt(accepted, SOL_SOCKET, SO_UPDATE_ACCEPT_CONTEXT,
+                   reinterpret_cast<const char*>(&value), sizeof value) != 0)
+    return ::WSAGetLastError();
+  return 0;
+}
+
+int PostReceive(SocketHandle socket, char* data, uint32_t size, OverlappedSpace* op) {
+  std::memset(op, 0, sizeof *op);
+  WSABUF buffer{size, data};
+  DWORD flags = 0;
+  return PendingOrError(::WSARecv(socket, &buffer, 1, nullptr, &flags, AsOverlapped(op), nullptr));
+}
+
+int PostSend(SocketHandle socket, const char* data, uint32_t size, OverlappedSpace* op) {
+  std::memset(op, 0, sizeof *op);
+  WSABUF buffer{size, const_cast<char*>(data)};
+  return PendingOrError(::WSASend(socket, &buffer, 1, nullptr, 0, AsOverlapped(op), nullptr));
+}
+
+void CancelSocketIo(SocketHandle socket) {
+  ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
+
+void SleepMillis(uint32_t millis) {
+  ::Sleep(millis);
+}
+
+int ProcessorCount() {
+  SYSTEM_INFO info;
+  ::GetSystemInfo(&info);
+  return static_cast<int>(info.dwNumberOfProcessors);
+}
+
+int SystemLastError() {
+  return static_cast<int>(::GetLastError());
+}
+
+namespace {
+struct ThreadStart {
+  ThreadProc proc;
+  void* argument;
+};
+DWORD WINAPI ThreadEntry(void* parameter) {
+  ThreadStart start = *static_cast<ThreadStart*>(parameter);
+  ::HeapFree(::GetProcessHeap(), 0, parameter);
+  return start.proc(start.argument);
+}
+}  // namespace
+
+ThreadHandle StartThread(ThreadProc proc, void* argument) {
+  auto* start = static_cast<ThreadStart*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(ThreadStart)));
+  if (!start) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  *start = {proc, argument};
+  HANDLE thread = ::CreateThread(nullptr, 0, &ThreadEntry, start, 0, nullptr);
+  if (!thread) {
+    const DWORD error = ::GetLastError();
+    ::HeapFree(::GetProcessHeap(), 0, start);
+    ::SetLastError(error);
+  }
+  return thread;
+}
+
+bool WaitThreads(ThreadHandle* threads, int count, uint32_t millis) {
+  if (count <= 0) return true;
+  return ::WaitForMultipleObjects(static_cast<DWORD>(count), threads, TRUE, millis) != WAIT_TIMEOUT;
+}
+
+void CloseThread(ThreadHandle thread) {
+  if (thread) ::CloseHandle(thread);
+}
+
+EventHandle CreateManualEvent() {
+  HANDLE event = ::CreateEventA(nullptr, TRUE, TRUE, "");
+  if (!event) ::WSASetLastError(static_cast<int>(::GetLastError()));
+  return event;
+}
+
+void SignalEvent(EventHandle event) {
+  ::SetEvent(event);
+}
+
+void ClearEvent(EventHandle event) {
+  ::ResetEvent(event);
+}
+
+bool WaitForEvent(EventHandle event, uint32_t millis) {
+  return ::WaitForSingleObject(event, millis) == WAIT_OBJECT_0;
+}
+
+void CloseEvent(EventHandle event) {
+  if (event) ::CloseHandle(event);
+}
+
+Lock::Lock() {
+  ::InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(space_));
+}
+
+Lock::~Lock() {
+  ::DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(space_));
+}
+
+void Lock::Enter() {
+  ::EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(space_));
+}
+
+void Lock::Leave() {
+  ::LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(space_));
+}
+
+}  // namespace plat
