@@ -321,11 +321,14 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     return 0;
   }
   const int error = PostReceiveOn(r);
-  if (error != 0) {
-    FreeRecord(r);
-    return error;
-  }
   Link(active_, r);
+  if (error != 0) {
+    // A client that is gone already (reset before its first receive) is closed as a failed
+    // completion would close it, so that its owner hears of it.
+    r->lastError = static_cast<uint32_t>(error);
+    CloseRecord(r);
+    return 0;
+  }
   Queue(r, plat::kFdWrite);  // a new connection can send at once
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
+#include "platform/message_pump.h"
 #include "platform/platform_version.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
@@ -280,7 +281,12 @@ int ServerSocket::StartIOCP() {
   if (!engine) return -1;
   if (engine->IsStarted()) return 0;
   const int result = engine->Start();
-  if (result != 0) ReleaseEngine();
+  if (result != 0) {
+    // Nothing is registered yet: the engine goes, and the server goes on with the window.
+    engine->Shutdown();
+    delete engine;
+    IOCPEngine = nullptr;
+  }
   return result;
 }
 
@@ -301,13 +307,33 @@ int ServerSocket::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t l
     if (SocketTable.Find(static_cast<uint32_t>(socket), &id) != 0) return 0;
     ServerConnection* connection = Connections.Get(static_cast<int32_t>(id));
     if (!connection) return 0;
+    const int32_t event = static_cast<int32_t>(lParam & 0xFFFF);
     // An accept delivered by the engine names the new socket: the connection is attached
     // already, so it goes on as a writable connection.
-    if ((lParam & 0xFFFF) != plat::kFdConnect) connection->OnWindowMessage(message, wParam, lParam);
+    if (event == plat::kFdConnect) return 0;
+    // A close notification still queued for a closed socket whose handle a new connection
+    // took meanwhile must not end that connection: the socket itself tells.
+    if (event == plat::kFdClose && !Engine() && IsStaleClose(connection->Socket)) return 0;
+    connection->OnWindowMessage(message, wParam, lParam);
     SweepDeferredRemovals();
     return 0;
   }
   return SocketBase::OnWindowMessage(message, wParam, lParam);
+}
+
+bool ServerSocket::IsStaleClose(plat::SocketHandle socket) {
+  char byte = 0;
+  const int peeked = plat::RecvSocket(socket, &byte, 1, plat::kMsgPeek);
+  if (peeked > 0) {
+    // Data first: the receive that follows sees the end of the stream, if there is one.
+    PostFdRead(socket);
+    return true;
+  }
+  return peeked < 0 && plat::SocketLastError() == plat::kWsaEWouldBlock;
+}
+
+void ServerSocket::PostFdRead(plat::SocketHandle socket) {
+  plat::PostWindowMessage(Window, kMsgTCPNotify, socket, plat::kFdRead);
 }
 
 void ServerSocket::RefusePending() {

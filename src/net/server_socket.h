@@ -205,6 +205,8 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   int CloseListener();
   // Accepts the waiting client and closes it at once, so that it is not left waiting.
   void RefusePending();
+  bool IsStaleClose(plat::SocketHandle socket);
+  void PostFdRead(plat::SocketHandle socket);
   void RemoveRefused(int32_t id);
   int InitConnection(ServerConnection* connection);
   void CopyOptions(ServerConnection* connection);

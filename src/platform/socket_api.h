@@ -50,6 +50,7 @@ constexpr int kSoRcvBuf = 0x1002;
 constexpr int kSoError = 0x1007;
 constexpr int kIpprotoTcp = 6;
 constexpr int kTcpNoDelay = 1;
+constexpr int kMsgPeek = 2;
 constexpr int kSoExclusiveAddrUse = ~kSoReuseAddr;
 constexpr int kIpprotoIPv6 = 41;
 constexpr int kIPv6V6Only = 27;
