@@ -47,7 +47,7 @@ ServerSocket::ServerSocket() {
 
 ServerSocket::~ServerSocket() {
   CloseListener();
-  Connections.Clear();
+  ClearConnections();
   ReleaseEngine();
 }
 
@@ -336,12 +336,15 @@ void ServerSocket::PostFdRead(plat::SocketHandle socket) {
   plat::PostWindowMessage(Window, kMsgTCPNotify, socket, plat::kFdRead);
 }
 
+plat::SocketHandle ServerSocket::AcceptSocket() {
+  if (!Engine()) return plat::AcceptOn(Socket);
+  const plat::SocketHandle accepted = Engine()->TakeAccepted(Socket);
+  if (accepted == plat::kInvalidSocket) plat::SetSocketLastError(plat::kWsaEWouldBlock);
+  return accepted;
+}
+
 void ServerSocket::RefusePending() {
-  plat::SocketHandle pending = plat::kInvalidSocket;
-  if (Engine())
-    pending = Engine()->TakeAccepted(Socket);
-  else
-    pending = plat::AcceptOn(Socket);
+  const plat::SocketHandle pending = AcceptSocket();
   if (pending != plat::kInvalidSocket) plat::CloseSocketHandle(pending);
 }
 
@@ -383,10 +386,9 @@ int ServerSocket::Accept() {
       failure = "Can't initialize new connection.";
     } else {
       connection->IPv6 = IPv6;
-      const plat::SocketHandle accepted =
-          Engine() ? Engine()->TakeAccepted(Socket) : plat::AcceptOn(Socket);
+      const plat::SocketHandle accepted = AcceptSocket();
       if (accepted == plat::kInvalidSocket) {
-        const int error = Engine() ? plat::kWsaEWouldBlock : plat::SocketLastError();
+        const int error = plat::SocketLastError();
         Connections.Remove(id);
         // A notification without a client waiting (an old one, or one the select loop saw
         // twice) is no failure.

@@ -133,6 +133,8 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   int SetAllowedClients(const char* text);
   int SetDeniedClients(const char* text);
   int32_t ConnectionCount() const { return Connections.Count(); }
+  // Deletes every connection object and frees the array.
+  void ClearConnections() { Connections.Clear(); }
 
   // ---- sending
   int Send(int32_t id, const void* data, uint32_t n);
@@ -205,6 +207,9 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   int CloseListener();
   // Accepts the waiting client and closes it at once, so that it is not left waiting.
   void RefusePending();
+  // The waiting client's socket: from the engine's accept, else accept; invalid with the
+  // Winsock error set when none.
+  plat::SocketHandle AcceptSocket();
   bool IsStaleClose(plat::SocketHandle socket);
   void PostFdRead(plat::SocketHandle socket);
   void RemoveRefused(int32_t id);

@@ -28,6 +28,9 @@ std::size_t HeapSize(const void* block);
 using HeapReleaseObserver = void (*)(const void* block, std::size_t size, void* context);
 void SetHeapReleaseObserver(HeapReleaseObserver observer, void* context);
 
+// Test probe: the blocks allocated here and not yet released, process-wide.
+long HeapLiveBlocks();
+
 // Test hook: makes every allocation after the next `allowed` ones fail until reset with -1.
 void SetHeapFailureAfter(long allowed);
 

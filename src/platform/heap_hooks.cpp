@@ -8,11 +8,16 @@ namespace {
 std::atomic<HeapReleaseObserver> g_observer{nullptr};
 std::atomic<void*> g_observerContext{nullptr};
 std::atomic<long> g_allowedAllocations{-1};
+std::atomic<long> g_liveBlocks{0};
 }  // namespace
 
 void SetHeapReleaseObserver(HeapReleaseObserver observer, void* context) {
   g_observerContext.store(context);
   g_observer.store(observer);
+}
+
+long HeapLiveBlocks() {
+  return g_liveBlocks.load();
 }
 
 void SetHeapFailureAfter(long allowed) {
@@ -28,6 +33,10 @@ bool HeapShouldFail() {
     if (g_allowedAllocations.compare_exchange_weak(left, left - 1)) return false;
   }
   return false;
+}
+
+void HeapCountLive(long delta) {
+  g_liveBlocks.fetch_add(delta, std::memory_order_relaxed);
 }
 
 bool HeapHasReleaseObserver() {

@@ -9,6 +9,8 @@ namespace plat::detail {
 bool HeapShouldFail();
 // True while a release observer is installed.
 bool HeapHasReleaseObserver();
+// Counts a block taken from (+1) or given back to (-1) the heap.
+void HeapCountLive(long delta);
 // Tells the release observer, if any, about a block that is about to be released.
 void HeapNotifyRelease(const void* block, std::size_t size);
 

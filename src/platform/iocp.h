@@ -55,6 +55,9 @@ void CancelSocketIo(SocketHandle socket);
 
 void SleepMillis(uint32_t millis);
 
+// GetProcessHandleCount of this process; -1 where the system does not answer it.
+int32_t ProcessHandleCount();
+
 // The number of processors of the system.
 int ProcessorCount();
 int SystemLastError();

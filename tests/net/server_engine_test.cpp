@@ -14,6 +14,8 @@
 #include "net/iocp_engine.h"
 #include "net/server_socket.h"
 #include "platform/clock.h"
+#include "platform/heap.h"
+#include "platform/iocp.h"
 #include "support/peer_command.h"
 
 namespace tavrel {
@@ -380,15 +382,29 @@ TEST(ServerTLSHooks, DisconnectOfAnEstablishedSession) {
 
 enum class Mode { kWindow, kSelect, kEngine };
 
-class ServerLoadTest : public ::testing::TestWithParam<Mode> {};
+class ServerLoadTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  void RunLoad(Mode mode);
+};
 
 TEST_P(ServerLoadTest, FiveHundredClientsAndTenThousandExchanges) {
+  const long blocksBefore = plat::HeapLiveBlocks();
+  const int32_t handlesBefore = plat::ProcessHandleCount();
+  RunLoad(GetParam());
+  EXPECT_EQ(blocksBefore, plat::HeapLiveBlocks());
+  // Wine may not answer the handle count; where it does, every handle is given back.
+  if (handlesBefore >= 0) {
+    EXPECT_EQ(handlesBefore, plat::ProcessHandleCount());
+  }
+}
+
+void ServerLoadTest::RunLoad(Mode mode) {
   EchoServer server;
   server.SelectWaitMillis = 2;
-  if (GetParam() == Mode::kSelect) {
+  if (mode == Mode::kSelect) {
     ASSERT_EQ(0, server.Set("UseWindowsMessages=false"));
   }
-  if (GetParam() == Mode::kEngine) {
+  if (mode == Mode::kEngine) {
     ASSERT_EQ(0, server.Set("UseIOCP=true"));
   }
   ASSERT_EQ(0, server.SetLocalHost("127.0.0.1"));

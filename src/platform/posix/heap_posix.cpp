@@ -10,7 +10,9 @@ namespace plat {
 
 void* HeapAlloc(std::size_t size) {
   if (detail::HeapShouldFail()) return nullptr;
-  return std::malloc(size ? size : 1);
+  void* block = std::malloc(size ? size : 1);
+  if (block) detail::HeapCountLive(1);
+  return block;
 }
 
 void* HeapReAlloc(void* block, std::size_t size) {
@@ -21,6 +23,7 @@ void* HeapReAlloc(void* block, std::size_t size) {
   if (!detail::HeapHasReleaseObserver()) return std::realloc(block, size ? size : 1);
   void* fresh = std::malloc(size ? size : 1);
   if (!fresh) return nullptr;
+  detail::HeapCountLive(1);
   std::size_t old = HeapSize(block);
   std::memcpy(fresh, block, old < size ? old : size);
   HeapFree(block);
@@ -30,6 +33,7 @@ void* HeapReAlloc(void* block, std::size_t size) {
 void HeapFree(void* block) {
   if (!block) return;
   detail::HeapNotifyRelease(block, HeapSize(block));
+  detail::HeapCountLive(-1);
   std::free(block);
 }
 

@@ -6,7 +6,9 @@ namespace plat {
 
 void* HeapAlloc(std::size_t size) {
   if (detail::HeapShouldFail()) return nullptr;
-  return ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+  void* block = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+  if (block) detail::HeapCountLive(1);
+  return block;
 }
 
 void* HeapReAlloc(void* block, std::size_t size) {
@@ -14,10 +16,12 @@ void* HeapReAlloc(void* block, std::size_t size) {
   if (detail::HeapShouldFail()) return nullptr;
   // Grow in place when possible; otherwise copy into a new block so that the observer sees the
   // old block before it goes back to the heap.
-  if (void* same = ::HeapReAlloc(::GetProcessHeap(), HEAP_REALLOC_IN_PLACE_ONLY, block, size ? size : 1))
+  if (void* same =
+          ::HeapReAlloc(::GetProcessHeap(), HEAP_REALLOC_IN_PLACE_ONLY, block, size ? size : 1))
     return same;
   void* fresh = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
   if (!fresh) return nullptr;
+  detail::HeapCountLive(1);
   std::size_t old = HeapSize(block);
   ::memcpy(fresh, block, old < size ? old : size);
   HeapFree(block);
@@ -27,6 +31,7 @@ void* HeapReAlloc(void* block, std::size_t size) {
 void HeapFree(void* block) {
   if (!block) return;
   detail::HeapNotifyRelease(block, HeapSize(block));
+  detail::HeapCountLive(-1);
   ::HeapFree(::GetProcessHeap(), 0, block);
 }
 

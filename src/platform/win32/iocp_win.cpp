@@ -105,6 +105,12 @@ void SleepMillis(uint32_t millis) {
   ::Sleep(millis);
 }
 
+int32_t ProcessHandleCount() {
+  DWORD count = 0;
+  if (!::GetProcessHandleCount(::GetCurrentProcess(), &count)) return -1;
+  return static_cast<int32_t>(count);
+}
+
 int ProcessorCount() {
   SYSTEM_INFO info;
   ::GetSystemInfo(&info);
