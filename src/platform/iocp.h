@@ -55,7 +55,8 @@ void CancelSocketIo(SocketHandle socket);
 
 void SleepMillis(uint32_t millis);
 
-// GetProcessHandleCount of this process; -1 where the system does not answer it.
+// The open handles of this process: GetProcessHandleCount, or where the system answers 0,
+// the handle values that answer GetHandleInformation.
 int32_t ProcessHandleCount();
 
 // The number of processors of the system.

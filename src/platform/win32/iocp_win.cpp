@@ -107,7 +107,14 @@ void SleepMillis(uint32_t millis) {
 
 int32_t ProcessHandleCount() {
   DWORD count = 0;
-  if (!::GetProcessHandleCount(::GetCurrentProcess(), &count)) return -1;
+  if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0)
+    return static_cast<int32_t>(count);
+  // A system that answers 0 (a process always holds handles) keeps no count: each handle
+  // value is asked in turn instead.
+  count = 0;
+  DWORD flags = 0;
+  for (ULONG_PTR value = 4; value < 0x20000; value += 4)
+    if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
   return static_cast<int32_t>(count);
 }
 
