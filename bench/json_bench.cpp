@@ -1,7 +1,9 @@
 // JSONDocument building its tree beside RapidJSON building its DOM from the same bytes, on
 // documents shaped like real service answers: a Gmail message list with headers, a Graph
-// message page with long HTML bodies, and a deep configuration tree. Each benchmark times both
-// sides in the same run and reports our throughput / RapidJSON's as the counter "ratio".
+// message page with long HTML bodies, a deep configuration tree, and a number-heavy tree of
+// commit statistics shaped like Go's code.json benchmark. Each benchmark times both sides in the
+// same run and reports our throughput / RapidJSON's as the counter "ratio"; the code tree also
+// reports the heap each tree holds per value.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -115,6 +117,33 @@ std::string DeepConfigTree() {
   return s;
 }
 
+// Go's code.json: a tree of source paths, each with its kids, a fractional weight, a touch count
+// and three commit times in seconds; some 19,000 nodes and 150,000 values, most of them numbers.
+void AppendCodeNode(std::string& s, Random& r, int depth) {
+  s += "{\"name\":\"" + r.Hex(3 + static_cast<int>(r.Next() % 8)) + "\",\"kids\":[";
+  const int kids = depth == 0   ? 0
+                   : depth >= 4 ? 5 + static_cast<int>(r.Next() % 4)
+                                : static_cast<int>(r.Next() % 9);
+  for (int i = 0; i < kids; ++i) {
+    if (i) s += ',';
+    AppendCodeNode(s, r, depth - 1);
+  }
+  const uint64_t minT = 1236000000ull + r.Next() % 100000000;
+  const uint64_t maxT = minT + r.Next() % 50000000;
+  s += "],\"cl_weight\":" + std::to_string(r.Next() % 1000) + "." + std::to_string(r.Next()) +
+       std::to_string(r.Next() % 1000) + ",\"touches\":" + std::to_string(r.Next() % 500) +
+       ",\"min_t\":" + std::to_string(minT) + ",\"max_t\":" + std::to_string(maxT) +
+       ",\"mean_t\":" + std::to_string(minT + (maxT - minT) / 3) + "}";
+}
+
+std::string CodeTree() {
+  Random r;
+  std::string s = "{\"tree\":";
+  AppendCodeNode(s, r, 6);
+  s += ",\"username\":\"rsc\"}";
+  return s;
+}
+
 // Counters ours_MBps, rapidjson_MBps and "ratio" = our throughput / RapidJSON's.
 template <class Ours, class Peer>
 void Compare(benchmark::State& state, const std::string& text, Ours&& ours, Peer&& peer) {
@@ -153,6 +182,16 @@ size_t ParseRapidJSON(const std::string& text) {
   return doc.IsObject() ? doc.MemberCount() : 1;
 }
 
+size_t CountValues(const rapidjson::Value& v) {
+  size_t n = 1;
+  if (v.IsObject()) {
+    for (const auto& member : v.GetObject()) n += CountValues(member.value);
+  } else if (v.IsArray()) {
+    for (const auto& item : v.GetArray()) n += CountValues(item);
+  }
+  return n;
+}
+
 void BM_GmailMessageList(benchmark::State& state) {
   static const std::string text = GmailMessageList();
   Compare(state, text, ParseOurs, ParseRapidJSON);
@@ -170,6 +209,30 @@ void BM_DeepConfigTree(benchmark::State& state) {
   Compare(state, text, ParseOurs, ParseRapidJSON);
 }
 BENCHMARK(BM_DeepConfigTree)->Unit(benchmark::kMillisecond);
+
+// Besides the parse, the counters ours_bytes_per_value and rapidjson_bytes_per_value: the heap
+// each tree holds (node slabs and text blocks; RapidJSON's pool chunks) over the values in it.
+void BM_CodeTree(benchmark::State& state) {
+  static const std::string text = CodeTree();
+  Compare(state, text, ParseOurs, ParseRapidJSON);
+  tavrel::JSONDocument ours;
+  ours.BuildDOM = true;
+  ours.StringProcessingOptions = 3;
+  ours.CodePage = 65001;
+  ours.Parse(text.data(), static_cast<int32_t>(text.size()));
+  size_t values = 0;
+  for (const tavrel::JSONNode* node = ours.Root(); node; node = NextInSubtree(node, ours.Root()))
+    ++values;
+  rapidjson::Document peer;
+  peer.Parse(text.data(), text.size());
+  const size_t peerValues = CountValues(peer);
+  state.counters["values"] = benchmark::Counter(static_cast<double>(values));
+  state.counters["ours_bytes_per_value"] =
+      benchmark::Counter(static_cast<double>(ours.TreeHeldBytes()) / static_cast<double>(values));
+  state.counters["rapidjson_bytes_per_value"] = benchmark::Counter(
+      static_cast<double>(peer.GetAllocator().Capacity()) / static_cast<double>(peerValues));
+}
+BENCHMARK(BM_CodeTree)->Unit(benchmark::kMillisecond);
 
 void BM_GmailMessageListThroughParser(benchmark::State& state) {
   static const std::string text = GmailMessageList();

@@ -82,6 +82,8 @@ class JSONDocument : public EngineBase {
   void DiscardInput();
 
   JSONNode* Root() const { return root_; }
+  // Bytes of heap the tree holds now: its node slabs and the blocks of its texts.
+  size_t TreeHeldBytes() const { return pool_.HeldBytes() + texts_.HeldBytes(); }
   JSONNode* Cursor() const { return cursor_; }
   JSONTokenizerState State() const { return state_; }
   const JSONNameStack& NameStack() const { return nameStack_; }

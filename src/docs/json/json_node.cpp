@@ -151,6 +151,12 @@ void JSONNodePool::ReleaseAll() {
   usedInSlab_ = 0;
 }
 
+size_t JSONNodePool::HeldBytes() const {
+  size_t bytes = 0;
+  for (const Slab* slab = slabs_; slab; slab = slab->next) bytes += json_blocks::kBlockBytes;
+  return bytes;
+}
+
 // ---------------------------------------------------------------- text store
 
 char* JSONTextStore::ReserveBlock(int32_t n) {
@@ -198,6 +204,14 @@ void JSONTextStore::ReleaseAll() {
       json_blocks::Release(block);
     }
   }
+}
+
+size_t JSONTextStore::HeldBytes() const {
+  size_t bytes = 0;
+  for (const Block* block = blocks_; block; block = block->next)
+    bytes += block->size > Block::kSize ? sizeof(Block) + static_cast<size_t>(block->size)
+                                        : json_blocks::kBlockBytes;
+  return bytes;
 }
 
 }  // namespace tavrel

@@ -132,6 +132,8 @@ class JSONNodePool {
   void ReleaseSubtree(JSONNode* node);
   // Gives every slab back to the heap.
   void ReleaseAll();
+  // Bytes of heap the slabs hold now.
+  size_t HeldBytes() const;
 
  private:
   struct Slab;
@@ -187,6 +189,8 @@ class JSONTextStore {
   // Copies the bytes into the store and points the text at them. 0 or 200.
   int Store(JSONText& text, const char* data, int32_t length);
   void ReleaseAll();
+  // Bytes of heap the blocks hold now.
+  size_t HeldBytes() const;
 
  private:
   struct Block {
