@@ -1,9 +1,11 @@
-// JSONDocument building its tree beside RapidJSON building its DOM from the same bytes, on
-// documents shaped like real service answers: a Gmail message list with headers, a Graph
-// message page with long HTML bodies, a deep configuration tree, and a number-heavy tree of
-// commit statistics shaped like Go's code.json benchmark. Each benchmark times both sides in the
-// same run and reports our throughput / RapidJSON's as the counter "ratio"; the code tree also
-// reports the heap each tree holds per value.
+// JSONDocument building its tree beside RapidJSON building its DOM from the
+// same bytes, on documents shaped like real service answers: a Gmail message
+// list with headers, a Graph message page with long HTML bodies, a deep
+// configuration tree, and a number-heavy tree of commit statistics shaped like
+// Go's code.json benchmark. Each benchmark times both sides in the same run and
+// reports our throughput / RapidJSON's as the counter "ratio"; the code tree
+// also reports the heap each tree holds per value, and is read once more with
+// every number taken as a double.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -12,6 +14,7 @@
 
 #include "bench_compare.h"
 #include "docs/json/json_document.h"
+#include "docs/json/json_number.h"
 #include "docs/json/json_parser.h"
 
 namespace {
@@ -26,15 +29,18 @@ struct Random {
   std::string Hex(int n) {
     static const char kHex[] = "0123456789abcdef";
     std::string s;
-    for (int i = 0; i < n; ++i) s += kHex[Next() % 16];
+    for (int i = 0; i < n; ++i)
+      s += kHex[Next() % 16];
     return s;
   }
   std::string Words(int n) {
-    static const char* const kWords[] = {"meeting", "invoice",   "the",    "project", "update",
-                                         "réunion", "quarterly", "please", "review",  "attached"};
+    static const char *const kWords[] = {
+        "meeting", "invoice",   "the",    "project", "update",
+        "réunion", "quarterly", "please", "review",  "attached"};
     std::string s;
     for (int i = 0; i < n; ++i) {
-      if (i) s += ' ';
+      if (i)
+        s += ' ';
       s += kWords[Next() % 10];
     }
     return s;
@@ -46,61 +52,77 @@ std::string GmailMessageList() {
   Random r;
   std::string s = "{\n  \"messages\": [\n";
   for (int i = 0; i < 2000; ++i) {
-    if (i) s += ",\n";
-    s += "    {\n      \"id\": \"" + r.Hex(16) + "\",\n      \"threadId\": \"" + r.Hex(16) +
-         "\",\n      \"labelIds\": [\"INBOX\", \"UNREAD\", \"CATEGORY_UPDATES\"],\n"
+    if (i)
+      s += ",\n";
+    s += "    {\n      \"id\": \"" + r.Hex(16) + "\",\n      \"threadId\": \"" +
+         r.Hex(16) +
+         "\",\n      \"labelIds\": [\"INBOX\", \"UNREAD\", "
+         "\"CATEGORY_UPDATES\"],\n"
          "      \"snippet\": \"" +
          r.Words(18) + " \\u0026 more\",\n" +
          "      \"sizeEstimate\": " + std::to_string(r.Next() % 90000) +
          ",\n      \"historyId\": \"" + std::to_string(r.Next()) +
-         "\",\n      \"internalDate\": \"1703" + std::to_string(r.Next() % 1000000000) +
-         "\",\n      \"payload\": {\"mimeType\": \"multipart/alternative\", \"headers\": [\n";
-    const char* const kHeaders[] = {"From", "To", "Subject", "Date", "Message-ID"};
+         "\",\n      \"internalDate\": \"1703" +
+         std::to_string(r.Next() % 1000000000) +
+         "\",\n      \"payload\": {\"mimeType\": \"multipart/alternative\", "
+         "\"headers\": [\n";
+    const char *const kHeaders[] = {"From", "To", "Subject", "Date",
+                                    "Message-ID"};
     for (int h = 0; h < 5; ++h) {
-      if (h) s += ",\n";
-      s += std::string("        {\"name\": \"") + kHeaders[h] + "\", \"value\": \"" + r.Words(4) +
-           " <" + r.Hex(8) + "@example.com>\"}";
+      if (h)
+        s += ",\n";
+      s += std::string("        {\"name\": \"") + kHeaders[h] +
+           "\", \"value\": \"" + r.Words(4) + " <" + r.Hex(8) +
+           "@example.com>\"}";
     }
     s += "\n      ]}\n    }";
   }
-  s += "\n  ],\n  \"nextPageToken\": \"" + r.Hex(20) + "\",\n  \"resultSizeEstimate\": 2000\n}";
+  s += "\n  ],\n  \"nextPageToken\": \"" + r.Hex(20) +
+       "\",\n  \"resultSizeEstimate\": 2000\n}";
   return s;
 }
 
 // A Microsoft Graph /me/messages page: compact, with long escaped HTML bodies.
 std::string GraphMessagePage() {
   Random r;
-  std::string s =
-      "{\"@odata.context\":\"https://graph.microsoft.com/v1.0/$metadata#users('me')/messages\","
-      "\"value\":[";
+  std::string s = "{\"@odata.context\":\"https://graph.microsoft.com/v1.0/"
+                  "$metadata#users('me')/messages\","
+                  "\"value\":[";
   for (int i = 0; i < 60; ++i) {
-    if (i) s += ',';
-    std::string body =
-        "<html><head><meta http-equiv=\\\"Content-Type\\\" content=\\\"text/html; "
-        "charset=utf-8\\\"></head><body>";
+    if (i)
+      s += ',';
+    std::string body = "<html><head><meta http-equiv=\\\"Content-Type\\\" "
+                       "content=\\\"text/html; "
+                       "charset=utf-8\\\"></head><body>";
     while (body.size() < 20000) {
       body += "<p style=\\\"margin:0\\\">" + r.Words(12) + "</p>\\r\\n";
     }
     body += "</body></html>";
-    s += "{\"@odata.etag\":\"W/\\\"" + r.Hex(24) + "\\\"\",\"id\":\"AAMkAG" + r.Hex(100) +
-         "\",\"createdDateTime\":\"2024-01-15T10:00:00Z\",\"subject\":\"" + r.Words(6) +
-         "\",\"bodyPreview\":\"" + r.Words(30) + "\",\"importance\":\"normal\",\"isRead\":false," +
-         "\"hasAttachments\":true,\"body\":{\"contentType\":\"html\",\"content\":\"" + body +
-         "\"},\"from\":{\"emailAddress\":{\"name\":\"" + r.Words(2) + "\",\"address\":\"" +
-         r.Hex(8) + "@contoso.com\"}},\"toRecipients\":[{\"emailAddress\":{\"name\":\"" +
+    s += "{\"@odata.etag\":\"W/\\\"" + r.Hex(24) + "\\\"\",\"id\":\"AAMkAG" +
+         r.Hex(100) +
+         "\",\"createdDateTime\":\"2024-01-15T10:00:00Z\",\"subject\":\"" +
+         r.Words(6) + "\",\"bodyPreview\":\"" + r.Words(30) +
+         "\",\"importance\":\"normal\",\"isRead\":false," +
+         "\"hasAttachments\":true,\"body\":{\"contentType\":\"html\","
+         "\"content\":\"" +
+         body + "\"},\"from\":{\"emailAddress\":{\"name\":\"" + r.Words(2) +
+         "\",\"address\":\"" + r.Hex(8) +
+         "@contoso.com\"}},\"toRecipients\":[{\"emailAddress\":{\"name\":\"" +
          r.Words(2) + "\",\"address\":\"" + r.Hex(8) +
          "@contoso.com\"}}],\"flag\":{\"flagStatus\":" + "\"notFlagged\"}}";
   }
-  s += "],\"@odata.nextLink\":\"https://graph.microsoft.com/v1.0/me/messages?$skip=60\"}";
+  s += "],\"@odata.nextLink\":\"https://graph.microsoft.com/v1.0/me/"
+       "messages?$skip=60\"}";
   return s;
 }
 
-// Settings nested 40 levels deep, each level with a few scalar members and two sub-trees near
-// the top so that the whole holds some thousands of nodes.
-void AppendConfig(std::string& s, Random& r, int depth, int fanOut) {
+// Settings nested 40 levels deep, each level with a few scalar members and two
+// sub-trees near the top so that the whole holds some thousands of nodes.
+void AppendConfig(std::string &s, Random &r, int depth, int fanOut) {
   s += "{\"name\":\"" + r.Words(2) +
-       "\",\"enabled\":true,\"timeout\":" + std::to_string(r.Next() % 1000) + ",\"ratio\":0." +
-       std::to_string(r.Next() % 1000) + ",\"tags\":[\"a\",\"b\",null]";
+       "\",\"enabled\":true,\"timeout\":" + std::to_string(r.Next() % 1000) +
+       ",\"ratio\":0." + std::to_string(r.Next() % 1000) +
+       ",\"tags\":[\"a\",\"b\",null]";
   if (depth > 0) {
     for (int i = 0; i < fanOut; ++i) {
       s += ",\"child" + std::to_string(i) + "\":";
@@ -117,22 +139,27 @@ std::string DeepConfigTree() {
   return s;
 }
 
-// Go's code.json: a tree of source paths, each with its kids, a fractional weight, a touch count
-// and three commit times in seconds; some 19,000 nodes and 150,000 values, most of them numbers.
-void AppendCodeNode(std::string& s, Random& r, int depth) {
-  s += "{\"name\":\"" + r.Hex(3 + static_cast<int>(r.Next() % 8)) + "\",\"kids\":[";
+// Go's code.json: a tree of source paths, each with its kids, a fractional
+// weight, a touch count and three commit times in seconds; some 19,000 nodes
+// and 150,000 values, most of them numbers.
+void AppendCodeNode(std::string &s, Random &r, int depth) {
+  s += "{\"name\":\"" + r.Hex(3 + static_cast<int>(r.Next() % 8)) +
+       "\",\"kids\":[";
   const int kids = depth == 0   ? 0
                    : depth >= 4 ? 5 + static_cast<int>(r.Next() % 4)
                                 : static_cast<int>(r.Next() % 9);
   for (int i = 0; i < kids; ++i) {
-    if (i) s += ',';
+    if (i)
+      s += ',';
     AppendCodeNode(s, r, depth - 1);
   }
   const uint64_t minT = 1236000000ull + r.Next() % 100000000;
   const uint64_t maxT = minT + r.Next() % 50000000;
-  s += "],\"cl_weight\":" + std::to_string(r.Next() % 1000) + "." + std::to_string(r.Next()) +
-       std::to_string(r.Next() % 1000) + ",\"touches\":" + std::to_string(r.Next() % 500) +
-       ",\"min_t\":" + std::to_string(minT) + ",\"max_t\":" + std::to_string(maxT) +
+  s += "],\"cl_weight\":" + std::to_string(r.Next() % 1000) + "." +
+       std::to_string(r.Next()) + std::to_string(r.Next() % 1000) +
+       ",\"touches\":" + std::to_string(r.Next() % 500) +
+       ",\"min_t\":" + std::to_string(minT) +
+       ",\"max_t\":" + std::to_string(maxT) +
        ",\"mean_t\":" + std::to_string(minT + (maxT - minT) / 3) + "}";
 }
 
@@ -144,26 +171,30 @@ std::string CodeTree() {
   return s;
 }
 
-// Counters ours_MBps, rapidjson_MBps and "ratio" = our throughput / RapidJSON's.
+// Counters ours_MBps, rapidjson_MBps and "ratio" = our throughput /
+// RapidJSON's.
 template <class Ours, class Peer>
-void Compare(benchmark::State& state, const std::string& text, Ours&& ours, Peer&& peer) {
+void Compare(benchmark::State &state, const std::string &text, Ours &&ours,
+             Peer &&peer) {
   const tavrel::bench::PairTimes times = tavrel::bench::TimePair(
       state, [&] { return ours(text); }, [&] { return peer(text); });
-  tavrel::bench::ReportThroughput(state, times, static_cast<double>(text.size()), "rapidjson");
+  tavrel::bench::ReportThroughput(
+      state, times, static_cast<double>(text.size()), "rapidjson");
 }
 
-int32_t ParseOurs(const std::string& text) {
+int32_t ParseOurs(const std::string &text) {
   tavrel::JSONDocument doc;
   doc.BuildDOM = true;
   doc.StringProcessingOptions = 3;
   doc.CodePage = 65001;
-  if (doc.Parse(text.data(), static_cast<int32_t>(text.size())) != 0) return -1;
+  if (doc.Parse(text.data(), static_cast<int32_t>(text.size())) != 0)
+    return -1;
   return doc.Root() ? doc.Root()->childCount : -1;
 }
 
-// The mail components read every answer through one parser object they keep: reset, tree on,
-// escapes decoded, the body as its input text, then Parse.
-int32_t ParseThroughParser(const std::string& text) {
+// The mail components read every answer through one parser object they keep:
+// reset, tree on, escapes decoded, the body as its input text, then Parse.
+int32_t ParseThroughParser(const std::string &text) {
   static tavrel::JSONParser parser;
   static const bool ready = parser.ResetToDefaults() == 0;
   (void)ready;
@@ -171,48 +202,92 @@ int32_t ParseThroughParser(const std::string& text) {
   parser.Document().BuildDOM = true;
   parser.Document().StringProcessingOptions = 3;
   parser.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));
-  if (parser.Parse() != 0) return -1;
+  if (parser.Parse() != 0)
+    return -1;
   return parser.Document().Root() ? parser.Document().Root()->childCount : -1;
 }
 
-size_t ParseRapidJSON(const std::string& text) {
+size_t ParseRapidJSON(const std::string &text) {
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
-  if (doc.HasParseError()) return 0;
+  if (doc.HasParseError())
+    return 0;
   return doc.IsObject() ? doc.MemberCount() : 1;
 }
 
-size_t CountValues(const rapidjson::Value& v) {
+size_t CountValues(const rapidjson::Value &v) {
   size_t n = 1;
   if (v.IsObject()) {
-    for (const auto& member : v.GetObject()) n += CountValues(member.value);
+    for (const auto &member : v.GetObject())
+      n += CountValues(member.value);
   } else if (v.IsArray()) {
-    for (const auto& item : v.GetArray()) n += CountValues(item);
+    for (const auto &item : v.GetArray())
+      n += CountValues(item);
   }
   return n;
 }
 
-void BM_GmailMessageList(benchmark::State& state) {
+double SumNumbers(const rapidjson::Value &v) {
+  if (v.IsNumber())
+    return v.GetDouble();
+  double sum = 0;
+  if (v.IsObject()) {
+    for (const auto &member : v.GetObject())
+      sum += SumNumbers(member.value);
+  } else if (v.IsArray()) {
+    for (const auto &item : v.GetArray())
+      sum += SumNumbers(item);
+  }
+  return sum;
+}
+
+// Parse, then read every number of the tree as a double.
+double ReadNumbersOurs(const std::string &text) {
+  tavrel::JSONDocument doc;
+  doc.BuildDOM = true;
+  doc.StringProcessingOptions = 3;
+  doc.CodePage = 65001;
+  if (doc.Parse(text.data(), static_cast<int32_t>(text.size())) != 0)
+    return -1;
+  double sum = 0;
+  for (const tavrel::JSONNode *node = doc.Root(); node;
+       node = NextInSubtree(node, doc.Root()))
+    if (node->type == tavrel::kJSONNumber)
+      sum += tavrel::JSONNumberValue(node->value.CStr(), node->value.Length());
+  return sum;
+}
+
+template <unsigned kFlags>
+double ReadNumbersRapidJSON(const std::string &text) {
+  rapidjson::Document doc;
+  doc.Parse<kFlags>(text.data(), text.size());
+  if (doc.HasParseError())
+    return -1;
+  return SumNumbers(doc);
+}
+
+void BM_GmailMessageList(benchmark::State &state) {
   static const std::string text = GmailMessageList();
   Compare(state, text, ParseOurs, ParseRapidJSON);
 }
 BENCHMARK(BM_GmailMessageList)->Unit(benchmark::kMillisecond);
 
-void BM_GraphMessagePage(benchmark::State& state) {
+void BM_GraphMessagePage(benchmark::State &state) {
   static const std::string text = GraphMessagePage();
   Compare(state, text, ParseOurs, ParseRapidJSON);
 }
 BENCHMARK(BM_GraphMessagePage)->Unit(benchmark::kMillisecond);
 
-void BM_DeepConfigTree(benchmark::State& state) {
+void BM_DeepConfigTree(benchmark::State &state) {
   static const std::string text = DeepConfigTree();
   Compare(state, text, ParseOurs, ParseRapidJSON);
 }
 BENCHMARK(BM_DeepConfigTree)->Unit(benchmark::kMillisecond);
 
-// Besides the parse, the counters ours_bytes_per_value and rapidjson_bytes_per_value: the heap
-// each tree holds (node slabs and text blocks; RapidJSON's pool chunks) over the values in it.
-void BM_CodeTree(benchmark::State& state) {
+// Besides the parse, the counters ours_bytes_per_value and
+// rapidjson_bytes_per_value: the heap each tree holds (node slabs and text
+// blocks; RapidJSON's pool chunks) over the values in it.
+void BM_CodeTree(benchmark::State &state) {
   static const std::string text = CodeTree();
   Compare(state, text, ParseOurs, ParseRapidJSON);
   tavrel::JSONDocument ours;
@@ -221,29 +296,48 @@ void BM_CodeTree(benchmark::State& state) {
   ours.CodePage = 65001;
   ours.Parse(text.data(), static_cast<int32_t>(text.size()));
   size_t values = 0;
-  for (const tavrel::JSONNode* node = ours.Root(); node; node = NextInSubtree(node, ours.Root()))
+  for (const tavrel::JSONNode *node = ours.Root(); node;
+       node = NextInSubtree(node, ours.Root()))
     ++values;
   rapidjson::Document peer;
   peer.Parse(text.data(), text.size());
   const size_t peerValues = CountValues(peer);
   state.counters["values"] = benchmark::Counter(static_cast<double>(values));
-  state.counters["ours_bytes_per_value"] =
-      benchmark::Counter(static_cast<double>(ours.TreeHeldBytes()) / static_cast<double>(values));
-  state.counters["rapidjson_bytes_per_value"] = benchmark::Counter(
-      static_cast<double>(peer.GetAllocator().Capacity()) / static_cast<double>(peerValues));
+  state.counters["ours_bytes_per_value"] = benchmark::Counter(
+      static_cast<double>(ours.TreeHeldBytes()) / static_cast<double>(values));
+  state.counters["rapidjson_bytes_per_value"] =
+      benchmark::Counter(static_cast<double>(peer.GetAllocator().Capacity()) /
+                         static_cast<double>(peerValues));
 }
 BENCHMARK(BM_CodeTree)->Unit(benchmark::kMillisecond);
 
-void BM_GmailMessageListThroughParser(benchmark::State& state) {
+// RapidJSON converts numbers as it parses; by default with a fast conversion
+// that may miss the nearest double by a unit, with kParseFullPrecisionFlag
+// exactly, as ours always does.
+void BM_CodeTreeReadNumbers(benchmark::State &state) {
+  static const std::string text = CodeTree();
+  Compare(state, text, ReadNumbersOurs,
+          ReadNumbersRapidJSON<rapidjson::kParseDefaultFlags>);
+}
+BENCHMARK(BM_CodeTreeReadNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_CodeTreeReadNumbersFullPrecision(benchmark::State &state) {
+  static const std::string text = CodeTree();
+  Compare(state, text, ReadNumbersOurs,
+          ReadNumbersRapidJSON<rapidjson::kParseFullPrecisionFlag>);
+}
+BENCHMARK(BM_CodeTreeReadNumbersFullPrecision)->Unit(benchmark::kMillisecond);
+
+void BM_GmailMessageListThroughParser(benchmark::State &state) {
   static const std::string text = GmailMessageList();
   Compare(state, text, ParseThroughParser, ParseRapidJSON);
 }
 BENCHMARK(BM_GmailMessageListThroughParser)->Unit(benchmark::kMillisecond);
 
-void BM_GraphMessagePageThroughParser(benchmark::State& state) {
+void BM_GraphMessagePageThroughParser(benchmark::State &state) {
   static const std::string text = GraphMessagePage();
   Compare(state, text, ParseThroughParser, ParseRapidJSON);
 }
 BENCHMARK(BM_GraphMessagePageThroughParser)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

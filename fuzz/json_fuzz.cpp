@@ -1,6 +1,7 @@
 // libFuzzer target of the JSON reader: the input is parsed whole, in two chunks and byte-wise
 // (all three must agree), then the tree is queried with paths taken from the input's tail,
-// written back, read again, and edited at the cursor.
+// written back, read again, and edited at the cursor. Every number is read as a double, which
+// must be the C library's value to the bit.
 //   build/native/fuzz/json_fuzz -max_total_time=600 CORPUS
 //   ../shared/vectors/jsontestsuite/test_parsing
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "docs/json/json_document.h"
+#include "docs/json/json_number.h"
 #include "docs/json/json_parser.h"
 
 namespace {
@@ -108,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4096 && !whole.LastErrorText.Equals(stepped.LastErrorText)) abort();
   if (r != 0) return 0;
   const std::string tree = Dump(whole.Root());
+  for (const JSONNode* n = whole.Root(); n; n = tavrel::NextInSubtree(n, whole.Root())) {
+    if (n->type != tavrel::kJSONNumber) continue;
+    const double ours = tavrel::JSONNumberValue(n->value.CStr(), n->value.Length());
+    const double peer = std::strtod(n->value.CStr(), nullptr);
+    if (std::memcmp(&ours, &peer, sizeof ours) != 0) abort();
+  }
   if (Dump(two.Root()) != tree) abort();
   if (size < 4096 && Dump(bytes.Root()) != tree) abort();
   if (size < 4096 && DumpWithOffsets(stepped.Root()) != DumpWithOffsets(whole.Root())) abort();
