@@ -2,6 +2,7 @@
 #include "crypto/cipher/crypt_des.h"
 
 #include <cstring>
+#include <new>
 
 #include "crypto/cipher/cipher_bytes.h"
 #include "crypto/cipher/cipher_result.h"
@@ -35,10 +36,15 @@ const CryptTables& Tables() {
   return tables;
 }
 
-// The engine of CryptDESSetKey and CryptDESBlock: one per thread.
+// The engine of CryptDESSetKey and CryptDESBlock: one per thread. It lives in plain per-thread
+// bytes and is never destroyed: with the DLL's toolchain the destructor of a thread-local object
+// can run after the thread's storage was released (a write into freed memory at thread exit).
+// Each CryptDESSetKey replaces the whole schedule.
 DESContext& ThreadEngine() {
-  thread_local DESContext engine;
-  return engine;
+  alignas(DESContext) thread_local unsigned char storage[sizeof(DESContext)];
+  thread_local DESContext* engine = nullptr;
+  if (!engine) engine = new (storage) DESContext;
+  return *engine;
 }
 
 void SetKey(DESContext& context, const uint8_t* key) {
