@@ -134,7 +134,7 @@ void BM_Base64Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 
-// Code page to UTF-8: ours through UTF-16, as the library converts (ConvertCodePage), beside
+// Code page to UTF-8: ours as the library converts (ConvertCodePage, from the page's table), beside
 // iconv from the code page's name.
 void ToUtf8(benchmark::State& state, const std::string& text, int32_t codePage, const char* name) {
   tavrel::ByteString out;

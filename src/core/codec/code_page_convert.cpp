@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/codec/charset_table.h"
+#include "core/codec/code_page_utf8.h"
 #include "core/text/text_utils.h"
 #include "platform/codepage.h"
 #include "platform/heap.h"
@@ -13,6 +14,9 @@ int ConvertCodePage(const char* text, int32_t length, int32_t sourceCodePage,
                     int32_t targetCodePage, ByteString& output) {
   static const char16_t kEmptyWide[1] = {0};
   if (!text || length <= 0) return output.AssignFromWide(kEmptyWide, uint32_t(targetCodePage));
+  // To UTF-8 from a page with a table: no UTF-16 in between.
+  if (targetCodePage == int32_t{plat::kCodePageUTF8} && HasDirectUtf8Table(sourceCodePage))
+    return AssignUtf8FromCodePageTable(output, text, length, sourceCodePage);
   // Room for one unit per source byte and a zero unit after the converted ones.
   std::size_t units = static_cast<std::size_t>(length) + 1;
   char16_t* wide = static_cast<char16_t*>(plat::HeapAlloc(units * sizeof(char16_t)));

@@ -1,6 +1,6 @@
-// Conversions of text between code pages, always through UTF-16 and the system's conversion
-// functions, and the decoding of RFC 2231 parameter values (charset'language'%XX).
-// Code pages are signed here: -1 means unknown.
+// Conversions of text between code pages, through UTF-16 and the system's conversion functions
+// (or straight to UTF-8 from tables made of them, with the same bytes), and the decoding of RFC
+// 2231 parameter values (charset'language'%XX). Code pages are signed here: -1 means unknown.
 #pragma once
 
 #include <cstdint>
