@@ -119,6 +119,7 @@ int HTTPClient::Reset() {
   UseWinInetCookies = 1;
   ReadContentLength = 0;
   HTTP2.Reset();
+  HTTP2Early.Clear();
   LogLevel = 1;
   UseInternalKerberos = 0;
   BodyStream = nullptr;

@@ -13,6 +13,7 @@
 #include "core/file_handle.h"
 #include "core/text/byte_string.h"
 #include "core/text/string_list.h"
+#include "net/http/http2/http2_connection.h"
 #include "net/http/portable/cookie_list.h"
 #include "net/http/portable/digest_state.h"
 #include "net/http/portable/header_list.h"
@@ -36,16 +37,12 @@ constexpr int kResultStoppedByResponse = -2;
 // Internal: in asynchronous mode the request waits for the connect to complete.
 constexpr int kResultRequestPending = -3;
 
-// A stand-in for the HTTP/2 connection state an HTTPClient holds by value.
-struct HTTP2ConnectionPlace {
-  void Reset() {}
-};
 // A stand-in for the Kerberos client attached to each HTTPClient.
 struct KerberosAuthClientPlace {
   int Attach() { return 0; }
 };
 
-class HTTPClient : public TransferClient, private ResponseListener {
+class HTTPClient : public TransferClient, private ResponseListener, private HTTP2Owner {
  public:
   enum Action : uint8_t {
     kStop = 0,
@@ -238,9 +235,8 @@ class HTTPClient : public TransferClient, private ResponseListener {
   uint8_t UseIDNs = 0, ReuseDigest = 0, CompressHTTPRequest = 0;
   uint8_t FallBackToHTTPProxy = 1, InterruptImmediately = 1, UseProxyAutoConfigURL = 1;
   uint8_t PreserveConnection = 0, KerberosIncludePAC = 0;
-  int32_t HTTP2LocalWindowSize = 2097152, HTTP2KeepaliveInterval = 0;
   int32_t KerberosMaxAuthRetryCount = 0;
-  TextString HTTP2HeadersWithoutIndexing, KerberosKDC, KerberosKeytabFile;
+  TextString KerberosKDC, KerberosKeytabFile;
   int64_t MaxTransferredData = 0;
   int32_t TimeoutSeconds = 60;
 
@@ -266,7 +262,8 @@ class HTTPClient : public TransferClient, private ResponseListener {
   TextString WWWServerToken, ProxyServerToken;
   int32_t Connecting = 0;
   uint8_t TimedOut = 0;
-  HTTP2ConnectionPlace HTTP2;
+  // The HTTP/2 state of the connection (its settings keys, HPACK tables and stream ids).
+  HTTP2Connection HTTP2{*this};
   KerberosAuthClientPlace KerberosAuthClient;
 
   // ---- forms
@@ -285,6 +282,27 @@ class HTTPClient : public TransferClient, private ResponseListener {
   int ConnectForRequest(const char* method);
   int SendRequest(const char* method);
   int SendRequestWithBody(const char* method);
+  // ---- HTTP/2 (HTTPVersion "2.0")
+  // The ALPN protocol list the TLS handshake received; empty on a plain connection.
+  virtual const char* NegotiatedALPN() const { return ""; }
+  bool UsingHTTP2() const;
+  int SendRequestHTTP2(const char* method, bool hasBody);
+  int BuildPseudoHeaders(const char* method, bool hasBody, StringList& list);
+  int SendRequestBodyHTTP2(const void* data, int32_t length, const char* name, bool last);
+  int SendBodySourceHTTP2();
+  int ReceiveHTTP2(const char* data, uint32_t length);
+  int OnHTTP2Response(int32_t event, const char* data, int32_t length, const char* value,
+                      int32_t valueLength) override;
+  int OnResponseBody(const char* data, int32_t length) override;
+  int HTTP2SendBytes(const void* data, int32_t length, const char** errorText) override;
+  int HTTP2PumpOnce() override;
+  void HTTP2Log(int32_t level, const char* text, const char* tag) override {
+    LogAtLevel(level, text, tag);
+  }
+  int32_t HTTP2LogLevel() const override { return LogLevel; }
+  bool HTTP2Interrupted() const override { return InterruptRequest != 0; }
+  // Body bytes of the response so far, as framed.
+  int64_t BodyBytesReceived() const;
   // Points the connection at a host or port; a live connection elsewhere is closed.
   int SetTargetHost(const char* host);
   int SetTargetPort(int32_t port);
@@ -333,6 +351,20 @@ class HTTPClient : public TransferClient, private ResponseListener {
   std::unique_ptr<WinINetWorker> Worker;
   int DoActionWinInet(int action);
   TextString LastHeaderName;
+  // Bytes that came before the first stream was opened (the server's SETTINGS).
+  ByteString HTTP2Early;
+  int64_t HTTP2Received = 0;
+  // The content coding of an HTTP/2 response body (HTTP/1.x bodies are decoded by the parser).
+  struct HTTP2BodySink : ByteSink {
+    explicit HTTP2BodySink(HTTPClient& c) : client(c) {}
+    int OnBytes(const uint8_t* data, int32_t length) override {
+      return client.OnResponseBody(data, length);
+    }
+    HTTPClient& client;
+  };
+  ContentDecoder::Kind HTTP2Coding = ContentDecoder::kNone;
+  ContentDecoder HTTP2Decoder;
+  HTTP2BodySink HTTP2Sink{*this};
 };
 
 }  // namespace tavrel

@@ -60,7 +60,6 @@ constexpr TextKey kTextKeys[] = {
     {"IfModifiedSince", &HTTPClient::IfModifiedSince},
     {"HttpCookies", &HTTPClient::HttpCookies},
     {"OtherHeaders", &HTTPClient::OtherHeaders},
-    {"HTTP2HeadersWithoutIndexing", &HTTPClient::HTTP2HeadersWithoutIndexing},
     {"KerberosKDC", &HTTPClient::KerberosKDC},
     {"KerberosKeytabFile", &HTTPClient::KerberosKeytabFile},
 };
@@ -75,14 +74,18 @@ constexpr IntKey kIntKeys[] = {
     {"CreateLocalFileAttributes", &HTTPClient::CreateLocalFileAttributes},
     {"ChunkSize", &HTTPClient::ChunkSize},
     {"KerberosMaxAuthRetryCount", &HTTPClient::KerberosMaxAuthRetryCount},
-    {"HTTP2LocalWindowSize", &HTTPClient::HTTP2LocalWindowSize},
-    {"HTTP2KeepaliveInterval", &HTTPClient::HTTP2KeepaliveInterval},
 };
 
 }  // namespace
 
 int HTTPClient::Config(ConfigSetting& s, const char** answer) {
   const bool query = s.IsQuery != 0;
+  if (s.NameIs("HTTP2HeadersWithoutIndexing") || s.NameIs("HTTP2LocalWindowSize") ||
+      s.NameIs("HTTP2KeepaliveInterval")) {
+    int result = HTTP2.Config(s, answer);
+    if (result) SetLastErrorText(HTTP2.LastErrorText.CStr());
+    return result;
+  }
   for (const FlagKey& key : kFlagKeys) {
     if (!s.NameIs(key.name)) continue;
     uint8_t& field = this->*key.field;

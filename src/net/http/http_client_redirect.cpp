@@ -36,7 +36,7 @@ int HTTPClient::FinishResponse(int code) {
     ByteString line("Response: ");
     line.AppendString(StatusLine);
     line.AppendCStr(", ");
-    line.AppendInt64(Parser.Received());
+    line.AppendInt64(BodyBytesReceived());
     line.AppendCStr(" Bytes Transferred");
     LogAtLevel(1, line.CStr(), "Info");
   }

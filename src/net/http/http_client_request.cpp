@@ -147,17 +147,18 @@ int HTTPClient::DoAction(int action) {
 int HTTPClient::RequestNoBody(const char* method) {
   int result = SetHTTPVersion(HTTPVersion.CStr());
   if (result) return result;
-  // HTTP/2 needs TLS with ALPN; over a plain connection the request falls back to HTTP/1.1.
-  NegotiatedHTTPVersion.AssignCStr(
-      std::strcmp(HTTPVersion.CStr(), "2.0") == 0 ? "1.1" : HTTPVersion.CStr());
+  // "2.0" holds from the connect on, so that the server's first frames reach the HTTP/2 state;
+  // the exchange sets "1.1" when the server does not take HTTP/2.
+  NegotiatedHTTPVersion.AssignString(HTTPVersion);
+  if (std::strcmp(HTTPVersion.CStr(), "2.0") == 0) return SendRequestHTTP2(method, false);
   return SendRequest(method);
 }
 
 int HTTPClient::RequestWithBody(const char* method) {
   int result = SetHTTPVersion(HTTPVersion.CStr());
   if (result) return result;
-  NegotiatedHTTPVersion.AssignCStr(
-      std::strcmp(HTTPVersion.CStr(), "2.0") == 0 ? "1.1" : HTTPVersion.CStr());
+  NegotiatedHTTPVersion.AssignString(HTTPVersion);
+  if (std::strcmp(HTTPVersion.CStr(), "2.0") == 0) return SendRequestHTTP2(method, true);
   return SendRequestWithBody(method);
 }
 
@@ -324,6 +325,9 @@ int HTTPClient::ConnectForRequest(const char* method) {
     return kResultRequestPending;
   }
   if (!Connected) {
+    // A new connection starts a new HTTP/2 state (before the server's first bytes can come).
+    HTTP2.Reset();
+    HTTP2Early.Clear();
     Connecting = 1;
     result = ConnectAndWait();
     Connecting = 0;
@@ -332,7 +336,6 @@ int HTTPClient::ConnectForRequest(const char* method) {
       return result;
     }
     ConnectionReusable = true;
-    if (KeepAlive) HTTP2.Reset();
   }
   // The parser finds the lines itself: the connection hands over bytes as they come.
   Buffer.SetLineMode(false);

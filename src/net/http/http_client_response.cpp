@@ -15,6 +15,7 @@ int HTTPClient::FailResponse(int code, const char* text) {
 
 int HTTPClient::ProcessResponseData(const char* data, uint32_t length, int endOfUnit) {
   (void)endOfUnit;
+  if (UsingHTTP2()) return ReceiveHTTP2(data, length);
   if (!AwaitingResponse) {
     // Bytes nobody asked for: the connection is not used for another request.
     if (length > 0) ConnectionReusable = false;
@@ -44,7 +45,15 @@ int HTTPClient::ProcessResponseData(const char* data, uint32_t length, int endOf
 }
 
 int HTTPClient::ReportDisconnected(int code) {
-  if (AwaitingResponse) {
+  const bool cutHTTP2 = AwaitingResponse && UsingHTTP2();
+  if (cutHTTP2) {
+    // An HTTP/2 response ends only with its stream: a close before that cut it short.
+    AwaitingResponse = false;
+    if (!ResponseResult) FailResponse(kResultConnectionClosed, "Connection closed.");
+    CloseOutput();
+    if (ReceiveStarted) FireEndTransfer(1);
+    ReceiveStarted = false;
+  } else if (AwaitingResponse) {
     int result = Parser.OnClose();
     if (result) {
       AwaitingResponse = false;
@@ -57,7 +66,10 @@ int HTTPClient::ReportDisconnected(int code) {
     }
   }
   ConnectionReusable = false;
-  return ProtocolClient::ReportDisconnected(code);
+  int result = ProtocolClient::ReportDisconnected(code);
+  // The close's own report leaves the text empty.
+  if (cutHTTP2 && ResponseResult == kResultConnectionClosed) SetLastErrorText("Connection closed.");
+  return result;
 }
 
 int HTTPClient::EndResponse(int code) {
@@ -210,7 +222,7 @@ int HTTPClient::OnResponseBody(const uint8_t* data, int32_t length) {
       return FailResponse(kResultOutOfMemory, "Error appending to TransferredData.");
     }
   }
-  int64_t received = Parser.Received();
+  int64_t received = BodyBytesReceived();
   int32_t percent = -1;
   if (ContentLength > 0) {
     int64_t p = received * 100 / ContentLength;
@@ -248,6 +260,8 @@ int HTTPClient::WaitForResponse() {
       // The connection ended before anything completed the response.
       return ResponseResult ? ResponseResult : 0;
     }
+    if (UsingHTTP2() && HTTP2.CheckKeepalive() != 0 && !ResponseResult)
+      FailResponse(HTTP2.LastErrorCode, HTTP2.LastErrorText.CStr());
     if (DoEvents() == 0) {
       // Timed out or interrupted: the next request must not meet the rest of this response.
       TextString text(LastErrorText);

@@ -1,6 +1,8 @@
 """A scripted HTTP/2 server on python3-h2 for the connection tests: argv[1] a file that gets the
 port once it listens, argv[2] the behaviour for every request (ok, reset, goaway, settings,
-trailers, bigheaders). Serves one connection, then ends."""
+trailers, bigheaders, gzip, cut: the connection closes in the middle of the body). Serves one
+connection, then ends."""
+import gzip
 import socket
 import sys
 
@@ -47,8 +49,16 @@ while not done:
                 headers = [(":status", "200"), ("x-request", str(requests))]
                 if mode == "bigheaders":
                     headers += [("x-big-%d" % i, "v" * 200) for i in range(100)]
+                body = b"body-%d" % requests
+                if mode == "gzip":
+                    headers.append(("content-encoding", "gzip"))
+                    body = gzip.compress(body * 1000)
                 conn.send_headers(sid, headers)
-                conn.send_data(sid, b"body-%d" % requests, end_stream=(mode != "trailers"))
+                if mode == "cut":
+                    conn.send_data(sid, body, end_stream=False)
+                    done = True
+                    continue
+                conn.send_data(sid, body, end_stream=(mode != "trailers"))
                 if mode == "trailers":
                     conn.send_headers(sid, [("x-trailer", "yes")], end_stream=True)
     sock.sendall(conn.data_to_send())

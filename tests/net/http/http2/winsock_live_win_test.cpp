@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 
 #include "net/http/http2/http2_connection.h"
-#include "net/loopback_peer.h"
 #include "net/protocol_client.h"
-#include "support/peer_command.h"
-#include "support/test_paths.h"
+#include "nghttpd_peer_win.h"
 
 namespace tavrel {
 namespace {
@@ -86,45 +83,12 @@ class WinsockOwner : public ProtocolClient, public HTTP2Owner {
   std::chrono::steady_clock::time_point deadline;
 };
 
-std::string MakeFile(const std::string& dir, const std::string& name, size_t size) {
-  std::string content(size, '\0');
-  for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-  std::ofstream(Cat(dir, "/", name), std::ios::binary) << content;
-  return content;
-}
-
-// Stops the peer whose pid is in the file, also when a check ends the test early.
-struct PeerStopper {
-  std::string pidFile;
-  ~PeerStopper() {
-    std::string pid;
-    if (test::ReadFile(pidFile, pid) && !pid.empty()) test::RunPeerCommand(Cat("kill ", pid));
-  }
-};
-
 TEST(HTTP2Winsock, RequestsAgainstNghttpd) {
-  const std::string root = test::PeerTempDir("nghttpd-root");
-  const std::string small = MakeFile(root, "small", 65535);
-  const std::string large = MakeFile(root, "large", 2 * 1024 * 1024 + 1);
-  const int port = test::ClosedPort();
-  const std::string pidFile = Cat(test::PeerTempDir("nghttpd-pid"), "/pid");
-  const std::string portText = std::to_string(port);
-  PeerStopper stopper{pidFile};
-  test::RunPeerCommand(Cat("nghttpd --no-tls -d ", test::PeerPath(root), " ", portText,
-                           " >/dev/null 2>&1 & echo $! > ", test::PeerPath(pidFile)));
-  // Waits until nghttpd listens (a script file: the peer runner takes no quotes).
-  const std::string waitScript = Cat(root, "/wait_port.py");
-  std::ofstream(waitScript)
-      << "import socket, sys, time\n"
-         "for i in range(250):\n"
-         "    try:\n"
-         "        socket.create_connection(('127.0.0.1', int(sys.argv[1]))).close()\n"
-         "        sys.exit(0)\n"
-         "    except OSError:\n"
-         "        time.sleep(0.02)\n"
-         "sys.exit(1)\n";
-  ASSERT_EQ(
-      0, test::RunPeerCommand(Cat("/usr/bin/python3 ", test::PeerPath(waitScript), " ", portText)));
+  test::NghttpdPeer peer;
+  const std::string small = peer.MakeFile("small", 65535);
+  const std::string large = peer.MakeFile("large", 2 * 1024 * 1024 + 1);
+  const int port = peer.port();
+  ASSERT_TRUE(peer.Start());
   {
     WinsockOwner owner;
     owner.SetTimeout(30, true);
