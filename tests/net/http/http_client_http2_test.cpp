@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "core/data_stream.h"
 #include "http2/nghttpd_peer_win.h"
 #include "http_test_peer.h"
 #include "net/http/http_client.h"
@@ -33,6 +34,13 @@ class ALPNClient : public test::RecordingHTTPClient {
   std::vector<std::string> sslStatus;
   using HTTPClient::HTTP2;
   using HTTPClient::ResponseResult;
+};
+
+// A stream that does not tell its size.
+class UnsizedStream : public MemoryDataStream {
+ public:
+  using MemoryDataStream::MemoryDataStream;
+  int64_t Size() override { return 0; }
 };
 
 bool Has(const std::vector<std::string>& list, const std::string& item) {
@@ -135,11 +143,26 @@ TEST_F(HTTPClientHTTP2, PostsPostDataAndAFile) {
   ASSERT_EQ(0, c.Post(URL("/small").c_str())) << c.Text();
   EXPECT_NE(c.Sent().find("Content-Length: 50005\r\n"), std::string::npos) << c.Sent();
   EXPECT_EQ(c.TransferredRequest.Length(), 50005);
+  // A body stream, sized and of unknown size (no Content-Length: END_STREAM ends the body).
+  c.PostData.Clear();
+  c.PostDataFile.Clear();
+  MemoryDataStream sized(content.data(), 33000);
+  c.BodyStream = &sized;
+  ASSERT_EQ(0, c.Post(URL("/small").c_str())) << c.Text();
+  EXPECT_TRUE(std::string(c.TransferredRequest.Data(), c.TransferredRequest.Length()) ==
+              content.substr(0, 33000));
+  EXPECT_NE(c.Sent().find("Content-Length: 33000\r\n"), std::string::npos) << c.Sent();
+  UnsizedStream unsized(content.data(), 20000);
+  c.BodyStream = &unsized;
+  ASSERT_EQ(0, c.Post(URL("/small").c_str())) << c.Text();
+  EXPECT_EQ(c.TransferredRequest.Length(), 20000);
+  EXPECT_EQ(c.Sent().find("Content-Length"), std::string::npos) << c.Sent();
+  c.BodyStream = nullptr;
   // An empty body ends the stream with its HEADERS: the answer comes at once.
   c.PostData.Clear();
   c.PostDataFile.Clear();
   ASSERT_EQ(0, c.Post(URL("/small").c_str())) << c.Text();
-  EXPECT_EQ(c.HTTP2.NextStreamId, 9u);
+  EXPECT_EQ(c.HTTP2.NextStreamId, 13u);
 }
 
 TEST_F(HTTPClientHTTP2, KeepAliveOffEndsConnectionAndState) {
