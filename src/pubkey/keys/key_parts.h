@@ -86,6 +86,9 @@ class ECKeyParts : public KeyParts {
   // The SEC 1 encoding of (x, y) fitted to the curve's coordinate size; 1401 without a curve
   // or with a coordinate wider than the curve's.
   int EncodePublicPoint(bool compressed, ByteString& out);
+  // Decodes a SEC 1 point into x and y with the key's curve; 1401 without a curve or for an
+  // encoding that is not accepted (x and y then stay as they were).
+  int SetPublicPoint(const uint8_t* bytes, int32_t length);
 
   ByteString d, x, y;
   int32_t curveId = 0;
