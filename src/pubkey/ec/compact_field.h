@@ -9,17 +9,28 @@
 
 namespace tavrel {
 
-constexpr int32_t kCompactWords = 17;  // P-521
+// 64-bit limbs where the compiler has a 128-bit product, else 32-bit ones.
+#if defined(__SIZEOF_INT128__)
+using CompactLimb = uint64_t;
+using CompactWide = unsigned __int128;
+#else
+using CompactLimb = uint32_t;
+using CompactWide = uint64_t;
+#endif
+constexpr int32_t kLimbBits = static_cast<int32_t>(sizeof(CompactLimb) * 8);
+constexpr int32_t kWordsPerLimb = kLimbBits / 32;
+constexpr int32_t kCompactWords = 17;  // P-521, in 32-bit words
+constexpr int32_t kCompactLimbs = (kCompactWords + kWordsPerLimb - 1) / kWordsPerLimb;
 
 struct CompactElement {
-  uint32_t w[kCompactWords];
+  CompactLimb w[kCompactLimbs];
 };
 
 class CompactField {
  public:
   // 0, or 0x5000 for a modulus wider than 17 words, 0x5001 for a zero or even one.
   int Init(const FixedBigInteger& p);
-  int32_t Words() const { return n_; }
+  int32_t Limbs() const { return n_; }
 
   // Montgomery form a R mod p (a must be below p) and back.
   void ToMontgomery(const FixedBigInteger& a, CompactElement& out) const;
@@ -34,14 +45,15 @@ class CompactField {
   // a^(p - 2): the inverse of a non-zero a, zero for zero.
   void Invert(const CompactElement& a, CompactElement& out) const;
   // All ones when a is zero, else zero (no branch).
-  uint32_t ZeroMask(const CompactElement& a) const;
+  CompactLimb ZeroMask(const CompactElement& a) const;
   bool IsZero(const CompactElement& a) const { return ZeroMask(a) != 0; }
   bool Equal(const CompactElement& a, const CompactElement& b) const;
 
  private:
-  int32_t n_ = 0;
-  uint32_t p_[kCompactWords] = {};
-  uint32_t pInverse_ = 0;  // -1 / p mod 2^32
+  int32_t n_ = 0;  // limbs
+  int32_t words_ = 0;
+  CompactLimb p_[kCompactLimbs] = {};
+  CompactLimb pInverse_ = 0;  // -1 / p mod 2^kLimbBits
   CompactElement one_{}, r2_{};
 };
 

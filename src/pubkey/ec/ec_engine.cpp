@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "pubkey/ec/compact_field.h"
 #include "pubkey/ec/ec_curve.h"
+#include "pubkey/ec/ec_key_generation.h"
 #include "pubkey/ec/ec_point.h"
 #include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/ec/ecdsa_nonce.h"
@@ -108,6 +110,14 @@ int ECEngine::SetKey(const ECKeyParts& source) {
   return key.Assign(source, true);
 }
 
+int ECEngine::GenerateKey(bool includePrivate, ECKeyParts& out) {
+  if (!key.HasPublicKey()) {
+    if (GenerateKeyOnCurve(key.curveId, key) != 0) return kResultECUnknownCurve;
+  }
+  if (&out == &key) return 0;
+  return out.Assign(key, includePrivate);
+}
+
 int ECEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& signature) {
   if (key.IsEdDSACurve()) return EdDSASign(hash, hashLength, signature, 1, nullptr, 0);
   if (!hash || hashLength < 1) return kResultECNoHash;
@@ -131,33 +141,43 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
   if (!hash || hashLength < 1) return kResultECNoHash;
   CurveNumbers c;
   if (int e = c.Load(*curve)) return e;
-  Fe d, e, k, kInverse, r, s, t, s1, s2;
+  Fe d, e, k, r, s;
   if (int code = LoadScalar(key.d, c.n, c.nBytes, d)) return code;
   if (d.IsZero()) return kResultECInvalidCurve;
   if (int code = HashToInteger(hash, hashLength, c, e)) return code;
 
   ECDSANonce nonce;
   if (int code = nonce.Start(NonceHashForLength(hashLength), d, e, c.n)) return code;
+  CompactField scalars;
+  if (int code = scalars.Init(c.n)) return code;
+  CompactElement md, me;
+  scalars.ToMontgomery(d, md);
+  scalars.ToMontgomery(e, me);
   EcAffinePoint point;
   int code = 0;
   for (;;) {
     if ((code = nonce.Next(k))) break;
-    if ((code = EcpMultiplySecret(c.g, c.p, c.a, c.b, k, c.reductionId, point))) break;
+    if ((code = EcpMultiplyBaseSecret(*curve, k, point))) break;
     if (point.IsInfinity()) continue;
     point.x.Normalize();
     if ((code = Fe::Mod(point.x, c.n, r))) break;
     r.count = c.n.count;
     if (r.IsZero()) continue;
-    // s = (d r + e) / k, with k^-1 = k^(n - 2): no branch on d or k.
-    if ((code = FpMul(d, r, c.n, s1, s2, kReductionGeneric, t))) break;
-    FpAdd(t, e, c.n, t);
-    if ((code = FpInverse(k, c.n, kInverse))) break;
-    if ((code = FpMul(t, kInverse, c.n, s1, s2, kReductionGeneric, s))) break;
+    // s = (d r + e) / k in Montgomery form modulo n, k^-1 as k^(n - 2): no branch on d or k.
+    CompactElement mk, mr, sum;
+    scalars.ToMontgomery(k, mk);
+    scalars.ToMontgomery(r, mr);
+    scalars.Mul(md, mr, sum);
+    scalars.Add(sum, me, sum);
+    scalars.Invert(mk, mk);
+    scalars.Mul(sum, mk, sum);
+    scalars.FromMontgomery(sum, s);
+    std::memset(&mk, 0, sizeof(mk));
     if (!FieldIsZero(s, c.n)) break;
   }
   std::memset(d.words, 0, sizeof(d.words));
   std::memset(k.words, 0, sizeof(k.words));
-  std::memset(kInverse.words, 0, sizeof(kInverse.words));
+  std::memset(&md, 0, sizeof(md));
   if (code) return code;
   ByteString rBytes, sBytes;
   if (int err = r.ToFixedBytes(c.nBytes, rBytes)) return err;
@@ -183,7 +203,7 @@ int ECEngine::ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (!hash || hashLength < 1) return 0;
   CurveNumbers c;
   if (int e = c.Load(*curve)) return e;
-  Fe e, r, s, w, u1, u2, s1, s2;
+  Fe e, r, s, u1, u2;
   if (int code = HashToInteger(hash, hashLength, c, e)) return code;
   // r and s must be numbers in [1, n - 1]; anything wider than the capacity is not.
   if (rBytes.Length() > Fe::kMaxBytes || sBytes.Length() > Fe::kMaxBytes) return 0;
@@ -195,11 +215,17 @@ int ECEngine::ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t
   r.count = c.n.count;
   s.count = c.n.count;
   // w = 1 / s, u1 = e w, u2 = r w (public values).
-  Fe one;
-  FieldOne(c.n, one);
-  if (int code = FpDiv(one, s, c.n, w)) return code;
-  if (int code = FpMul(e, w, c.n, s1, s2, kReductionGeneric, u1)) return code;
-  if (int code = FpMul(r, w, c.n, s1, s2, kReductionGeneric, u2)) return code;
+  CompactField scalars;
+  if (int code = scalars.Init(c.n)) return code;
+  CompactElement mw, mt;
+  scalars.ToMontgomery(s, mw);
+  scalars.Invert(mw, mw);
+  scalars.ToMontgomery(e, mt);
+  scalars.Mul(mt, mw, mt);
+  scalars.FromMontgomery(mt, u1);
+  scalars.ToMontgomery(r, mt);
+  scalars.Mul(mt, mw, mt);
+  scalars.FromMontgomery(mt, u2);
   u1.Normalize();
   u2.Normalize();
   EcAffinePoint q, a1, a2, sum;
@@ -207,7 +233,8 @@ int ECEngine::ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (int code = Fe::FromByteString(key.y, &c.p, q.y)) return code;
   q.x.count = c.p.count;
   q.y.count = c.p.count;
-  if (int code = EcpMultiply(c.g, c.p, c.a, u1, c.reductionId, a1)) return code;
+  u1.count = c.n.count;
+  if (int code = EcpMultiplyBaseSecret(*curve, u1, a1)) return code;
   if (int code = EcpMultiply(q, c.p, c.a, u2, c.reductionId, a2)) return code;
   if (int code = EcpAddAffine(a1, a2, c.p, c.a, c.reductionId, sum)) return code;
   if (sum.IsInfinity()) return 0;

@@ -31,6 +31,9 @@ class ECEngine {
   // valid is 1 when the signature (r || s or DER) is valid for the hash.
   virtual int Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
                      int32_t signatureLength, int32_t& valid);
+  // A new key on the engine key's curve unless it already has a public part (1410 when that
+  // fails), then copied out with or without the private parts.
+  virtual int GenerateKey(bool includePrivate, ECKeyParts& out);
   // 1401 unless the key passes ValidateECKey; then the whole key is copied in.
   virtual int SetKey(const ECKeyParts& source);
 

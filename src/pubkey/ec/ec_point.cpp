@@ -3,9 +3,12 @@
 #include "pubkey/ec/ec_point.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "pubkey/constant_time.h"
 #include "pubkey/ec/compact_field.h"
+#include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/prime_field.h"
 
 namespace tavrel {
@@ -277,13 +280,77 @@ void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective&
   std::memset(&out, 0, sizeof(out));
   for (uint32_t i = 0; i < kTableSize; ++i) {
     const uint32_t diff = i ^ index;
-    const uint32_t mask = ct::MaskFromBit(((diff | (0u - diff)) >> 31) ^ 1);
+    const CompactLimb mask = ct::MaskFromBit<CompactLimb>(((diff | (0u - diff)) >> 31) ^ 1);
     for (int32_t w = 0; w < n; ++w) {
       out.X.w[w] |= table[i].X.w[w] & mask;
       out.Y.w[w] |= table[i].Y.w[w] & mask;
       out.Z.w[w] |= table[i].Z.w[w] & mask;
     }
   }
+}
+
+// Projective to affine through one inversion; infinity when Z is zero (a public outcome).
+void ProjectiveToAffine(const CurveForm& c, const Projective& pt, const Fe& p, EcAffinePoint& out) {
+  const CompactField& f = c.f;
+  if (f.IsZero(pt.Z)) {
+    FieldZero(p, out.x);
+    out.x.count = 0;
+    FieldZero(p, out.y);
+    return;
+  }
+  CompactElement zInverse, x, y;
+  f.Invert(pt.Z, zInverse);
+  f.Mul(pt.X, zInverse, x);
+  f.Mul(pt.Y, zInverse, y);
+  f.FromMontgomery(x, out.x);
+  f.FromMontgomery(y, out.y);
+  out.x.count = p.count;
+  out.y.count = p.count;
+}
+
+// The multiples d 16^w G (d = 0 .. 15) of one curve's base point, built once per process.
+struct BaseTable {
+  int32_t windows = 0;
+  Projective* entries = nullptr;  // windows x 16
+};
+
+int32_t CurveTableIndex(const ECCurve& curve) {
+  for (int32_t i = 0; i < kNamedCurveCount; ++i) {
+    const ECCurve& entry = NamedCurveTableEntry(i);
+    if (entry.namedId == curve.namedId && entry.p.Equals(curve.p) && entry.gx.Equals(curve.gx))
+      return i;
+  }
+  return -1;
+}
+
+const BaseTable* BaseTableFor(int32_t index, const CurveForm& c, const EcAffinePoint& g,
+                              int32_t windows) {
+  static std::once_flag once[kNamedCurveCount];
+  static BaseTable tables[kNamedCurveCount];
+  std::call_once(once[index], [&] {
+    BaseTable& table = tables[index];
+    Projective* entries = new (std::nothrow) Projective[static_cast<size_t>(windows) * kTableSize];
+    if (!entries) return;
+    const CompactField& f = c.f;
+    Projective unit;
+    f.ToMontgomery(g.x, unit.X);
+    f.ToMontgomery(g.y, unit.Y);
+    f.One(unit.Z);
+    for (int32_t w = 0; w < windows; ++w) {
+      Projective* row = entries + static_cast<size_t>(w) * kTableSize;
+      f.Zero(row[0].X);
+      f.One(row[0].Y);
+      f.Zero(row[0].Z);
+      row[1] = unit;
+      for (int32_t d = 2; d < kTableSize; ++d) CompleteAdd(c, row[d - 1], unit, row[d]);
+      // The next window's unit: 16 times this one.
+      CompleteAdd(c, row[kTableSize - 1], unit, unit);
+    }
+    table.windows = windows;
+    table.entries = entries;
+  });
+  const BaseTable& table = tables[index];
+  return table.entries && table.windows == windows ? &table : nullptr;
 }
 
 }  // namespace
@@ -392,7 +459,7 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   CurveForm c;
   if (int e = c.Init(p, a, &b)) return e;
   const CompactField& f = c.f;
-  const int32_t n = f.Words();
+  const int32_t n = f.Limbs();
 
   Projective table[kTableSize];
   f.Zero(table[0].X);
@@ -429,6 +496,37 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   f.FromMontgomery(y, out.y);
   out.x.count = p.count;
   out.y.count = p.count;
+  return 0;
+}
+
+int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffinePoint& out) {
+  FixedBigInteger p, a, b;
+  EcAffinePoint g;
+  if (int e = FixedBigInteger::FromByteString(curve.p, nullptr, p)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.a, &p, a)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.b, &p, b)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.gx, &p, g.x)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.gy, &p, g.y)) return e;
+  if (k.count < 0 || k.count > FixedBigInteger::kCapacity) return kResultFixedOverflow;
+  const int32_t index = CurveTableIndex(curve);
+  CurveForm c;
+  if (index < 0 || c.Init(p, a, &b) != 0)
+    return EcpMultiplySecret(g, p, a, b, k, curve.reductionId, out);
+  const int32_t windows = (32 * k.count + kWindowBits - 1) / kWindowBits;
+  const BaseTable* table = BaseTableFor(index, c, g, windows);
+  if (!table) return EcpMultiplySecret(g, p, a, b, k, curve.reductionId, out);
+  // A comb over the precomputed rows: one complete addition per window, no doubling.
+  Projective acc, entry;
+  acc = table->entries[0];
+  for (int32_t w = 0; w < windows; ++w) {
+    const int32_t bit = w * kWindowBits;
+    const uint32_t digit = (k.words[bit / 32] >> (bit % 32)) & (kTableSize - 1);
+    SelectEntry(table->entries + static_cast<size_t>(w) * kTableSize, digit, c.f.Limbs(), entry);
+    CompleteAdd(c, acc, entry, acc);
+  }
+  std::memset(&entry, 0, sizeof(entry));
+  ProjectiveToAffine(c, acc, p, out);
+  std::memset(&acc, 0, sizeof(acc));
   return 0;
 }
 

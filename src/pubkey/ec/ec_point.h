@@ -16,6 +16,8 @@
 
 namespace tavrel {
 
+class ECCurve;
+
 struct EcAffinePoint {
   FixedBigInteger x, y;
   bool IsInfinity() const { return x.count == 0; }
@@ -36,6 +38,10 @@ int EcpMultiply(const EcAffinePoint& point, const FixedBigInteger& p, const Fixe
 int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
                       const FixedBigInteger& a, const FixedBigInteger& b, const FixedBigInteger& k,
                       uint32_t reductionId, EcAffinePoint& out);
+
+// k G on a table curve in constant time, from rows of multiples of G built once per curve
+// (another curve takes EcpMultiplySecret).
+int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffinePoint& out);
 
 int EcpAddAffine(const EcAffinePoint& p1, const EcAffinePoint& p2, const FixedBigInteger& p,
                  const FixedBigInteger& a, uint32_t reductionId, EcAffinePoint& out);

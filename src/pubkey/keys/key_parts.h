@@ -89,6 +89,12 @@ class ECKeyParts : public KeyParts {
   // Decodes a SEC 1 point into x and y with the key's curve; 1401 without a curve or for an
   // encoding that is not accepted (x and y then stay as they were).
   int SetPublicPoint(const uint8_t* bytes, int32_t length);
+  // Q = d G into x and y at the curve's coordinate size; 0x81000 without d, 1401 without a
+  // usable curve.
+  int DeriveWeierstrassPublic();
+  // The missing public part from the private one (raw keys on curves 3 to 6, else d G); 0 when
+  // there is nothing to do.
+  int CompletePublicPart();
 
   ByteString d, x, y;
   int32_t curveId = 0;

@@ -86,7 +86,7 @@ bool CanonicalSignature(const std::vector<uint8_t>& sig, int32_t nBytes) {
 TEST_P(WycheproofECDSA, VerifiesEveryCaseOfTheCurve) {
   static const std::vector<std::string> lines = test::ReferenceLines(
       "ec/wycheproof_ecdsa.py",
-      "'" + test::PeerPath(test::VectorPath("wycheproof/testvectors_v1")) + "'");
+      test::Cat("'", test::PeerPath(test::VectorPath("wycheproof/testvectors_v1")), "'"));
   ASSERT_GT(lines.size(), 9000u);
   int checked = 0;
   std::vector<std::string> lenient;
