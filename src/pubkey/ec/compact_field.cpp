@@ -148,8 +148,8 @@ void CompactField::Mul(const CompactElement& a, const CompactElement& b,
       return MontgomeryMul<12 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
     case 16:
       return MontgomeryMul<16 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
-    case 18:
-      return MontgomeryMul<18 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
+    case kCompactLimbs* kWordsPerLimb:
+      return MontgomeryMul<kCompactLimbs>(a.w, b.w, p_, pInverse_, n_, out.w);
     default:
       return MontgomeryMul<0>(a.w, b.w, p_, pInverse_, n_, out.w);
   }
