@@ -3,9 +3,9 @@
 #include "pubkey/ec/ec_point.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
+#include "platform/once.h"
 #include "pubkey/constant_time.h"
 #include "pubkey/ec/compact_field.h"
 #include "pubkey/ec/ec_curve.h"
@@ -325,9 +325,9 @@ int32_t CurveTableIndex(const ECCurve& curve) {
 
 const BaseTable* BaseTableFor(int32_t index, const CurveForm& c, const EcAffinePoint& g,
                               int32_t windows) {
-  static std::once_flag once[kNamedCurveCount];
+  static plat::OnceFlag once[kNamedCurveCount];
   static BaseTable tables[kNamedCurveCount];
-  std::call_once(once[index], [&] {
+  plat::CallOnce(once[index], [&] {
     BaseTable& table = tables[index];
     Projective* entries = new (std::nothrow) Projective[static_cast<size_t>(windows) * kTableSize];
     if (!entries) return;
