@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/codec/encoder_sizes.h"
+#include "core/codec/entity_coder_streams.h"
 #include "core/codec/idn.h"
 #include "core/codec/iso2022jp.h"
 #include "core/codec/stream_coders.h"
@@ -302,6 +303,9 @@ int Encoder::Decode() {
     case 8:
       result = HexDecodeStream(in, out);
       break;
+    case 9:
+      result = HTMLEntityDecodeStream(in, out);
+      break;
     case 11:
       result = UTF8DecodeStream(in, out, CodePage);
       break;
@@ -421,6 +425,9 @@ int Encoder::Encode() {
       break;
     case 8:
       result = HexEncodeStream(in, out, limit, UpperCaseHex != 0);
+      break;
+    case 9:
+      result = XMLEscapeStream(in, out);
       break;
     case 10:
       result = HMACStream(in, out, HMACKey.CStr(), hmacId, hmacLength);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -119,7 +120,7 @@ TEST(Encoder, ErrorsAsOneTable) {
        "Escape character found at end of line."},
       {"yenc crc", 5, 1, "=ybegin line=128 size=1 name=a\r\n+\r\n=yend size=1 crc32=1\r\n", "MD5",
        24, "CRC check failed when YDecoding (Corrupt data)."},
-      {"xml entities", 9, 2, "a<b", "MD5", 306, "This functionality is not yet implemented"},
+      {"xml entities", 9, 2, "a<b", "MD5", 0, ""},
       {"good run", 1, 2, "abc", "MD5", 0, ""},
   };
   for (const Case& c : cases) {
@@ -228,6 +229,166 @@ TEST(Encoder, EveryFormatRoundTripsThroughEveryKindOfEnd) {
     s.OutputStream = &back;
     ASSERT_EQ(s.Run(kEncoderDecode), 0) << c.format;
     EXPECT_TRUE(Text(back.Content()) == data) << c.format;
+  }
+}
+
+// Counts the reads of a memory stream, to see where a coder stopped.
+class CountingInput : public MemoryDataStream {
+ public:
+  using MemoryDataStream::MemoryDataStream;
+  int32_t Read(void* buffer, int32_t n) override {
+    ++reads;
+    return MemoryDataStream::Read(buffer, n);
+  }
+  int reads = 0;
+};
+
+// Takes up to room bytes, then refuses every write.
+class ShortOutput : public MemoryDataStream {
+ public:
+  explicit ShortOutput(int32_t room) : room(room) {}
+  int32_t Write(const void* data, int32_t n) override {
+    if (n > room) return 0;
+    room -= n;
+    return MemoryDataStream::Write(data, n);
+  }
+  int32_t room;
+};
+
+// Format 9 through every kind of end, checked by python's html module: it reads back what we
+// escape, and we read back what it escapes (with the named references of the Latin-1 set).
+TEST(Encoder, XMLEntitiesAgreeWithPythonsHtml) {
+  // Every byte but CR (a text-mode source would join CR LF) and 128-159 (html reads those
+  // references as windows-1252, as HTML5 wants), twice in random order, with the special bytes.
+  std::string data = "a<b & \"c\" 'd' >\n\t";
+  std::mt19937 random(9);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<char> bytes;
+    for (int b = 0; b < 256; ++b)
+      if (b != '\r' && (b < 128 || b > 159)) bytes.push_back(static_cast<char>(b));
+    std::shuffle(bytes.begin(), bytes.end(), random);
+    data.append(bytes.begin(), bytes.end());
+  }
+  data += std::string(3000, 'x') + "&<\xE9" + std::string(1019, 'y') + "<\xFF";  // across pieces
+  data += "end";
+  Encoder e;
+  e.Format = 9;
+  std::string ours;
+  ASSERT_EQ(EncodeInMemory(e, data, ours), 0);
+  EXPECT_EQ(Text(e.LastErrorText), "");
+  // The sink of an escaping run is in text mode: files and streams get every LF as CR LF,
+  // memory takes the bytes as they are.
+  std::string oursCRLF;
+  for (char ch : ours) {
+    if (ch == '\n') oursCRLF += '\r';
+    oursCRLF += ch;
+  }
+  EXPECT_EQ(ours.substr(0, 41), "a&lt;b &amp; &quot;c&quot; &apos;d&apos; ");
+  std::string c1;
+  ASSERT_EQ(EncodeInMemory(e, "\x80\x9F\xC3\xA9", c1), 0);
+  EXPECT_EQ(c1, "&#128;&#159;&#195;&#169;");
+
+  const std::string dir = test::PeerTempDir(test::CurrentTestName());
+  test::WriteWholeFile(dir + "/in", data);
+  test::WriteWholeFile(dir + "/ours", ours);
+  ASSERT_EQ(
+      test::RunPeerScript(dir,
+                          "/usr/bin/python3 -c \"import html, html.entities as h\n"
+                          "data = open('in', 'rb').read().decode('latin-1')\n"
+                          "s = ''.join('&%s;' % h.codepoint2name[ord(c)] if ord(c) >= 160 else c\n"
+                          "            for c in html.escape(data))\n"
+                          "open('esc', 'wb').write(s.encode('ascii'))\n"
+                          "ours = open('ours', 'rb').read().decode('ascii')\n"
+                          "open('back', 'wb').write(html.unescape(ours).encode('latin-1'))\""),
+      0);
+  EXPECT_TRUE(Slurp(dir + "/back") == data);
+  const std::string theirs = Slurp(dir + "/esc");
+  ASSERT_GT(theirs.size(), data.size());
+  EXPECT_NE(theirs.find("&eacute;"), std::string::npos);
+  EXPECT_NE(theirs.find("&#x27;"), std::string::npos);
+  std::string decoded;
+  ASSERT_EQ(DecodeInMemory(e, theirs, decoded), 0);
+  EXPECT_TRUE(decoded == data);
+
+  // Files: the same bytes as in memory.
+  const std::string& files = dir;
+  Encoder f;
+  f.Format = 9;
+  f.Overwrite = 1;
+  test::WriteWholeFile(files + "/plain", data);
+  SetText(f.DecodedFile, files + "/plain");
+  SetText(f.EncodedFile, files + "/coded");
+  ASSERT_EQ(f.Run(kEncoderEncode), 0);
+  EXPECT_TRUE(Slurp(files + "/coded") == oursCRLF);
+  test::WriteWholeFile(files + "/theirs", theirs);
+  SetText(f.EncodedFile, files + "/theirs");
+  SetText(f.DecodedFile, files + "/back");
+  ASSERT_EQ(f.Run(kEncoderDecode), 0);
+  EXPECT_TRUE(Slurp(files + "/back") == data);
+
+  // Streams.
+  Encoder s;
+  s.Format = 9;
+  MemoryDataStream input(data.data(), static_cast<int32_t>(data.size())), output;
+  s.InputStream = &input;
+  s.OutputStream = &output;
+  ASSERT_EQ(s.Run(kEncoderEncode), 0);
+  EXPECT_TRUE(Text(output.Content()) == oursCRLF);
+  MemoryDataStream escaped(theirs.data(), static_cast<int32_t>(theirs.size())), back;
+  s.InputStream = &escaped;
+  s.OutputStream = &back;
+  ASSERT_EQ(s.Run(kEncoderDecode), 0);
+  EXPECT_TRUE(Text(back.Content()) == data);
+
+  // The Part's decoding cases, and a reference cut by the end of the source.
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (Case c : {Case{"&eacute;&#233;&#xE9;", "\xE9\xE9\xE9"}, Case{"&Eacute;", "\xC9"},
+                 Case{"&AMP;", "&"}, Case{"&nosuch;x", "x"}, Case{"a&b", "a&b"}}) {
+    std::string out;
+    EXPECT_EQ(DecodeInMemory(e, c.in, out), 0) << c.in;
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+// A refused write ends the run with the sink's code, keeps what was written before, and reads
+// no further piece of the source.
+TEST(Encoder, XMLEntitiesStopAtAFailingWrite) {
+  const std::string data(20000, '<');
+  for (int32_t action : {kEncoderEncode, kEncoderDecode}) {
+    const std::string in = action == kEncoderEncode ? data : std::string(20000, 'a');
+    // The reference run: a sink with room for everything.
+    Encoder whole;
+    whole.Format = 9;
+    CountingInput allInput(in.data(), static_cast<int32_t>(in.size()));
+    MemoryDataStream allOutput;
+    whole.InputStream = &allInput;
+    whole.OutputStream = &allOutput;
+    ASSERT_EQ(whole.Run(action), 0);
+
+    Encoder e;
+    e.Format = 9;
+    CountingInput input(in.data(), static_cast<int32_t>(in.size()));
+    ShortOutput output(5000);
+    e.InputStream = &input;
+    e.OutputStream = &output;
+    const int result = e.Run(action);
+    EXPECT_GT(result, 0) << action;
+    EXPECT_EQ(Text(e.LastErrorText), EncoderErrorText(result)) << action;
+    const std::string written = Text(output.Content());
+    EXPECT_FALSE(written.empty()) << action;
+    EXPECT_LT(written.size(), 5001u) << action;
+    EXPECT_EQ(Text(allOutput.Content()).compare(0, written.size(), written), 0) << action;
+    EXPECT_LT(input.reads, allInput.reads) << action;
+
+    // The same object runs whole again afterwards.
+    MemoryDataStream again(in.data(), static_cast<int32_t>(in.size())), full;
+    e.InputStream = &again;
+    e.OutputStream = &full;
+    EXPECT_EQ(e.Run(action), 0) << action;
+    EXPECT_TRUE(Text(full.Content()) == Text(allOutput.Content())) << action;
   }
 }
 
