@@ -4,6 +4,7 @@
 #include "core/codec/stream_coder_rules.h"
 #include "core/codec/utf_convert.h"
 #include "core/process_switches.h"
+#include "core/text/byte_string_utf8.h"
 #include "platform/heap.h"
 
 namespace tavrel {
@@ -49,6 +50,9 @@ int IDNToASCII(ShortString& target, const char* name) {
   if (!name || !*name) return 0;
   int32_t length = 0;
   while (name[length]) ++length;
+  // The converter reads a lead byte's continuation bytes without looking at them, which could
+  // swallow a "." into another character; such a name has no ASCII form.
+  if (!bytes::IsValidUTF8(name, length, IsZeroMemoryEnabled())) return kResultConversionFailed;
   char* work = nullptr;
   int32_t bytes = 0;
   if (int result = ToUnits(name, length, &work, &bytes)) return result;

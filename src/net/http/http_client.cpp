@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/codec/idn.h"
 #include "core/compression/gzip_header.h"
 #include "core/text/text_utils.h"
-#include "net/http/portable/host_name.h"
 #include "net/http/portable/http_text.h"
 #include "platform/heap.h"
 
@@ -267,8 +267,8 @@ int HTTPClient::SetLocalFile(const char* name) {
 int HTTPClient::SetHost(const char* name) {
   if (!name) name = "";
   if (!UseIDNs || !HasHighBitCStr(name)) return Target.host.AssignCStr(name);
-  ByteString ascii;
-  int result = HostNameToASCII(name, static_cast<int32_t>(std::strlen(name)), ascii);
+  ShortString ascii;
+  int result = IDNToASCII(ascii, name);
   return result ? result : Target.host.AssignString(ascii);
 }
 

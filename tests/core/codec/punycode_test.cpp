@@ -151,6 +151,20 @@ TEST(IDNToASCII, ThePartsCases) {
   EXPECT_EQ(result, 434);
 }
 
+// Host names as the HTTP client gives them: labels of other scripts, and a cut UTF-8 sequence in
+// one label fails the whole name instead of joining it with the next.
+TEST(IDNToASCII, HostNamesOfSeveralLabels) {
+  EXPECT_EQ(ToASCII("\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"),
+            "xn--r8jz45g.xn--zckzah");
+  EXPECT_EQ(ToASCII("m\xC3\xBCnchen.de."), "xn--mnchen-3ya.de.");
+  EXPECT_EQ(ToASCII("B\xC3\xBC"
+                    "cher.Example"),
+            "xn--Bcher-kva.Example");
+  int result = 0;
+  EXPECT_EQ(ToASCII("bad\xC3.com", &result), "");
+  EXPECT_EQ(result, 434);
+}
+
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";
