@@ -34,6 +34,11 @@ class RSAKeyParts : public KeyParts {
   // n and d to the modulus length, p, q, dp, dq and qi to half of it (absent parts stay absent,
   // shorter ones get zero bytes in front, longer ones lose leading zero bytes only).
   int PadToModulusLength();
+  // dp = d mod (p - 1), dq = d mod (q - 1) and qi = q^-1 mod p where missing, when d, p and q
+  // are present.
+  int ComputeCRT();
+  // With d, p and q present: dp, dq and qi emptied and computed again.
+  int RecomputeCRT();
 
   ByteString e, n, p, q, dp, dq, qi, d;
 };
@@ -49,7 +54,6 @@ class DSAKeyParts : public KeyParts {
   int Copy(const DSAKeyParts& source);
   bool HasPublicKey() const;   // p, q, g and y
   bool HasPrivateKey() const;  // x, p, q and g
-
   ByteString p, q, g, y, j, x, seed;
   int32_t counter = 0;
 };

@@ -1,0 +1,210 @@
+// RSAEngine: loading a key and the raw public and private operations.
+#include "pubkey/rsa/rsa_engine.h"
+
+#include "pubkey/rsa/rsa_numbers.h"
+#include "pubkey/rsa/rsa_results.h"
+
+namespace tavrel {
+
+namespace {
+
+// part mod (prime - 1), as ToBytes output, into out.
+int ReduceByPrimeMinusOne(const ByteString& part, const ByteString& prime, ByteString& out) {
+  BigInteger a, m, r;
+  if (int e = LoadNumber(part, a)) return e;
+  if (int e = LoadNumber(prime, m)) return e;
+  if (int e = m.Subtract(BigInteger::One(), m)) return e;
+  if (int e = a.Mod(m, r)) return e;
+  return r.ToBytes(out);
+}
+
+int InverseOf(const ByteString& value, const ByteString& modulus, ByteString& out) {
+  BigInteger a, m, r;
+  if (int e = LoadNumber(value, a)) return e;
+  if (int e = LoadNumber(modulus, m)) return e;
+  if (int e = a.ModInverse(m, r)) return e;
+  return r.ToBytes(out);
+}
+
+}  // namespace
+
+int LoadNumber(const ByteString& bytes, BigInteger& out) {
+  return out.FromBytes(bytes.Bytes(), bytes.Length());
+}
+
+bool IsZeroNumber(const ByteString& part) {
+  for (int32_t i = 0; i < part.Length(); ++i)
+    if (part.Bytes()[i] != 0) return false;
+  return true;
+}
+
+int AppendHexBytes(const char* hex, ByteString& out) {
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (; hex[0] && hex[1]; hex += 2)
+    if (int e = out.AppendByte(static_cast<uint8_t>(digit(hex[0]) << 4 | digit(hex[1])))) return e;
+  return 0;
+}
+
+int RSAKeyParts::ComputeCRT() {
+  if (d.IsEmpty() || p.IsEmpty() || q.IsEmpty()) return 0;
+  if (!dp.IsEmpty() && !dq.IsEmpty() && !qi.IsEmpty()) return 0;
+  if (dp.IsEmpty())
+    if (int e = ReduceByPrimeMinusOne(d, p, dp)) return e;
+  if (dq.IsEmpty())
+    if (int e = ReduceByPrimeMinusOne(d, q, dq)) return e;
+  if (qi.IsEmpty())
+    if (int e = InverseOf(q, p, qi)) return e;
+  return 0;
+}
+
+int RSAKeyParts::RecomputeCRT() {
+  if (d.IsEmpty() || p.IsEmpty() || q.IsEmpty()) return 0;
+  for (ByteString* s : {&dp, &dq, &qi})
+    if (int e = s->Clear()) return e;
+  return ComputeCRT();
+}
+
+RSAEngine::~RSAEngine() = default;
+
+int RSAEngine::ClearKey() {
+  hasCRT_ = false;
+  for (BigInteger* b : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qi_}) b->Clear();
+  return key_.Clear();
+}
+
+int RSAEngine::SetKey(const RSAKeyParts& parts) {
+  if (int e = ClearKey()) return e;
+  if (parts.n.IsEmpty()) return kResultRSANoModulus;
+  if (IsZeroNumber(parts.n)) return kResultRSAZeroModulus;
+  {
+    BigInteger n;
+    if (int e = LoadNumber(parts.n, n)) return e;
+    keySize_ = n.BitLength();
+  }
+  if (parts.e.IsEmpty() && parts.d.IsEmpty()) return kResultRSANoExponent;
+  if (!parts.e.IsEmpty() && IsZeroNumber(parts.e)) return kResultRSAZeroPublicExponent;
+  if (!parts.d.IsEmpty() && IsZeroNumber(parts.d)) return kResultRSAZeroPrivateExponent;
+  for (auto [to, from] : {std::pair{&key_.n, &parts.n},
+                          {&key_.e, &parts.e},
+                          {&key_.d, &parts.d},
+                          {&key_.p, &parts.p},
+                          {&key_.q, &parts.q}})
+    if (int e = to->AssignString(*from)) return e;
+  if (!parts.dp.IsEmpty()) {
+    if (int e = key_.dp.AssignString(parts.dp)) return e;
+  } else if (!key_.d.IsEmpty() && !key_.p.IsEmpty()) {
+    if (int e = ReduceByPrimeMinusOne(key_.d, key_.p, key_.dp)) return e;
+  }
+  if (!parts.dq.IsEmpty()) {
+    if (int e = key_.dq.AssignString(parts.dq)) return e;
+  } else if (!key_.d.IsEmpty() && !key_.q.IsEmpty()) {
+    if (int e = ReduceByPrimeMinusOne(key_.d, key_.q, key_.dq)) return e;
+  }
+  if (!parts.qi.IsEmpty()) {
+    if (int e = key_.qi.AssignString(parts.qi)) return e;
+  } else if (!key_.p.IsEmpty() && !key_.q.IsEmpty()) {
+    if (int e = InverseOf(key_.q, key_.p, key_.qi)) return e;
+  }
+  return LoadNumbers();
+}
+
+int RSAEngine::LoadNumbers() {
+  const ByteString* from[] = {&key_.n, &key_.e,  &key_.d,  &key_.p,
+                              &key_.q, &key_.dp, &key_.dq, &key_.qi};
+  BigInteger* to[] = {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qi_};
+  for (int i = 0; i < 8; ++i)
+    if (int e = LoadNumber(*from[i], *to[i])) return e;
+  hasCRT_ = !p_.IsZero() && !q_.IsZero() && !dp_.IsZero() && !dq_.IsZero() && !qi_.IsZero();
+  // Without e the private operation could be neither blinded nor checked: derive one from d
+  // when the factors are known (any inverse of d modulo (p - 1)(q - 1) serves).
+  if (e_.IsZero() && !d_.IsZero() && !p_.IsZero() && !q_.IsZero()) {
+    BigInteger p1, q1, phi;
+    if (int e = p_.Subtract(BigInteger::One(), p1)) return e;
+    if (int e = q_.Subtract(BigInteger::One(), q1)) return e;
+    if (int e = p1.Multiply(q1, phi)) return e;
+    if (d_.ModInverse(phi, e_) != 0) e_.Clear();
+  }
+  return 0;
+}
+
+int RSAEngine::PublicOp(const uint8_t* input, int32_t length, ByteString& out) {
+  if (n_.IsZero() || e_.IsZero() || key_.e.IsEmpty()) return kResultRSANoPublicKey;
+  BigInteger m, c;
+  if (int e = m.FromBytes(input, length)) return e;
+  if (m.Compare(n_) >= 0) return kResultRSAInputOutOfRange;
+  if (int e = m.ModPow(e_, n_, c)) return e;
+  ByteString bytes;
+  if (int e = c.ToFixedBytes(ModulusBytes(), bytes)) return e;
+  return out.AppendString(bytes);
+}
+
+int RSAEngine::PrivateCore(const BigInteger& c, BigInteger& m) {
+  if (hasCRT_) {
+    BigInteger m1, m2, h, t;
+    if (int e = c.ModPowSecret(dp_, p_, m1)) return e;
+    if (int e = c.ModPowSecret(dq_, q_, m2)) return e;
+    // h = (m1 - m2) * qi mod p; Mod brings a negative difference into range without a branch
+    // here on the values.
+    if (int e = m1.Subtract(m2, t)) return e;
+    if (int e = t.Multiply(qi_, h)) return e;
+    if (int e = h.Mod(p_, t)) return e;
+    if (int e = t.Multiply(q_, h)) return e;
+    return h.Add(m2, m);
+  }
+  if (d_.IsZero()) return kResultRSANoPrivateKey;
+  return c.ModPowSecret(d_, n_, m);
+}
+
+int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& out) {
+  if (n_.IsZero() || (d_.IsZero() && !hasCRT_)) return kResultRSANoPrivateKey;
+  BigInteger c;
+  if (int e = c.FromBytes(input, length)) return e;
+  if (c.Compare(n_) >= 0) return kResultRSAInputOutOfRange;
+  const int32_t k = ModulusBytes();
+  BigInteger m;
+  if (e_.IsZero()) {
+    // n and d alone: neither blinding nor a check is possible.
+    if (int e = PrivateCore(c, m)) return e;
+    return m.ToFixedBytes(k, out);
+  }
+  // Blinding: a fresh r, invertible modulo n, for every operation.
+  BigInteger r, rInverse, blinded, t;
+  ByteString randomBytes;
+  if (int e = randomBytes.SetLength(k)) return e;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 64) return kResultNoRandomSource;
+    if (int e = DrawRandom(randomBytes.Bytes(), k)) return e;
+    if (int e = r.FromBytes(randomBytes.Bytes(), k)) return e;
+    if (int e = r.Mod(n_, t)) return e;
+    if (t.IsZero() || t.ModInverse(n_, rInverse) != 0) continue;
+    if (int e = r.Assign(t)) return e;
+    break;
+  }
+  randomBytes.Clear();
+  if (int e = r.ModPow(e_, n_, t)) return e;
+  if (int e = c.Multiply(t, r)) return e;
+  if (int e = r.Mod(n_, blinded)) return e;
+  // The result must give its input back under e; a CRT fault is retried once without CRT.
+  BigInteger back;
+  if (int e = PrivateCore(blinded, m)) return e;
+  if (int e = m.ModPow(e_, n_, back)) return e;
+  if (!back.Equals(blinded)) {
+    if (d_.IsZero()) return kResultRSAFaultDetected;
+    if (int e = blinded.ModPowSecret(d_, n_, m)) return e;
+    if (int e = m.ModPow(e_, n_, back)) return e;
+    if (!back.Equals(blinded)) return kResultRSAFaultDetected;
+  }
+  if (int e = m.Multiply(rInverse, t)) return e;
+  if (int e = t.Mod(n_, m)) return e;
+  return m.ToFixedBytes(k, out);
+}
+
+int RSAEngine::PrivateOp(const uint8_t* input, int32_t length, ByteString& out) {
+  ByteString fixed;
+  if (int e = PrivateOpFixed(input, length, fixed)) return e;
+  int32_t i = 0;
+  while (i < fixed.Length() && fixed.Bytes()[i] == 0) ++i;
+  return out.Append(fixed.Bytes() + i, fixed.Length() - i);
+}
+
+}  // namespace tavrel
