@@ -89,6 +89,21 @@ bool DSAKeyParts::HasPrivateKey() const {
   return !x.IsEmpty() && !p.IsEmpty() && !q.IsEmpty() && !g.IsEmpty();
 }
 
+int DSAKeyParts::PadToSizes() {
+  const int32_t l = (8 * p.Length() + 8) / 64 * 64;
+  int32_t n = 256;
+  if (l < 2048) {
+    n = 160;
+  } else if (l < 3072 && (q.Length() < 31 || q.Length() > 33)) {
+    n = 224;
+  }
+  for (ByteString* s : {&p, &g, &y})
+    if (int e = PadPartToLength(l / 8, *s)) return e;
+  for (ByteString* s : {&q, &x})
+    if (int e = PadPartToLength(n / 8, *s)) return e;
+  return 0;
+}
+
 int ECKeyParts::Clear() {
   curveId = 0;
   curve = nullptr;

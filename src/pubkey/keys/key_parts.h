@@ -54,6 +54,12 @@ class DSAKeyParts : public KeyParts {
   int Copy(const DSAKeyParts& source);
   bool HasPublicKey() const;   // p, q, g and y
   bool HasPrivateKey() const;  // x, p, q and g
+  // y = g^x mod p when the public key is incomplete and the private key complete.
+  int ComputePublicKey();
+  // p, g and y to L / 8 bytes and q and x to N / 8, with L from the length of p (a multiple of
+  // 64 bits) and N from L and the length of q; only zero bytes are ever taken off a part.
+  int PadToSizes();
+
   ByteString p, q, g, y, j, x, seed;
   int32_t counter = 0;
 };

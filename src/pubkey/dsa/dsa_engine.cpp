@@ -1,0 +1,152 @@
+// DSAEngine: loading, signing and verifying.
+#include "pubkey/dsa/dsa_engine.h"
+
+#include <atomic>
+
+#include "pubkey/rsa/rsa_numbers.h"
+#include "pubkey/rsa/rsa_results.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr int kResultNoDEREncoder = 9998;
+
+std::atomic<DERSignatureBuilder> g_derBuilder{nullptr};
+
+}  // namespace
+
+void SetDERSignatureBuilder(DERSignatureBuilder builder) {
+  g_derBuilder.store(builder);
+}
+
+bool IsShortDERSignature(const uint8_t* sig, int32_t length) {
+  if (!sig || length < 6 || sig[0] != 0x30 || sig[1] >= 0x80 || sig[2] != 0x02) return false;
+  const int32_t rLength = sig[3];
+  if (rLength >= 0x80 || 4 + rLength + 2 > length || sig[4 + rLength] != 0x02) return false;
+  const int32_t sLength = sig[5 + rLength];
+  return sLength < 0x80 && 6 + rLength + sLength == length;
+}
+
+int DSAKeyParts::ComputePublicKey() {
+  if (HasPublicKey() || !HasPrivateKey()) return 0;
+  BigInteger pn, gn, xn, yn;
+  if (int e = LoadNumber(p, pn)) return e;
+  if (int e = LoadNumber(g, gn)) return e;
+  if (int e = LoadNumber(x, xn)) return e;
+  if (int e = pn.IsOdd() ? gn.ModPowSecret(xn, pn, yn) : gn.ModPow(xn, pn, yn)) return e;
+  return yn.ToBytes(y);
+}
+
+DSAEngine::~DSAEngine() = default;
+
+int DSAEngine::ClearKey() {
+  for (BigInteger* b : {&p_, &q_, &g_, &y_, &x_}) b->Clear();
+  return key_.Clear();
+}
+
+int DSAEngine::SetKey(const DSAKeyParts& parts) {
+  if (int e = ClearKey()) return e;
+  if (parts.p.IsEmpty() || parts.q.IsEmpty() || parts.g.IsEmpty() ||
+      (parts.y.IsEmpty() && parts.x.IsEmpty()) || IsZeroNumber(parts.p) || IsZeroNumber(parts.q))
+    return kResultDSABadKey;
+  for (auto [to, from] : {std::pair{&key_.p, &parts.p},
+                          {&key_.q, &parts.q},
+                          {&key_.g, &parts.g},
+                          {&key_.y, &parts.y},
+                          {&key_.x, &parts.x}})
+    if (int e = to->AssignString(*from)) return e;
+  const ByteString* from[] = {&key_.p, &key_.q, &key_.g, &key_.y, &key_.x};
+  BigInteger* to[] = {&p_, &q_, &g_, &y_, &x_};
+  for (int i = 0; i < 5; ++i)
+    if (int e = LoadNumber(*from[i], *to[i])) return e;
+  keySize_ = p_.BitLength();
+  return 0;
+}
+
+int DSAEngine::HashNumber(const uint8_t* hash, int32_t hashLength, BigInteger& z) const {
+  if (int e = z.FromBytes(hash, hashLength)) return e;
+  const int32_t excess = 8 * hashLength - q_.BitLength();
+  return excess > 0 ? z.ShiftRight(excess, z) : 0;
+}
+
+int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
+  if (!hash || hashLength <= 0) return kResultDSANoHash;
+  if (g_.IsZero()) return kResultDSANoGenerator;
+  if (x_.IsZero()) return kResultDSANoPrivateKey;
+  if (!p_.IsOdd() || !q_.IsOdd()) return kResultDSABadKey;
+  const int32_t qb = q_.BitLength() / 8;
+  if (qb <= 0) return kResultDSABadKey;
+  BigInteger z, k, r, s, kInverse, t, qMinus2;
+  if (int e = HashNumber(hash, hashLength, z)) return e;
+  if (int e = q_.Subtract(BigInteger(2), qMinus2)) return e;
+  ByteString kBytes, rBytes, sBytes;
+  if (int e = kBytes.SetLength(qb)) return e;
+  for (;;) {
+    if (int e = DrawRandom(kBytes.Bytes(), qb)) return e;
+    if (int e = k.FromBytes(kBytes.Bytes(), qb)) return e;
+    if (k.IsZero() || k.Compare(q_) >= 0) continue;
+    if (int e = g_.ModPowSecret(k, p_, t)) return e;
+    if (int e = t.Mod(q_, r)) return e;
+    // k^-1 as k^(q-2) mod q: the same exponentiation whatever k is.
+    if (int e = k.ModPowSecret(qMinus2, q_, kInverse)) return e;
+    if (int e = x_.Multiply(r, t)) return e;
+    if (int e = t.Add(z, s)) return e;
+    if (int e = s.Multiply(kInverse, t)) return e;
+    if (int e = t.Mod(q_, s)) return e;
+    if (int e = r.ToMagnitudeBytes(rBytes)) return e;
+    if (int e = s.ToMagnitudeBytes(sBytes)) return e;
+    if (rBytes.Length() == qb && sBytes.Length() == qb) break;
+  }
+  kBytes.Clear();
+  k.Clear();
+  kInverse.Clear();
+  if (signatureFormat == 1) {
+    const DERSignatureBuilder builder = g_derBuilder.load();
+    return builder ? builder(rBytes, sBytes, out) : kResultNoDEREncoder;
+  }
+  if (int e = out.AppendString(rBytes)) return e;
+  return out.AppendString(sBytes);
+}
+
+int DSAEngine::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                      int32_t signatureLength, bool& valid) {
+  valid = false;
+  if (!hash || hashLength <= 0) return kResultDSANoHash;
+  if (!signature || signatureLength <= 0) return kResultDSANoSignature;
+  if (g_.IsZero()) return kResultDSANoGenerator;
+  if (y_.IsZero()) {
+    if (x_.IsZero() || !p_.IsOdd()) return kResultDSABadKey;
+    if (int e = g_.ModPowSecret(x_, p_, y_)) return e;
+  }
+  BigInteger r, s;
+  if (IsShortDERSignature(signature, signatureLength)) {
+    const int32_t rLength = signature[3];
+    const int32_t sLength = signature[5 + rLength];
+    if (sLength == 0 || signature[1] != rLength + sLength + 4) return 0;
+    if (int e = r.FromBytes(signature + 4, rLength)) return e;
+    if (int e = s.FromBytes(signature + 6 + rLength, sLength)) return e;
+  } else {
+    const int32_t qLength = (q_.BitLength() + 7) / 8;
+    if (signatureLength <= qLength || signatureLength > 2 * qLength) return 0;
+    if (int e = r.FromBytes(signature, qLength)) return e;
+    if (int e = s.FromBytes(signature + qLength, signatureLength - qLength)) return e;
+  }
+  if (r.IsZero() || s.IsZero() || r.Compare(q_) >= 0 || s.Compare(q_) >= 0) return 0;
+  BigInteger z, w, u1, u2, a, b, v;
+  if (int e = HashNumber(hash, hashLength, z)) return e;
+  if (s.ModInverse(q_, w) != 0) return 0;
+  if (int e = z.Multiply(w, a)) return e;
+  if (int e = a.Mod(q_, u1)) return e;
+  if (int e = r.Multiply(w, a)) return e;
+  if (int e = a.Mod(q_, u2)) return e;
+  if (int e = g_.ModPow(u1, p_, a)) return e;
+  if (int e = y_.ModPow(u2, p_, b)) return e;
+  if (int e = a.Multiply(b, v)) return e;
+  if (int e = v.Mod(p_, a)) return e;
+  if (int e = a.Mod(q_, v)) return e;
+  valid = v.Equals(r);
+  return 0;
+}
+
+}  // namespace tavrel

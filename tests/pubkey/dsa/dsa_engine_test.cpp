@@ -1,0 +1,210 @@
+// The DSA engine: Wycheproof's DSA files (DER and P1363), the edge cases of loading, signing and
+// verifying, interoperation with python3-cryptography, parameter generation checked by openssl,
+// and the part records' sizes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "pubkey/dsa/dsa_engine.h"
+#include "pubkey/rsa/rsa_results.h"
+#include "pubkey/rsa/rsa_test_support.h"
+
+namespace tavrel::test {
+namespace {
+
+void SetDSAParts(DSAKeyParts& parts, const std::vector<std::string>& hex) {
+  ByteString* to[] = {&parts.p, &parts.q, &parts.g, &parts.y, &parts.x};
+  for (size_t i = 0; i < 5; ++i) SetHexPart(*to[i], i < hex.size() ? hex[i] : "-");
+}
+
+std::string PeerLine(const std::string& args) {
+  const auto lines = ReferenceLines("dsa/dsa_peer.py", args);
+  return lines.empty() ? "" : lines[0];
+}
+
+bool VerifyRaw(DSAEngine& engine, const std::vector<uint8_t>& hash, const std::vector<uint8_t>& sig,
+               int* rc = nullptr) {
+  bool ok = true;
+  const int r = engine.Verify(hash.data(), static_cast<int32_t>(hash.size()), sig.data(),
+                              static_cast<int32_t>(sig.size()), ok);
+  if (rc) *rc = r;
+  return ok;
+}
+
+TEST(DSAWycheproof, EveryFileDEROrP1363) {
+  const auto lines = ReferenceLines(
+      "dsa/dsa_peer.py", "wycheproof " + PeerPath(VectorPath("wycheproof/testvectors_v1")));
+  ASSERT_GT(lines.size(), 1000u);
+  // Invalid encodings that carry the (r, s) of a valid signature: zeros prepended to r (76) or
+  // to s (118). The parser of short DER forms reads the integers' bytes as unsigned numbers.
+  std::set<std::string> acceptedVariants;
+  for (const char* file : {"dsa_2048_224_sha224_test.json", "dsa_2048_224_sha256_test.json",
+                           "dsa_2048_256_sha256_test.json", "dsa_3072_256_sha256_test.json"})
+    for (const char* tcId : {" 76", " 118"}) acceptedVariants.insert(Cat(file, tcId));
+  std::set<std::string> accepted;
+  DSAEngine engine;
+  std::vector<std::string> loaded;
+  for (const std::string& line : lines) {
+    const auto f = Split(line);
+    const std::vector<std::string> key = {f[0], f[1], f[2], f[3]};
+    if (key != loaded) {
+      DSAKeyParts parts;
+      SetDSAParts(parts, key);
+      ASSERT_EQ(engine.SetKey(parts), 0);
+      loaded = key;
+    }
+    int rc = 0;
+    const bool ok = VerifyRaw(engine, HexBytes(f[4]), HexOrEmpty(f[5]), &rc);
+    const std::string where = f[8] + " " + f[7];
+    if (f[6] == "valid") {
+      EXPECT_EQ(rc, 0) << where;
+      EXPECT_TRUE(ok) << where;
+    } else if (f[6] == "invalid") {
+      EXPECT_TRUE(rc == 0 || rc == kResultDSANoSignature) << where;
+      if (ok) accepted.insert(where);
+    }
+  }
+  EXPECT_EQ(accepted, acceptedVariants);
+}
+
+TEST(DSAEngineKeys, LoadingCodes) {
+  struct Row {
+    std::vector<std::string> parts;  // p q g y x
+    int code;
+  } rows[] = {
+      {{"17", "0b", "04", "-", "-"}, kResultDSABadKey},
+      {{"00", "0b", "04", "08"}, kResultDSABadKey},
+      {{"17", "0000", "04", "08"}, kResultDSABadKey},
+      {{"17", "0b", "-", "08"}, kResultDSABadKey},
+      {{"17", "0b", "04", "-", "03"}, 0},
+  };
+  for (const Row& row : rows) {
+    DSAEngine engine;
+    DSAKeyParts parts;
+    SetDSAParts(parts, row.parts);
+    EXPECT_EQ(engine.SetKey(parts), row.code);
+  }
+  DSAEngine engine;
+  ByteString sig;
+  const uint8_t h = 1;
+  EXPECT_EQ(engine.Sign(nullptr, 0, sig), kResultDSANoHash);
+  EXPECT_EQ(engine.Sign(&h, 1, sig), kResultDSANoGenerator);
+  bool ok = true;
+  EXPECT_EQ(engine.Verify(&h, 1, nullptr, 0, ok), kResultDSANoSignature);
+  DSAKeyParts pub;
+  SetDSAParts(pub, {"17", "0b", "04", "08"});
+  ASSERT_EQ(engine.SetKey(pub), 0);
+  EXPECT_EQ(engine.Sign(&h, 1, sig), kResultDSANoPrivateKey);
+}
+
+TEST(DSAEngine, SignaturesInteroperateAndEdgeCases) {
+  DSAEngine generator;
+  ASSERT_EQ(generator.SetKeySize(1024), 0);
+  DSAKeyParts parts;
+  ASSERT_EQ(generator.Generate(true, parts, 0), 0);
+  const std::vector<std::string> k = {Str(parts.p), Str(parts.q), Str(parts.g), Str(parts.y),
+                                      Str(parts.x)};
+  DSAEngine engine;
+  ASSERT_EQ(engine.SetKey(parts), 0);
+  // SHA-256 of "abc": 32 bytes, cut to q's 160 bits; the signature is 40 bytes, r first.
+  const std::string message = "616263";
+  const auto hash = HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  ByteString sig;
+  ASSERT_EQ(engine.Sign(hash.data(), 32, sig), 0);
+  EXPECT_EQ(sig.Length(), 40);
+  const std::string keyArgs = Cat(k[0], " ", k[1], " ", k[2], " ", k[3], " ", k[4]);
+  EXPECT_EQ(PeerLine(Cat("verify ", keyArgs, " ", message, " ", Str(sig))), "ok");
+  const auto theirs = HexBytes(PeerLine(Cat("sign ", keyArgs, " ", message)));
+  EXPECT_TRUE(VerifyRaw(engine, hash, theirs));
+  // The same (r, s) in short DER form.
+  std::vector<uint8_t> der = {0x30, 0, 0x02, 21, 0};
+  der.insert(der.end(), sig.Bytes(), sig.Bytes() + 20);
+  der.insert(der.end(), {0x02, 21, 0});
+  der.insert(der.end(), sig.Bytes() + 20, sig.Bytes() + 40);
+  der[1] = static_cast<uint8_t>(der.size() - 2);
+  EXPECT_TRUE(VerifyRaw(engine, hash, der));
+  der[1] ^= 1;
+  EXPECT_FALSE(VerifyRaw(engine, hash, der));
+  // r = 0, s = 0, r = q, a 38-byte form split 20 + 18, a corrupted s.
+  std::vector<uint8_t> raw(sig.Bytes(), sig.Bytes() + 40);
+  std::vector<uint8_t> zeroR = raw;
+  std::fill(zeroR.begin(), zeroR.begin() + 20, 0);
+  std::vector<uint8_t> zeroS = raw;
+  std::fill(zeroS.begin() + 20, zeroS.end(), 0);
+  std::vector<uint8_t> rIsQ = HexBytes(k[1]);
+  rIsQ.insert(rIsQ.end(), raw.begin() + 20, raw.end());
+  std::vector<uint8_t> short38(raw.begin(), raw.begin() + 38);
+  std::vector<uint8_t> badS = raw;
+  badS[39] ^= 1;
+  for (const auto& bad : {zeroR, zeroS, rIsQ, short38, badS}) {
+    int rc = -1;
+    EXPECT_FALSE(VerifyRaw(engine, hash, bad, &rc));
+    EXPECT_EQ(rc, 0);
+  }
+  // DER output needs the encoder that the elliptic-curve code installs.
+  engine.signatureFormat = 1;
+  ByteString none;
+  EXPECT_EQ(engine.Sign(hash.data(), 32, none), 9998);
+}
+
+TEST(DSAKeyGeneration, ParametersOfBothMethodsPassOpenssl) {
+  struct Row {
+    int32_t bits, method, qBits;
+  } rows[] = {{1024, 0, 160}, {1024, 1, 160}, {2048, 0, 256}};
+  for (const Row& row : rows) {
+    DSAEngine engine;
+    ASSERT_EQ(engine.SetKeySize(row.bits), 0);
+    DSAKeyParts parts;
+    ASSERT_EQ(engine.Generate(true, parts, row.method), 0);
+    BigInteger p, q, t;
+    ASSERT_EQ(p.FromBytes(parts.p.Bytes(), parts.p.Length()), 0);
+    ASSERT_EQ(q.FromBytes(parts.q.Bytes(), parts.q.Length()), 0);
+    EXPECT_EQ(p.BitLength(), row.bits);
+    EXPECT_EQ(q.BitLength(), row.qBits);
+    ASSERT_EQ(q.ShiftLeft(1, t), 0);
+    ASSERT_EQ(p.Mod(t, t), 0);
+    EXPECT_TRUE(t.Equals(BigInteger::One()));
+    EXPECT_EQ(PeerLine(Cat("check-params ", Str(parts.p), " ", Str(parts.q), " ", Str(parts.g))),
+              "ok");
+    // A second call returns the same key; without private parts x is left out.
+    DSAKeyParts again;
+    ASSERT_EQ(engine.Generate(false, again, row.method), 0);
+    EXPECT_TRUE(again.y.Equals(parts.y));
+    EXPECT_TRUE(again.x.IsEmpty());
+    const auto hash = HexBytes("0123456789abcdef0123456789abcdef01234567");
+    ByteString sig;
+    ASSERT_EQ(engine.Sign(hash.data(), 20, sig), 0);
+    EXPECT_EQ(sig.Length(), 2 * row.qBits / 8);
+    EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+  }
+  DSAEngine engine;
+  EXPECT_EQ(engine.SetKeySize(1000), kResultBadKeySize);
+}
+
+TEST(DSAKeyParts, PadToSizesAndPublicKey) {
+  struct Row {
+    int32_t pBytes, qBytes, wantP, wantQ;
+  } rows[] = {{256, 28, 256, 28}, {256, 32, 256, 32}, {129, 20, 128, 20}, {384, 32, 384, 32}};
+  for (const Row& row : rows) {
+    DSAKeyParts parts;
+    std::vector<uint8_t> p(row.pBytes, 0x80), q(row.qBytes, 0x90);
+    if (row.pBytes == 129) p[0] = 0;
+    parts.p.Assign(p.data(), row.pBytes);
+    parts.q.Assign(q.data(), row.qBytes);
+    parts.g.Assign("\x02", 1);
+    parts.x.Assign("\x05", 1);
+    ASSERT_EQ(parts.PadToSizes(), 0);
+    EXPECT_EQ(parts.p.Length(), row.wantP);
+    EXPECT_EQ(parts.q.Length(), row.wantQ);
+    EXPECT_EQ(parts.g.Length(), row.wantP);
+    EXPECT_EQ(parts.x.Length(), row.wantQ);
+    EXPECT_TRUE(parts.y.IsEmpty());
+  }
+  DSAKeyParts parts;
+  SetDSAParts(parts, {"17", "0b", "04", "-", "03"});
+  ASSERT_EQ(parts.ComputePublicKey(), 0);
+  EXPECT_EQ(Str(parts.y), "12");  // 4^3 mod 23 = 18
+}
+
+}  // namespace
+}  // namespace tavrel::test
