@@ -48,6 +48,10 @@ class KeyHolder {
   int GetECParts(ECKeyParts& out, bool publicOnly);
   // The public key of this record into target.
   int GetPublicKey(KeyHolder& target);
+  // Appends the CryptoAPI private-key blob: "RSA2" (PRIVATEKEYBLOB) for an RSA key, "DSS4" for a
+  // DSA key, nothing for another type. A part that does not fit its field, or an RSA e wider
+  // than 32 bits, is refused with 9998 (never cut); 200 when memory runs out.
+  int ToCryptoAPIBlob(ByteString& out) const;
 
   // The value of the first attribute of that exact name, or "".
   const char* GetAttribute(const char* name) const;
