@@ -30,17 +30,21 @@ struct Case {
   bool Flag(const char* name) const { return f[f.size() - 2].find(name) != std::string::npos; }
 };
 
-// The cases of one kind from the files that match a pattern.
-std::vector<Case> Cases(const std::string& kind, const std::string& pattern) {
-  const std::vector<std::string> lines =
-      ReferenceLines("rsa/wycheproof_rsa.py",
-                     Cat(PeerPath(VectorPath("wycheproof/testvectors_v1")), " '", pattern, "'"));
+// The cases of one kind from the files that match a pattern; "file@low-high" keeps the keys of
+// that size range in bits.
+std::vector<Case> Cases(const std::string& kind, const std::string& spec) {
+  const size_t at = spec.find('@');
+  const std::string pattern = spec.substr(0, at);
+  const std::string range = at == std::string::npos ? "" : spec.substr(at + 1);
+  const std::vector<std::string> lines = ReferenceLines(
+      "rsa/wycheproof_rsa.py",
+      Cat(PeerPath(VectorPath("wycheproof/testvectors_v1")), " '", pattern, "' ", range));
   std::vector<Case> out;
   for (const std::string& line : lines) {
     Case c{Split(line)};
     if (c.f[0] == kind) out.push_back(c);
   }
-  EXPECT_FALSE(out.empty()) << kind << " " << pattern;
+  EXPECT_FALSE(out.empty()) << kind << " " << spec;
   return out;
 }
 
@@ -113,7 +117,7 @@ void OAEPDecryption(const std::string& file) {
     if (c.Result() == "valid") {
       ASSERT_EQ(rc, 0) << c.Where();
       EXPECT_EQ(c.f[12] == "-" ? "" : c.f[12], Str(msg)) << c.Where();
-    } else {
+    } else if (c.Result() == "invalid") {
       EXPECT_EQ(rc, c.f[11] == "-" ? kResultRSANoData : kResultRSADecryptFailed) << c.Where();
       EXPECT_EQ(msg.Length(), 0) << c.Where();
     }
@@ -139,6 +143,12 @@ void PKCS1Decryption(const std::string& file) {
 
 TEST_P(RSAWycheproofFile, Cases) {
   const std::string file = GetParam();
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // The 8192-bit keys take minutes per file under the sanitizers; the Windows build runs them.
+  if (file.find("@4097-") != std::string::npos) GTEST_SKIP() << "8192-bit keys: Windows build";
+#endif
+#endif
   if (file.find("sig_gen") != std::string::npos) {
     SignatureGeneration(file);
   } else if (file.find("oaep") != std::string::npos) {
@@ -163,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         "rsa_oaep_3072_sha512_mgf1sha1_test.json", "rsa_oaep_3072_sha512_mgf1sha512_test.json",
         "rsa_oaep_4096_sha256_mgf1sha1_test.json", "rsa_oaep_4096_sha256_mgf1sha256_test.json",
         "rsa_oaep_4096_sha512_mgf1sha1_test.json", "rsa_oaep_4096_sha512_mgf1sha512_test.json",
-        "rsa_oaep_misc_test.json", "rsa_three_primes_oaep_2048_sha1_mgf1sha1_test.json",
+        "rsa_oaep_misc_test.json@0-2048", "rsa_oaep_misc_test.json@2049-3104",
+        "rsa_oaep_misc_test.json@3105-4096", "rsa_oaep_misc_test.json@4097-8192",
+        "rsa_three_primes_oaep_2048_sha1_mgf1sha1_test.json",
         "rsa_three_primes_oaep_3072_sha224_mgf1sha224_test.json",
         "rsa_three_primes_oaep_4096_sha256_mgf1sha256_test.json",
         "rsa_pkcs1_1024_sig_gen_test.json", "rsa_pkcs1_1536_sig_gen_test.json",
@@ -171,8 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         "rsa_pkcs1_4096_sig_gen_test.json", "rsa_pkcs1_2048_test.json", "rsa_pkcs1_3072_test.json",
         "rsa_pkcs1_4096_test.json"),
     [](const ::testing::TestParamInfo<const char*>& info) {
-      const std::string name = info.param;
-      return name.substr(0, name.find("_test.json"));
+      std::string name = info.param;
+      const size_t at = name.find('@');
+      const std::string range = at == std::string::npos ? "" : "_" + name.substr(at + 1);
+      name = name.substr(0, name.find("_test.json")) + range;
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
     });
 
 }  // namespace

@@ -8,6 +8,8 @@ import sys
 
 root = sys.argv[1]
 pattern = sys.argv[2] if len(sys.argv) > 2 else "rsa_*_test.json"
+# An optional key-size range "low-high" in bits.
+low, high = (int(x) for x in (sys.argv[3] if len(sys.argv) > 3 else "0-100000").split("-"))
 NAMES = {"SHA-1": "sha1", "SHA-224": "sha224", "SHA-256": "sha256", "SHA-384": "sha384",
          "SHA-512": "sha512", "SHA-512/224": "sha512_224", "SHA-512/256": "sha512_256"}
 PKCS1_HASHES = {"SHA-1", "SHA-224", "SHA-256", "SHA-384", "SHA-512"}
@@ -35,6 +37,8 @@ for path in sorted(glob.glob(os.path.join(root, pattern))):
     data = json.load(open(path))
     for g in data["testGroups"]:
         kind = g["type"]
+        if not low <= int(g.get("keySize", 0)) <= high:
+            continue
         for t in g["tests"]:
             flags = ",".join(t["flags"]) or "-"
             tail = f"{t['result']} {t['tcId']} {flags} {base}"
