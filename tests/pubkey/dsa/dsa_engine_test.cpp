@@ -33,7 +33,7 @@ bool VerifyRaw(DSAEngine& engine, const std::vector<uint8_t>& hash, const std::v
 
 TEST(DSAWycheproof, EveryFileDEROrP1363) {
   const auto lines = ReferenceLines(
-      "dsa/dsa_peer.py", "wycheproof " + PeerPath(VectorPath("wycheproof/testvectors_v1")));
+      "dsa/dsa_peer.py", Cat("wycheproof ", PeerPath(VectorPath("wycheproof/testvectors_v1"))));
   ASSERT_GT(lines.size(), 1000u);
   // Invalid encodings that carry the (r, s) of a valid signature: zeros prepended to r (76) or
   // to s (118). The parser of short DER forms reads the integers' bytes as unsigned numbers.
@@ -55,7 +55,7 @@ TEST(DSAWycheproof, EveryFileDEROrP1363) {
     }
     int rc = 0;
     const bool ok = VerifyRaw(engine, HexBytes(f[4]), HexOrEmpty(f[5]), &rc);
-    const std::string where = f[8] + " " + f[7];
+    const std::string where = Cat(f[8], " ", f[7]);
     if (f[6] == "valid") {
       EXPECT_EQ(rc, 0) << where;
       EXPECT_TRUE(ok) << where;

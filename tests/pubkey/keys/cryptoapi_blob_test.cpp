@@ -32,7 +32,7 @@ TEST(CryptoAPIBlob, RSA2EqualsOpensslMSBLOBAndPassesItsCheck) {
   KeyHolder holder;
   holder.keyType = kKeyRSA;
   // n with a leading zero byte, no CRT parts: the blob is still 2048 bits with all parts.
-  SetRSAParts(holder.rsaParts, {"00" + k[0], k[1], k[2], k[3], k[4]});
+  SetRSAParts(holder.rsaParts, {Cat("00", k[0]), k[1], k[2], k[3], k[4]});
   ByteString blob;
   ASSERT_EQ(holder.ToCryptoAPIBlob(blob), 0);
   EXPECT_EQ(Str(blob), FileHex(dir + "/theirs.blob"));

@@ -23,7 +23,7 @@ std::string PeerLine(const std::string& args) {
 const std::vector<std::string>& PeerKey(int bits) {
   static std::map<int, std::vector<std::string>> keys;
   auto& k = keys[bits];
-  if (k.empty()) k = Peer("key " + std::to_string(bits));
+  if (k.empty()) k = Peer(Cat("key ", std::to_string(bits)));
   return k;
 }
 
@@ -129,7 +129,7 @@ TEST(RSAEngineKeys, CRTPartsDerivedAndEveryKeyFormSignsAlike) {
   RSAKeyParts parts;
   SetRSAParts(parts, {k[0], k[1], k[2], k[3], k[4]});
   ASSERT_EQ(parts.ComputeCRT(), 0);
-  EXPECT_TRUE(parts.dp.Equals(full.Key().dp) || Str(parts.dp) == "00" + Str(full.Key().dp));
+  EXPECT_TRUE(parts.dp.Equals(full.Key().dp) || Str(parts.dp) == Cat("00", Str(full.Key().dp)));
   parts.qi.Assign("\x01", 1);
   ASSERT_EQ(parts.RecomputeCRT(), 0);
   EXPECT_NE(Str(parts.qi), "01");
@@ -169,7 +169,7 @@ TEST(RSAEngineKeys, OddSizedModulusPadsToItsBytes) {
   ASSERT_EQ(engine.PublicOp(&two, 1, out), 0);
   EXPECT_EQ(out.Length(), 255);
   RSAKeyParts padded;
-  SetRSAParts(padded, {"0000" + k[0]});
+  SetRSAParts(padded, {Cat("0000", k[0])});
   EXPECT_EQ(padded.ModulusLength(), 256);
 }
 
@@ -452,7 +452,8 @@ TEST(RSAKeyGeneration, KeysOfEverySizeHoldAndPassThePeers) {
           HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
       EXPECT_TRUE(VerifyHash(engine, hash, "SHA256", theirs));
       for (const ByteString* prime : {&parts.p, &parts.q})
-        EXPECT_EQ(RunPeerCommand("openssl prime -hex " + Str(*prime) + " | grep -q 'is prime'"), 0);
+        EXPECT_EQ(RunPeerCommand(Cat("openssl prime -hex ", Str(*prime), " | grep -q 'is prime'")),
+                  0);
     }
   }
 }

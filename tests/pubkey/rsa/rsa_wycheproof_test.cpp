@@ -26,7 +26,7 @@ RSAEngine& EngineFor(const std::vector<std::string>& hex) {
 struct Case {
   std::vector<std::string> f;
   const std::string& Result() const { return f[f.size() - 4]; }
-  std::string Where() const { return f.back() + " tcId " + f[f.size() - 3]; }
+  std::string Where() const { return Cat(f.back(), " tcId ", f[f.size() - 3]); }
   bool Flag(const char* name) const { return f[f.size() - 2].find(name) != std::string::npos; }
 };
 
@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<const char*>& info) {
       std::string name = info.param;
       const size_t at = name.find('@');
-      const std::string range = at == std::string::npos ? "" : "_" + name.substr(at + 1);
-      name = name.substr(0, name.find("_test.json")) + range;
+      const std::string range = at == std::string::npos ? "" : Cat("_", name.substr(at + 1));
+      name = Cat(name.substr(0, name.find("_test.json")), range);
       for (char& c : name)
         if (c == '-') c = '_';
       return name;
