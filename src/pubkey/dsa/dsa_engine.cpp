@@ -1,24 +1,13 @@
 // DSAEngine: loading, signing and verifying.
 #include "pubkey/dsa/dsa_engine.h"
 
-#include <atomic>
-
+#include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/rsa/rsa_numbers.h"
 #include "pubkey/rsa/rsa_results.h"
 
 namespace tavrel {
 
-namespace {
-
-constexpr int kResultNoDEREncoder = 9998;
-
-std::atomic<DERSignatureBuilder> g_derBuilder{nullptr};
-
-}  // namespace
-
-void SetDERSignatureBuilder(DERSignatureBuilder builder) {
-  g_derBuilder.store(builder);
-}
+namespace {}  // namespace
 
 bool IsShortDERSignature(const uint8_t* sig, int32_t length) {
   if (!sig || length < 6 || sig[0] != 0x30 || sig[1] >= 0x80 || sig[2] != 0x02) return false;
@@ -102,8 +91,7 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   k.Clear();
   kInverse.Clear();
   if (signatureFormat == 1) {
-    const DERSignatureBuilder builder = g_derBuilder.load();
-    return builder ? builder(rBytes, sBytes, out) : kResultNoDEREncoder;
+    return BuildDERSignature(rBytes.Bytes(), rBytes.Length(), sBytes.Bytes(), sBytes.Length(), out);
   }
   if (int e = out.AppendString(rBytes)) return e;
   return out.AppendString(sBytes);

@@ -21,11 +21,6 @@ class SignatureEngine : public KeyEngineBase {
   SignatureEngine() : KeyEngineBase(1) {}
 };
 
-// The DER SEQUENCE of two INTEGERs for r and s (unsigned big-endian); the elliptic-curve code
-// installs it. Until then signatureFormat 1 fails with 9998.
-using DERSignatureBuilder = int (*)(const ByteString& r, const ByteString& s, ByteString& out);
-void SetDERSignatureBuilder(DERSignatureBuilder builder);
-
 // 30 len 02 rlen r 02 slen s with every length in one byte and the parts filling the signature.
 bool IsShortDERSignature(const uint8_t* signature, int32_t length);
 

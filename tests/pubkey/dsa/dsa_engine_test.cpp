@@ -6,6 +6,7 @@
 #include <set>
 
 #include "pubkey/dsa/dsa_engine.h"
+#include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/rsa/rsa_results.h"
 #include "pubkey/rsa/rsa_test_support.h"
 
@@ -141,10 +142,18 @@ TEST(DSAEngine, SignaturesInteroperateAndEdgeCases) {
     EXPECT_FALSE(VerifyRaw(engine, hash, bad, &rc));
     EXPECT_EQ(rc, 0);
   }
-  // DER output needs the encoder that the elliptic-curve code installs.
+  // DER output: the SEQUENCE of the two minimal INTEGERs, which verifies like the raw form.
   engine.signatureFormat = 1;
-  ByteString none;
-  EXPECT_EQ(engine.Sign(hash.data(), 32, none), 9998);
+  ByteString derSignature;
+  ASSERT_EQ(engine.Sign(hash.data(), 32, derSignature), 0);
+  ASSERT_TRUE(IsDERSignature(derSignature.Bytes(), derSignature.Length()));
+  ByteString r, s;
+  ASSERT_TRUE(ParseDERSignature(derSignature.Bytes(), derSignature.Length(), r, s));
+  EXPECT_LE(r.Length(), 21);
+  EXPECT_LE(s.Length(), 21);
+  bool valid = false;
+  ASSERT_EQ(engine.Verify(hash.data(), 32, derSignature.Bytes(), derSignature.Length(), valid), 0);
+  EXPECT_TRUE(valid);
 }
 
 TEST(DSAKeyGeneration, ParametersOfBothMethodsPassOpenssl) {
