@@ -99,6 +99,10 @@ struct SelectReady {
   bool exception = false;
 };
 int SelectOne(SocketHandle socket, bool watchWrite, uint32_t waitMillis, SelectReady* ready);
+// select over count sockets (any number, past the 64 of the default set): readable[i] for every
+// socket, writable[i] for those whose watchWrite[i] is set. The select result.
+int SelectMany(const SocketHandle* sockets, const bool* watchWrite, uint32_t count,
+               uint32_t waitMillis, bool* readable, bool* writable);
 
 // getsockname / getpeername.
 int GetLocalIPv4(SocketHandle socket, uint32_t* address, uint16_t* port);

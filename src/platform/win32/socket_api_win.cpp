@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/system_tables.h"
 #include "platform/win32/win.h"
@@ -134,6 +135,49 @@ int SelectOne(SocketHandle socket, bool watchWrite, uint32_t waitMillis, SelectR
     ready->readable = FD_ISSET(socket, &readSet) != 0;
     ready->writable = watchWrite && FD_ISSET(socket, &writeSet) != 0;
     ready->exception = FD_ISSET(socket, &exceptSet) != 0;
+  }
+  return result;
+}
+
+namespace {
+
+// A Winsock set sized to its sockets: the count in the first slot (its upper half is the
+// padding before the array where a socket is wider than the count), the sockets after it.
+class SocketSet {
+ public:
+  explicit SocketSet(uint32_t capacity) : slots_(capacity + 1, 0) {}
+  void Add(SocketHandle socket) {
+    slots_[1 + slots_[0]] = static_cast<SOCKET>(socket);
+    ++slots_[0];
+  }
+  fd_set* Get() { return reinterpret_cast<fd_set*>(slots_.data()); }
+  bool Has(SocketHandle socket) { return ::__WSAFDIsSet(static_cast<SOCKET>(socket), Get()) != 0; }
+
+ private:
+  std::vector<SOCKET> slots_;
+};
+
+}  // namespace
+
+int SelectMany(const SocketHandle* sockets, const bool* watchWrite, uint32_t count,
+               uint32_t waitMillis, bool* readable, bool* writable) {
+  SocketSet readSet(count), writeSet(count);
+  bool anyWrite = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    readSet.Add(sockets[i]);
+    if (watchWrite[i]) {
+      writeSet.Add(sockets[i]);
+      anyWrite = true;
+    }
+  }
+  timeval wait;
+  wait.tv_sec = static_cast<long>(waitMillis / 1000);
+  wait.tv_usec = static_cast<long>(waitMillis % 1000 * 1000);
+  const int result =
+      ::select(0, readSet.Get(), anyWrite ? writeSet.Get() : nullptr, nullptr, &wait);
+  for (uint32_t i = 0; i < count; ++i) {
+    readable[i] = result > 0 && readSet.Has(sockets[i]);
+    writable[i] = result > 0 && anyWrite && watchWrite[i] && writeSet.Has(sockets[i]);
   }
   return result;
 }
