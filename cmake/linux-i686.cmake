@@ -12,3 +12,6 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_LIBRARY_PATH /usr/lib/i386-linux-gnu)
 set(CMAKE_PREFIX_PATH /usr/lib/i386-linux-gnu/cmake)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /usr/lib/x86_64-linux-gnu/cmake)
+# pkg-config looks only at the i386 packages, so a peer library that is installed for the native
+# build alone is left out of this leg instead of linked for the wrong architecture.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
