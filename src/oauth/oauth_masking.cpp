@@ -60,6 +60,10 @@ int MaskFormValue(ByteString& text, const char* name) {
                   std::memcmp(text.CStr() + start, kMaskedValue, maskLength) == 0;
     if (valueLength > 0 && !masked) {
       if (int rc = ReplaceEverywhere(text, start, valueLength)) return rc;
+      // Earlier copies of the value may have moved the text: look again from the start; the
+      // fields already masked are passed over.
+      at = FindFrom(text, key.CStr(), key.Length(), 0);
+      continue;
     }
     at = FindFrom(text, key.CStr(), key.Length(), start);
   }

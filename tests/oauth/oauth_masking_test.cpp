@@ -25,6 +25,9 @@ TEST(OAuthMasking, FormSecretsInRequestBodies) {
       {"password=hunter2 echo hunter2", "password=****** echo ******"},
       // A delimiter that ends the text is taken into the value.
       {"refresh_token=rt,", "refresh_token=******"},
+      // A copy of the value before its field shortens the text; the next field is still found.
+      {"x=LONGSECRETVALUE&client_secret=LONGSECRETVALUE&client_secret=short2",
+       "x=******&client_secret=******&client_secret=******"},
       // Every occurrence of each name, not only the first.
       {"access_token=one&x=1&access_token=two", "access_token=******&x=1&access_token=******"},
       {"code_verifier=V3r-1f_x&assertion=jwt.a.b&device_code=DC9",
