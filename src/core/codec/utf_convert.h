@@ -23,6 +23,9 @@ bool UTF8ToUTF16(uint8_t* out, int32_t* outCount, const uint8_t* in, int32_t cou
 // stops the conversion with false.
 bool UTF16ToUTF8(uint8_t* out, int32_t* outCount, const uint8_t* in, int32_t count);
 
+// Writes the UTF-8 form of one code point (up to 4 bytes) to out and returns its length.
+int32_t EncodeUTF8(uint32_t codePoint, char* out);
+
 // True when no byte has its high bit set (also for a length below 1).
 bool IsSevenBit(const void* data, int32_t length);
 

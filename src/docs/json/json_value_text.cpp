@@ -5,6 +5,7 @@
 // decoded, stays as written.
 #include <cstring>
 
+#include "core/codec/utf_convert.h"
 #include "docs/json/json_document.h"
 #include "docs/json/json_scan.h"
 #include "platform/codepage.h"
@@ -37,29 +38,6 @@ bool IsHighSurrogate(uint32_t u) {
 }
 bool IsLowSurrogate(uint32_t u) {
   return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-int32_t EncodeUTF8(uint32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
 }
 
 // Writes the UTF-16 units in the code page; never more than maxBytes (the length of the escape

@@ -83,34 +83,6 @@ TEST_F(BcryptPBKDFTest, EqualsPythonBcryptKdf) {
 }
 
 // ---- OpenSSH private keys: our key and IV decrypt the private section (aes256-ctr).
-Bytes Base64(const std::string& text) {
-  Bytes out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z')
-      v = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      v = c - '0' + 52;
-    else if (c == '+')
-      v = 62;
-    else if (c == '/')
-      v = 63;
-    else
-      continue;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  return out;
-}
-
 struct Reader {
   const Bytes& b;
   size_t at = 0;
@@ -144,7 +116,7 @@ void ExpectKeyFileOpens(const std::string& pem, const char* password) {
     if (line.find("-----") == std::string::npos) body += line;
     at = end + 1;
   }
-  const Bytes blob = Base64(body);
+  const Bytes blob = test::FromBase64(body);
   ASSERT_GT(blob.size(), 15u);
   ASSERT_EQ(std::string(blob.begin(), blob.begin() + 14), "openssh-key-v1");
   Reader r{blob, 15};
