@@ -39,11 +39,14 @@ HTTP2Route HTTP2ChooseRoute(const char* alpn, bool allowFallback, const char* sc
 int HTTP2BuildHeaderList(const HTTP2RequestTarget& target, const ByteString& http1Head,
                          StringList& list, ByteString& sentHeaders) {
   list.Clear();
+  // An IPv6 literal goes in brackets, as in the Host header, so its colons are not read as the
+  // port's.
+  const bool ipv6 = std::strchr(target.host, ':') != nullptr && target.host[0] != '[';
   ShortString authority;
   if (target.port == 80) {
-    authority.AssignCStr(target.host);
+    FormatToShortString(authority, ipv6 ? "[%s]" : "%s", target.host);
   } else {
-    FormatToShortString(authority, "%s:%d", target.host, target.port);
+    FormatToShortString(authority, ipv6 ? "[%s]:%d" : "%s:%d", target.host, target.port);
   }
   int result = 0;
   for (const char* text : {":method", target.method, ":scheme", target.scheme, ":path", target.path,

@@ -42,11 +42,17 @@ TEST(HTTP2Exchange, RouteByAlpnFallbackAndScheme) {
 
 TEST(HTTP2Exchange, HeaderListFromTheHttp11Head) {
   struct Case {
+    const char* host;
     int32_t port;
     const char* authority;
-  } cases[] = {{8443, "example.com:8443"}, {443, "example.com:443"}, {80, "example.com"}};
+  } cases[] = {{"example.com", 8443, "example.com:8443"},
+               {"example.com", 443, "example.com:443"},
+               {"example.com", 80, "example.com"},
+               {"::1", 8443, "[::1]:8443"},
+               {"::1", 80, "[::1]"},
+               {"[::1]", 443, "[::1]:443"}};
   for (const Case& c : cases) {
-    HTTP2RequestTarget target{"POST", "https", "/a?b=1", "example.com", c.port};
+    HTTP2RequestTarget target{"POST", "https", "/a?b=1", c.host, c.port};
     ByteString head(
         "Host: example.com\r\nUser-Agent: tavrel\r\nContent-Type: text/plain\r\nX-Q: "
         "a:b\r\n\r\n");
