@@ -32,10 +32,10 @@ struct Case {
 
 // The cases of one kind from the files that match a pattern; "file@low-high" keeps the keys of
 // that size range in bits.
-std::vector<Case> Cases(const std::string& kind, const std::string& spec) {
-  const size_t at = spec.find('@');
-  const std::string pattern = spec.substr(0, at);
-  const std::string range = at == std::string::npos ? "" : spec.substr(at + 1);
+std::vector<Case> Cases(const std::string& kind, const std::string& selector) {
+  const size_t at = selector.find('@');
+  const std::string pattern = selector.substr(0, at);
+  const std::string range = at == std::string::npos ? "" : selector.substr(at + 1);
   const std::vector<std::string> lines = ReferenceLines(
       "rsa/wycheproof_rsa.py",
       Cat(PeerPath(VectorPath("wycheproof/testvectors_v1")), " '", pattern, "' ", range));
@@ -44,7 +44,7 @@ std::vector<Case> Cases(const std::string& kind, const std::string& spec) {
     Case c{Split(line)};
     if (c.f[0] == kind) out.push_back(c);
   }
-  EXPECT_FALSE(out.empty()) << kind << " " << spec;
+  EXPECT_FALSE(out.empty()) << kind << " " << selector;
   return out;
 }
 
