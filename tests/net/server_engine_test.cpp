@@ -249,6 +249,7 @@ TEST(IOCPEngine, IPv6AndDualStackListenersAccept) {
   };
   for (const Row& row :
        {Row{"UseIPv6=true", "::1", true}, Row{"UseIPv6=2", "::ffff:127.0.0.1", false}}) {
+    if (test::Peer().port6 == 0) GTEST_SKIP() << "no IPv6 loopback on this system";
     EchoServer server;
     ASSERT_EQ(0, server.Set("UseIOCP=true"));
     ASSERT_EQ(0, server.Set(row.mode));

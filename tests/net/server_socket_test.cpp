@@ -468,7 +468,19 @@ TEST_P(ServerSocketTest, FileGoesOutInPiecesAndBlocksPlainSends) {
     if (c->FileBytesSent != before)
       pieces.push_back(static_cast<uint32_t>(c->FileBytesSent - before));
   }
-  EXPECT_EQ((std::vector<uint32_t>{4096, 4096, 1808}), pieces);
+  if (GetParam() == Mode::kEngine) {
+    // The workers complete pieces on their own time: one pass may find two of them done. Each
+    // step is still whole 4096-byte pieces, the last one ending with the 1808-byte rest.
+    ASSERT_FALSE(pieces.empty());
+    uint32_t total = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      total += pieces[i];
+      EXPECT_EQ(i + 1 == pieces.size() ? 1808u : 0u, pieces[i] % 4096) << i;
+    }
+    EXPECT_EQ(10000u, total);
+  } else {
+    EXPECT_EQ((std::vector<uint32_t>{4096, 4096, 1808}), pieces);
+  }
   EXPECT_EQ(content, ReadCount(a, content.size()));
   EXPECT_EQ(0, server.Send(1, "x", 1));
 }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
 #endif
 
@@ -90,7 +92,23 @@ int RunPeerCommand(const std::string& shellCommand) {
   std::remove(hostMarker.c_str());
   std::string script = "\"(" + shellCommand + ") >/dev/null 2>&1; echo $? > " + marker +
                        ".part && mv " + marker + ".part " + marker + "\"";
-  if (_spawnl(_P_NOWAIT, "Z:\\bin\\sh", "sh", "-c", script.c_str(), nullptr) == -1) return -1;
+  // The peer gets NUL for its standard handles: a Linux program started with the test's own
+  // output handles leaves them unusable here, and every later line of the test output is lost.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int saved[3] = {_dup(0), _dup(1), _dup(2)};
+  int nul = _open("NUL", _O_RDWR);
+  for (int fd = 0; fd < 3; ++fd)
+    if (nul != -1) _dup2(nul, fd);
+  intptr_t spawned = _spawnl(_P_NOWAIT, "Z:\\bin\\sh", "sh", "-c", script.c_str(), nullptr);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (saved[fd] != -1) {
+      _dup2(saved[fd], fd);
+      _close(saved[fd]);
+    }
+  }
+  if (nul != -1) _close(nul);
+  if (spawned == -1) return -1;
   for (int i = 0; i < 6000; ++i) {
     std::ifstream in(hostMarker);
     int status = -1;
