@@ -58,6 +58,10 @@ void Compress(uint64_t* state, const uint8_t* data, std::size_t blocks) {
   const CpuFeatures cpu = ActiveCpuFeatures();
   if (cpu.avx2) return sha512detail::CompressAvx2(state, data, blocks, tavrel::kRoundConstants);
   if (cpu.sse2) return sha512detail::CompressSse2(state, data, blocks, tavrel::kRoundConstants);
+#elif defined(__x86_64__)
+  const CpuFeatures cpu = ActiveCpuFeatures();
+  if (cpu.avx2 && cpu.bmi2)
+    return sha512detail::CompressScheduledScalar(state, data, blocks, tavrel::kRoundConstants);
 #endif
   Sha2CompressPortable<Sha512Words>(state, data, blocks);
 }

@@ -16,5 +16,10 @@ void CompressSse2(uint64_t* state, const uint8_t* data, std::size_t blocks, cons
 // The state as four (a, e)-style pairs, Sigma0 and Sigma1 in one chain of AVX2 per-lane shifts.
 void CompressAvx2(uint64_t* state, const uint8_t* data, std::size_t blocks, const uint64_t* k);
 #endif
+#if defined(__x86_64__)
+// Scalar rounds (BMI2) over a schedule computed in vector registers; needs AVX2 and BMI2.
+void CompressScheduledScalar(uint64_t* state, const uint8_t* data, std::size_t blocks,
+                             const uint64_t* k);
+#endif
 
 }  // namespace tavrel::sha512detail

@@ -209,6 +209,89 @@ __attribute__((target("avx2"))) void CompressAvx2(uint64_t* state, const uint8_t
 
 #undef SHA512_PAIR_ROUND
 
+#if defined(__x86_64__)
+// ---- 64-bit x86: the words fit the general registers, so the rounds stay scalar (rorx, andn);
+// the message schedule still runs two words per vector register, off the rounds' dependency
+// chain, and the rounds read W + K from memory.
+
+// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
+#define SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, i, abNew, abOld)                          \
+  {                                                                                           \
+    const uint64_t t1 = h + (hashbytes::Rotr64(e, 14) ^ hashbytes::Rotr64(e, 18) ^            \
+                             hashbytes::Rotr64(e, 41)) +                                      \
+                        ((g) ^ ((e) & ((f) ^ (g)))) + wk[i];                                  \
+    d += t1;                                                                                  \
+    abNew = a ^ b;                                                                            \
+    h = t1 + (hashbytes::Rotr64(a, 28) ^ hashbytes::Rotr64(a, 34) ^ hashbytes::Rotr64(a, 39)) + \
+        (b ^ (abNew & abOld));                                                                \
+  }
+
+// Two rounds, and beside them the schedule's pair m (the words of rounds 2m and 2m + 1), which the
+// rounds reach sixteen rounds later.
+#define SHA512_SCALAR_TWO(a, b, c, d, e, f, g, h, i, m)                               \
+  SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, (i) + 0, x, y)                          \
+  if ((m) < 40) {                                                                     \
+    const V next = _mm_add_epi64(                                                     \
+        _mm_add_epi64(SmallSigma1(w[((m)-1) & 7]),                                    \
+                      Straddle(w[((m)-4) & 7], w[((m)-3) & 7])),                      \
+        _mm_add_epi64(SmallSigma0(Straddle(w[(m)&7], w[((m) + 1) & 7])), w[(m)&7])); \
+    w[(m)&7] = next;                                                                  \
+    _mm_store_si128(reinterpret_cast<V*>(wk) + (m),                                   \
+                    _mm_add_epi64(next, _mm_loadu_si128(reinterpret_cast<const V*>(k) + (m)))); \
+  }                                                                                   \
+  SHA512_SCALAR_ROUND(h, a, b, c, d, e, f, g, (i) + 1, y, x)
+
+#define SHA512_SCALAR_EIGHT(i)                                     \
+  SHA512_SCALAR_TWO(a, b, c, d, e, f, g, h, (i) + 0, (i) / 2 + 8)  \
+  SHA512_SCALAR_TWO(g, h, a, b, c, d, e, f, (i) + 2, (i) / 2 + 9)  \
+  SHA512_SCALAR_TWO(e, f, g, h, a, b, c, d, (i) + 4, (i) / 2 + 10) \
+  SHA512_SCALAR_TWO(c, d, e, f, g, h, a, b, (i) + 6, (i) / 2 + 11)
+
+__attribute__((target("avx2,bmi2"))) void CompressScheduledScalar(uint64_t* state,
+                                                                 const uint8_t* data,
+                                                                 std::size_t blocks,
+                                                                 const uint64_t* k) {
+  alignas(16) uint64_t wk[80];
+  const V byteSwap = _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  while (blocks--) {
+    // Pair m holds W[2m], W[2m + 1]; the ring of eight pairs keeps the last sixteen words.
+    V w[8];
+    for (int m = 0; m < 8; ++m) {
+      w[m] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const V*>(data) + m), byteSwap);
+      _mm_store_si128(reinterpret_cast<V*>(wk) + m,
+                      _mm_add_epi64(w[m], _mm_loadu_si128(reinterpret_cast<const V*>(k) + m)));
+    }
+    uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint64_t x, y = b ^ c;
+    SHA512_SCALAR_EIGHT(0)
+    SHA512_SCALAR_EIGHT(8)
+    SHA512_SCALAR_EIGHT(16)
+    SHA512_SCALAR_EIGHT(24)
+    SHA512_SCALAR_EIGHT(32)
+    SHA512_SCALAR_EIGHT(40)
+    SHA512_SCALAR_EIGHT(48)
+    SHA512_SCALAR_EIGHT(56)
+    SHA512_SCALAR_EIGHT(64)
+    SHA512_SCALAR_EIGHT(72)
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+    data += 128;
+  }
+  hashbytes::Wipe(wk, sizeof wk);
+}
+
+#undef SHA512_SCALAR_TWO
+#undef SHA512_SCALAR_ROUND
+#undef SHA512_SCALAR_EIGHT
+#endif
+
 }  // namespace tavrel::sha512detail
 
 #endif

@@ -48,6 +48,10 @@ TEST(Sha512Kernels, EachKernelGivesTheDigestOfPaddedMessages) {
   if (DetectedCpuFeatures().avx2) {
     kernels.push_back({"AVX2", sha512detail::CompressAvx2});
   }
+#if defined(__x86_64__)
+  if (DetectedCpuFeatures().avx2 && DetectedCpuFeatures().bmi2)
+    kernels.push_back({"scalar rounds, vector schedule", sha512detail::CompressScheduledScalar});
+#endif
   for (std::size_t blocks = 1; blocks <= 5; ++blocks) {
     // 17 bytes short of whole blocks: the 0x80 byte and the 128-bit length fill them.
     std::vector<uint8_t> message(128 * blocks - 17);
