@@ -1,5 +1,5 @@
 // GHASH multiplication by a fixed H, built once per key: carry-less multiply (PCLMULQDQ) with
-// four powers of H where the processor has it, Shoup's 4-bit tables otherwise.
+// eight powers of H where the processor has it, Shoup's 4-bit tables otherwise.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +20,16 @@ class GHashKey {
  private:
   uint64_t hl_[16] = {};  // Shoup's table: the multiples of H, low and high halves
   uint64_t hh_[16] = {};
-  uint8_t powers_[4][16] = {};  // H, H^2, H^3, H^4 for the carry-less path
+  uint8_t powers_[8][16] = {};  // H to H^8 for the carry-less path
   bool hardware_ = false;
 };
 
 namespace ghash_clmul {
 bool Available();
-// powers: H^1..H^4 as 16 bytes each, in the byte-reversed form the routines take.
-void Powers(const uint8_t h[16], uint8_t powers[4][16]);
-void Multiply(const uint8_t powers[4][16], uint8_t x[16]);
-void UpdateBlocks(const uint8_t powers[4][16], uint8_t x[16], const uint8_t* data, size_t blocks);
+// powers: H^1..H^8 as 16 bytes each, in the form the routines take.
+void Powers(const uint8_t h[16], uint8_t powers[8][16]);
+void Multiply(const uint8_t powers[8][16], uint8_t x[16]);
+void UpdateBlocks(const uint8_t powers[8][16], uint8_t x[16], const uint8_t* data, size_t blocks);
 }  // namespace ghash_clmul
 
 }  // namespace tavrel

@@ -30,28 +30,18 @@ TAVREL_CLMUL_TARGET inline void MulAdd(__m128i a, __m128i b, __m128i& lo, __m128
                                          _mm_clmulepi64_si128(a, b, 0x01)));
 }
 
-// The reduction modulo the GCM polynomial of the bit-reflected 256-bit product.
+// The blocks byte-reversed are the field elements of POLYVAL (RFC 8452), where a product comes
+// out multiplied by x^-128. GHASH by H is POLYVAL by H times x, so the powers are of that value
+// and no product needs the one-bit shift of the reflected order.
+
+// The reduction of the 256-bit product (lo, mid, hi) with the x^-128 factor: two folds of 64
+// bits by the reflected polynomial.
 TAVREL_CLMUL_TARGET inline __m128i Reduce(__m128i lo, __m128i mid, __m128i hi) {
+  const __m128i poly = _mm_set_epi64x(static_cast<long long>(0xC200000000000000ull), 1);
   lo = _mm_xor_si128(lo, _mm_slli_si128(mid, 8));
   hi = _mm_xor_si128(hi, _mm_srli_si128(mid, 8));
-  // Shift the 256-bit value left by one bit (the operands are bit-reflected).
-  __m128i t7 = _mm_srli_epi32(lo, 31), t8 = _mm_srli_epi32(hi, 31);
-  lo = _mm_slli_epi32(lo, 1);
-  hi = _mm_slli_epi32(hi, 1);
-  __m128i t9 = _mm_srli_si128(t7, 12);
-  t8 = _mm_slli_si128(t8, 4);
-  t7 = _mm_slli_si128(t7, 4);
-  lo = _mm_or_si128(lo, t7);
-  hi = _mm_or_si128(_mm_or_si128(hi, t8), t9);
-  __m128i a = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi32(lo, 31), _mm_slli_epi32(lo, 30)),
-                            _mm_slli_epi32(lo, 25));
-  __m128i b = _mm_srli_si128(a, 4);
-  a = _mm_slli_si128(a, 12);
-  lo = _mm_xor_si128(lo, a);
-  __m128i c = _mm_xor_si128(_mm_xor_si128(_mm_srli_epi32(lo, 1), _mm_srli_epi32(lo, 2)),
-                            _mm_srli_epi32(lo, 7));
-  c = _mm_xor_si128(c, b);
-  lo = _mm_xor_si128(lo, c);
+  lo = _mm_xor_si128(_mm_shuffle_epi32(lo, 0x4E), _mm_clmulepi64_si128(lo, poly, 0x10));
+  lo = _mm_xor_si128(_mm_shuffle_epi32(lo, 0x4E), _mm_clmulepi64_si128(lo, poly, 0x10));
   return _mm_xor_si128(hi, lo);
 }
 
@@ -65,37 +55,45 @@ TAVREL_CLMUL_TARGET inline __m128i Load(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// v times x in POLYVAL's field: a one-bit left shift of the 128-bit value, reduced.
+TAVREL_CLMUL_TARGET inline __m128i TimesX(__m128i v) {
+  const __m128i carries = _mm_srli_epi64(v, 63);  // the top bit of each half
+  __m128i shifted = _mm_or_si128(_mm_slli_epi64(v, 1), _mm_slli_si128(carries, 8));
+  // The bit shifted out of the top adds the polynomial x^128 = x^127 + x^126 + x^121 + 1.
+  const __m128i top = _mm_shuffle_epi32(_mm_sub_epi64(_mm_setzero_si128(), carries), 0xEE);
+  const __m128i poly = _mm_set_epi64x(static_cast<long long>(0xC200000000000000ull), 1);
+  return _mm_xor_si128(shifted, _mm_and_si128(top, poly));
+}
+
 }  // namespace
 
-TAVREL_CLMUL_TARGET void Powers(const uint8_t h[16], uint8_t powers[4][16]) {
-  __m128i h1 = Reverse(Load(h));
+TAVREL_CLMUL_TARGET void Powers(const uint8_t h[16], uint8_t powers[8][16]) {
+  const __m128i h1 = TimesX(Reverse(Load(h)));
   __m128i p = h1;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(powers[i]), p);
     p = Mul(p, h1);
   }
 }
 
-TAVREL_CLMUL_TARGET void Multiply(const uint8_t powers[4][16], uint8_t x[16]) {
+TAVREL_CLMUL_TARGET void Multiply(const uint8_t powers[8][16], uint8_t x[16]) {
   __m128i r = Mul(Reverse(Load(x)), Load(powers[0]));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(x), Reverse(r));
 }
 
-TAVREL_CLMUL_TARGET void UpdateBlocks(const uint8_t powers[4][16], uint8_t x[16],
+TAVREL_CLMUL_TARGET void UpdateBlocks(const uint8_t powers[8][16], uint8_t x[16],
                                       const uint8_t* data, size_t blocks) {
-  const __m128i h1 = Load(powers[0]), h2 = Load(powers[1]), h3 = Load(powers[2]),
-                h4 = Load(powers[3]);
+  __m128i h[8];
+  for (int i = 0; i < 8; ++i) h[i] = Load(powers[i]);
   __m128i acc = Reverse(Load(x));
-  // Four blocks per reduction: X = (X + C1) H^4 + C2 H^3 + C3 H^2 + C4 H.
-  for (; blocks >= 4; blocks -= 4, data += 64) {
+  // Eight blocks per reduction: X = (X + C1) H^8 + C2 H^7 + ... + C8 H.
+  for (; blocks >= 8; blocks -= 8, data += 128) {
     __m128i lo = _mm_setzero_si128(), mid = lo, hi = lo;
-    MulAdd(_mm_xor_si128(acc, Reverse(Load(data))), h4, lo, mid, hi);
-    MulAdd(Reverse(Load(data + 16)), h3, lo, mid, hi);
-    MulAdd(Reverse(Load(data + 32)), h2, lo, mid, hi);
-    MulAdd(Reverse(Load(data + 48)), h1, lo, mid, hi);
+    MulAdd(_mm_xor_si128(acc, Reverse(Load(data))), h[7], lo, mid, hi);
+    for (int i = 1; i < 8; ++i) MulAdd(Reverse(Load(data + 16 * i)), h[7 - i], lo, mid, hi);
     acc = Reduce(lo, mid, hi);
   }
-  for (; blocks; --blocks, data += 16) acc = Mul(_mm_xor_si128(acc, Reverse(Load(data))), h1);
+  for (; blocks; --blocks, data += 16) acc = Mul(_mm_xor_si128(acc, Reverse(Load(data))), h[0]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(x), Reverse(acc));
 }
 
