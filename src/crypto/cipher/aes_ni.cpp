@@ -151,6 +151,53 @@ TAVREL_AES_TARGET inline void Ctr(const uint8_t* rk, int rounds, uint8_t* counte
   _mm_storeu_si128(reinterpret_cast<__m128i*>(counter), ByteReverse(c));
 }
 
+// The 32-bit counting CTR on processors with VAES: two blocks per YMM register, twice the blocks
+// in flight of the 128-bit loop. The blocks left over go through that loop.
+#if defined(__x86_64__)
+constexpr size_t kWideYmm = 8;  // registers of two blocks
+#else
+constexpr size_t kWideYmm = 3;
+#endif
+
+#define TAVREL_VAES_TARGET __attribute__((target("vaes,avx2,aes,sse4.1")))
+
+TAVREL_VAES_TARGET inline __m256i KeyYmm(const uint8_t* rk, int i) {
+  return _mm256_broadcastsi128_si256(Key(rk, i));
+}
+
+TAVREL_VAES_TARGET void Ctr32Vaes(const uint8_t* rk, int rounds, uint8_t* counter,
+                                  const uint8_t* in, uint8_t* out, size_t count) {
+  const __m256i reverse = _mm256_broadcastsi128_si256(
+      _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  const __m128i c = ByteReverse(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counter)));
+  // Lanes: counter and counter + 1 (byte-reversed form, the low 32 bits counting).
+  __m256i cc =
+      _mm256_add_epi32(_mm256_broadcastsi128_si256(c), _mm256_set_epi32(0, 0, 0, 1, 0, 0, 0, 0));
+  const __m256i two = _mm256_set_epi32(0, 0, 0, 2, 0, 0, 0, 2);
+  size_t i = 0;
+  for (; i + 2 * kWideYmm <= count; i += 2 * kWideYmm) {
+    __m256i b[kWideYmm];
+    __m256i k = KeyYmm(rk, 0);
+    for (size_t j = 0; j < kWideYmm; ++j) {
+      b[j] = _mm256_xor_si256(_mm256_shuffle_epi8(cc, reverse), k);
+      cc = _mm256_add_epi32(cc, two);
+    }
+    for (int r = 1; r < rounds; ++r) {
+      k = KeyYmm(rk, r);
+      for (size_t j = 0; j < kWideYmm; ++j) b[j] = _mm256_aesenc_epi128(b[j], k);
+    }
+    k = KeyYmm(rk, rounds);
+    for (size_t j = 0; j < kWideYmm; ++j) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16 * i) + j);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * i) + j,
+                          _mm256_xor_si256(x, _mm256_aesenclast_epi128(b[j], k)));
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(counter), ByteReverse(_mm256_castsi256_si128(cc)));
+  _mm256_zeroupper();
+  if (i < count) Ctr<false>(rk, rounds, counter, in + 16 * i, out + 16 * i, count - i);
+}
+
 }  // namespace
 
 TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
@@ -160,6 +207,10 @@ TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, c
 
 TAVREL_AES_TARGET void CtrXor32(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
                                 uint8_t* out, size_t count) {
+  if (count >= 2 * kWideYmm) {
+    const CpuFeatures f = ActiveCpuFeatures();
+    if (f.vaes && f.avx2) return Ctr32Vaes(rk, rounds, counter, in, out, count);
+  }
   Ctr<false>(rk, rounds, counter, in, out, count);
 }
 

@@ -215,30 +215,29 @@ __attribute__((target("avx2"))) void CompressAvx2(uint64_t* state, const uint8_t
 // chain, and the rounds read W + K from memory.
 
 // Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), where b ^ c is the previous round's a ^ b.
-#define SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, i, abNew, abOld)                          \
-  {                                                                                           \
-    const uint64_t t1 = h + (hashbytes::Rotr64(e, 14) ^ hashbytes::Rotr64(e, 18) ^            \
-                             hashbytes::Rotr64(e, 41)) +                                      \
-                        ((g) ^ ((e) & ((f) ^ (g)))) + wk[i];                                  \
-    d += t1;                                                                                  \
-    abNew = a ^ b;                                                                            \
+#define SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, i, abNew, abOld)                            \
+  {                                                                                             \
+    const uint64_t t1 =                                                                         \
+        h + (hashbytes::Rotr64(e, 14) ^ hashbytes::Rotr64(e, 18) ^ hashbytes::Rotr64(e, 41)) +  \
+        ((g) ^ ((e) & ((f) ^ (g)))) + wk[i];                                                    \
+    d += t1;                                                                                    \
+    abNew = a ^ b;                                                                              \
     h = t1 + (hashbytes::Rotr64(a, 28) ^ hashbytes::Rotr64(a, 34) ^ hashbytes::Rotr64(a, 39)) + \
-        (b ^ (abNew & abOld));                                                                \
+        (b ^ (abNew & abOld));                                                                  \
   }
 
 // Two rounds, and beside them the schedule's pair m (the words of rounds 2m and 2m + 1), which the
 // rounds reach sixteen rounds later.
-#define SHA512_SCALAR_TWO(a, b, c, d, e, f, g, h, i, m)                               \
-  SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, (i) + 0, x, y)                          \
-  if ((m) < 40) {                                                                     \
-    const V next = _mm_add_epi64(                                                     \
-        _mm_add_epi64(SmallSigma1(w[((m)-1) & 7]),                                    \
-                      Straddle(w[((m)-4) & 7], w[((m)-3) & 7])),                      \
-        _mm_add_epi64(SmallSigma0(Straddle(w[(m)&7], w[((m) + 1) & 7])), w[(m)&7])); \
-    w[(m)&7] = next;                                                                  \
-    _mm_store_si128(reinterpret_cast<V*>(wk) + (m),                                   \
+#define SHA512_SCALAR_TWO(a, b, c, d, e, f, g, h, i, m)                                         \
+  SHA512_SCALAR_ROUND(a, b, c, d, e, f, g, h, (i) + 0, x, y)                                    \
+  if ((m) < 40) {                                                                               \
+    const V next = _mm_add_epi64(                                                               \
+        _mm_add_epi64(SmallSigma1(w[((m)-1) & 7]), Straddle(w[((m)-4) & 7], w[((m)-3) & 7])),   \
+        _mm_add_epi64(SmallSigma0(Straddle(w[(m)&7], w[((m) + 1) & 7])), w[(m)&7]));            \
+    w[(m)&7] = next;                                                                            \
+    _mm_store_si128(reinterpret_cast<V*>(wk) + (m),                                             \
                     _mm_add_epi64(next, _mm_loadu_si128(reinterpret_cast<const V*>(k) + (m)))); \
-  }                                                                                   \
+  }                                                                                             \
   SHA512_SCALAR_ROUND(h, a, b, c, d, e, f, g, (i) + 1, y, x)
 
 #define SHA512_SCALAR_EIGHT(i)                                     \
@@ -248,9 +247,9 @@ __attribute__((target("avx2"))) void CompressAvx2(uint64_t* state, const uint8_t
   SHA512_SCALAR_TWO(c, d, e, f, g, h, a, b, (i) + 6, (i) / 2 + 11)
 
 __attribute__((target("avx2,bmi2"))) void CompressScheduledScalar(uint64_t* state,
-                                                                 const uint8_t* data,
-                                                                 std::size_t blocks,
-                                                                 const uint64_t* k) {
+                                                                  const uint8_t* data,
+                                                                  std::size_t blocks,
+                                                                  const uint64_t* k) {
   alignas(16) uint64_t wk[80];
   const V byteSwap = _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
   while (blocks--) {

@@ -1,7 +1,8 @@
 // The AES counter loops against blocks encrypted one by one from counters counted here: every
 // run length around the width of the accelerated loop, from counters about to carry across a
 // byte, a 32-bit and a 64-bit boundary and to wrap all 128 bits; the GCM form counts in its last
-// four bytes alone. Both paths (accelerated and portable) meet the same cases.
+// four bytes alone. Both paths (accelerated and portable) meet the same cases; the longer runs
+// reach the two-blocks-a-register loop in both calls.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,7 +39,7 @@ TEST_P(AesCounter, EveryRunEqualsBlocksFromCountedCounters) {
   const char* starts[] = {"000102030405060708090a0b0c0d0e0f", "000102030405060708090a0bfffffffd",
                           "0001020304050607fffffffffffffffa", "00010203040506ffffffffffffffffff",
                           "fffffffffffffffffffffffffffffffc", "ffffffffffffffffffffffff00000000"};
-  const size_t counts[] = {1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 40};
+  const size_t counts[] = {1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 40, 48, 50, 99};
   uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<uint8_t>(i * 11 + 5);
   for (int keyBytes : {16, 24, 32}) {
