@@ -13,6 +13,7 @@ set(TAVREL_WINDOWS_ONLY_DIRS
   crypto/cng
   components
   auth/sspi
+  oauth/client
 )
 set(TAVREL_PORTABLE_DIRS
   net/http/http2
