@@ -4,7 +4,6 @@
 
 #include "core/codec/base64.h"
 #include "crypto/crypto_provider.h"
-#include "crypto/hash/hash_ids.h"
 #include "pubkey/rsa/rsa_engine.h"
 
 namespace tavrel {
@@ -155,7 +154,7 @@ int SignJWTMessage(const JWTSigningKey& key, const ByteString& message, ByteStri
   ByteString out;
   if (engine.SetKey(key.rsa)) {
     failure = "The JWT signature operation failed: Importing private key failed.";
-  } else if (ComputeHash(kHashSHA256, message.CStr(), message.Length(), digest) ||
+  } else if (ComputeHashByName("SHA256", message.CStr(), message.Length(), digest) ||
              digest.Length() != 32) {
     failure = "The JWT signature operation failed: Setting input message failed.";
   } else if (engine.Sign(reinterpret_cast<const uint8_t*>(digest.CStr()), 32, "SHA256", out,
@@ -176,7 +175,7 @@ int JWTThumbprint(const JWTSigningKey& key, ByteString& out, ByteString& errorTe
     errorText.AssignCStr(kJWTKeyRequiredText);
     return kResultJWTKeyRequired;
   }
-  if (int rc = ComputeHash(kHashSHA1, key.certificate.CStr(), key.certificate.Length(), sha1)) {
+  if (int rc = ComputeHashByName("SHA1", key.certificate.CStr(), key.certificate.Length(), sha1)) {
     return rc;
   }
   return Base64UrlEncode(out, sha1.CStr(), sha1.Length());

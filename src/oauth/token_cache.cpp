@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "crypto/crypto_provider.h"
-#include "crypto/hash/hash_ids.h"
 #include "core/text/text_utils.h"
 
 namespace tavrel {
@@ -32,7 +31,7 @@ int FormatCacheKey(const TokenCacheSettings& s, ByteString& out) {
   // The certificate store may hold a private key: the key carries its digest only.
   ByteString storeDigest, storeHex;
   if (s.jwtCertStoreLength > 0) {
-    if (int rc = ComputeHash(kHashSHA256, s.jwtCertStore, s.jwtCertStoreLength, storeDigest)) {
+    if (int rc = ComputeHashByName("SHA256", s.jwtCertStore, s.jwtCertStoreLength, storeDigest)) {
       return rc;
     }
     if (int rc = storeHex.AppendHexBytes(storeDigest.CStr(), storeDigest.Length())) return rc;
