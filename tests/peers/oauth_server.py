@@ -122,7 +122,9 @@ class Validator(RequestValidator):
         with lock:
             codes[code["code"]] = {
                 "client_id": client_id,
-                "redirect_uri": request.redirect_uri,
+                # RFC 6749, 4.1.3: only a redirect_uri the request carried must come back.
+                "redirect_uri": None if getattr(request, "using_default_redirect_uri", False)
+                else request.redirect_uri,
                 "challenge": request.code_challenge,
                 "method": request.code_challenge_method,
                 "scopes": request.scopes,
@@ -147,7 +149,11 @@ class Validator(RequestValidator):
 
     def confirm_redirect_uri(self, client_id, code, redirect_uri, client, request, *args, **kw):
         entry = codes.get(code)
-        return entry is not None and (entry["redirect_uri"] or "") == (redirect_uri or "")
+        if entry is None:
+            return False
+        if entry["redirect_uri"] is None:  # none in the authorization request: none to match
+            return True
+        return entry["redirect_uri"] == redirect_uri
 
     def validate_grant_type(self, client_id, grant_type, client, request, *args, **kwargs):
         return True

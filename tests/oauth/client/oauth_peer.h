@@ -1,0 +1,56 @@
+// The fake OAuth server of the client tests (tests/peers/oauth_server.py) and a client that
+// records its Log events and what the LaunchBrowser and Redirect events saw.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "oauth/client/oauth_client.h"
+#include "oauth/client/oauth_client_sink.h"
+
+namespace tavrel::test {
+
+struct OAuthPeer {
+  int port = 0;        // 127.0.0.1: the authorization server
+  int secondPort = 0;  // 127.0.0.1: another origin that records what reaches it
+  std::string dir;     // key.pem, key-pkcs1.pem, ec.pem, service.json, thumbprint
+};
+
+// Starts the server on first use; it stops when the test program ends.
+const OAuthPeer& OAuthPeerInfo();
+std::string OAuthURL(const std::string& path, int port = 0);
+// The raw request (head and body) `back` places before the newest, and the port it came to.
+std::string OAuthLastRequest(int back = 0, int* port = nullptr);
+std::string OAuthLastBody(int back = 0);
+// How many tokens the server issued for a user, subject or client.
+int OAuthIssued(const std::string& name);
+// The path of a file the server wrote, as the test opens it.
+std::string OAuthPeerFile(const char* name);
+std::string ReadWholeFile(const std::string& path);
+// Follows the authorization URL at the fake endpoint as a browser would and returns the code
+// of the redirect (empty when there was none).
+std::string FollowAuthorizationURL(const std::string& url, std::string* location = nullptr);
+
+class RecordingSink : public OAuthClientSink {
+ public:
+  int Log(int32_t* level, const char** message, const char** type) override;
+  int Redirect(const char** location, int32_t* accept) override;
+  int LaunchBrowser(const char** url, const char** command) override;
+
+  std::vector<std::string> logs;  // "type: message"
+  std::vector<std::string> launched;
+  int redirectAccept = -1;  // forced answer of Redirect, -1 leaves it
+};
+
+class TestOAuthClient : public OAuthClient {
+ public:
+  TestOAuthClient();
+  std::string Error() const { return LastErrorText.CStr(); }
+  std::string Answer(const std::string& key);
+  // Everything the client logged, and its error text.
+  std::string Seen() const;
+
+  RecordingSink sink;
+};
+
+}  // namespace tavrel::test
