@@ -82,6 +82,11 @@ class Validator(RequestValidator):
             request.client = Client(client_id)
             request.client_id = client_id
             return True
+        # The password grant's secret is the user's password, and its refresh sends it again.
+        if client_id in CLIENTS and secret in USERS.values() and \
+                request.grant_type == "refresh_token":
+            request.client = Client(client_id)
+            return True
         if client_id in USERS and USERS[client_id] == secret:
             request.client = Client(client_id)
             request.client_id = client_id
