@@ -23,6 +23,8 @@ packages=(
   unzip libxml2-utils libxml2-dev
   argon2 libargon2-dev python3-bcrypt openssh-client
   sharutils uudeview nkf
+  # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
+  python3-oauthlib python3-jwt
 )
 
 missing=()
