@@ -4,6 +4,7 @@
 
 #include "core/file_names.h"
 #include "docs/json/json_document.h"
+#include "oauth/token_response.h"
 
 namespace tavrel {
 
@@ -44,9 +45,7 @@ int ReadServiceAccountKey(const char* value, ServiceAccountKey& key, ByteString&
     if (int rc = text.AssignCStr(value)) return rc;
   }
   JSONDocument document;
-  if (document.ResetState()) return kResultKeyDocument;
-  document.BuildDOM = true;
-  document.StringProcessingOptions = 3;
+  if (PrepareAnswerDocument(document)) return kResultKeyDocument;
   int rc = document.Parse(text.CStr(), text.Length());
   if (!rc) rc = document.CheckEndState();
   if (rc) {

@@ -35,14 +35,23 @@ void SetAccessTokenExpiration(OAuthTokenFields& fields, const char* text) {
   fields.accessTokenExpiration = negative ? 0 : static_cast<int32_t>(value);
 }
 
-namespace {
-
-int PrepareDocument(JSONDocument& document) {
+int PrepareAnswerDocument(JSONDocument& document) {
   if (int rc = document.ResetState()) return rc;
   document.BuildDOM = true;
   document.StringProcessingOptions = 3;
   return 0;
 }
+
+int UnexpectedResponseText(const char* body, int32_t length, ByteString& errorText) {
+  ByteString text(kUnexpectedResponsePrefix);
+  int rc = text.Append(body ? body : "", body ? length : 0);
+  if (!rc) rc = MaskFormSecrets(text);
+  if (!rc) rc = MaskJSONSecrets(text);
+  if (!rc) rc = errorText.AssignString(text);
+  return rc;
+}
+
+namespace {
 
 // A token of three dot-separated pieces whose middle piece is base64 text: its payload is
 // decoded into fields.jwtPayload and parsed into jwt.
@@ -60,7 +69,7 @@ int ReadJWTPayload(const ByteString& token, JSONDocument& jwt, OAuthTokenFields&
   if (length % 4 == 3 && payload.AppendByte('=')) return 200;
   if (Base64Decode(payload, false, false, false) < 0) return 0;
   if (int rc = fields.jwtPayload.AssignString(payload)) return rc;
-  if (int rc = PrepareDocument(jwt)) return rc;
+  if (int rc = PrepareAnswerDocument(jwt)) return rc;
   return jwt.Parse(fields.jwtPayload.CStr(), fields.jwtPayload.Length());
 }
 
@@ -87,14 +96,10 @@ int ReadTokenResponse(const char* body, int32_t length, JSONDocument& response, 
   if (trimmed.Length() != (body ? length : 0)) return 200;
   if (int rc = trimmed.TrimSpace()) return rc;
   if (trimmed.CStr()[0] != '{') {
-    ByteString text(kUnexpectedResponsePrefix);
-    int rc = text.Append(body, body ? length : 0);
-    if (!rc) rc = MaskFormSecrets(text);
-    if (!rc) rc = MaskJSONSecrets(text);
-    if (!rc) rc = errorText.AssignString(text);
+    int rc = UnexpectedResponseText(body, length, errorText);
     return rc ? rc : kResultTokenEndpointError;
   }
-  if (int rc = PrepareDocument(response)) return rc;
+  if (int rc = PrepareAnswerDocument(response)) return rc;
   response.Parse(trimmed.CStr(), trimmed.Length());
   if (int rc = ReadMembers(response, params)) return rc;
   for (int32_t i = 0; i < params.Count(); ++i) {

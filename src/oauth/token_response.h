@@ -30,6 +30,11 @@ const char* TokenTypeName(int32_t type);
 // An empty text leaves the lifetime; otherwise its decimal value, held within 0..2^31-1.
 void SetAccessTokenExpiration(OAuthTokenFields& fields, const char* text);
 
+// Resets the document for an answer: BuildDOM on, StringProcessingOptions 3.
+int PrepareAnswerDocument(JSONDocument& document);
+// "Unexpected response: " and the body, its secrets masked, into errorText.
+int UnexpectedResponseText(const char* body, int32_t length, ByteString& errorText);
+
 // Empties params, then reads the body. A body that is not a JSON object sets errorText to
 // "Unexpected response: " and the body with its secrets masked, and returns 811. A parse error
 // of the body is not reported: the members found before it are read. A JWT access token whose

@@ -6,7 +6,6 @@
 #include "core/codec/url_coding.h"
 #include "core/text/text_utils.h"
 #include "oauth/client/oauth_client.h"
-#include "oauth/oauth_masking.h"
 #include "oauth/unix_time.h"
 #include "platform/text.h"
 
@@ -24,13 +23,6 @@ const char kDeviceClientIdMissingText[] =
     "The ClientId property must be set before calling this method";
 const char kNoServiceText[] =
     "An Office 365 service matching the specified capability and API version could not be found.";
-
-int PrepareDocument(JSONDocument& document) {
-  if (int rc = document.ResetState()) return rc;
-  document.BuildDOM = true;
-  document.StringProcessingOptions = 3;
-  return 0;
-}
 
 // User and Password go back to empty texts when the request is over, whatever its result.
 class BasicCredentials {
@@ -184,13 +176,11 @@ int OAuthClient::ReadJSONAnswer(int code, const ByteString& savedError) {
   ByteString trimmed(TransferredData.CStr(), TransferredData.Length());
   if (int rc = trimmed.TrimSpace()) return rc;
   if (trimmed.CStr()[0] != '{') {
-    ByteString text(kUnexpectedResponsePrefix);
-    int rc = text.Append(TransferredData.CStr(), TransferredData.Length());
-    if (!rc) rc = MaskFormSecrets(text);
-    if (!rc) rc = MaskJSONSecrets(text);
+    ByteString text;
+    int rc = UnexpectedResponseText(TransferredData.CStr(), TransferredData.Length(), text);
     return rc ? rc : Fail(kResultTokenEndpointError, text.CStr());
   }
-  if (int rc = PrepareDocument(ResponseDocument)) return rc;
+  if (int rc = PrepareAnswerDocument(ResponseDocument)) return rc;
   ResponseDocument.Parse(trimmed.CStr(), trimmed.Length());
   return 0;
 }
