@@ -11,6 +11,7 @@
 #include "oauth/jwt_key.h"
 #include "oauth/service_account_key.h"
 #include "oauth/unix_time.h"
+#include "platform/heap.h"
 #include "support/peer_command.h"
 
 namespace tavrel {
@@ -187,6 +188,28 @@ TEST_F(JWTAssertionTest, ServiceAccountKeyFromTextOrFile) {
     EXPECT_NE(ReadServiceAccountKey(bad, key, error_), 0) << bad;
     EXPECT_FALSE(key.hasPrivateKey);
   }
+}
+
+// Every allocation of a build that fails in turn: a code comes back, never a crash, and a
+// successful build is the same JWT as without failures.
+TEST_F(JWTAssertionTest, AllocationFailuresAnywhereGiveACode) {
+  JWTAssertionRequest r = Request(File("k.pem") + File("c.pem"));
+  r.serviceProvider = 1;
+  ByteString expected;
+  ASSERT_EQ(BuildJWTAssertion(r, expected, error_), 0);
+  int failures = 0;
+  for (long allowed = 0; allowed < 4000; allowed += allowed < 200 ? 1 : 37) {
+    plat::SetHeapFailureAfter(allowed);
+    ByteString out, error;
+    int rc = BuildJWTAssertion(r, out, error);
+    plat::SetHeapFailureAfter(-1);
+    if (rc == 0) {
+      EXPECT_STREQ(out.CStr(), expected.CStr()) << allowed;
+    } else {
+      ++failures;
+    }
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ token endpoint for the authorization code (with PKCE, plain and S256, checked by
 refresh, password and client-credentials grants. Written for the tests:
 
 POST /device/authorize   RFC 8628 device authorization; the scope lists the scripted answers
-                         of the polls ("pending slow_down ok", ...)
+                         of the polls ("pending slow_down ok", ...), after an optional
+                         "expires=N" for the code's lifetime
 POST /device/token       the next scripted answer (needs grant_type .../device/1.0 and code=)
 POST /jwt/token          JWT bearer grant and client assertions, checked with python3-jwt
 GET  /tokeninfo          token information of an issued token
@@ -351,12 +352,15 @@ class Handler(BaseHTTPRequestHandler):
         if client_id not in CLIENTS:
             return self.json(400, {"error": "invalid_client"})
         script = form.get("scope", ["ok"])[0].split()
+        expires = 1800
+        if script and script[0].startswith("expires="):
+            expires = int(script.pop(0)[8:])
         device_code = "dc-%d-%s" % (count("device"), client_id)
         with lock:
             devices[device_code] = {"script": script, "client": client_id}
         return self.json(200, {"device_code": device_code, "user_code": "WDJB-MJHT",
                                "verification_uri": "https://device.example/activate",
-                               "expires_in": 1800, "interval": 0})
+                               "expires_in": expires, "interval": 0})
 
     def device_token(self, text):
         form = urllib.parse.parse_qs(text, keep_blank_values=True)

@@ -157,7 +157,9 @@ int OAuthClient::PollDeviceToken() {
     while (!InterruptRequested && UnixTimeNow() < deadline) {
       if (!WaitForEvents(10)) return 1;
     }
-    Token.accessTokenExpiration -= PollingInterval;
+    // Each poll uses up at least a second of the code's lifetime, so that a server that
+    // asks for no interval cannot keep the loop going without end.
+    Token.accessTokenExpiration -= PollingInterval > 0 ? PollingInterval : 1;
     if (int rc = ParseTokenResponse(ServerTokenURL.CStr(), body, false)) return rc;
     if (int rc = status.AssignCStr(GetReceivedParam("error"))) return rc;
   }

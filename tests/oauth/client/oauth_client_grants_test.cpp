@@ -171,16 +171,25 @@ TEST(OAuthClientGrants, DeviceFlowAnswersWithTheVerificationURLThenPolls) {
   EXPECT_EQ(c.PollingInterval, 5);  // slow_down
   EXPECT_EQ(OAuthLastBody(), "code=" + deviceCode + "&client_id=app&client_secret=" +
                                  kSecretEncoded + "&grant_type=http://oauth.net/grant_type/device/1.0");
-  for (const char* script : {"pending access_denied", "expired_token"}) {
+  struct Script {
+    const char* scope;
+    const char* error;
+  } scripts[] = {
+      {"pending access_denied", "Error: access_denied"},
+      {"expired_token", "Error: expired_token"},
+      // The code's lifetime runs out first: three polls of at least a second each.
+      {"expires=3 pending pending pending pending ok", "Error: authorization_pending"},
+  };
+  for (const Script& script : scripts) {
     TestOAuthClient d;
     d.ClientProfile = 2;
     Confidential(d);
     d.ServerAuthURL.AssignCStr(OAuthURL("/device/authorize").c_str());
     d.ServerTokenURL.AssignCStr(OAuthURL("/device/token").c_str());
-    d.AuthorizationScope.AssignCStr(script);
+    d.AuthorizationScope.AssignCStr(script.scope);
     Authorize(d, 809);
     Authorize(d, 811);
-    EXPECT_EQ(d.Error(), std::string("Error: ") + (script[0] == 'p' ? "access_denied" : "expired_token"));
+    EXPECT_EQ(d.Error(), script.error);
   }
 }
 
