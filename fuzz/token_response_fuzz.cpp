@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OAuthTokenFields fields;
   ByteString error;
   const char* body = reinterpret_cast<const char*>(data);
-  int rc = ReadTokenResponse(body, static_cast<int32_t>(size), response, jwt, params, fields, error);
+  int rc =
+      ReadTokenResponse(body, static_cast<int32_t>(size), response, jwt, params, fields, error);
   if (rc == kResultTokenEndpointError && error.IsEmpty()) std::abort();
   if (rc == 0) {
     for (int32_t i = 0; i < params.Count(); ++i) {

@@ -16,7 +16,7 @@ struct JWTAssertionRequest {
   const char* subject = "";
   const char* audience = "";
   const char* scope = "";
-  const char* clientId = "";   // iss and sub of a client assertion when those are empty
+  const char* clientId = "";  // iss and sub of a client assertion when those are empty
   const char* algorithm = "RS256";
   int32_t serviceProvider = 0;  // 0 authorization grant, 1 client assertion (with x5t)
   int32_t validitySeconds = 3600;

@@ -8,7 +8,8 @@
 
 namespace tavrel {
 
-const char kJWTKeyRequiredText[] = "The JWT signature operation failed: RSA certificate is required";
+const char kJWTKeyRequiredText[] =
+    "The JWT signature operation failed: RSA certificate is required";
 
 namespace {
 
@@ -124,8 +125,7 @@ int LoadJWTSigningKey(int32_t storeType, const char* store, int32_t length, JWTS
   ByteString label;
   for (int32_t at = ReadPEMBlock(text, 0, label, der); at >= 0;
        at = ReadPEMBlock(text, at, label, der)) {
-    DerRange range{reinterpret_cast<const uint8_t*>(der.CStr()),
-                   static_cast<size_t>(der.Length())};
+    DerRange range{reinterpret_cast<const uint8_t*>(der.CStr()), static_cast<size_t>(der.Length())};
     if (label.EqualsNoCase("CERTIFICATE") && key.certificate.IsEmpty()) {
       if (int rc = key.certificate.AssignString(der)) return rc;
     } else if (key.hasKey) {
@@ -157,8 +157,8 @@ int SignJWTMessage(const JWTSigningKey& key, const ByteString& message, ByteStri
   } else if (ComputeHashByName("SHA256", message.CStr(), message.Length(), digest) ||
              digest.Length() != 32) {
     failure = "The JWT signature operation failed: Setting input message failed.";
-  } else if (engine.Sign(reinterpret_cast<const uint8_t*>(digest.CStr()), 32, "SHA256", out,
-                         false, 0)) {
+  } else if (engine.Sign(reinterpret_cast<const uint8_t*>(digest.CStr()), 32, "SHA256", out, false,
+                         0)) {
     failure = "The JWT signature operation failed: Signing hash failed.";
   }
   if (failure) {

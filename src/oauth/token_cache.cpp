@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "crypto/crypto_provider.h"
 #include "core/text/text_utils.h"
+#include "crypto/crypto_provider.h"
 
 namespace tavrel {
 

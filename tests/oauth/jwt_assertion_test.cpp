@@ -165,9 +165,10 @@ TEST_F(JWTAssertionTest, ServiceAccountKeyFromTextOrFile) {
   std::string pem = File("k.pem");
   std::string escaped;
   for (char ch : pem) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-  const std::string json = "{\"type\":\"service_account\",\"client_id\":\"123\",\"client_email\":"
-                           "\"svc@x.iam\",\"private_key\":\"" +
-                           escaped + "\",\"token_uri\":\"https:\\/\\/t\\/token\"}";
+  const std::string json =
+      "{\"type\":\"service_account\",\"client_id\":\"123\",\"client_email\":"
+      "\"svc@x.iam\",\"private_key\":\"" +
+      escaped + "\",\"token_uri\":\"https:\\/\\/t\\/token\"}";
   WriteText(Join(*dir_, "service.json"), json);
   for (const std::string& value : {json, Join(*dir_, "service.json")}) {
     ServiceAccountKey key;

@@ -90,7 +90,8 @@ TEST_F(TokenBodiesTest, AFormVariableNamedGrantTypeReplacesTheEnginesInEveryBody
             "2F&grant_type=custom");
   EXPECT_EQ(Body(BuildClientCredentialsBody),
             "scope=read%20write&resource=https%3A%2F%2Fr%2F&grant_type=custom");
-  EXPECT_EQ(Body(BuildJWTProfileBody), "assertion=h.c.s&resource=https%3A%2F%2Fr%2F&grant_type=custom");
+  EXPECT_EQ(Body(BuildJWTProfileBody),
+            "assertion=h.c.s&resource=https%3A%2F%2Fr%2F&grant_type=custom");
   s_.jwtServiceProvider = 1;
   EXPECT_EQ(Body(BuildJWTProfileBody),
             "scope=read%20write&client_id=app%20id&client_assertion_type=urn%3Aietf%3Aparams%"
@@ -105,8 +106,9 @@ TEST_F(TokenBodiesTest, PasswordAndClientCredentialBodies) {
             "username=app%20id&password=s%26c%3Dr%2Bt&scope=read%20write&grant_type=password");
   s_.username = "alice@example";
   s_.scope = "";
-  EXPECT_EQ(Body(BuildPasswordBody),
-            "client_id=app%20id&username=alice%40example&password=s%26c%3Dr%2Bt&grant_type=password");
+  EXPECT_EQ(
+      Body(BuildPasswordBody),
+      "client_id=app%20id&username=alice%40example&password=s%26c%3Dr%2Bt&grant_type=password");
   EXPECT_EQ(Body(BuildClientCredentialsBody), "grant_type=client_credentials");
   s_.includeClientCredsInBody = true;
   AddForm("a", "1 2");

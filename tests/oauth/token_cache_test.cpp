@@ -25,11 +25,12 @@ TEST(TokenCache, KeyHoldsTheSettingsLinesAndOnlyADigestOfTheKeyStore) {
   s.jwtCertStore = "-----BEGIN PRIVATE KEY-----secret-----END PRIVATE KEY-----";
   s.jwtCertStoreLength = 59;
   std::string key = Key(s);
-  EXPECT_EQ(key.rfind("OauthGrantType=2\r\nOauthClientID=app\r\nOauthClientSecret=sec\r\n"
-                      "OauthServerAuthURL=https://a/\r\nOauthServerTokenURL=https://t/\r\n"
-                      "OauthAuthorizationScope=x y\r\nOauthClientProfile=0\r\nOauthUsername=alice\r\n",
-                      0),
-            0u);
+  EXPECT_EQ(
+      key.rfind("OauthGrantType=2\r\nOauthClientID=app\r\nOauthClientSecret=sec\r\n"
+                "OauthServerAuthURL=https://a/\r\nOauthServerTokenURL=https://t/\r\n"
+                "OauthAuthorizationScope=x y\r\nOauthClientProfile=0\r\nOauthUsername=alice\r\n",
+                0),
+      0u);
   EXPECT_EQ(key.find("secret"), std::string::npos);
   EXPECT_NE(key.find("OauthJWTCertStoreSHA256="), std::string::npos);
   // Each setting that selects a token selects another entry.

@@ -52,19 +52,40 @@ bool OAuthClient::SetDefaults() {
   Token.jwtPayload.Clear();
   Token.tokenType = kTokenBearer;
   Token.accessTokenExpiration = 1000;
-  for (TextString* text :
-       {&AuthorizationScope, &AuthorizationURL, &ClientId, &Username, &ReturnURL, &ServerAuthURL,
-        &ServerTokenURL, &WebServerResponse, &WebServerFailedResponse, &RedirectError,
-        &RedirectErrorDescription, &ResponseMode, &JWTCertSubject, &JWTIssuer, &JWTAudience,
-        &JWTSubject, &Office365ServiceCapability, &Office365ServiceAPIVersion,
-        &Office365ServiceEndpoint, &Microsoft365AdminConsentTenant, &Microsoft365AdminConsentError,
-        &Microsoft365AdminConsentErrorDesc, &PKCEChallenge, &ResponseHelpURL, &ResponseLicenseURL,
-        &ResponseProductURL, &ResponseCompanyURL, &ResponseProductImage, &ResponseCompanyImage}) {
+  for (TextString* text : {&AuthorizationScope,
+                           &AuthorizationURL,
+                           &ClientId,
+                           &Username,
+                           &ReturnURL,
+                           &ServerAuthURL,
+                           &ServerTokenURL,
+                           &WebServerResponse,
+                           &WebServerFailedResponse,
+                           &RedirectError,
+                           &RedirectErrorDescription,
+                           &ResponseMode,
+                           &JWTCertSubject,
+                           &JWTIssuer,
+                           &JWTAudience,
+                           &JWTSubject,
+                           &Office365ServiceCapability,
+                           &Office365ServiceAPIVersion,
+                           &Office365ServiceEndpoint,
+                           &Microsoft365AdminConsentTenant,
+                           &Microsoft365AdminConsentError,
+                           &Microsoft365AdminConsentErrorDesc,
+                           &PKCEChallenge,
+                           &ResponseHelpURL,
+                           &ResponseLicenseURL,
+                           &ResponseProductURL,
+                           &ResponseCompanyURL,
+                           &ResponseProductImage,
+                           &ResponseCompanyImage}) {
     text->Clear();
   }
-  for (WipingString* secret : {&AuthorizationCode, &ClientSecret, &AuthorizationResult,
-                               &JWTAssertion, &JWTCertStore, &JWTCertStorePassword, &JWTJSONKey,
-                               &PKCEVerifier}) {
+  for (WipingString* secret :
+       {&AuthorizationCode, &ClientSecret, &AuthorizationResult, &JWTAssertion, &JWTCertStore,
+        &JWTCertStorePassword, &JWTJSONKey, &PKCEVerifier}) {
     secret->Clear();
   }
   State.Clear();

@@ -10,11 +10,12 @@
 #include "docs/json/json_document.h"
 #include "net/http/http_client.h"
 #include "oauth/authorization_url.h"
+#include "oauth/client/oauth_web_server.h"
+#include "oauth/jwt_key.h"
 #include "oauth/oauth_params.h"
 #include "oauth/token_bodies.h"
 #include "oauth/token_cache.h"
 #include "oauth/token_response.h"
-#include "oauth/client/oauth_web_server.h"
 
 namespace tavrel {
 
@@ -127,6 +128,10 @@ class OAuthClient : public HTTPClient {
 
   // ---- JWT
   int BuildJWTAssertion(ByteString& out);
+  // The key and certificate of the JWT settings (store type 7: a PEM text).
+  int LoadJWTCertificate(JWTSigningKey& key);
+  // Appends the RS256 signature of the message with the JWT settings' key.
+  int SignJWT(const ByteString& message, ByteString& out);
   int LoadServiceAccountKey(const char* value);
 
   // ---- token cache

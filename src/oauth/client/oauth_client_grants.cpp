@@ -156,7 +156,8 @@ int OAuthClient::GetAuthorizationURL(ByteString& url) {
   url.Clear();
   if (ClientId.IsEmpty()) return Fail(kResultClientIdMissing, kClientIdMissingText);
   if (GrantType != kGrantAdminConsent && ClientProfile == kProfileDevice) {
-    if (ServerAuthURL.IsEmpty()) return Fail(kResultServerAuthURLMissing, kServerAuthURLMissingText);
+    if (ServerAuthURL.IsEmpty())
+      return Fail(kResultServerAuthURLMissing, kServerAuthURLMissingText);
     if (int rc = RequestDeviceCode()) return rc;
     const char* verification = GetReceivedParam("verification_url");
     if (!*verification) verification = GetReceivedParam("verification_uri");

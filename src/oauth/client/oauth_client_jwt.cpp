@@ -1,7 +1,6 @@
 // The JWT settings of the OAuth client: the signed assertion and the service-account key.
 #include "oauth/client/oauth_client.h"
 #include "oauth/jwt_assertion.h"
-#include "oauth/jwt_key.h"
 #include "oauth/service_account_key.h"
 
 namespace tavrel {
@@ -21,6 +20,23 @@ int OAuthClient::BuildJWTAssertion(ByteString& out) {
   request.storeLength = JWTCertStore.Length();
   ByteString errorText;
   int rc = tavrel::BuildJWTAssertion(request, out, errorText);
+  if (rc && !errorText.IsEmpty()) SetLastErrorText(errorText.CStr());
+  return rc;
+}
+
+int OAuthClient::LoadJWTCertificate(JWTSigningKey& key) {
+  ByteString errorText;
+  int rc = LoadJWTSigningKey(JWTCertStoreType, JWTCertStore.CStr(), JWTCertStore.Length(), key,
+                             errorText);
+  if (rc && !errorText.IsEmpty()) SetLastErrorText(errorText.CStr());
+  return rc;
+}
+
+int OAuthClient::SignJWT(const ByteString& message, ByteString& out) {
+  JWTSigningKey key;
+  if (int rc = LoadJWTCertificate(key)) return rc;
+  ByteString errorText;
+  int rc = SignJWTMessage(key, message, out, errorText);
   if (rc && !errorText.IsEmpty()) SetLastErrorText(errorText.CStr());
   return rc;
 }

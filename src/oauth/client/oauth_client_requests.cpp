@@ -91,8 +91,8 @@ int OAuthClient::RequestToken(bool refresh) {
       rc = JWTAssertion.AssignString(assertion);
     }
     if (!rc) {
-      rc = BuildTokenBody(BodySettings(), refresh, withAssertion ? assertion.CStr() : nullptr,
-                          body);
+      rc =
+          BuildTokenBody(BodySettings(), refresh, withAssertion ? assertion.CStr() : nullptr, body);
     }
   }
   if (rc) return rc;
@@ -245,8 +245,10 @@ int OAuthClient::DiscoverService() {
   ByteString savedError;
   int code = DoAction(kResetRequest);
   if (!code) code = SetAuthorization(value.CStr());
-  if (!code) code = RunGET(DefaultOAuthEndpoints().discoveryURL, savedError);
-  else savedError.AssignString(LastErrorText);
+  if (!code)
+    code = RunGET(DefaultOAuthEndpoints().discoveryURL, savedError);
+  else
+    savedError.AssignString(LastErrorText);
   Authorization.AssignString(remembered);
   AuthScheme = rememberedScheme;
   if (int answer = ReadJSONAnswer(code, savedError)) return answer;

@@ -66,8 +66,9 @@ TEST_F(OAuthClientCache, ReusedFor899SecondsThenRefreshed) {
   bool refreshing = false, obtained = false;
   for (const std::string& line : c.sink.logs) {
     refreshing |= line == "Info: Refreshing OAuth token.";
-    obtained |= line == "Info: OAuth token obtained. (token=******, refresh_token=******, "
-                        "timestamp=1800000900, expire=1000)";
+    obtained |= line ==
+                "Info: OAuth token obtained. (token=******, refresh_token=******, "
+                "timestamp=1800000900, expire=1000)";
   }
   EXPECT_TRUE(refreshing && obtained) << c.Seen();
 }

@@ -36,7 +36,8 @@ void Confidential(OAuthClient& c) {
 
 std::string Authorize(OAuthClient& c, int expected = 0) {
   ByteString out;
-  EXPECT_EQ(c.GetAuthorization(out), expected) << c.LastErrorText.CStr() << " " << c.TransferredData.CStr();
+  EXPECT_EQ(c.GetAuthorization(out), expected)
+      << c.LastErrorText.CStr() << " " << c.TransferredData.CStr();
   return out.CStr();
 }
 
@@ -65,7 +66,8 @@ TEST(OAuthClientGrants, AuthorizationCodeWithS256PKCEOfAppendixBPassesOAuthlib) 
   const std::string n = bearer.substr(bearer.rfind("%2B") + 3);
   EXPECT_EQ(OAuthLastBody(), "code=" + code +
                                  "&redirect_uri=http%3A%2F%2F127.0.0.1%2Fcb&client_id=app&client_"
-                                 "secret=" + kSecretEncoded +
+                                 "secret=" +
+                                 kSecretEncoded +
                                  "&code_verifier=dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk&grant_"
                                  "type=authorization_code");
   EXPECT_EQ(std::string(c.Token.refreshToken.CStr()), "rt/code-user+" + n);
@@ -148,7 +150,8 @@ TEST(OAuthClientGrants, ClientCredentialsInBasicOrInTheBody) {
     std::string raw = test::OAuthLastRequest();
     EXPECT_EQ(raw.find("Authorization:") != std::string::npos, !inBody) << raw;
     EXPECT_EQ(OAuthLastBody(), inBody ? std::string("grant_type=client_credentials&client_id=app&"
-                                                    "client_secret=") + kSecretEncoded
+                                                    "client_secret=") +
+                                            kSecretEncoded
                                       : std::string("grant_type=client_credentials"));
   }
 }
@@ -169,8 +172,9 @@ TEST(OAuthClientGrants, DeviceFlowAnswersWithTheVerificationURLThenPolls) {
   const std::string deviceCode = c.AuthorizationCode.CStr();
   EXPECT_EQ(Authorize(c).rfind("Bearer at%2Fdevice%2B", 0), 0u) << c.Error();
   EXPECT_EQ(c.PollingInterval, 5);  // slow_down
-  EXPECT_EQ(OAuthLastBody(), "code=" + deviceCode + "&client_id=app&client_secret=" +
-                                 kSecretEncoded + "&grant_type=http://oauth.net/grant_type/device/1.0");
+  EXPECT_EQ(OAuthLastBody(), "code=" + deviceCode +
+                                 "&client_id=app&client_secret=" + kSecretEncoded +
+                                 "&grant_type=http://oauth.net/grant_type/device/1.0");
   struct Script {
     const char* scope;
     const char* error;
@@ -206,8 +210,9 @@ TEST(OAuthClientGrants, JWTBearerFromAServiceAccountKeyAndAClientAssertion) {
   c.JWTSubject.AssignCStr("carol");
   EXPECT_EQ(Authorize(c).rfind("Bearer at%2Fcarol%2B", 0), 0u) << c.Error();
   EXPECT_STREQ(c.GetReceivedParam("validity"), "600");
-  EXPECT_EQ(OAuthLastBody(), std::string("assertion=") + c.JWTAssertion.CStr() +
-                                 "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer");
+  EXPECT_EQ(OAuthLastBody(),
+            std::string("assertion=") + c.JWTAssertion.CStr() +
+                "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Ajwt-bearer");
 
   TestOAuthClient a;
   a.ClientProfile = 4;
@@ -219,11 +224,15 @@ TEST(OAuthClientGrants, JWTBearerFromAServiceAccountKeyAndAClientAssertion) {
   a.JWTCertStore.AssignCStr(test::ReadWholeFile(test::OAuthPeerFile("key.pem")).c_str());
   a.JWTCertSubject.AssignCStr("*");
   EXPECT_EQ(Authorize(a).rfind("Bearer at%2Fassertion-client%2B", 0), 0u) << a.Error();
-  EXPECT_EQ(OAuthLastBody(), std::string("scope=&client_id=assertion-client&client_assertion_type=urn%3Aietf%"
-                                         "3Aparams%3Aoauth%3Aclient-assertion-type%3Ajwt-bearer&"
-                                         "client_assertion=") +
-                                 a.JWTAssertion.CStr() + "&grant_type=client_credentials");
+  EXPECT_EQ(OAuthLastBody(),
+            std::string("scope=&client_id=assertion-client&client_assertion_type=urn%3Aietf%"
+                        "3Aparams%3Aoauth%3Aclient-assertion-type%3Ajwt-bearer&"
+                        "client_assertion=") +
+                a.JWTAssertion.CStr() + "&grant_type=client_credentials");
   EXPECT_TRUE(a.LastErrorText.IsEmpty() || a.Error().find("BEGIN") == std::string::npos);
+  ByteString signature("kept:");
+  ASSERT_EQ(a.SignJWT(ByteString("message"), signature), 0) << a.Error();
+  EXPECT_EQ(signature.Length(), 5 + 256);  // appended: RS256 with a 2048-bit key
 
   // Keys that cannot sign: an EC key, and a key text that is not JSON.
   TestOAuthClient e;
@@ -233,6 +242,7 @@ TEST(OAuthClientGrants, JWTBearerFromAServiceAccountKeyAndAClientAssertion) {
   e.JWTCertStore.AssignCStr(test::ReadWholeFile(test::OAuthPeerFile("ec.pem")).c_str());
   Authorize(e, 202);
   EXPECT_EQ(e.Error(), "The JWT signature operation failed: RSA certificate is required");
+  EXPECT_EQ(e.SignJWT(ByteString("message"), signature), 202);
   e.JWTSignatureAlgorithm.AssignCStr("ES256");
   Authorize(e, 814);
   EXPECT_EQ(e.Error(), "Invalid JWT signature algorithm.");
@@ -248,7 +258,8 @@ TEST(OAuthClientGrants, GrantChoiceAndItsCodes) {
   EXPECT_EQ(std::string(c.AuthorizationURL.CStr()).rfind(OAuthURL("/authorize?client_id=app&"), 0),
             0u);
   EXPECT_EQ(c.RefuseBrowserProfile(), 809);
-  EXPECT_EQ(c.Error(), "GetAuthorization is not supported when ClientProfile is set to octBrowser.");
+  EXPECT_EQ(c.Error(),
+            "GetAuthorization is not supported when ClientProfile is set to octBrowser.");
   // The code grant without a listening redirect server: the browser event sees the URL.
   TestOAuthClient b;
   Confidential(b);
@@ -269,7 +280,8 @@ TEST(OAuthClientGrants, GrantChoiceAndItsCodes) {
   Confidential(m);
   m.SetGrantType(2);
   m.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/7b226163636573735f746f6b656e223a2278222c22746f6b656e5f74797065223a224d4143227d")
+      OAuthURL(
+          "/answer/7b226163636573735f746f6b656e223a2278222c22746f6b656e5f74797065223a224d4143227d")
           .c_str());  // {"access_token":"x","token_type":"MAC"}
   Authorize(m, 806);
   EXPECT_EQ(m.Error(), "Unsupported token type. Only the Bearer token type is allowed.");

@@ -72,13 +72,15 @@ TEST(OAuthClientRequests, Office365DiscoveryFindsTheServiceAndRefreshesForItsRes
   EXPECT_EQ(c.Answer("Office365ServiceEndpoint"), "https://mail.example/api/v2.0");
   EXPECT_EQ(c.Answer("Office365Resource"), "https://mail.example/");
   EXPECT_EQ(OAuthLastBody().rfind("refresh_token=rt%2Fcode-user%2B", 0), 0u);
-  EXPECT_NE(OAuthLastBody().find("&grant_type=refresh_token&resource=https%3A%2F%2Fmail.example%2F"),
-            std::string::npos)
+  EXPECT_NE(
+      OAuthLastBody().find("&grant_type=refresh_token&resource=https%3A%2F%2Fmail.example%2F"),
+      std::string::npos)
       << OAuthLastBody();
   EXPECT_NE(test::OAuthLastRequest(1).find("Authorization: Bearer at%2Fcode-user%2B"),
             std::string::npos);
-  EXPECT_NE(test::OAuthLastRequest(2).find("&resource=https%3A%2F%2Fapi.office.example%2Fdiscovery%2F"),
-            std::string::npos);
+  EXPECT_NE(
+      test::OAuthLastRequest(2).find("&resource=https%3A%2F%2Fapi.office.example%2Fdiscovery%2F"),
+      std::string::npos);
   c.Office365ServiceCapability.AssignCStr("Calendar");
   c.Token.accessToken.AssignCStr("at/x");
   EXPECT_EQ(c.DiscoverService(), 151);  // 401 from the discovery service
@@ -121,7 +123,8 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
        "Unexpected response: <html><body>Internal error</body></html>"},
       {"not json access_token=secret-at", 811, "Unexpected response: not json access_token=******"},
       {"{\"access_token\":\"part\",\"expires_in\":12,\"refr", 0, ""},
-      {"{\"error\":\"invalid_grant\",\"error_description\":\"bad code\"}", 811, "Error: invalid_grant"},
+      {"{\"error\":\"invalid_grant\",\"error_description\":\"bad code\"}", 811,
+       "Error: invalid_grant"},
       {"{\"access_token\":\"a.!!!.c\"}", 0, ""},
       {"{\"access_token\":\"x\",\"expires_in\":99999999999999}", 0, ""},
   };
@@ -150,7 +153,8 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
   EXPECT_STREQ(t.Token.jwtPayload.CStr(), "kept");
   // A JWT access token: its payload is decoded and navigable.
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" + Hex("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
+      OAuthURL("/answer/" +
+               Hex("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
           .c_str());
   EXPECT_EQ(t.ClientCredentialsGrant(), 0) << t.Error();
   EXPECT_EQ(t.Answer("JWTPayload"), "{\"sub\":\"me\",\"n\":1}");
@@ -309,9 +313,10 @@ TEST(OAuthClientRequests, ConfigKeysAnswerAndStoreAsTheyShould) {
   c.AuthorizationScope.AssignCStr("engine scope");
   ByteString url;
   ASSERT_EQ(c.GetAuthorizationURL(url), 0);
-  EXPECT_EQ(std::string(url.CStr()).rfind("https://auth/?x=1&scope=host%20scope&client_id=app&"
-                                          "response_type=code&code_challenge=",
-                                          0),
+  EXPECT_EQ(std::string(url.CStr())
+                .rfind("https://auth/?x=1&scope=host%20scope&client_id=app&"
+                       "response_type=code&code_challenge=",
+                       0),
             0u)
       << url.CStr();
   c.SetTokenType("mac");

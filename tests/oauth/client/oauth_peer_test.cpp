@@ -70,7 +70,8 @@ const OAuthPeer& OAuthPeerInfo() {
   if (g_started) return g_peer;
   g_started = true;
   g_peer.dir = PeerTempDir("oauth-peer");
-  const std::string script = PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/oauth_server.py");
+  const std::string script =
+      PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/oauth_server.py");
   RunPeerCommand("/usr/bin/python3 " + script + " --dir " + PeerPath(g_peer.dir) +
                  " --idle 300 >/dev/null 2>&1 &");
   for (int i = 0; i < 2000; ++i) {
