@@ -266,6 +266,12 @@ TEST(OAuthClientGrants, GrantChoiceAndItsCodes) {
   Authorize(b, 809);
   ASSERT_EQ(b.sink.launched.size(), 1u);
   EXPECT_EQ(b.sink.launched[0].rfind(OAuthURL("/authorize?"), 0), 0u);
+  // A URL the host set is opened as it is, once; then the engine builds its own again.
+  ASSERT_EQ(b.ConfigText("AuthorizationURL=https://fixed.example/sign-in", nullptr), 0);
+  Authorize(b, 809);
+  ASSERT_EQ(b.sink.launched.size(), 2u);
+  EXPECT_EQ(b.sink.launched[1], "https://fixed.example/sign-in");
+  EXPECT_EQ(b.AutoAuthorizationURL, 1);
   b.AllowLaunchBrowser = 0;
   Authorize(b, 816);
   // Admin consent asks no token: without a tenant from the redirect it fails with 812.
