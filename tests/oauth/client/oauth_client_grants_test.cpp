@@ -197,6 +197,31 @@ TEST(OAuthClientGrants, DeviceFlowAnswersWithTheVerificationURLThenPolls) {
   }
 }
 
+// An interrupt while the device token is polled ends the poll with a code, and the object
+// works again afterwards.
+TEST(OAuthClientGrants, AnInterruptEndsTheDevicePoll) {
+  TestOAuthClient c;
+  c.ClientProfile = 2;
+  Confidential(c);
+  c.ServerAuthURL.AssignCStr(OAuthURL("/device/authorize").c_str());
+  c.ServerTokenURL.AssignCStr(OAuthURL("/device/token").c_str());
+  c.AuthorizationScope.AssignCStr("pending pending pending pending pending pending ok");
+  Authorize(c, 809);
+  int polls = 0;
+  c.sink.onLog = [&](const std::string& line) {
+    if (line.rfind("RequestBody: code=", 0) == 0 && ++polls == 2) c.Interrupt();
+  };
+  ByteString out;
+  EXPECT_NE(c.GetAuthorization(out), 0);
+  EXPECT_EQ(polls, 2);
+  EXPECT_TRUE(c.Token.accessToken.IsEmpty());
+  c.sink.onLog = nullptr;
+  c.SetGrantType(3);
+  c.ClientProfile = 0;
+  c.ServerTokenURL.AssignCStr(OAuthURL("/token").c_str());
+  EXPECT_EQ(Authorize(c).rfind("Bearer at%2Fapp%2B", 0), 0u);
+}
+
 TEST(OAuthClientGrants, JWTBearerFromAServiceAccountKeyAndAClientAssertion) {
   TestOAuthClient c;
   c.ClientProfile = 4;

@@ -2,6 +2,7 @@
 // records its Log events and what the LaunchBrowser and Redirect events saw.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ class RecordingSink : public OAuthClientSink {
 
   std::vector<std::string> logs;  // "type: message"
   std::vector<std::string> launched;
-  int redirectAccept = -1;  // forced answer of Redirect, -1 leaves it
+  int redirectAccept = -1;                        // forced answer of Redirect, -1 leaves it
+  std::function<void(const std::string&)> onLog;  // sees each "type: message" line first
 };
 
 class TestOAuthClient : public OAuthClient {

@@ -133,7 +133,9 @@ std::string FollowAuthorizationURL(const std::string& url, std::string* location
 
 int RecordingSink::Log(int32_t* level, const char** message, const char** type) {
   (void)level;
-  logs.push_back(std::string(*type) + ": " + *message);
+  std::string line = std::string(*type) + ": " + *message;
+  if (onLog) onLog(line);
+  logs.push_back(line);
   return 0;
 }
 
