@@ -1,0 +1,223 @@
+#include "pubkey/mlkem/mlkem_poly.h"
+
+#include <array>
+#include <cstring>
+
+#include "crypto/hash/keccak_sponge.h"
+
+namespace tavrel {
+namespace {
+
+constexpr uint32_t kBarrettMultiplier = 5039;  // floor(2^24 / 3329)
+constexpr uint32_t kInverse128 = 3303;
+constexpr int32_t kSampleBlockBytes = 672;  // four SHAKE128 rate blocks
+
+constexpr uint32_t BitRev7(uint32_t i) {
+  uint32_t r = 0;
+  for (int b = 0; b < 7; ++b) r |= ((i >> b) & 1) << (6 - b);
+  return r;
+}
+
+constexpr uint32_t PowMod17(uint32_t e) {
+  uint32_t result = 1;
+  for (uint32_t i = 0; i < e; ++i) result = result * 17 % kMLKEMQ;
+  return result;
+}
+
+// 17^BitRev7(i) and 17^(2 BitRev7(i) + 1) modulo 3329.
+constexpr std::array<uint32_t, 128> MakeZetas() {
+  std::array<uint32_t, 128> z{};
+  for (uint32_t i = 0; i < 128; ++i) z[i] = PowMod17(BitRev7(i));
+  return z;
+}
+constexpr std::array<uint32_t, 128> MakeGammas() {
+  std::array<uint32_t, 128> g{};
+  for (uint32_t i = 0; i < 128; ++i) g[i] = PowMod17(2 * BitRev7(i) + 1);
+  return g;
+}
+constexpr std::array<uint32_t, 128> kZetas = MakeZetas();
+constexpr std::array<uint32_t, 128> kGammas = MakeGammas();
+static_assert(kZetas[1] == 1729 && kGammas[0] == 17);
+
+// x - 3329 when x >= 3329, for x below 2 * 3329.
+inline uint32_t CondSubQ(uint32_t x) {
+  uint32_t t = x - kMLKEMQ;
+  uint32_t keepX = 0u - (t >> 31);  // all ones when x < 3329
+  return (x & keepX) | (t & ~keepX);
+}
+
+// All ones when a >= b (both below 2^31).
+inline uint32_t MaskAtLeast(uint32_t a, uint32_t b) {
+  return (((a - b) >> 31) & 1) - 1;
+}
+
+inline uint32_t MulMod(uint32_t a, uint32_t b) {
+  return MLKEMReduce(a * b);
+}
+
+}  // namespace
+
+uint32_t MLKEMReduce(uint32_t x) {
+  uint32_t quotient = static_cast<uint32_t>((static_cast<uint64_t>(x) * kBarrettMultiplier) >> 24);
+  return CondSubQ(x - quotient * kMLKEMQ);
+}
+
+void MLKEMPolyAdd(MLKEMPoly& a, const MLKEMPoly& b) {
+  for (int i = 0; i < 256; ++i) a.c[i] = CondSubQ(a.c[i] + b.c[i]);
+}
+
+void MLKEMPolySub(MLKEMPoly& a, const MLKEMPoly& b) {
+  for (int i = 0; i < 256; ++i) a.c[i] = CondSubQ(a.c[i] + kMLKEMQ - b.c[i]);
+}
+
+void MLKEMNTT(MLKEMPoly& f) {
+  int32_t z = 1;
+  for (int32_t len = 128; len >= 2; len /= 2) {
+    for (int32_t start = 0; start < 256; start += 2 * len) {
+      uint32_t zeta = kZetas[z++];
+      for (int32_t j = start; j < start + len; ++j) {
+        uint32_t t = MulMod(zeta, f.c[j + len]);
+        f.c[j + len] = CondSubQ(f.c[j] + kMLKEMQ - t);
+        f.c[j] = CondSubQ(f.c[j] + t);
+      }
+    }
+  }
+}
+
+void MLKEMInvNTT(MLKEMPoly& f) {
+  int32_t z = 127;
+  for (int32_t len = 2; len <= 128; len *= 2) {
+    for (int32_t start = 0; start < 256; start += 2 * len) {
+      uint32_t zeta = kZetas[z--];
+      for (int32_t j = start; j < start + len; ++j) {
+        uint32_t t = f.c[j];
+        f.c[j] = CondSubQ(t + f.c[j + len]);
+        f.c[j + len] = MulMod(zeta, CondSubQ(f.c[j + len] + kMLKEMQ - t));
+      }
+    }
+  }
+  for (auto& c : f.c) c = MulMod(c, kInverse128);
+}
+
+void MLKEMMultiplyAdd(MLKEMPoly& acc, const MLKEMPoly& a, const MLKEMPoly& b) {
+  for (int i = 0; i < 128; ++i) {
+    uint32_t a0 = a.c[2 * i], a1 = a.c[2 * i + 1];
+    uint32_t b0 = b.c[2 * i], b1 = b.c[2 * i + 1];
+    uint32_t c0 = CondSubQ(MulMod(a0, b0) + MulMod(MulMod(a1, b1), kGammas[i]));
+    uint32_t c1 = CondSubQ(MulMod(a0, b1) + MulMod(a1, b0));
+    acc.c[2 * i] = CondSubQ(acc.c[2 * i] + c0);
+    acc.c[2 * i + 1] = CondSubQ(acc.c[2 * i + 1] + c1);
+  }
+}
+
+void MLKEMCompress(MLKEMPoly& f, int32_t d) {
+  const uint32_t mask = (1u << d) - 1;
+  for (auto& c : f.c) {
+    uint32_t v = c << d;
+    uint32_t quotient =
+        static_cast<uint32_t>((static_cast<uint64_t>(v) * kBarrettMultiplier) >> 24);
+    uint32_t remainder = v - quotient * kMLKEMQ;  // below 2 * 3329
+    quotient += MaskAtLeast(remainder, 1665) & 1;
+    quotient += MaskAtLeast(remainder, kMLKEMQ + 1665) & 1;
+    c = quotient & mask;
+  }
+}
+
+void MLKEMDecompress(MLKEMPoly& f, int32_t d) {
+  for (auto& c : f.c) c = (c * kMLKEMQ + (1u << (d - 1))) >> d;
+}
+
+void MLKEMByteEncode(const MLKEMPoly& f, int32_t d, uint8_t* out) {
+  uint64_t accumulator = 0;
+  int32_t bits = 0;
+  int32_t written = 0;
+  for (int i = 0; i < 256; ++i) {
+    accumulator |= static_cast<uint64_t>(f.c[i]) << bits;
+    bits += d;
+    while (bits >= 8) {
+      out[written++] = static_cast<uint8_t>(accumulator);
+      accumulator >>= 8;
+      bits -= 8;
+    }
+  }
+}
+
+void MLKEMByteDecode(const uint8_t* in, int32_t d, MLKEMPoly& f) {
+  const uint32_t mask = (1u << d) - 1;
+  uint64_t accumulator = 0;
+  int32_t bits = 0;
+  int32_t read = 0;
+  for (int i = 0; i < 256; ++i) {
+    while (bits < d) {
+      accumulator |= static_cast<uint64_t>(in[read++]) << bits;
+      bits += 8;
+    }
+    f.c[i] = static_cast<uint32_t>(accumulator) & mask;
+    accumulator >>= d;
+    bits -= d;
+  }
+}
+
+bool MLKEMByteDecode12(const uint8_t* in, MLKEMPoly& f) {
+  uint32_t outOfRange = 0;
+  for (int i = 0; i < 128; ++i) {
+    const uint8_t* b = in + 3 * i;
+    f.c[2 * i] = b[0] | (static_cast<uint32_t>(b[1] & 0x0F) << 8);
+    f.c[2 * i + 1] = (b[1] >> 4) | (static_cast<uint32_t>(b[2]) << 4);
+    outOfRange |= MaskAtLeast(f.c[2 * i], kMLKEMQ) | MaskAtLeast(f.c[2 * i + 1], kMLKEMQ);
+  }
+  return outOfRange == 0;
+}
+
+void MLKEMDecodeMessage(const uint8_t* m, MLKEMPoly& f) {
+  for (int i = 0; i < 256; ++i) f.c[i] = (0u - ((m[i / 8] >> (i % 8)) & 1u)) & 1665u;
+}
+
+void MLKEMEncodeMessage(const MLKEMPoly& f, uint8_t* m) {
+  MLKEMPoly bits = f;
+  MLKEMCompress(bits, 1);
+  std::memset(m, 0, 32);
+  for (int i = 0; i < 256; ++i) m[i / 8] |= static_cast<uint8_t>(bits.c[i] << (i % 8));
+}
+
+void MLKEMSampleNTT(const uint8_t* rho, uint8_t i, uint8_t j, MLKEMPoly& f) {
+  uint8_t input[34];
+  std::memcpy(input, rho, 32);
+  input[32] = i;
+  input[33] = j;
+  KeccakSponge sponge;
+  sponge.Init(168);
+  sponge.Absorb(input, 0, 34);
+  sponge.Pad(0x1F);
+  uint8_t stream[kSampleBlockBytes];
+  int32_t count = 0;
+  while (count < 256) {
+    sponge.Squeeze(stream, 0, kSampleBlockBytes);
+    for (int32_t pos = 0; pos + 3 <= kSampleBlockBytes && count < 256; pos += 3) {
+      uint32_t d1 = stream[pos] | (static_cast<uint32_t>(stream[pos + 1] & 0x0F) << 8);
+      uint32_t d2 = (stream[pos + 1] >> 4) | (static_cast<uint32_t>(stream[pos + 2]) << 4);
+      if (d1 < kMLKEMQ) f.c[count++] = d1;
+      if (d2 < kMLKEMQ && count < 256) f.c[count++] = d2;
+    }
+  }
+}
+
+void MLKEMSampleCBD(const uint8_t* seed, uint8_t n, int32_t eta, MLKEMPoly& f) {
+  uint8_t input[33];
+  std::memcpy(input, seed, 32);
+  input[32] = n;
+  uint8_t bytes[64 * 3];
+  SHAKE256(bytes, 0, 64 * eta, input, 0, 33);
+  for (int i = 0; i < 256; ++i) {
+    uint32_t x = 0, y = 0;
+    for (int32_t k = 0; k < eta; ++k) {
+      int32_t bx = 2 * i * eta + k;
+      int32_t by = bx + eta;
+      x += (bytes[bx / 8] >> (bx % 8)) & 1;
+      y += (bytes[by / 8] >> (by % 8)) & 1;
+    }
+    f.c[i] = CondSubQ(x + kMLKEMQ - y);
+  }
+}
+
+}  // namespace tavrel
