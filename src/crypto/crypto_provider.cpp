@@ -117,6 +117,7 @@ CryptoProvider::~CryptoProvider() {
 }
 
 void CryptoProvider::Release() {
+  ReleaseKey();
   delete hash_;
   delete mac_;
   delete cipher_;

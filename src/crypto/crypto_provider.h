@@ -23,6 +23,12 @@ namespace tavrel {
 
 class CNGXTSContext;
 class UMACContext;
+class RSAKey;
+class DSAKey;
+class ECKey;
+class RSAKeyParts;
+class DSAKeyParts;
+class ECKeyParts;
 
 extern const char kFIPSCipherRefusedFormat[];  // "The symmetrical algorithm %s is not ..."
 extern const char kCNGModeNotSupportedText[];
@@ -87,6 +93,47 @@ class CryptoProvider : public EngineBase {
   // Frees the engine: id -1, no engine, mode 0.
   void Release();
 
+  // Public-key operations (provider_key_selection.cpp, provider_key_operations.cpp). A key is
+  // loaded with mode 0 (own engines), 1 (platform) or 2 (default: own); UseFIPSCompliantAPI
+  // forces the platform. Ids: 18 RSA, 19 DSA, 22 EC and EdDSA. A key of another family, or a
+  // mode argument other than the stored mode (2 always), replaces the held key.
+  int SetRSAKey(const RSAKeyParts& parts, int32_t mode);
+  int SetDSAKey(const DSAKeyParts& parts, int32_t mode);
+  // EdDSA curves on the platform: 1410.
+  int SetECKey(const ECKeyParts& parts, int32_t mode);
+  RSAKey* HeldRSAKey() const { return rsaKey_; }
+  DSAKey* HeldDSAKey() const { return dsaKey_; }
+  ECKey* HeldECKey() const { return ecKey_; }
+
+  // The FIPS rules apply first (9999 with their text); then the held key. 9998 without a key of
+  // the family. A bad signature gives 0 with valid 0.
+  int RSASign(const uint8_t* hash, int32_t hashLength, const char* hashName, ByteString& out,
+              bool pss, int32_t saltLength);
+  int RSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                int32_t signatureLength, const char* hashName, int32_t& valid, bool pss,
+                int32_t saltLength, bool strict);
+  int RSAEncrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
+                 const uint8_t* label, int32_t labelLength, const char* hashName,
+                 const char* mgfHashName);
+  int RSADecrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
+                 const uint8_t* label, int32_t labelLength, const char* hashName,
+                 const char* mgfHashName);
+  int32_t DSAKeyBits() const;
+  // Raw r || s, or DER with der set.
+  int DSASign(const uint8_t* hash, int32_t hashLength, ByteString& out, bool der);
+  // DER or raw r || s.
+  int DSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                int32_t signatureLength, int32_t& valid);
+  int ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& out, bool der);
+  int ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                  int32_t signatureLength, int32_t& valid);
+  // 1410 in FIPS mode or with a platform key.
+  int EdDSASign(const uint8_t* message, int32_t messageLength, ByteString& out, int prehash,
+                const uint8_t* context, int32_t contextLength);
+  int EdDSAVerify(const uint8_t* message, int32_t messageLength, const uint8_t* signature,
+                  int32_t signatureLength, int32_t& valid, int prehash, const uint8_t* context,
+                  int32_t contextLength);
+
   int32_t AlgorithmId() const { return id_; }
   int32_t Mode() const { return mode_; }
   // The engine of the selected kind, null for the other kinds.
@@ -101,8 +148,13 @@ class CryptoProvider : public EngineBase {
  private:
   // Steps 1 to 5 of every selection; returns 0 or the refusal. resolved receives the mode.
   int ResolveMode(int32_t id, int32_t requested, bool cngCanServe, CryptoKind kind);
-  bool HoldsEngine() const { return hash_ || mac_ || cipher_ || xts_ || umac_; }
+  bool HoldsEngine() const {
+    return hash_ || mac_ || cipher_ || xts_ || umac_ || rsaKey_ || dsaKey_ || ecKey_;
+  }
   int OutOfMemory();
+  void ReleaseKey();
+  // Releases a held key of another id or of another mode argument, then stores id and mode.
+  void PrepareKeySlot(int32_t id, int32_t requested, int32_t effective);
 
   int32_t id_ = -1;
   int32_t mode_ = 0;
@@ -112,6 +164,9 @@ class CryptoProvider : public EngineBase {
   CNGXTSContext* xts_ = nullptr;
   UMACContext* umac_ = nullptr;
   bool engineIsCNG_ = false;
+  RSAKey* rsaKey_ = nullptr;
+  DSAKey* dsaKey_ = nullptr;
+  ECKey* ecKey_ = nullptr;
 };
 
 // One-shot operations on a provider of their own (mode 2). The output is written only when
