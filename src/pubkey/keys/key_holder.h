@@ -20,6 +20,14 @@ enum KeyType : int32_t {
 
 class KeyHolder;
 
+// A key held elsewhere (a certificate's key in a store) that signs hashes for a KeyHolder.
+class ExternalSigner {
+ public:
+  virtual ~ExternalSigner() = default;
+  virtual int SignHash(const uint8_t* hash, int32_t hashLength, int32_t flags, int32_t keyType,
+                       const char* hashName, ByteString& out) = 0;
+};
+
 // The derivations of missing parts (RSA CRT values, the DSA public key, EC public parts) that
 // the key engines install; until one is installed CompletePublicPart leaves the record as it is.
 using KeyCompletion = int (*)(KeyHolder& holder);
@@ -53,6 +61,25 @@ class KeyHolder {
   // than 32 bits, is refused with 9998 (never cut); 200 when memory runs out.
   int ToCryptoAPIBlob(ByteString& out) const;
 
+  // A BCRYPT_RSAKEY_BLOB ("RSA1"/"RSA2"/"RSA3") or BCRYPT_ECCKEY_BLOB ("ECS"/"ECK"). An
+  // unknown blob, or one shorter than its header or its stated lengths, gives 9998 and leaves
+  // the record as it was (key_signing.cpp and cng_blob_import.cpp hold these operations).
+  int ImportCNGBlob(const uint8_t* blob, int32_t length);
+  // The signature of data hashed under hashName (EdDSA keys sign the data itself) on a
+  // provider of its own: raw r || s for DSA and EC, PKCS #1 v1.5 for RSA. 144 without a key,
+  // 1410 for an unknown key type.
+  int SignData(const uint8_t* data, int32_t length, const char* hashName, ByteString& out,
+               ExternalSigner* signer);
+  // 144 without a key, 1111 / 1404 without a private key, 1410 for EdDSA and unknown types.
+  int SignHash(const uint8_t* hash, int32_t hashLength, const char* hashName, bool pss, bool der,
+               ByteString& out);
+  int VerifyHash(const uint8_t* signature, int32_t signatureLength, const uint8_t* hash,
+                 int32_t hashLength, const char* hashName, bool pss, int32_t saltLength,
+                 bool strict, int32_t& valid);
+  int VerifyData(const uint8_t* signature, int32_t signatureLength, const uint8_t* data,
+                 int32_t dataLength, const char* hashName, bool pss, int32_t saltLength,
+                 bool strict, int32_t& valid);
+
   // The value of the first attribute of that exact name, or "".
   const char* GetAttribute(const char* name) const;
   int SetAttribute(const char* name, const char* value);
@@ -71,6 +98,10 @@ class KeyHolder {
  private:
   int32_t FindAttribute(const char* name) const;
 };
+
+// KeyHolder::SignData without an external signer.
+int SignDataWithKey(const uint8_t* data, int32_t length, const char* hashName, KeyHolder& key,
+                    ByteString& out);
 
 class KeyEntry {
  public:

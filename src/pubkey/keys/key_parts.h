@@ -105,6 +105,10 @@ class ECKeyParts : public KeyParts {
   // The missing public part from the private one (raw keys on curves 3 to 6, else d G); 0 when
   // there is nothing to do.
   int CompletePublicPart();
+  // A BCRYPT_ECCKEY_BLOB: magic (public when its fourth byte is odd), key length, x, y and for
+  // a private blob d. The coordinate size selects P-256, P-384 or P-521; 1409 for another size,
+  // 9998 for a blob shorter than its header. The record is changed only on success.
+  int FromCNGBlob(const uint8_t* blob, int32_t length);
 
   ByteString d, x, y;
   int32_t curveId = 0;

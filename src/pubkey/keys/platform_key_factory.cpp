@@ -29,7 +29,14 @@ class UnavailableRSAKey : public RSAKey {
     return kNo;
   }
   int Clear() override { return 0; }
-  int CompleteParts(RSAKeyParts&) override { return kNo; }
+  // Without CNG nothing can be derived; a key with nothing to derive is left as it is.
+  int CompleteParts(RSAKeyParts& parts) override {
+    const bool canDerive =
+        !parts.e.IsEmpty() && !parts.n.IsEmpty() && !parts.p.IsEmpty() && !parts.q.IsEmpty();
+    const bool missing =
+        parts.d.IsEmpty() || parts.dp.IsEmpty() || parts.dq.IsEmpty() || parts.qi.IsEmpty();
+    return canDerive && missing ? kNo : 0;
+  }
 
  private:
   RSAKeyParts parts_;
@@ -102,6 +109,10 @@ DSAKey* NewPlatformDSAKey() {
 
 ECKey* NewPlatformECKey() {
   return g_factory.createEC ? g_factory.createEC() : new (std::nothrow) UnavailableECKey;
+}
+
+int GeneratePlatformECKey(int32_t curveId, ECKeyParts& out) {
+  return g_factory.generateEC ? g_factory.generateEC(curveId, out) : kNo;
 }
 
 }  // namespace tavrel

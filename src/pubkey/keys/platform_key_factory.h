@@ -14,6 +14,8 @@ struct PlatformKeyFactory {
   RSAKey* (*createRSA)() = nullptr;
   DSAKey* (*createDSA)() = nullptr;
   ECKey* (*createEC)() = nullptr;
+  // A new key pair on curve 0, 1 or 2 with both parts exported into out.
+  int (*generateEC)(int32_t curveId, ECKeyParts& out) = nullptr;
 };
 
 // Replaces the factory; null entries restore the stand-ins.
@@ -22,5 +24,6 @@ void SetPlatformKeyFactory(const PlatformKeyFactory& factory);
 RSAKey* NewPlatformRSAKey();
 DSAKey* NewPlatformDSAKey();
 ECKey* NewPlatformECKey();
+int GeneratePlatformECKey(int32_t curveId, ECKeyParts& out);
 
 }  // namespace tavrel

@@ -1,0 +1,21 @@
+#include "pubkey/kex/dh_agree.h"
+
+namespace tavrel {
+
+const char kBadDHPeerText[] = "The peer's Diffie-Hellman public value is out of range.";
+
+int DHAgree(const BigInteger& peerPublic, const BigInteger& ownPrivate, const BigInteger& p,
+            BigInteger& secret, TextString* errorText) {
+  BigInteger upper;
+  if (int e = p.Subtract(BigInteger::One(), upper)) return e;
+  // 0, 1 and p - 1 confine the secret to a subgroup of order at most 2.
+  if (peerPublic.Compare(BigInteger::One()) <= 0 || peerPublic.Compare(upper) >= 0) {
+    if (errorText) errorText->AssignCStr(kBadDHPeerText);
+    return kResultBadDHPeer;
+  }
+  BigInteger result;
+  if (int e = peerPublic.ModPowSecret(ownPrivate, p, result)) return e;
+  return secret.Assign(result);
+}
+
+}  // namespace tavrel
