@@ -2,8 +2,8 @@
 // refused peers and independent clones.
 #include <gtest/gtest.h>
 
-#include "pubkey/keys/key_generation.h"
 #include "pubkey/kex/key_exchange_params.h"
+#include "pubkey/keys/key_generation.h"
 #include "pubkey/mlkem/mlkem.h"
 #include "pubkey/pubkey_test_support.h"
 #include "support/peer_lines.h"
@@ -97,8 +97,8 @@ TEST(KeyExchangeParams, SharesOfTheOtherKinds) {
 
 TEST(KeyExchangeParams, FiniteFieldSecretEqualsOpenssl) {
   PeerDir dir(CurrentTestName());
-  const auto lines = PeerLines(
-      dir, Cat("sh ", TAVREL_SOURCE_DIR, "/tests/pubkey/kex/ffdh_peer.sh ", dir.unix));
+  const auto lines =
+      PeerLines(dir, Cat("sh ", TAVREL_SOURCE_DIR, "/tests/pubkey/kex/ffdh_peer.sh ", dir.unix));
   ASSERT_EQ(lines.size(), 4u);
   for (int32_t isClient : {1, 0}) {
     KeyExchangeParams k(isClient);
