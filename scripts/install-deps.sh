@@ -53,3 +53,21 @@ if ! grep -q '"version": "1.9.7"' "$noble_dir/node_modules/@noble/curves/package
   fi
   npm install --prefix "$noble_dir" --no-audit --no-fund --no-save @noble/curves@1.9.7
 fi
+
+# The second ML-KEM peer, @noble/post-quantum at a pinned version, in a place of its own (its
+# own @noble/curves would replace the pinned one above).
+pq_dir=/opt/tavrel-npm-pq
+if ! grep -q '"version": "0.5.2"' "$pq_dir/node_modules/@noble/post-quantum/package.json" 2>/dev/null; then
+  if [[ $(id -u) != 0 ]]; then
+    echo "install-deps: @noble/post-quantum 0.5.2 is missing in $pq_dir and needs root" >&2
+    exit 1
+  fi
+  npm install --prefix "$pq_dir" --no-audit --no-fund --no-save @noble/post-quantum@0.5.2
+fi
+
+# The first ML-KEM peer: Python's cryptography with ML-KEM (48 or later, OpenSSL's ML-KEM
+# inside) on the first python3 on PATH.
+if ! python3 -c 'from cryptography.hazmat.primitives.asymmetric import mlkem' 2>/dev/null; then
+  echo "install-deps: the first python3 on PATH has no cryptography with ML-KEM (48 or later)" >&2
+  exit 1
+fi

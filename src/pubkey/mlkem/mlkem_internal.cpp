@@ -4,6 +4,7 @@
 
 #include "crypto/hash/keccak_sponge.h"
 #include "platform/heap.h"
+#include "pubkey/edwards/ct_declassify.h"
 
 namespace tavrel {
 namespace {
@@ -203,6 +204,8 @@ int MLKEMDecaps(const MLKEMParams& parameters, const uint8_t* dk, int32_t dkLeng
   const int32_t vectorBytes = EncodedVectorBytes(parameters);
   bool inRange = true;
   for (int32_t i = 0; i < k; ++i) inRange &= MLKEMByteDecode12(dk + 384 * i, context.s[i]);
+  // Whether the key is well formed is no secret of the key.
+  TAVREL_DECLASSIFY(&inRange, sizeof inRange);
   if (!inRange) return kResultMLKEMSecretOutOfRange;
   const uint8_t* embeddedKey = dk + vectorBytes;
   int result = context.LoadEncapsulationKey(embeddedKey);

@@ -75,7 +75,9 @@ TEST(SignatureFormats, DERToRawForAP256Coordinate) {
     ByteString out;
     EXPECT_EQ(ECDSASignatureDERToRaw(in.data(), static_cast<int32_t>(in.size()), 32, out),
               c.expected);
-    if (c.expected == 0) EXPECT_EQ(Str(out), c.out == "=" ? c.in : c.out);
+    if (c.expected == 0) {
+      EXPECT_EQ(Str(out), c.out == "=" ? c.in : c.out);
+    }
   }
 }
 

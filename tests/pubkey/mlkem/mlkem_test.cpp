@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/random_source.h"
 #include "platform/cng_functions.h"
 #include "pubkey/mlkem/mlkem.h"
 #include "pubkey/mlkem/mlkem_internal.h"
@@ -61,7 +62,9 @@ void RunVectorLines(const std::string& collection, int& cases) {
       const auto dk = Field(f[2]), c = Field(f[3]);
       ByteString k;
       ASSERT_EQ(MLKEMDecaps(p, Ptr(dk), Len(dk), Ptr(c), Len(c), k), expected);
-      if (expected == 0) EXPECT_EQ(BytesHex(k), f[4]);
+      if (expected == 0) {
+        EXPECT_EQ(BytesHex(k), f[4]);
+      }
     } else {
       ASSERT_EQ(f[0], "T");
       const auto seed = Field(f[2]), c = Field(f[4]);
@@ -72,9 +75,13 @@ void RunVectorLines(const std::string& collection, int& cases) {
         continue;
       }
       ASSERT_EQ(generated, 0);
-      if (f[3] != "-") EXPECT_EQ(BytesHex(ek), f[3]);
+      if (f[3] != "-") {
+        EXPECT_EQ(BytesHex(ek), f[3]);
+      }
       ASSERT_EQ(MLKEMDecaps(p, dk.Bytes(), dk.Length(), Ptr(c), Len(c), k), expected);
-      if (expected == 0) EXPECT_EQ(BytesHex(k), f[5]);
+      if (expected == 0) {
+        EXPECT_EQ(BytesHex(k), f[5]);
+      }
     }
   }
 }
@@ -216,6 +223,38 @@ TEST(MLKEMPeer, InteroperatesWithPythonCryptography) {
                                        lines[0], " ", BytesHex(c)));
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0], BytesHex(k));
+  }
+}
+
+// @noble/post-quantum (pinned), for all three sets: the same keys from the same seed, and
+// encapsulations both ways.
+TEST(MLKEMPeer, InteroperatesWithNoble) {
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string script =
+      test::Cat("node ", TAVREL_SOURCE_DIR, "/tests/pubkey/mlkem/mlkem_noble.mjs ");
+  for (int32_t set : {512, 768, 1024}) {
+    SCOPED_TRACE(set);
+    const std::string name = std::to_string(set);
+    MLKEMParams p;
+    ASSERT_EQ(p.Init(set), 0);
+    uint8_t seed[64];
+    ASSERT_EQ(FillRandom(seed, 0, 64), 0);
+    auto lines = test::PeerLines(dir, test::Cat(script, "keygen ", name, " ", BytesHex(seed, 64)));
+    ASSERT_EQ(lines.size(), 2u);
+    ByteString dk, ek, c, k, k2;
+    ASSERT_EQ(MLKEMKeyGen(p, seed, 64, dk, ek), 0);
+    EXPECT_EQ(BytesHex(dk), lines[0]);
+    EXPECT_EQ(BytesHex(ek), lines[1]);
+    lines = test::PeerLines(dir, test::Cat(script, "encaps ", name, " ", BytesHex(ek)));
+    ASSERT_EQ(lines.size(), 2u);
+    const auto ct = HexBytes(lines[0]);
+    ASSERT_EQ(MLKEMDecapsulate(dk.Bytes(), dk.Length(), ct.data(), Len(ct), k), 0);
+    EXPECT_EQ(BytesHex(k), lines[1]);
+    ASSERT_EQ(MLKEMEncapsulate(ek.Bytes(), ek.Length(), c, k2), 0);
+    lines = test::PeerLines(
+        dir, test::Cat(script, "decaps ", name, " ", BytesHex(dk), " ", BytesHex(c)));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], BytesHex(k2));
   }
 }
 
