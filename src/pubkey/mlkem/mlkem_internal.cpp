@@ -77,9 +77,10 @@ void MLKEMContext::Encrypt(const uint8_t* m, const uint8_t* r, uint8_t* out) {
   }
   const int32_t uBytes = 32 * params.du;
   for (int32_t i = 0; i < k; ++i) {
+    const MLKEMPoly* row[kMLKEMMaxK];
+    for (int32_t j = 0; j < k; ++j) row[j] = &A[i * k + j];
     MLKEMPoly u;
-    std::memset(&u, 0, sizeof u);
-    for (int32_t j = 0; j < k; ++j) MLKEMMultiplyAdd(u, A[i * k + j], y[j]);
+    MLKEMInnerProduct(u, row, y, k);
     MLKEMInvNTT(u);
     MLKEMPoly e1;
     MLKEMSampleCBD(r, n++, params.eta2, e1);
@@ -87,9 +88,10 @@ void MLKEMContext::Encrypt(const uint8_t* m, const uint8_t* r, uint8_t* out) {
     MLKEMCompress(u, params.du);
     MLKEMByteEncode(u, params.du, out + uBytes * i);
   }
+  const MLKEMPoly* keyPolys[kMLKEMMaxK];
+  for (int32_t i = 0; i < k; ++i) keyPolys[i] = &t[i];
   MLKEMPoly v;
-  std::memset(&v, 0, sizeof v);
-  for (int32_t i = 0; i < k; ++i) MLKEMMultiplyAdd(v, t[i], y[i]);
+  MLKEMInnerProduct(v, keyPolys, y, k);
   MLKEMInvNTT(v);
   MLKEMPoly noise;
   MLKEMSampleCBD(r, n, params.eta2, noise);
@@ -106,15 +108,16 @@ void MLKEMContext::Encrypt(const uint8_t* m, const uint8_t* r, uint8_t* out) {
 void MLKEMContext::Decrypt(const uint8_t* ciphertext, uint8_t* m) {
   const int32_t k = params.k;
   const int32_t uBytes = 32 * params.du;
-  MLKEMPoly product;
-  std::memset(&product, 0, sizeof product);
+  MLKEMPoly u[kMLKEMMaxK];
+  const MLKEMPoly* secret[kMLKEMMaxK];
   for (int32_t i = 0; i < k; ++i) {
-    MLKEMPoly u;
-    MLKEMByteDecode(ciphertext + uBytes * i, params.du, u);
-    MLKEMDecompress(u, params.du);
-    MLKEMNTT(u);
-    MLKEMMultiplyAdd(product, s[i], u);
+    MLKEMByteDecode(ciphertext + uBytes * i, params.du, u[i]);
+    MLKEMDecompress(u[i], params.du);
+    MLKEMNTT(u[i]);
+    secret[i] = &s[i];
   }
+  MLKEMPoly product;
+  MLKEMInnerProduct(product, secret, u, k);
   MLKEMInvNTT(product);
   MLKEMPoly w;
   MLKEMByteDecode(ciphertext + uBytes * k, params.dv, w);
@@ -147,11 +150,13 @@ int MLKEMKeyGen(const MLKEMParams& parameters, const uint8_t* seed, int32_t seed
   }
   context.BuildMatrix();
   for (int32_t i = 0; i < k; ++i) {
+    const MLKEMPoly* column[kMLKEMMaxK];
+    for (int32_t j = 0; j < k; ++j) column[j] = &context.A[j * k + i];
     MLKEMPoly e;
     MLKEMSampleCBD(sigma, n++, parameters.eta1, e);
     MLKEMNTT(e);
-    for (int32_t j = 0; j < k; ++j) MLKEMMultiplyAdd(e, context.A[j * k + i], context.s[j]);
-    context.t[i] = e;
+    MLKEMInnerProduct(context.t[i], column, context.s, k);
+    MLKEMPolyAdd(context.t[i], e);
     plat::WipeBytes(&e, sizeof e);
   }
   plat::WipeBytes(rhoSigma, sizeof rhoSigma);

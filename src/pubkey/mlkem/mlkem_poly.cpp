@@ -55,6 +55,12 @@ inline uint32_t MulMod(uint32_t a, uint32_t b) {
   return MLKEMReduce(a * b);
 }
 
+// x mod 3329 for x below 2^27, with floor(2^32 / 3329) as the multiplier.
+inline uint32_t ReduceWide(uint32_t x) {
+  const uint32_t quotient = static_cast<uint32_t>((static_cast<uint64_t>(x) * 1290167u) >> 32);
+  return CondSubQ(x - quotient * kMLKEMQ);
+}
+
 }  // namespace
 
 uint32_t MLKEMReduce(uint32_t x) {
@@ -99,15 +105,21 @@ void MLKEMInvNTT(MLKEMPoly& f) {
   for (auto& c : f.c) c = MulMod(c, kInverse128);
 }
 
-void MLKEMMultiplyAdd(MLKEMPoly& acc, const MLKEMPoly& a, const MLKEMPoly& b) {
-  for (int i = 0; i < 128; ++i) {
-    uint32_t a0 = a.c[2 * i], a1 = a.c[2 * i + 1];
-    uint32_t b0 = b.c[2 * i], b1 = b.c[2 * i + 1];
-    uint32_t c0 = CondSubQ(MulMod(a0, b0) + MulMod(MulMod(a1, b1), kGammas[i]));
-    uint32_t c1 = CondSubQ(MulMod(a0, b1) + MulMod(a1, b0));
-    acc.c[2 * i] = CondSubQ(acc.c[2 * i] + c0);
-    acc.c[2 * i + 1] = CondSubQ(acc.c[2 * i + 1] + c1);
+void MLKEMInnerProduct(MLKEMPoly& out, const MLKEMPoly* const* a, const MLKEMPoly* b,
+                       int32_t count) {
+  // Each term of a pair is below 2 * 3329^2, so four of them stay below 2^27.
+  uint32_t sums[256] = {};
+  for (int32_t j = 0; j < count; ++j) {
+    const uint32_t* x = a[j]->c;
+    const uint32_t* y = b[j].c;
+    for (int i = 0; i < 128; ++i) {
+      const uint32_t a0 = x[2 * i], a1 = x[2 * i + 1];
+      const uint32_t b0 = y[2 * i], b1 = y[2 * i + 1];
+      sums[2 * i] += a0 * b0 + MulMod(a1, b1) * kGammas[i];
+      sums[2 * i + 1] += a0 * b1 + a1 * b0;
+    }
   }
+  for (int i = 0; i < 256; ++i) out.c[i] = ReduceWide(sums[i]);
 }
 
 void MLKEMCompress(MLKEMPoly& f, int32_t d) {
@@ -208,15 +220,28 @@ void MLKEMSampleCBD(const uint8_t* seed, uint8_t n, int32_t eta, MLKEMPoly& f) {
   input[32] = n;
   uint8_t bytes[64 * 3];
   SHAKE256(bytes, 0, 64 * eta, input, 0, 33);
-  for (int i = 0; i < 256; ++i) {
-    uint32_t x = 0, y = 0;
-    for (int32_t k = 0; k < eta; ++k) {
-      int32_t bx = 2 * i * eta + k;
-      int32_t by = bx + eta;
-      x += (bytes[bx / 8] >> (bx % 8)) & 1;
-      y += (bytes[by / 8] >> (by % 8)) & 1;
+  if (eta == 2) {
+    // Four bytes give eight coefficients: bit pairs summed, then nibble halves subtracted.
+    for (int w = 0; w < 32; ++w) {
+      const uint8_t* b = bytes + 4 * w;
+      const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      const uint32_t t = (word & 0x55555555u) + ((word >> 1) & 0x55555555u);
+      for (int j = 0; j < 8; ++j) {
+        const uint32_t x = (t >> (4 * j)) & 3, y = (t >> (4 * j + 2)) & 3;
+        f.c[8 * w + j] = CondSubQ(x + kMLKEMQ - y);
+      }
     }
-    f.c[i] = CondSubQ(x + kMLKEMQ - y);
+  } else {
+    // eta 3: three bytes give four coefficients.
+    for (int w = 0; w < 64; ++w) {
+      const uint8_t* b = bytes + 3 * w;
+      const uint32_t word = b[0] | (b[1] << 8) | (static_cast<uint32_t>(b[2]) << 16);
+      const uint32_t t = (word & 0x249249u) + ((word >> 1) & 0x249249u) + ((word >> 2) & 0x249249u);
+      for (int j = 0; j < 4; ++j) {
+        const uint32_t x = (t >> (6 * j)) & 7, y = (t >> (6 * j + 3)) & 7;
+        f.c[4 * w + j] = CondSubQ(x + kMLKEMQ - y);
+      }
+    }
   }
 }
 

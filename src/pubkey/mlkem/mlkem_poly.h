@@ -23,8 +23,10 @@ void MLKEMPolyAdd(MLKEMPoly& a, const MLKEMPoly& b);  // a += b
 void MLKEMPolySub(MLKEMPoly& a, const MLKEMPoly& b);  // a -= b
 void MLKEMNTT(MLKEMPoly& f);
 void MLKEMInvNTT(MLKEMPoly& f);
-// acc += a * b in the NTT domain.
-void MLKEMMultiplyAdd(MLKEMPoly& acc, const MLKEMPoly& a, const MLKEMPoly& b);
+// out = sum of a[j] * b[j] for j below count (at most 4), in the NTT domain: the products
+// are summed unreduced and reduced once.
+void MLKEMInnerProduct(MLKEMPoly& out, const MLKEMPoly* const* a, const MLKEMPoly* b,
+                       int32_t count);
 
 void MLKEMCompress(MLKEMPoly& f, int32_t d);
 void MLKEMDecompress(MLKEMPoly& f, int32_t d);
