@@ -1,13 +1,15 @@
 #!/bin/sh
 # Two ffdhe2048 keys made by openssl and the secret `openssl pkeyutl -derive` computes from the
-# first one's private key and the second one's public key. Prints p, the first key's private
-# value, the second key's public value and the secret, in hexadecimal, one a line.
+# first one's private key and the second one's public key, padded to the size of p (without
+# dh_pad openssl drops leading zero bytes). Prints p, the first key's private value, the second
+# key's public value and the secret, in hexadecimal, one a line.
 set -e
 dir=$1
 openssl genpkey -algorithm DH -pkeyopt group:ffdhe2048 -out "$dir/a.pem" 2>/dev/null
 openssl genpkey -algorithm DH -pkeyopt group:ffdhe2048 -out "$dir/b.pem" 2>/dev/null
 openssl pkey -in "$dir/b.pem" -pubout -out "$dir/b.pub" 2>/dev/null
-openssl pkeyutl -derive -inkey "$dir/a.pem" -peerkey "$dir/b.pub" -out "$dir/secret.bin"
+openssl pkeyutl -derive -inkey "$dir/a.pem" -peerkey "$dir/b.pub" -pkeyopt dh_pad:1 \
+  -out "$dir/secret.bin"
 /usr/bin/python3 - "$dir" <<'PY'
 import sys
 from cryptography.hazmat.primitives import serialization
