@@ -17,7 +17,9 @@ bool HasControlByte(const char* text, int32_t length) {
   return false;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool SameNoCase(const char* a, const char* b, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
@@ -72,7 +74,8 @@ int MatchCertAltNames(const char* altNamesText, const char* host) {
   for (int32_t i = 0; i < items.Count(); ++i) {
     const char* item = items.Item(i);
     int32_t length = items.ItemLength(i);
-    if (length >= 4 && SameNoCase(item, "dns:", 4) && MatchName(item + 4, length - 4, host)) return 1;
+    if (length >= 4 && SameNoCase(item, "dns:", 4) && MatchName(item + 4, length - 4, host))
+      return 1;
     if (length >= 3 && SameNoCase(item, "ip:", 3) && !HasControlByte(item, length) &&
         MatchAddress(item + 3, host))
       return 1;

@@ -2,10 +2,10 @@
 // iPAddress and directoryName subtrees, permitted and excluded.
 #include <cstring>
 
-#include "platform/text.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
+#include "platform/text.h"
 
 namespace tavrel {
 
@@ -72,9 +72,11 @@ struct Names {
 
 bool CollectNames(const X509Certificate& certificate, Names& names) {
   if (!certificate.tbs.subjectEncoding.IsEmpty()) {
-    Asn1Element subject(certificate.tbs.subjectEncoding.CStr(), certificate.tbs.subjectEncoding.Length());
+    Asn1Element subject(certificate.tbs.subjectEncoding.CStr(),
+                        certificate.tbs.subjectEncoding.Length());
     if (subject.Parse() == 0 && subject.ChildCount() > 0) {
-      names.dn.Append(certificate.tbs.subjectEncoding.CStr(), certificate.tbs.subjectEncoding.Length());
+      names.dn.Append(certificate.tbs.subjectEncoding.CStr(),
+                      certificate.tbs.subjectEncoding.Length());
     }
   }
   ByteString value;
@@ -149,9 +151,12 @@ bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certifica
   Asn1Element* permitted = nullptr;
   Asn1Element* excluded = nullptr;
   for (Asn1Element* part = constraints.FirstChild(); part; part = part->NextSibling()) {
-    if (part->Tag() == 0xA0) permitted = part;
-    else if (part->Tag() == 0xA1) excluded = part;
-    else return false;
+    if (part->Tag() == 0xA0)
+      permitted = part;
+    else if (part->Tag() == 0xA1)
+      excluded = part;
+    else
+      return false;
   }
   if (!permitted && !excluded) return false;
   Names names;

@@ -11,7 +11,9 @@ namespace tavrel {
 
 namespace {
 
-int Verdict(bool valid) { return valid ? 0 : -1; }
+int Verdict(bool valid) {
+  return valid ? 0 : -1;
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_
       if (!ParseDERSignature(signature, signatureLength, r, s)) return -1;
       // r || s, each half the size of q.
       int32_t qLength = key.dsaParts.q.Length();
-      while (qLength > 0 && key.dsaParts.q.Bytes()[key.dsaParts.q.Length() - qLength] == 0) --qLength;
+      while (qLength > 0 && key.dsaParts.q.Bytes()[key.dsaParts.q.Length() - qLength] == 0)
+        --qLength;
       ByteString fr, fs, joined;
       if (FitBytesToLength(r.Bytes(), r.Length(), qLength, fr) != 0 || fr.Length() != qLength ||
           FitBytesToLength(s.Bytes(), s.Length(), qLength, fs) != 0 || fs.Length() != qLength)
@@ -54,7 +57,8 @@ int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_
       joined.AppendString(fr);
       joined.AppendString(fs);
       bool valid = false;
-      result = engine.Verify(digest.Bytes(), digest.Length(), joined.Bytes(), joined.Length(), valid);
+      result =
+          engine.Verify(digest.Bytes(), digest.Length(), joined.Bytes(), joined.Length(), valid);
       return result ? -1 : Verdict(valid);
     }
     case kKeyEC: {
@@ -92,7 +96,8 @@ int SignWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_t*
       ByteString raw;
       if ((result = engine.Sign(digest.Bytes(), digest.Length(), raw)) != 0) return result;
       int32_t half = raw.Length() / 2;
-      return BuildDERSignature(raw.Bytes(), half, raw.Bytes() + half, raw.Length() - half, signature);
+      return BuildDERSignature(raw.Bytes(), half, raw.Bytes() + half, raw.Length() - half,
+                               signature);
     }
     case kKeyEC: {
       ECEngine engine;
@@ -100,7 +105,8 @@ int SignWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_t*
       ByteString raw;
       if ((result = engine.Sign(digest.Bytes(), digest.Length(), raw)) != 0) return result;
       int32_t half = raw.Length() / 2;
-      return BuildDERSignature(raw.Bytes(), half, raw.Bytes() + half, raw.Length() - half, signature);
+      return BuildDERSignature(raw.Bytes(), half, raw.Bytes() + half, raw.Length() - half,
+                               signature);
     }
     default:
       return 272;

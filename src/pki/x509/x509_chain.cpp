@@ -1,19 +1,20 @@
 // Chain building and the rules that decide whether a certificate may issue another.
 #include <cstring>
 
-#include "platform/text.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
+#include "platform/text.h"
 
 namespace tavrel {
 
 namespace {
 
 constexpr const char* kKnownExtensions[] = {
-    "2.5.29.14", "2.5.29.15", "2.5.29.17", "2.5.29.18", "2.5.29.19", "2.5.29.30", "2.5.29.31",
-    "2.5.29.32", "2.5.29.35", "2.5.29.36", "2.5.29.37", "2.5.29.54", "1.3.6.1.5.5.7.1.1",
+    "2.5.29.14", "2.5.29.15", "2.5.29.17",         "2.5.29.18", "2.5.29.19",
+    "2.5.29.30", "2.5.29.31", "2.5.29.32",         "2.5.29.35", "2.5.29.36",
+    "2.5.29.37", "2.5.29.54", "1.3.6.1.5.5.7.1.1",
 };
 
 struct BasicConstraints {
@@ -96,7 +97,8 @@ bool CertificateAllowsUsage(const X509Certificate& certificate, const char* usag
   for (Asn1Element* oid = list.FirstChild(); oid; oid = oid->NextSibling()) {
     ByteString text;
     if (oid->GetOidAt(0, text) != 0) return false;
-    if (!std::strcmp(text.CStr(), "2.5.29.37.0") || (usageOid && !std::strcmp(text.CStr(), usageOid)))
+    if (!std::strcmp(text.CStr(), "2.5.29.37.0") ||
+        (usageOid && !std::strcmp(text.CStr(), usageOid)))
       return true;
   }
   return false;

@@ -4,13 +4,13 @@
 
 #include "core/codec/hex.h"
 #include "crypto/hash/algorithm_oids.h"
-#include "platform/text.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/asn1/asn1_time.h"
 #include "pki/x509/dn_text.h"
 #include "pki/x509/ip_text.h"
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
+#include "platform/text.h"
 #include "pubkey/ec/ec_curve.h"
 
 namespace tavrel {
@@ -21,7 +21,8 @@ namespace {
 // a NULL there would change the signed bytes.
 bool ParametersAbsentByRule(const char* oid) {
   return std::strncmp(oid, "1.2.840.10045.4.", 16) == 0 || std::strncmp(oid, "1.3.101.", 8) == 0 ||
-         std::strncmp(oid, "2.16.840.1.101.3.4.3.", 21) == 0 || !std::strcmp(oid, "1.2.840.10040.4.3");
+         std::strncmp(oid, "2.16.840.1.101.3.4.3.", 21) == 0 ||
+         !std::strcmp(oid, "1.2.840.10040.4.3");
 }
 
 }  // namespace
@@ -166,7 +167,8 @@ int EncodeCertificate(const X509Certificate& certificate, DERBuffer& out) {
                                                : out.WriteEncoded(certificate.tbsEncoding);
   }
   if (!result) result = EncodeAlgorithmIdentifier(certificate.signatureAlgorithm, out, true);
-  if (!result) result = out.WriteBitString(certificate.signature.CStr(), certificate.signature.Length());
+  if (!result)
+    result = out.WriteBitString(certificate.signature.CStr(), certificate.signature.Length());
   return result ? result : out.EndConstructed();
 }
 
@@ -177,7 +179,8 @@ int EncodeGeneralName(const char* text, DERBuffer& out) {
   static constexpr struct {
     const char* prefix;
     uint8_t tag;
-  } kPrefixes[] = {{"email:", 1}, {"dns:", 2}, {"dirname:", 4}, {"uri:", 6}, {"rid:", 8}, {"ip:", 7}};
+  } kPrefixes[] = {{"email:", 1}, {"dns:", 2}, {"dirname:", 4},
+                   {"uri:", 6},   {"rid:", 8}, {"ip:", 7}};
   for (const auto& p : kPrefixes) {
     int32_t n = static_cast<int32_t>(std::strlen(p.prefix));
     if (!name.StartsWith(p.prefix)) continue;
@@ -185,7 +188,8 @@ int EncodeGeneralName(const char* text, DERBuffer& out) {
     if (p.tag == 7) {
       uint8_t bytes[16];
       if (ParseIPv4Text(rest, bytes)) return out.WriteString(bytes, 4, 0x87);
-      if (std::strchr(rest, ':') && ParseIPv6Text(rest, bytes)) return out.WriteString(bytes, 16, 0x87);
+      if (std::strchr(rest, ':') && ParseIPv6Text(rest, bytes))
+        return out.WriteString(bytes, 16, 0x87);
       return -1;
     }
     return out.WriteString(rest, name.Length() - n, static_cast<uint8_t>(0x80 | p.tag));
@@ -209,7 +213,8 @@ int EncodeExtendedCertificate(const ExtendedCertificate& certificate, DERBuffer&
   int result = out.BeginConstructed(0xA0);
   if (!result) result = EncodeExtendedCertificateInfo(certificate, out);
   if (!result) result = EncodeAlgorithmIdentifier(certificate.signatureAlgorithm, out, true);
-  if (!result) result = out.WriteBitString(certificate.signature.CStr(), certificate.signature.Length());
+  if (!result)
+    result = out.WriteBitString(certificate.signature.CStr(), certificate.signature.Length());
   return result ? result : out.EndConstructed();
 }
 
@@ -250,11 +255,16 @@ const char* ECSignatureOid(int32_t curveId) {
 
 const char* SignatureOidFor(const KeyHolder& key, const char* hashName) {
   switch (key.keyType) {
-    case kKeyRSA: return RSASignatureOid(hashName);
-    case kKeyDSA: return "1.2.840.10040.4.3";
-    case kKeyEC: return ECSignatureOid(key.ecParts.curveId);
-    case kKeyEdDSA: return CurveOidFromId(key.edParts.curveId);
-    default: return "";
+    case kKeyRSA:
+      return RSASignatureOid(hashName);
+    case kKeyDSA:
+      return "1.2.840.10040.4.3";
+    case kKeyEC:
+      return ECSignatureOid(key.ecParts.curveId);
+    case kKeyEdDSA:
+      return CurveOidFromId(key.edParts.curveId);
+    default:
+      return "";
   }
 }
 
@@ -285,7 +295,8 @@ int CreateCertificate(const KeyHolder& subjectKey, const char* subjectText, cons
   if (!result) result = EncodeSubjectPublicKeyInfo(subjectKey, keyInfo);
   if (!result) result = DecodeSubjectPublicKeyInfo(keyInfo.CStr(), keyInfo.Length(), tbs.keyInfo);
   if (!result) result = tbs.signature.oid.AssignCStr(oid);
-  if (!result && extensions && extensions->Count() > 0) result = CopyExtensionList(*extensions, tbs.extensions);
+  if (!result && extensions && extensions->Count() > 0)
+    result = CopyExtensionList(*extensions, tbs.extensions);
   DERBuffer tbsDer;
   if (!result) result = EncodeTBSCertificate(tbs, tbsDer);
   if (!result) result = out.signatureAlgorithm.oid.AssignCStr(oid);

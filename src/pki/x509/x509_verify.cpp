@@ -4,12 +4,12 @@
 
 #include "core/codec/date_time.h"
 #include "crypto/hash/algorithm_oids.h"
-#include "platform/text.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/x509/oid_names.h"
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
+#include "platform/text.h"
 #include "pubkey/ec/ec_curve.h"
 
 namespace tavrel {
@@ -31,9 +31,11 @@ bool IsPSS(const AlgorithmIdentifier& algorithm) {
 bool AlgorithmFitsKey(const char* oid, const KeyHolder& key) {
   switch (key.keyType) {
     case kKeyRSA:
-      return std::strncmp(oid, "1.2.840.113549.1.1.", 19) == 0 || !std::strcmp(oid, "1.3.14.3.2.29");
+      return std::strncmp(oid, "1.2.840.113549.1.1.", 19) == 0 ||
+             !std::strcmp(oid, "1.3.14.3.2.29");
     case kKeyDSA:
-      return !std::strcmp(oid, "1.2.840.10040.4.3") || !std::strcmp(oid, "2.16.840.1.101.3.4.3.1") ||
+      return !std::strcmp(oid, "1.2.840.10040.4.3") ||
+             !std::strcmp(oid, "2.16.840.1.101.3.4.3.1") ||
              !std::strcmp(oid, "2.16.840.1.101.3.4.3.2");
     case kKeyEC:
       return std::strncmp(oid, "1.2.840.10045.4.", 16) == 0;
@@ -56,11 +58,12 @@ int VerifySignatureWithKey(const KeyHolder& key, const uint8_t* signature, int32
       bool pss = algorithm.pss != nullptr;
       if (pss) hashName = HashNameFromSignatureOID(algorithm.pss->hash.oid.CStr());
       int32_t salt = pss ? static_cast<int32_t>(algorithm.pss->saltLength) : 0;
-      return VerifyWithKeyEngine(key, hashName, data, dataLength, signature, signatureLength, pss, salt);
+      return VerifyWithKeyEngine(key, hashName, data, dataLength, signature, signatureLength, pss,
+                                 salt);
     }
     case kKeyDSA:
-      return VerifyWithKeyEngine(key, DSAHashName(oid), data, dataLength, signature, signatureLength,
-                                 false, 0);
+      return VerifyWithKeyEngine(key, DSAHashName(oid), data, dataLength, signature,
+                                 signatureLength, false, 0);
     case kKeyEC:
       return VerifyWithKeyEngine(key, HashNameFromSignatureOID(oid), data, dataLength, signature,
                                  signatureLength, false, 0);
