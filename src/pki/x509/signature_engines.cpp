@@ -15,6 +15,15 @@ int Verdict(bool valid) {
   return valid ? 0 : -1;
 }
 
+// DER only: the INTEGERs of the SEQUENCE written minimally must give the same bytes.
+bool IsCanonicalDERSignature(const uint8_t* signature, int32_t length, ByteString& r,
+                             ByteString& s) {
+  ByteString canonical;
+  return ParseDERSignature(signature, length, r, s) &&
+         BuildDERSignature(r.Bytes(), r.Length(), s.Bytes(), s.Length(), canonical) == 0 &&
+         canonical.EqualsBytes(signature, length);
+}
+
 }  // namespace
 
 int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_t* data,
@@ -45,7 +54,7 @@ int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_
       DSAEngine engine;
       if ((result = engine.SetKey(key.dsaParts)) != 0) return result;
       ByteString r, s;
-      if (!ParseDERSignature(signature, signatureLength, r, s)) return -1;
+      if (!IsCanonicalDERSignature(signature, signatureLength, r, s)) return -1;
       // r || s, each half the size of q.
       int32_t qLength = key.dsaParts.q.Length();
       while (qLength > 0 && key.dsaParts.q.Bytes()[key.dsaParts.q.Length() - qLength] == 0)
@@ -62,6 +71,8 @@ int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_
       return result ? -1 : Verdict(valid);
     }
     case kKeyEC: {
+      ByteString r, s;
+      if (!IsCanonicalDERSignature(signature, signatureLength, r, s)) return -1;
       ECEngine engine;
       if ((result = engine.SetKey(key.ecParts)) != 0) return result;
       int32_t valid = 0;
