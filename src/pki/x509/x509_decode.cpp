@@ -256,6 +256,7 @@ int DecodeTBSCertificate(const void* der, int32_t length, TBSCertificate& out) {
   if ((result = out.issuerEncoding.AssignString(*issuer)) != 0) return result;
   if ((result = NameToText(issuer->CStr(), issuer->Length(), out.issuerText)) != 0) return result;
 
+  if ((result = out.validityEncoding.AssignString(*validity)) != 0) return result;
   if ((result = validity->Parse()) != 0) return result;
   if (validity->ChildCount() < 2) return kAsn1NotFound;
   if ((result = ReadTime(*validity->GetChild(0), out.notBefore)) != 0) return result;
@@ -271,10 +272,13 @@ int DecodeTBSCertificate(const void* der, int32_t length, TBSCertificate& out) {
 
   out.rawExtensions.Clear();
   out.extensions.Clear();
+  out.uniqueIdentifiers.Clear();
   for (Asn1Element* child = keyInfo->NextSibling(); child; child = child->NextSibling()) {
-    if (child->Tag() == 0x81 || child->Tag() == 0x82 || child->Tag() == 0xA1 ||
-        child->Tag() == 0xA2)
+    uint8_t tag = child->Tag();
+    if (tag == 0x81 || tag == 0x82 || tag == 0xA1 || tag == 0xA2) {
+      if ((result = out.uniqueIdentifiers.AppendString(*child)) != 0) return result;
       continue;
+    }
     if (child->Tag() != 0xA3) break;
     ByteString content;
     if ((result = child->GetContent(content)) != 0) return result;

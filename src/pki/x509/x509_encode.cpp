@@ -4,6 +4,7 @@
 
 #include "core/codec/hex.h"
 #include "crypto/hash/algorithm_oids.h"
+#include "pki/asn1/asn1_element.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/asn1/asn1_time.h"
 #include "pki/x509/dn_text.h"
@@ -118,6 +119,34 @@ int EncodeSubjectPublicKeyInfo(const KeyHolder& key, DERBuffer& out) {
   return result ? result : out.EndConstructed();
 }
 
+namespace {
+
+int EncodeValidity(const TBSCertificate& tbs, DERBuffer& out) {
+  int result = out.BeginConstructed(kTagSequence);
+  if (!result) result = EncodeASN1Time(tbs.notBefore.CStr(), out);
+  if (!result) result = EncodeASN1Time(tbs.notAfter.CStr(), out);
+  return result ? result : out.EndConstructed();
+}
+
+// The decoded Validity element still says what the two texts say.
+bool ValidityStillCurrent(const TBSCertificate& tbs) {
+  if (tbs.validityEncoding.IsEmpty()) return false;
+  Asn1Element validity(tbs.validityEncoding.CStr(), tbs.validityEncoding.Length());
+  if (validity.Parse() != 0 || validity.ChildCount() != 2) return false;
+  TextString texts[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    ByteString content, text;
+    uint8_t tag = 0;
+    if (validity.GetChild(i)->GetElement(0, content, &tag) != 0 ||
+        DecodeASN1Time(tag, content.CStr(), content.Length(), text) != 0 ||
+        FormatASN1TimeText(text.CStr(), "yyyyMMddHHmmss", texts[i], false) != 0)
+      return false;
+  }
+  return texts[0].Equals(tbs.notBefore) && texts[1].Equals(tbs.notAfter);
+}
+
+}  // namespace
+
 int EncodeTBSCertificate(const TBSCertificate& tbs, DERBuffer& out) {
   int result = out.BeginConstructed(kTagSequence);
   if (!result && tbs.version != 0) {
@@ -134,15 +163,20 @@ int EncodeTBSCertificate(const TBSCertificate& tbs, DERBuffer& out) {
       if (!result) result = out.WriteIntegerBytes(serial.CStr(), serial.Length());
     }
   }
-  if (!result) result = EncodeAlgorithmIdentifier(tbs.signature, out, true);
+  // A decoded record (it keeps its serial element) writes its identifier as it was signed: an
+  // absent parameters element stays absent.
+  bool decoded = !tbs.serialElement.IsEmpty();
+  if (!result)
+    result = EncodeAlgorithmIdentifier(tbs.signature, out,
+                                       !decoded || !tbs.signature.parameters.IsEmpty());
   if (!result) {
     result = tbs.issuerEncoding.IsEmpty() ? TextToName(tbs.issuerText.CStr(), out)
                                           : out.WriteEncoded(tbs.issuerEncoding);
   }
-  if (!result) result = out.BeginConstructed(kTagSequence);
-  if (!result) result = EncodeASN1Time(tbs.notBefore.CStr(), out);
-  if (!result) result = EncodeASN1Time(tbs.notAfter.CStr(), out);
-  if (!result) result = out.EndConstructed();
+  if (!result) {
+    result = ValidityStillCurrent(tbs) ? out.WriteEncoded(tbs.validityEncoding)
+                                       : EncodeValidity(tbs, out);
+  }
   if (!result) {
     result = tbs.subjectEncoding.IsEmpty() ? TextToName(tbs.subjectText.CStr(), out)
                                            : out.WriteEncoded(tbs.subjectEncoding);
@@ -151,9 +185,18 @@ int EncodeTBSCertificate(const TBSCertificate& tbs, DERBuffer& out) {
     result = tbs.keyInfoEncoding.IsEmpty() ? EncodeSubjectPublicKeyInfo(tbs.keyInfo.key, out)
                                            : out.WriteEncoded(tbs.keyInfoEncoding);
   }
+  if (!result && !tbs.uniqueIdentifiers.IsEmpty()) result = out.WriteEncoded(tbs.uniqueIdentifiers);
   if (!result && tbs.extensions.Count() > 0) {
     result = out.BeginConstructed(0xA3);
-    if (!result) result = EncodeExtensionList(tbs.extensions, out);
+    if (!result && decoded && tbs.rawExtensions.Count() == tbs.extensions.Count()) {
+      // The extensions as they were signed (an explicit FALSE stays, for one).
+      result = out.BeginConstructed(kTagSequence);
+      for (int32_t i = 0; i < tbs.rawExtensions.Count() && !result; ++i)
+        result = out.Append(tbs.rawExtensions.Item(i), tbs.rawExtensions.ItemLength(i));
+      if (!result) result = out.EndConstructed();
+    } else if (!result) {
+      result = EncodeExtensionList(tbs.extensions, out);
+    }
     if (!result) result = out.EndConstructed();
   }
   return result ? result : out.EndConstructed();
@@ -166,7 +209,10 @@ int EncodeCertificate(const X509Certificate& certificate, DERBuffer& out) {
     result = certificate.tbsEncoding.IsEmpty() ? EncodeTBSCertificate(certificate.tbs, out)
                                                : out.WriteEncoded(certificate.tbsEncoding);
   }
-  if (!result) result = EncodeAlgorithmIdentifier(certificate.signatureAlgorithm, out, true);
+  bool decoded = !certificate.tbs.serialElement.IsEmpty();
+  const AlgorithmIdentifier& algorithm = certificate.signatureAlgorithm;
+  if (!result)
+    result = EncodeAlgorithmIdentifier(algorithm, out, !decoded || !algorithm.parameters.IsEmpty());
   if (!result)
     result = out.WriteBitString(certificate.signature.CStr(), certificate.signature.Length());
   return result ? result : out.EndConstructed();

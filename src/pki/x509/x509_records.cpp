@@ -73,6 +73,8 @@ void TBSCertificate::Clear() {
   keyInfo.key.Copy(empty);
   rawExtensions.Clear();
   extensions.Clear();
+  validityEncoding.Clear();
+  uniqueIdentifiers.Clear();
 }
 
 int TBSCertificate::Copy(const TBSCertificate& other) {
@@ -90,6 +92,8 @@ int TBSCertificate::Copy(const TBSCertificate& other) {
   if (!result) result = keyInfo.Copy(other.keyInfo);
   if (!result) result = rawExtensions.Assign(other.rawExtensions);
   if (!result) result = CopyExtensionList(other.extensions, extensions);
+  if (!result) result = validityEncoding.AssignString(other.validityEncoding);
+  if (!result) result = uniqueIdentifiers.AssignString(other.uniqueIdentifiers);
   return result;
 }
 

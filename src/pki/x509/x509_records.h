@@ -91,6 +91,10 @@ class TBSCertificate {
   SubjectPublicKeyInfo keyInfo;
   StringList rawExtensions;
   ExtensionList extensions;
+  // As decoded, so that the fields encode to the signed bytes: the Validity element (used while
+  // the two texts still say what it says) and the [1]/[2] unique identifiers.
+  ByteString validityEncoding;
+  ByteString uniqueIdentifiers;
 };
 
 class X509Certificate {
