@@ -58,7 +58,8 @@ int DERBuffer::EndConstructed(bool indefinite) {
   if (!end) return kAsn1WriteFailed;
   int32_t extra = static_cast<int32_t>(end - lengthBytes) - 1;
   // The placeholder byte becomes the first length octet; the others are inserted after it.
-  int result = Splice(start + 2, 0, lengthBytes + 1, extra);
+  ByteString inserted(lengthBytes + 1, extra);
+  int result = Splice(start + 2, 0, inserted.CStr(), inserted.Length());
   if (result) return result;
   Data()[start + 1] = static_cast<char>(lengthBytes[0]);
   return openElements_.SetLength(depth - 4);
@@ -196,7 +197,9 @@ int DERBuffer::WrapAs(uint8_t tag) {
   int32_t room = sizeof header;
   uint8_t* end = WriteDERHeader(header, room, tag, Length());
   if (!end) return kAsn1WriteFailed;
-  return Splice(0, 0, header, static_cast<int32_t>(end - header));
+  // Through a byte string: g++ cannot see that Splice copies only the header's bytes.
+  ByteString head(header, static_cast<int32_t>(end - header));
+  return Splice(0, 0, head.CStr(), head.Length());
 }
 
 // ---------------------------------------------------------------- readers

@@ -159,6 +159,10 @@ bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certifica
       return false;
   }
   if (!permitted && !excluded) return false;
+  // A subtrees element must name at least one subtree.
+  for (Asn1Element* part : {permitted, excluded}) {
+    if (part && (part->Parse() != 0 || part->ChildCount() == 0)) return false;
+  }
   Names names;
   if (!CollectNames(certificate, names)) return false;
   return CheckKind(permitted, excluded, 2, names.dns, DNSWithin) &&

@@ -11,10 +11,11 @@ namespace tavrel {
 
 namespace {
 
+// The extensions understood when marked critical. Key identifiers and the authority
+// information access must never be critical, so a critical one counts as unknown.
 constexpr const char* kKnownExtensions[] = {
-    "2.5.29.14", "2.5.29.15", "2.5.29.17",         "2.5.29.18", "2.5.29.19",
-    "2.5.29.30", "2.5.29.31", "2.5.29.32",         "2.5.29.35", "2.5.29.36",
-    "2.5.29.37", "2.5.29.54", "1.3.6.1.5.5.7.1.1",
+    "2.5.29.15", "2.5.29.17", "2.5.29.18", "2.5.29.19", "2.5.29.30",
+    "2.5.29.31", "2.5.29.32", "2.5.29.36", "2.5.29.37", "2.5.29.54",
 };
 
 struct BasicConstraints {
@@ -61,6 +62,23 @@ bool IsSelfIssued(const X509Certificate& certificate) {
   return certificate.tbs.issuerText.Equals(certificate.tbs.subjectText);
 }
 
+bool IsSelfSigned(const X509Certificate& certificate) {
+  return IsSelfIssued(certificate) && VerifyCertificateSignature(certificate, certificate) == 0;
+}
+
+bool IsCritical(const X509Certificate& certificate, const char* oid) {
+  for (int32_t i = 0; i < certificate.tbs.extensions.Count(); ++i) {
+    const X509Extension* e = certificate.tbs.extensions.GetAt(i);
+    if (e && !std::strcmp(e->oid.CStr(), oid)) return e->critical != 0;
+  }
+  return false;
+}
+
+bool HasEmptyName(const ByteString& encoding) {
+  Asn1Element name(encoding.CStr(), encoding.Length());
+  return name.Parse() != 0 || name.ChildCount() == 0;
+}
+
 bool InChain(const CertificateChain& chain, const X509Certificate* certificate) {
   for (int32_t i = 0; i < chain.Count(); ++i) {
     const X509Certificate* c = chain.GetAt(i);
@@ -104,8 +122,24 @@ bool CertificateAllowsUsage(const X509Certificate& certificate, const char* usag
   return false;
 }
 
+bool HasDuplicateExtensions(const X509Certificate& certificate) {
+  const ExtensionList& list = certificate.tbs.extensions;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    for (int32_t k = i + 1; k < list.Count(); ++k) {
+      if (list.GetAt(i) && list.GetAt(k) && list.GetAt(i)->oid.Equals(list.GetAt(k)->oid))
+        return true;
+    }
+  }
+  return false;
+}
+
 bool MayIssue(const X509Certificate& issuer, int32_t below) {
-  if (HasUnknownCriticalExtension(issuer)) return false;
+  if (HasUnknownCriticalExtension(issuer) || HasDuplicateExtensions(issuer)) return false;
+  // RFC 5280 (4.1.2.4, 4.1.2.6): a CA names itself and its issuer.
+  if (HasEmptyName(issuer.tbs.subjectEncoding) || HasEmptyName(issuer.tbs.issuerEncoding))
+    return false;
+  // Name constraints must be critical (RFC 5280, 4.2.1.10).
+  if (HasExtension(issuer, "2.5.29.30") && !IsCritical(issuer, "2.5.29.30")) return false;
   BasicConstraints constraints;
   if (!ReadBasicConstraints(issuer, constraints)) return false;
   if (!constraints.present) {
@@ -139,7 +173,9 @@ int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateCha
       if (!MayIssue(*candidate, intermediates)) continue;
       bool constrained = true;
       for (int32_t k = 0; k < chain.Count() && constrained; ++k) {
-        constrained = SatisfiesNameConstraints(*candidate, *chain.GetAt(k));
+        // Self-issued intermediates lie outside the constraints (RFC 5280, 6.1.3 (b)).
+        const X509Certificate& below = *chain.GetAt(k);
+        constrained = (k > 0 && IsSelfIssued(below)) || SatisfiesNameConstraints(*candidate, below);
       }
       if (!constrained) continue;
       if (VerifyCertificateSignature(*current, *candidate) != 0) continue;
@@ -147,8 +183,9 @@ int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateCha
     }
     if (!found) break;
     if ((result = AppendPointer(chain, found)) != 0) return result;
-    if (IsSelfIssued(*found)) break;
-    ++intermediates;
+    if (IsSelfSigned(*found)) break;
+    // Self-issued intermediates (a CA's key rollover) do not count against path lengths.
+    if (!IsSelfIssued(*found)) ++intermediates;
     current = found;
   }
   return 0;

@@ -38,7 +38,8 @@ int VerifyCertificateSignatureDER(const ByteString& certificate, const ByteStrin
 
 // The end certificate and the issuers found in the pool, each one allowed to issue the one
 // below it (basic constraints, key usage, path length, name constraints, no unknown critical
-// extension). Stops at a self-issued certificate or one already in the chain.
+// extension). Stops at a self-signed certificate, or when the issuer found is already in the
+// chain.
 int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateChain& chain);
 // Whether issuer may sign certificates with `below` intermediate certificates under it.
 bool MayIssue(const X509Certificate& issuer, int32_t below);
@@ -46,6 +47,7 @@ bool MayIssue(const X509Certificate& issuer, int32_t below);
 // constraints (no constraints: true).
 bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certificate& certificate);
 bool HasUnknownCriticalExtension(const X509Certificate& certificate);
+bool HasDuplicateExtensions(const X509Certificate& certificate);
 // Extended key usage: absent, anyExtendedKeyUsage or the OID listed.
 bool CertificateAllowsUsage(const X509Certificate& certificate, const char* usageOid);
 
