@@ -88,8 +88,8 @@ class X509OpenSSL : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new PeerDir("x509-openssl");
-    std::ofstream(dir_->Host("x.cnf")) << kConfig;
-    std::ofstream(dir_->Host("gen.sh")) << kScript;
+    std::ofstream(dir_->Host("x.cnf"), std::ios::binary) << kConfig;
+    std::ofstream(dir_->Host("gen.sh"), std::ios::binary) << kScript;
     generated_ = RunPeerCommand("cd " + dir_->unix + " && sh gen.sh") == 0;
   }
   static void TearDownTestSuite() {
@@ -310,8 +310,8 @@ TEST_F(X509OpenSSL, ReEncodesByteForByteAlsoFromFields) {
 }
 
 TEST_F(X509OpenSSL, SignaturesVerifyAndChainsBuild) {
-  for (const std::string& name : {"rsa", "pss", "ecP-256", "ecP-384", "ecP-521", "ecx", "ed25519",
-                                  "ed448", "dsa", "v1", "root"}) {
+  for (const std::string name : {"rsa", "pss", "ecP-256", "ecP-384", "ecP-521", "ecx", "ed25519",
+                                 "ed448", "dsa", "v1", "root"}) {
     SCOPED_TRACE(name);
     X509Certificate cert;
     Load(name, cert);

@@ -52,14 +52,14 @@ int DERBuffer::EndConstructed(bool indefinite) {
     Data()[start + 1] = static_cast<char>(contentLength);
     return openElements_.SetLength(depth - 4);
   }
-  uint8_t lengthBytes[6];
-  int32_t room = sizeof lengthBytes;
+  // Wider than needed: g++ -O3 otherwise warns about copies it cannot bound.
+  uint8_t lengthBytes[128];
+  int32_t room = 6;
   uint8_t* end = WriteDERLength(lengthBytes, room, contentLength);
   if (!end) return kAsn1WriteFailed;
   int32_t extra = static_cast<int32_t>(end - lengthBytes) - 1;
   // The placeholder byte becomes the first length octet; the others are inserted after it.
-  ByteString inserted(lengthBytes + 1, extra);
-  int result = Splice(start + 2, 0, inserted.CStr(), inserted.Length());
+  int result = Splice(start + 2, 0, lengthBytes + 1, extra);
   if (result) return result;
   Data()[start + 1] = static_cast<char>(lengthBytes[0]);
   return openElements_.SetLength(depth - 4);
@@ -193,13 +193,11 @@ int DERBuffer::WriteEmpty(uint8_t tag) {
 }
 
 int DERBuffer::WrapAs(uint8_t tag) {
-  uint8_t header[6];
-  int32_t room = sizeof header;
+  uint8_t header[128];  // wider than needed, as in EndConstructed
+  int32_t room = 6;
   uint8_t* end = WriteDERHeader(header, room, tag, Length());
   if (!end) return kAsn1WriteFailed;
-  // Through a byte string: g++ cannot see that Splice copies only the header's bytes.
-  ByteString head(header, static_cast<int32_t>(end - header));
-  return Splice(0, 0, head.CStr(), head.Length());
+  return Splice(0, 0, header, static_cast<int32_t>(end - header));
 }
 
 // ---------------------------------------------------------------- readers
