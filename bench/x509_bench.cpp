@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_compare.h"
+#include "bench_compare.h"
 #include "pki/formats/pem.h"
 #include "pki/x509/x509_decode.h"
 
