@@ -54,6 +54,8 @@ openssl req -x509 -key rsa.key -out pss.pem -subj "/CN=pss" -days 30 -config x.c
 for c in P-256 P-384 P-521; do openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:$c -nodes -keyout ec$c.key -out ec$c.pem -subj "/CN=$c" -days 30 -config x.cnf 2>/dev/null; done
 openssl ecparam -name prime256v1 -param_enc explicit -genkey -noout -out ecx.key
 openssl req -x509 -key ecx.key -out ecx.pem -subj "/CN=explicit" -days 30 -config x.cnf 2>/dev/null
+openssl ecparam -name brainpoolP256r1 -param_enc explicit -genkey -noout -out bpx.key
+openssl req -x509 -key bpx.key -out bpx.pem -subj "/CN=brainpool" -days 30 -config x.cnf 2>/dev/null
 for c in ed25519 ed448; do openssl req -x509 -newkey $c -nodes -keyout $c.key -out $c.pem -subj "/CN=$c" -days 30 -config x.cnf 2>/dev/null; done
 openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -out dsap.pem 2>/dev/null
 openssl genpkey -paramfile dsap.pem -out dsa.key 2>/dev/null
@@ -276,6 +278,11 @@ TEST_F(X509OpenSSL, EveryKindOfExtensionReads) {
   Load("ecx", ecx);
   EXPECT_EQ(ecx.tbs.keyInfo.key.keyType, kKeyEC);
   EXPECT_EQ(ecx.tbs.keyInfo.key.ecParts.curveId, 0);
+  // Explicit parameters of a curve outside the supported set.
+  std::string brainpool = Der("bpx");
+  ASSERT_FALSE(brainpool.empty());
+  X509Certificate bpx;
+  EXPECT_EQ(DecodeCertificate(brainpool.data(), static_cast<int32_t>(brainpool.size()), bpx), 446);
   X509Certificate pss;
   Load("pss", pss);
   ASSERT_NE(pss.signatureAlgorithm.pss, nullptr);
