@@ -10,7 +10,7 @@
 namespace tavrel {
 namespace {
 
-TEST(PEM, WriterLinesAndEmptyData) {
+TEST(PEMArmour, WriterLinesAndEmptyData) {
   std::string data(48, 'x');
   ByteString out;
   ASSERT_EQ(PEMWriter::Write(out, "CERTIFICATE", data.data(), 48), 0);
@@ -29,7 +29,7 @@ TEST(PEM, WriterLinesAndEmptyData) {
   EXPECT_STREQ(kept.CStr(), "-----BEGIN K-----\r\nYWI=\r\n-----END K-----\r\n");
 }
 
-TEST(PEM, ReaderBlocksHeadersAndErrors) {
+TEST(PEMArmour, ReaderBlocksHeadersAndErrors) {
   const char* text =
       "comment\n-----BEGIN CERTIFICATE-----\nYWJj\n-----END CERTIFICATE-----\r\n"
       "between\r\n-----BEGIN RSA PRIVATE KEY-----\r\nProc-Type: 4,ENCRYPTED\r\n"
@@ -78,7 +78,7 @@ TEST(PEM, ReaderBlocksHeadersAndErrors) {
   }
 }
 
-TEST(PEM, LooksLikeBase64) {
+TEST(PEMArmour, LooksLikeBase64) {
   EXPECT_TRUE(LooksLikeBase64("YWJj\r\nZA==", -1));
   EXPECT_TRUE(LooksLikeBase64("  YWJjZGVm  ", -1));
   EXPECT_FALSE(LooksLikeBase64("YWJjZGU=", 7));
@@ -88,7 +88,7 @@ TEST(PEM, LooksLikeBase64) {
   EXPECT_FALSE(LooksLikeBase64("\x30\x82\x01\x00", 4));
 }
 
-TEST(PEM, DecodePEMFindsLabelsAndRefusesUnknownCiphers) {
+TEST(PEMArmour, DecodePEMFindsLabelsAndRefusesUnknownCiphers) {
   ByteString out, error;
   const char* ec = "-----BEGIN EC PRIVATE KEY-----\nYWJj\n-----END EC PRIVATE KEY-----\n";
   ASSERT_EQ(DecodePEM(ec, "PRIVATE KEY", out, nullptr), 0);
@@ -116,7 +116,7 @@ TEST(PEM, DecodePEMFindsLabelsAndRefusesUnknownCiphers) {
   EXPECT_STREQ(certs.Item(1), "-----BEGIN CERTIFICATE-----\nZGVm\n-----END CERTIFICATE-----\n");
 }
 
-TEST(PEM, PyCaTraditionalEncryptedKeyDecrypts) {
+TEST(PEMArmour, PyCaTraditionalEncryptedKeyDecrypts) {
   std::string enc, plain;
   ASSERT_TRUE(test::ReadFile(
       test::VectorPath(
