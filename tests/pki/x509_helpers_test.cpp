@@ -42,7 +42,9 @@ TEST(X509Helpers, TimeTextsWithZonesAndFractions) {
     bool zone = false;
     EXPECT_EQ(FormatASN1TimeText(c.text, "yyyyMMddHHmmss.fff", out, false, &zone), c.result)
         << c.text;
-    if (c.result == 0) EXPECT_STREQ(out.CStr(), c.formatted) << c.text;
+    if (c.result == 0) {
+      EXPECT_STREQ(out.CStr(), c.formatted) << c.text;
+    }
   }
 }
 
@@ -63,7 +65,9 @@ TEST(X509Helpers, GeneralNamesEncodeAndRead) {
   for (const Case& c : cases) {
     DERBuffer out;
     EXPECT_EQ(EncodeGeneralName(c.text, out), c.result) << c.text;
-    if (c.result == 0) EXPECT_EQ(Hex(out), c.der) << c.text;
+    if (c.result == 0) {
+      EXPECT_EQ(Hex(out), c.der) << c.text;
+    }
   }
   DERBuffer names;
   names.BeginConstructed(0x30);
