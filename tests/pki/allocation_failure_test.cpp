@@ -48,7 +48,9 @@ TEST(PkiAllocationFailure, DecodersGiveCodesAndLeakNothing) {
       rc = EncodeCertificate(cert, again);
     }
     // A success is the whole certificate.
-    if (!rc) EXPECT_EQ(std::string(again.CStr(), again.Length()), bytes);
+    if (!rc) {
+      EXPECT_EQ(std::string(again.CStr(), again.Length()), bytes);
+    }
     return rc;
   });
   EachAllocationFails([&] {
