@@ -31,6 +31,12 @@ class ECEngine {
   // valid is 1 when the signature (r || s or DER) is valid for the hash.
   virtual int Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
                      int32_t signatureLength, int32_t& valid);
+  // Agreement with the peer, then the derivation method's KDF over prepend || Z || append
+  // (ec_derivation.h lists the methods; for method 12 prepend is the label and append the
+  // 64-byte seed).
+  virtual int DeriveKey(ECKeyParts& peer, int32_t method, const uint8_t* prepend,
+                        int32_t prependLength, const uint8_t* append, int32_t appendLength,
+                        const uint8_t* hmacKey, int32_t hmacKeyLength, ByteString& output);
   // A new key on the engine key's curve unless it already has a public part (1410 when that
   // fails), then copied out with or without the private parts.
   virtual int GenerateKey(bool includePrivate, ECKeyParts& out);
