@@ -99,6 +99,9 @@ class ECKeyParts : public KeyParts {
   // Decodes a SEC 1 point into x and y with the key's curve; 1401 without a curve or for an
   // encoding that is not accepted (x and y then stay as they were).
   int SetPublicPoint(const uint8_t* bytes, int32_t length);
+  // A CNG ECC key blob (magic, key length, X, Y and for a private blob d) on P-256, P-384 or
+  // P-521 by its coordinate size; 1409 for any other size.
+  int FromCNGBlob(const ByteString& blob);
   // Q = d G into x and y at the curve's coordinate size; 0x81000 without d, 1401 without a
   // usable curve.
   int DeriveWeierstrassPublic();
