@@ -6,6 +6,7 @@
 #include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/ec_engine.h"
 #include "pubkey/ec/ec_point.h"
+#include "pubkey/ec/ec_secret_scalar.h"
 #include "pubkey/edwards/x25519.h"
 #include "pubkey/edwards/x448.h"
 
@@ -70,19 +71,16 @@ int ECDHCompute(const ByteString& d, ECKeyParts& peer, ByteString& x, ByteString
   if (int e = EcpIsOnCurve(q.x, q.y, a, b, p, curve->reductionId, onCurve)) return e;
   if (!onCurve) return kResultECInvalidCurve;
   // The own scalar over n's whole word width, whatever its value.
-  int32_t skip = 0;
-  while (skip < d.Length() && d.Bytes()[skip] == 0) ++skip;
-  if (d.Length() - skip > 4 * n.count) return kResultECInvalidCurve;
-  if (int e = FixedBigInteger::FromBytes(d.Bytes() + skip, d.Length() - skip, k)) return e;
-  k.count = n.count;
+  if (int e = LoadSecretScalar(d.Bytes(), d.Length(), 4 * n.count, n.count, k)) return e;
   const int code = EcpMultiplySecret(q, p, a, b, k, curve->reductionId, r);
   std::memset(k.words, 0, sizeof(k.words));
   if (code) return code;
+  TAVREL_DECLASSIFY(&r.x.count, sizeof r.x.count);  // only whether the product is infinity
   if (r.IsInfinity()) return kResultECInvalidCurve;
   const int32_t size = (curve->BitSize() + 7) / 8;
   ByteString rx, ry;
-  if (int e = r.x.ToFixedBytes(size, rx)) return e;
-  if (int e = r.y.ToFixedBytes(size, ry)) return e;
+  if (int e = SecretToFixedBytes(r.x, size, rx)) return e;
+  if (int e = SecretToFixedBytes(r.y, size, ry)) return e;
   if (int e = x.AssignString(rx)) return e;
   return y.AssignString(ry);
 }

@@ -7,6 +7,7 @@
 #include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/ec_key_generation.h"
 #include "pubkey/ec/ec_point.h"
+#include "pubkey/ec/ec_secret_scalar.h"
 #include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/ec/ecdsa_nonce.h"
 #include "pubkey/ec/prime_field.h"
@@ -65,11 +66,9 @@ int HashToInteger(const uint8_t* hash, int32_t hashLength, const CurveNumbers& c
 // A number of at most n's byte length, reduced below n, with n's word count; 1401 when it has
 // more significant bytes than n.
 int LoadScalar(const ByteString& bytes, const Fe& n, int32_t nBytes, Fe& out) {
-  int32_t skip = 0;
-  while (skip < bytes.Length() && bytes.Bytes()[skip] == 0) ++skip;
-  if (bytes.Length() - skip > nBytes) return kResultECInvalidCurve;
-  if (int e = Fe::FromBytes(bytes.Bytes() + skip, bytes.Length() - skip, out)) return e;
-  if (!Fe::IsGreater(n, out)) {
+  if (int e = LoadSecretScalar(bytes.Bytes(), bytes.Length(), nBytes, n.count, out)) return e;
+  // Only a scalar that is no proper key (at or above n) takes the variable-time reduction.
+  if (!PublicVerdict(SecretLessMask(out, n, n.count))) {
     if (int e = Fe::Mod(out, n, out)) return e;
   }
   out.count = n.count;
@@ -143,7 +142,7 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
   if (int e = c.Load(*curve)) return e;
   Fe d, e, k, r, s;
   if (int code = LoadScalar(key.d, c.n, c.nBytes, d)) return code;
-  if (d.IsZero()) return kResultECInvalidCurve;
+  if (PublicVerdict(SecretZeroMask(d, c.n.count))) return kResultECInvalidCurve;
   if (int code = HashToInteger(hash, hashLength, c, e)) return code;
 
   ECDSANonce nonce;
@@ -158,6 +157,7 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
   for (;;) {
     if ((code = nonce.Next(k))) break;
     if ((code = EcpMultiplyBaseSecret(*curve, k, point))) break;
+    TAVREL_DECLASSIFY(&point.x, sizeof point.x);  // r is published
     if (point.IsInfinity()) continue;
     point.x.Normalize();
     if ((code = Fe::Mod(point.x, c.n, r))) break;
@@ -172,6 +172,7 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
     scalars.Invert(mk, mk);
     scalars.Mul(sum, mk, sum);
     scalars.FromMontgomery(sum, s);
+    TAVREL_DECLASSIFY(&s, sizeof s);  // published
     std::memset(&mk, 0, sizeof(mk));
     if (!FieldIsZero(s, c.n)) break;
   }

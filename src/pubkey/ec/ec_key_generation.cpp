@@ -6,6 +6,7 @@
 #include "crypto/random_source.h"
 #include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/ec_point.h"
+#include "pubkey/ec/ec_secret_scalar.h"
 #include "pubkey/edwards/ed25519.h"
 #include "pubkey/edwards/ed448.h"
 #include "pubkey/edwards/x25519.h"
@@ -20,16 +21,13 @@ int PublicFromScalar(const ECCurve& curve, const ByteString& dBytes, ECKeyParts&
   FixedBigInteger n, d;
   if (int e = FixedBigInteger::FromByteString(curve.n, nullptr, n)) return e;
   n.Normalize();
-  int32_t skip = 0;
-  while (skip < dBytes.Length() && dBytes.Bytes()[skip] == 0) ++skip;
-  if (dBytes.Length() - skip > 4 * n.count) return kResultECTooWide;
-  if (int e = FixedBigInteger::FromBytes(dBytes.Bytes() + skip, dBytes.Length() - skip, d))
-    return e;
-  d.count = n.count;
+  if (LoadSecretScalar(dBytes.Bytes(), dBytes.Length(), 4 * n.count, n.count, d))
+    return kResultECTooWide;
   EcAffinePoint q;
   const int code = EcpMultiplyBaseSecret(curve, d, q);
   std::memset(d.words, 0, sizeof(d.words));
   if (code) return code;
+  TAVREL_DECLASSIFY(&q, sizeof q);  // the public key
   if (q.IsInfinity()) return kResultECInvalidCurve;
   ByteString x, y;
   if (int e = q.x.ToFixedBytes(curve.FieldSize(), x)) return e;
@@ -74,9 +72,10 @@ int GenerateWeierstrassKey(int32_t curveId, ECKeyParts& parts) {
   if (int e = draw.SetLength(nBytes)) return e;
   for (;;) {
     if (int e = random.Generate(draw.Bytes(), 0, nBytes)) return e;
+    TAVREL_CLASSIFY(draw.Bytes(), nBytes);
     if (bits % 8) draw.Bytes()[0] &= static_cast<uint8_t>((1u << (bits % 8)) - 1);
-    if (int e = FixedBigInteger::FromBytes(draw.Bytes(), nBytes, d)) return e;
-    if (!d.IsZero() && FixedBigInteger::IsGreater(n, d)) break;
+    if (int e = LoadSecretScalar(draw.Bytes(), nBytes, nBytes, n.count, d)) return e;
+    if (PublicVerdict(~SecretZeroMask(d, n.count) & SecretLessMask(d, n, n.count))) break;
   }
   std::memset(d.words, 0, sizeof(d.words));
   if (int e = parts.d.AssignString(draw)) return e;

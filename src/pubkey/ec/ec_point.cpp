@@ -2,6 +2,8 @@
 // Jacobian and affine formulas, the curve equation and the square root of a compressed point.
 #include "pubkey/ec/ec_point.h"
 
+#include "pubkey/ec/ec_secret_scalar.h"
+
 #include <cstring>
 #include <new>
 
@@ -292,7 +294,7 @@ void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective&
 // Projective to affine through one inversion; infinity when Z is zero (a public outcome).
 void ProjectiveToAffine(const CurveForm& c, const Projective& pt, const Fe& p, EcAffinePoint& out) {
   const CompactField& f = c.f;
-  if (f.IsZero(pt.Z)) {
+  if (PublicVerdict(static_cast<uint32_t>(f.ZeroMask(pt.Z)))) {
     FieldZero(p, out.x);
     out.x.count = 0;
     FieldZero(p, out.y);
@@ -484,18 +486,7 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   std::memset(&entry, 0, sizeof(entry));
 
   // The result's being infinity is public (it happens only for a multiple of the order).
-  if (f.IsZero(acc.Z)) {
-    EcpSetInfinity(p, out);
-    return 0;
-  }
-  CompactElement zInverse, x, y;
-  f.Invert(acc.Z, zInverse);
-  f.Mul(acc.X, zInverse, x);
-  f.Mul(acc.Y, zInverse, y);
-  f.FromMontgomery(x, out.x);
-  f.FromMontgomery(y, out.y);
-  out.x.count = p.count;
-  out.y.count = p.count;
+  ProjectiveToAffine(c, acc, p, out);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/hash/hash_ids.h"
+#include "pubkey/ec/ec_secret_scalar.h"
 
 namespace tavrel {
 
@@ -58,7 +59,7 @@ int ECDSANonce::Start(uint32_t hashId, const FixedBigInteger& d, const FixedBigI
   n_ = &n;
   const int32_t rlen = (n.BitLength() + 7) / 8;
   ByteString x, h;
-  if (int code = d.ToFixedBytes(rlen, x)) return code;
+  if (int code = SecretToFixedBytes(d, rlen, x)) return code;
   if (int code = e.ToFixedBytes(rlen, h)) return code;
   if (int code = seed_.AssignString(x)) return code;
   if (int code = seed_.AppendString(h)) return code;
@@ -85,12 +86,12 @@ int ECDSANonce::Next(FixedBigInteger& k) {
       std::memcpy(t + have, v_, static_cast<size_t>(take));
       have += take;
     }
-    if (int e = FixedBigInteger::FromBytes(t, tBytes, k)) return e;
+    if (int e = LoadSecretScalar(t, tBytes, tBytes, n.count, k)) return e;
     std::memset(t, 0, sizeof(t));
-    k.ShiftRight(8 * tBytes - qlen);
-    k.count = n.count;
-    // The candidate is rejected, not reduced, so that k is uniform in [1, n - 1].
-    const bool inRange = !k.IsZero() && FixedBigInteger::IsGreater(n, k);
+    SecretShiftRight(k, n.count, 8 * tBytes - qlen);
+    // The candidate is rejected, not reduced, so that k is uniform in [1, n - 1]; only the
+    // verdict is public.
+    const bool inRange = PublicVerdict(~SecretZeroMask(k, n.count) & SecretLessMask(k, n, n.count));
     if (int e = Rekey(0)) return e;
     if (inRange) return 0;
   }
