@@ -10,27 +10,16 @@ namespace tavrel {
 
 namespace {
 
+using compact::FinalSubtract;
+using compact::InverseLimb;
+using compact::kN256;
+using compact::kP256;
+using compact::kP256Limbs;
+using compact::ModAdd;
+using compact::ModSub;
+using compact::MontgomeryMul;
 using Limb = CompactLimb;
 using Wide = CompactWide;
-
-Limb InverseLimb(Limb p0) {
-  Limb x = p0;  // Newton: correct to 3 bits for odd p0, doubling each step
-  for (int i = 0; i < 6; ++i) x *= 2 - p0 * x;
-  return static_cast<Limb>(0) - x;
-}
-
-// out = t - p when t (with carry) >= p, else t; n limbs.
-void FinalSubtract(const Limb* t, Limb carry, const Limb* p, int32_t n, Limb* out) {
-  Limb d[kCompactLimbs];
-  Limb borrow = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const Wide x = static_cast<Wide>(t[i]) - p[i] - borrow;
-    d[i] = static_cast<Limb>(x);
-    borrow = static_cast<Limb>(x >> (2 * kLimbBits - 1));
-  }
-  const Limb keepDifference = ct::MaskFromBit<Limb>(carry | (borrow ^ 1));
-  for (int32_t i = 0; i < n; ++i) out[i] = (d[i] & keepDifference) | (t[i] & ~keepDifference);
-}
 
 // 32-bit words (zero above count) into limbs and back.
 void PackWords(const uint32_t* words, int32_t count, int32_t limbs, Limb* out) {
@@ -62,6 +51,9 @@ int CompactField::Init(const FixedBigInteger& p) {
   std::memset(p_, 0, sizeof(p_));
   PackWords(m.words, m.count, n_, p_);
   pInverse_ = InverseLimb(p_[0]);
+  fixed_ = kNoFixedModulus;
+  if (n_ == kP256Limbs && std::memcmp(p_, kP256, sizeof(p_)) == 0) fixed_ = kFixedP256;
+  if (n_ == kP256Limbs && std::memcmp(p_, kN256, sizeof(p_)) == 0) fixed_ = kFixedN256;
   // The constants of the last few moduli of this thread (a signature uses p and n in turn).
   struct Cached {
     int32_t n = 0;
@@ -104,43 +96,8 @@ void CompactField::Zero(CompactElement& out) const {
   std::memset(out.w, 0, sizeof(out.w));
 }
 
-namespace {
-
-// CIOS over n limbs; a fixed N lets the compiler unroll the loops of the common sizes.
-template <int32_t N>
-void MontgomeryMul(const Limb* a, const Limb* b, const Limb* p, Limb pInverse, int32_t count,
-                   Limb* out) {
-  const int32_t n = N > 0 ? N : count;
-  Limb t[kCompactLimbs + 2] = {};
-  for (int32_t i = 0; i < n; ++i) {
-    Wide c = 0;
-    const Wide bi = b[i];
-    for (int32_t j = 0; j < n; ++j) {
-      c += t[j] + a[j] * bi;
-      t[j] = static_cast<Limb>(c);
-      c >>= kLimbBits;
-    }
-    c += t[n];
-    t[n] = static_cast<Limb>(c);
-    t[n + 1] = static_cast<Limb>(c >> kLimbBits);
-    const Wide m = static_cast<Limb>(t[0] * pInverse);
-    c = (t[0] + m * p[0]) >> kLimbBits;
-    for (int32_t j = 1; j < n; ++j) {
-      c += t[j] + m * p[j];
-      t[j - 1] = static_cast<Limb>(c);
-      c >>= kLimbBits;
-    }
-    c += t[n];
-    t[n - 1] = static_cast<Limb>(c);
-    t[n] = t[n + 1] + static_cast<Limb>(c >> kLimbBits);
-  }
-  FinalSubtract(t, t[n], p, n, out);
-}
-
-}  // namespace
-
-void CompactField::Mul(const CompactElement& a, const CompactElement& b,
-                       CompactElement& out) const {
+void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
+                              CompactElement& out) const {
   switch (n_ * kWordsPerLimb) {
     case 8:
       return MontgomeryMul<8 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
@@ -155,38 +112,18 @@ void CompactField::Mul(const CompactElement& a, const CompactElement& b,
   }
 }
 
-void CompactField::Add(const CompactElement& a, const CompactElement& b,
-                       CompactElement& out) const {
-  Limb s[kCompactLimbs];
-  Wide c = 0;
-  for (int32_t i = 0; i < n_; ++i) {
-    c += static_cast<Wide>(a.w[i]) + b.w[i];
-    s[i] = static_cast<Limb>(c);
-    c >>= kLimbBits;
-  }
-  FinalSubtract(s, static_cast<Limb>(c), p_, n_, out.w);
+void CompactField::AddGeneric(const CompactElement& a, const CompactElement& b,
+                              CompactElement& out) const {
+  ModAdd<0>(a.w, b.w, p_, n_, out.w);
 }
 
-void CompactField::Sub(const CompactElement& a, const CompactElement& b,
-                       CompactElement& out) const {
-  Limb d[kCompactLimbs];
-  Limb borrow = 0;
-  for (int32_t i = 0; i < n_; ++i) {
-    const Wide x = static_cast<Wide>(a.w[i]) - b.w[i] - borrow;
-    d[i] = static_cast<Limb>(x);
-    borrow = static_cast<Limb>(x >> (2 * kLimbBits - 1));
-  }
-  const Limb mask = ct::MaskFromBit<Limb>(borrow);
-  Wide c = 0;
-  for (int32_t i = 0; i < n_; ++i) {
-    c += static_cast<Wide>(d[i]) + (p_[i] & mask);
-    out.w[i] = static_cast<Limb>(c);
-    c >>= kLimbBits;
-  }
+void CompactField::SubGeneric(const CompactElement& a, const CompactElement& b,
+                              CompactElement& out) const {
+  ModSub<0>(a.w, b.w, p_, n_, out.w);
 }
 
 void CompactField::Invert(const CompactElement& a, CompactElement& out) const {
-  // The exponent p - 2 is public: its bits may steer the loop.
+  // a^(p - 2) by fixed 4-bit windows; the exponent is public, so its digits may steer the loop.
   Limb e[kCompactLimbs];
   std::memcpy(e, p_, sizeof(e));
   Limb borrow = 2;
@@ -195,12 +132,25 @@ void CompactField::Invert(const CompactElement& a, CompactElement& out) const {
     e[i] -= borrow;
     borrow = before < borrow ? 1 : 0;
   }
-  CompactElement r = one_, base = a;
-  int32_t top = kLimbBits * n_ - 1;
-  while (top > 0 && !((e[top / kLimbBits] >> (top % kLimbBits)) & 1)) --top;
-  for (int32_t bit = top; bit >= 0; --bit) {
-    Sqr(r, r);
-    if ((e[bit / kLimbBits] >> (bit % kLimbBits)) & 1) Mul(r, base, r);
+  CompactElement powers[16];
+  powers[0] = one_;
+  powers[1] = a;
+  for (int32_t i = 2; i < 16; ++i) Mul(powers[i - 1], a, powers[i]);
+  CompactElement r = one_;
+  bool started = false;
+  for (int32_t bit = kLimbBits * n_ - 4; bit >= 0; bit -= 4) {
+    const uint32_t digit = static_cast<uint32_t>(e[bit / kLimbBits] >> (bit % kLimbBits)) & 15;
+    if (started) {
+      for (int32_t i = 0; i < 4; ++i) Sqr(r, r);
+    }
+    if (digit) {
+      if (started) {
+        Mul(r, powers[digit], r);
+      } else {
+        r = powers[digit];
+        started = true;
+      }
+    }
   }
   out = r;
 }

@@ -26,6 +26,12 @@ struct CompactElement {
   CompactLimb w[kCompactLimbs];
 };
 
+}  // namespace tavrel
+
+#include "pubkey/ec/compact_field_kernels.h"
+
+namespace tavrel {
+
 class CompactField {
  public:
   // 0, or 0x5000 for a modulus wider than 17 words, 0x5001 for a zero or even one.
@@ -38,10 +44,27 @@ class CompactField {
   void One(CompactElement& out) const { out = one_; }
   void Zero(CompactElement& out) const;
 
-  void Mul(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  __attribute__((always_inline)) void Mul(const CompactElement& a, const CompactElement& b,
+                                          CompactElement& out) const {
+    if (fixed_ == kFixedP256) return compact::MulP256(a.w, b.w, out.w);
+    if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
+    MulGeneric(a, b, out);
+  }
   void Sqr(const CompactElement& a, CompactElement& out) const { Mul(a, a, out); }
-  void Add(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
-  void Sub(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  __attribute__((always_inline)) void Add(const CompactElement& a, const CompactElement& b,
+                                          CompactElement& out) const {
+    if (fixed_ == kFixedP256)
+      return compact::ModAdd<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
+                                                  out.w);
+    AddGeneric(a, b, out);
+  }
+  __attribute__((always_inline)) void Sub(const CompactElement& a, const CompactElement& b,
+                                          CompactElement& out) const {
+    if (fixed_ == kFixedP256)
+      return compact::ModSub<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
+                                                  out.w);
+    SubGeneric(a, b, out);
+  }
   // a^(p - 2): the inverse of a non-zero a, zero for zero.
   void Invert(const CompactElement& a, CompactElement& out) const;
   // All ones when a is zero, else zero (no branch).
@@ -50,10 +73,17 @@ class CompactField {
   bool Equal(const CompactElement& a, const CompactElement& b) const;
 
  private:
+  void MulGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  void AddGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  void SubGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+
   int32_t n_ = 0;  // limbs
   int32_t words_ = 0;
   CompactLimb p_[kCompactLimbs] = {};
   CompactLimb pInverse_ = 0;  // -1 / p mod 2^kLimbBits
+  // A modulus the kernels know as a constant (P-256's p and n).
+  enum FixedModulus : int32_t { kNoFixedModulus, kFixedP256, kFixedN256 };
+  FixedModulus fixed_ = kNoFixedModulus;
   CompactElement one_{}, r2_{};
 };
 

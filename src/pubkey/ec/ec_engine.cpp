@@ -229,15 +229,12 @@ int ECEngine::ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t
   scalars.FromMontgomery(mt, u2);
   u1.Normalize();
   u2.Normalize();
-  EcAffinePoint q, a1, a2, sum;
+  EcAffinePoint q, sum;
   if (int code = Fe::FromByteString(key.x, &c.p, q.x)) return code;
   if (int code = Fe::FromByteString(key.y, &c.p, q.y)) return code;
   q.x.count = c.p.count;
   q.y.count = c.p.count;
-  u1.count = c.n.count;
-  if (int code = EcpMultiplyBaseSecret(*curve, u1, a1)) return code;
-  if (int code = EcpMultiply(q, c.p, c.a, u2, c.reductionId, a2)) return code;
-  if (int code = EcpAddAffine(a1, a2, c.p, c.a, c.reductionId, sum)) return code;
+  if (int code = EcpMultiplyTwo(*curve, u1, q, u2, sum)) return code;
   if (sum.IsInfinity()) return 0;
   Fe v;
   sum.x.Normalize();

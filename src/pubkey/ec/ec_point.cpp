@@ -48,7 +48,7 @@ void FieldCopy(const Fe& a, const Fe& p, Fe& out) {
 // The curve in Montgomery form: a, 3b and which doubling serves it.
 struct CurveForm {
   CompactField f;
-  CompactElement a, b3;
+  CompactElement a, b, b3;
   bool aZero = false;
   bool aMinusThree = false;
 
@@ -61,7 +61,6 @@ struct CurveForm {
     aMinusThree = FieldIsZero(sum, p);
     aZero = FieldIsZero(aValue, p);
     if (bValue) {
-      CompactElement b;
       f.ToMontgomery(*bValue, b);
       f.Add(b, b, b3);
       f.Add(b3, b, b3);
@@ -180,6 +179,108 @@ void JacobianAddMixed(const CurveForm& c, const Jacobian& p1, const CompactEleme
   out.infinity = false;
 }
 
+// p1 + p2 in Jacobian coordinates, any inputs (public values: it branches on them).
+void JacobianAdd(const CurveForm& c, const Jacobian& p1, const Jacobian& p2, Jacobian& out) {
+  if (p2.infinity) {
+    out = p1;
+    return;
+  }
+  if (p1.infinity) {
+    out = p2;
+    return;
+  }
+  const CompactField& f = c.f;
+  CompactElement z1z1, z2z2, u1, u2, s1, s2, h, r;
+  f.Sqr(p1.Z, z1z1);
+  f.Sqr(p2.Z, z2z2);
+  f.Mul(p1.X, z2z2, u1);
+  f.Mul(p2.X, z1z1, u2);
+  f.Mul(p1.Y, p2.Z, s1);
+  f.Mul(s1, z2z2, s1);
+  f.Mul(p2.Y, p1.Z, s2);
+  f.Mul(s2, z1z1, s2);
+  f.Sub(u2, u1, h);
+  f.Sub(s2, s1, r);
+  if (f.IsZero(h)) {
+    if (f.IsZero(r)) {
+      JacobianDouble(c, p1, out);
+    } else {
+      out.infinity = true;
+    }
+    return;
+  }
+  CompactElement hh, hhh, v, x3, y3, z3;
+  f.Sqr(h, hh);
+  f.Mul(hh, h, hhh);
+  f.Mul(u1, hh, v);
+  f.Sqr(r, x3);
+  f.Sub(x3, hhh, x3);
+  f.Sub(x3, v, x3);
+  f.Sub(x3, v, x3);
+  f.Sub(v, x3, v);
+  f.Mul(r, v, y3);
+  f.Mul(s1, hhh, v);
+  f.Sub(y3, v, y3);
+  f.Mul(p1.Z, p2.Z, z3);
+  f.Mul(z3, h, z3);
+  out.X = x3;
+  out.Y = y3;
+  out.Z = z3;
+  out.infinity = false;
+}
+
+// The width-w NAF of a public k: digits[i] odd in (-2^(w-1), 2^(w-1)) or zero; returns the
+// digit count.
+int32_t WindowNAF(const Fe& k, int32_t w, int8_t* digits, int32_t capacity) {
+  uint32_t words[FixedBigInteger::kCapacity + 1] = {};
+  const int32_t count = k.count < 0 ? 0 : k.count;
+  std::memcpy(words, k.words, static_cast<size_t>(count) * 4);
+  const int32_t bits = 32 * count;
+  const uint32_t window = 1u << w, mask = window - 1;
+  int32_t length = 0;
+  for (int32_t i = 0; i <= bits && i < capacity; ++i) {
+    int32_t digit = 0;
+    if (words[i / 32] >> (i % 32) & 1) {
+      // The low w bits from bit i.
+      uint32_t low = words[i / 32] >> (i % 32);
+      if (i % 32 + w > 32 && i / 32 + 1 <= count) low |= words[i / 32 + 1] << (32 - i % 32);
+      low &= mask;
+      digit = low >= window / 2 ? static_cast<int32_t>(low) - static_cast<int32_t>(window)
+                                : static_cast<int32_t>(low);
+      // k -= digit (at bit i): clears the low w bits or carries into the ones above.
+      if (digit > 0) {
+        uint64_t borrow = static_cast<uint64_t>(digit) << (i % 32);
+        for (int32_t j = i / 32; j <= count && borrow; ++j) {
+          const uint64_t v = static_cast<uint64_t>(words[j]) - (borrow & 0xffffffffu);
+          words[j] = static_cast<uint32_t>(v);
+          borrow = (borrow >> 32) + ((v >> 32) & 1);
+        }
+      } else {
+        uint64_t carry = static_cast<uint64_t>(-digit) << (i % 32);
+        for (int32_t j = i / 32; j <= count && carry; ++j) {
+          const uint64_t v = static_cast<uint64_t>(words[j]) + (carry & 0xffffffffu);
+          words[j] = static_cast<uint32_t>(v);
+          carry = (carry >> 32) + (v >> 32);
+        }
+      }
+    }
+    digits[i] = static_cast<int8_t>(digit);
+    if (digit) length = i + 1;
+  }
+  return length;
+}
+
+constexpr int32_t kBaseNafWidth = 7;   // odd multiples 1 G .. 63 G, built once
+constexpr int32_t kPointNafWidth = 5;  // odd multiples 1 Q .. 15 Q, per call
+constexpr int32_t kBaseOdd = 1 << (kBaseNafWidth - 2);
+constexpr int32_t kPointOdd = 1 << (kPointNafWidth - 2);
+
+// The odd multiples of one curve's G in affine form (Montgomery coordinates).
+struct BaseOddMultiples {
+  CompactElement x[kBaseOdd], y[kBaseOdd];
+  bool ready = false;
+};
+
 // x = X / Z^2, y = Y / Z^3 (Z not zero).
 void JacobianToAffine(const CurveForm& c, const Jacobian& pt, const Fe& p, EcAffinePoint& out) {
   const CompactField& f = c.f;
@@ -221,32 +322,84 @@ struct Projective {
   CompactElement X, Y, Z;
 };
 
+// The products both complete additions begin with: t0 = X1 X2, t1 = Y1 Y2, t2 = Z1 Z2 and the
+// cross sums xy = X1 Y2 + X2 Y1, xz = X1 Z2 + X2 Z1, yz = Y1 Z2 + Y2 Z1 (one product each).
+struct CrossTerms {
+  CompactElement t0, t1, t2, xy, xz, yz;
+};
+
+void CrossProducts(const CompactField& f, const Projective& p1, const Projective& p2,
+                   CrossTerms& t) {
+  CompactElement u, v;
+  f.Mul(p1.X, p2.X, t.t0);
+  f.Mul(p1.Y, p2.Y, t.t1);
+  f.Mul(p1.Z, p2.Z, t.t2);
+  f.Add(p1.X, p1.Y, u);
+  f.Add(p2.X, p2.Y, v);
+  f.Mul(u, v, t.xy);
+  f.Add(t.t0, t.t1, u);
+  f.Sub(t.xy, u, t.xy);
+  f.Add(p1.X, p1.Z, u);
+  f.Add(p2.X, p2.Z, v);
+  f.Mul(u, v, t.xz);
+  f.Add(t.t0, t.t2, u);
+  f.Sub(t.xz, u, t.xz);
+  f.Add(p1.Y, p1.Z, u);
+  f.Add(p2.Y, p2.Z, v);
+  f.Mul(u, v, t.yz);
+  f.Add(t.t1, t.t2, u);
+  f.Sub(t.yz, u, t.yz);
+}
+
+// Complete addition for a = -3 (Renes, Costello and Batina 2016, algorithm 4): three products
+// by a fewer than the general one below.
+void CompleteAddAm3(const CurveForm& c, const Projective& p1, const Projective& p2,
+                    Projective& out) {
+  const CompactField& f = c.f;
+  CrossTerms t;
+  CrossProducts(f, p1, p2, t);
+  CompactElement t0 = t.t0, t1 = t.t1, t2 = t.t2, t3 = t.xy, t4 = t.yz, y3 = t.xz, x3, z3;
+  f.Mul(c.b, t2, z3);
+  f.Sub(y3, z3, x3);
+  f.Add(x3, x3, z3);
+  f.Add(x3, z3, x3);
+  f.Sub(t1, x3, z3);
+  f.Add(t1, x3, x3);
+  f.Mul(c.b, y3, y3);
+  f.Add(t2, t2, t1);
+  f.Add(t1, t2, t2);
+  f.Sub(y3, t2, y3);
+  f.Sub(y3, t0, y3);
+  f.Add(y3, y3, t1);
+  f.Add(t1, y3, y3);
+  f.Add(t0, t0, t1);
+  f.Add(t1, t0, t0);
+  f.Sub(t0, t2, t0);
+  f.Mul(t4, y3, t1);
+  f.Mul(t0, y3, t2);
+  f.Mul(x3, z3, y3);
+  f.Add(y3, t2, y3);
+  f.Mul(t3, x3, x3);
+  f.Sub(x3, t1, x3);
+  f.Mul(t4, z3, z3);
+  f.Mul(t3, t0, t1);
+  f.Add(z3, t1, z3);
+  out.X = x3;
+  out.Y = y3;
+  out.Z = z3;
+}
+
 // Complete addition for prime-order short Weierstrass curves with any a (Renes, Costello and
 // Batina 2016, algorithm 1): one formula for every pair of inputs, the identity and equal
 // points included, so nothing branches on the points.
 void CompleteAdd(const CurveForm& c, const Projective& p1, const Projective& p2, Projective& out) {
+  if (c.aMinusThree) return CompleteAddAm3(c, p1, p2, out);
   const CompactField& f = c.f;
   const CompactElement& a = c.a;
   const CompactElement& b3 = c.b3;
-  CompactElement t0, t1, t2, t3, t4, t5, x3, y3, z3;
-  f.Mul(p1.X, p2.X, t0);
-  f.Mul(p1.Y, p2.Y, t1);
-  f.Mul(p1.Z, p2.Z, t2);
-  f.Add(p1.X, p1.Y, t3);
-  f.Add(p2.X, p2.Y, t4);
-  f.Mul(t3, t4, t3);
-  f.Add(t0, t1, t4);
-  f.Sub(t3, t4, t3);
-  f.Add(p1.X, p1.Z, t4);
-  f.Add(p2.X, p2.Z, t5);
-  f.Mul(t4, t5, t4);
-  f.Add(t0, t2, t5);
-  f.Sub(t4, t5, t4);
-  f.Add(p1.Y, p1.Z, t5);
-  f.Add(p2.Y, p2.Z, x3);
-  f.Mul(t5, x3, t5);
-  f.Add(t1, t2, x3);
-  f.Sub(t5, x3, t5);
+  CrossTerms t;
+  CrossProducts(f, p1, p2, t);
+  CompactElement t0 = t.t0, t1 = t.t1, t2 = t.t2, t3 = t.xy, t4 = t.xz, t5 = t.yz, x3, y3, z3;
   f.Mul(a, t4, z3);
   f.Mul(b3, t2, x3);
   f.Add(x3, z3, z3);
@@ -277,10 +430,59 @@ void CompleteAdd(const CurveForm& c, const Projective& p1, const Projective& p2,
 constexpr int32_t kWindowBits = 4;
 constexpr int32_t kTableSize = 1 << kWindowBits;
 
-// Reads every entry and keeps the one at index by masks.
+// 2 P for a = -3 without exceptions (their algorithm 6): cheaper than adding P to itself.
+void CompleteDoubleAm3(const CurveForm& c, const Projective& pt, Projective& out) {
+  const CompactField& f = c.f;
+  CompactElement t0, t1, t2, t3, x3, y3, z3;
+  f.Sqr(pt.X, t0);
+  f.Sqr(pt.Y, t1);
+  f.Sqr(pt.Z, t2);
+  f.Mul(pt.X, pt.Y, t3);
+  f.Add(t3, t3, t3);
+  f.Mul(pt.X, pt.Z, z3);
+  f.Add(z3, z3, z3);
+  f.Mul(c.b, t2, y3);
+  f.Sub(y3, z3, y3);
+  f.Add(y3, y3, x3);
+  f.Add(x3, y3, y3);
+  f.Sub(t1, y3, x3);
+  f.Add(t1, y3, y3);
+  f.Mul(x3, y3, y3);
+  f.Mul(x3, t3, x3);
+  f.Add(t2, t2, t3);
+  f.Add(t2, t3, t2);
+  f.Mul(c.b, z3, z3);
+  f.Sub(z3, t2, z3);
+  f.Sub(z3, t0, z3);
+  f.Add(z3, z3, t3);
+  f.Add(z3, t3, z3);
+  f.Add(t0, t0, t3);
+  f.Add(t3, t0, t0);
+  f.Sub(t0, t2, t0);
+  f.Mul(t0, z3, t0);
+  f.Add(y3, t0, y3);
+  f.Mul(pt.Y, pt.Z, t0);
+  f.Add(t0, t0, t0);
+  f.Mul(t0, z3, z3);
+  f.Sub(x3, z3, x3);
+  f.Mul(t0, t1, z3);
+  f.Add(z3, z3, z3);
+  f.Add(z3, z3, z3);
+  out.X = x3;
+  out.Y = y3;
+  out.Z = z3;
+}
+
+void CompleteDouble(const CurveForm& c, const Projective& pt, Projective& out) {
+  if (c.aMinusThree) return CompleteDoubleAm3(c, pt, out);
+  CompleteAdd(c, pt, pt, out);
+}
+
+// Reads every entry of a table of Count and keeps the one at index by masks.
+template <uint32_t Count = kTableSize>
 void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective& out) {
   std::memset(&out, 0, sizeof(out));
-  for (uint32_t i = 0; i < kTableSize; ++i) {
+  for (uint32_t i = 0; i < Count; ++i) {
     const uint32_t diff = i ^ index;
     const CompactLimb mask = ct::MaskFromBit<CompactLimb>(((diff | (0u - diff)) >> 31) ^ 1);
     for (int32_t w = 0; w < n; ++w) {
@@ -289,6 +491,40 @@ void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective&
       out.Z.w[w] |= table[i].Z.w[w] & mask;
     }
   }
+}
+
+// -P in place of P when negate is 1, by masks.
+void ConditionalNegate(const CompactField& f, uint32_t negate, Projective& pt) {
+  CompactElement zero, minus;
+  f.Zero(zero);
+  f.Sub(zero, pt.Y, minus);
+  const CompactLimb mask = ct::MaskFromBit<CompactLimb>(negate & 1);
+  for (int32_t w = 0; w < f.Limbs(); ++w) pt.Y.w[w] = (minus.w[w] & mask) | (pt.Y.w[w] & ~mask);
+}
+
+// The base-point comb: signed 6-bit digits, so a row holds 0 to 32 times its unit.
+constexpr int32_t kCombBits = 6;
+constexpr uint32_t kCombEntries = (1u << (kCombBits - 1)) + 1;
+
+// Windows of a scalar of count words: 6 per window, one more for the last carry.
+int32_t CombWindows(int32_t count) {
+  return 32 * count / kCombBits + 1;
+}
+
+// The Booth-recoded digit of window w from the 7 bits of k starting at bit 6w - 1: bit 0 the
+// sign, the rest the magnitude (0 to 32). Only positions steer the code, never k's bits.
+uint32_t CombDigit(const Fe& k, int32_t w) {
+  const int32_t low = kCombBits * w - 1;
+  uint32_t in = 0;
+  for (int32_t i = 0; i <= kCombBits; ++i) {
+    const int32_t bit = low + i;
+    if (bit >= 0 && bit / 32 < k.count) in |= ((k.words[bit / 32] >> (bit % 32)) & 1u) << i;
+  }
+  const uint32_t negative = 0u - (in >> kCombBits);  // all ones when the top bit is set
+  uint32_t d = (1u << (kCombBits + 1)) - in - 1;
+  d = (d & negative) | (in & ~negative);
+  d = (d >> 1) + (d & 1);
+  return (d << 1) + (negative & 1);
 }
 
 // Projective to affine through one inversion; infinity when Z is zero (a public outcome).
@@ -310,10 +546,10 @@ void ProjectiveToAffine(const CurveForm& c, const Projective& pt, const Fe& p, E
   out.y.count = p.count;
 }
 
-// The multiples d 16^w G (d = 0 .. 15) of one curve's base point, built once per process.
+// The multiples d 64^w G (d = 0 .. 32) of one curve's base point, built once per process.
 struct BaseTable {
   int32_t windows = 0;
-  Projective* entries = nullptr;  // windows x 16
+  Projective* entries = nullptr;  // windows x 33
 };
 
 int32_t CurveTableIndex(const ECCurve& curve) {
@@ -331,7 +567,8 @@ const BaseTable* BaseTableFor(int32_t index, const CurveForm& c, const EcAffineP
   static BaseTable tables[kNamedCurveCount];
   plat::CallOnce(once[index], [&] {
     BaseTable& table = tables[index];
-    Projective* entries = new (std::nothrow) Projective[static_cast<size_t>(windows) * kTableSize];
+    Projective* entries =
+        new (std::nothrow) Projective[static_cast<size_t>(windows) * kCombEntries];
     if (!entries) return;
     const CompactField& f = c.f;
     Projective unit;
@@ -339,14 +576,14 @@ const BaseTable* BaseTableFor(int32_t index, const CurveForm& c, const EcAffineP
     f.ToMontgomery(g.y, unit.Y);
     f.One(unit.Z);
     for (int32_t w = 0; w < windows; ++w) {
-      Projective* row = entries + static_cast<size_t>(w) * kTableSize;
+      Projective* row = entries + static_cast<size_t>(w) * kCombEntries;
       f.Zero(row[0].X);
       f.One(row[0].Y);
       f.Zero(row[0].Z);
       row[1] = unit;
-      for (int32_t d = 2; d < kTableSize; ++d) CompleteAdd(c, row[d - 1], unit, row[d]);
-      // The next window's unit: 16 times this one.
-      CompleteAdd(c, row[kTableSize - 1], unit, unit);
+      for (uint32_t d = 2; d < kCombEntries; ++d) CompleteAdd(c, row[d - 1], unit, row[d]);
+      // The next window's unit: 64 times this one.
+      CompleteDouble(c, row[kCombEntries - 1], unit);
     }
     table.windows = windows;
     table.entries = entries;
@@ -476,7 +713,7 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   acc = table[0];
   const int32_t windows = (32 * k.count + kWindowBits - 1) / kWindowBits;
   for (int32_t w = windows - 1; w >= 0; --w) {
-    for (int32_t d = 0; d < kWindowBits; ++d) CompleteAdd(c, acc, acc, acc);
+    for (int32_t d = 0; d < kWindowBits; ++d) CompleteDouble(c, acc, acc);
     const int32_t bit = w * kWindowBits;
     const uint32_t digit = (k.words[bit / 32] >> (bit % 32)) & (kTableSize - 1);
     SelectEntry(table, digit, n, entry);
@@ -503,21 +740,106 @@ int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffi
   CurveForm c;
   if (index < 0 || c.Init(p, a, &b) != 0)
     return EcpMultiplySecret(g, p, a, b, k, curve.reductionId, out);
-  const int32_t windows = (32 * k.count + kWindowBits - 1) / kWindowBits;
+  const int32_t windows = CombWindows(k.count);
   const BaseTable* table = BaseTableFor(index, c, g, windows);
   if (!table) return EcpMultiplySecret(g, p, a, b, k, curve.reductionId, out);
   // A comb over the precomputed rows: one complete addition per window, no doubling.
   Projective acc, entry;
   acc = table->entries[0];
   for (int32_t w = 0; w < windows; ++w) {
-    const int32_t bit = w * kWindowBits;
-    const uint32_t digit = (k.words[bit / 32] >> (bit % 32)) & (kTableSize - 1);
-    SelectEntry(table->entries + static_cast<size_t>(w) * kTableSize, digit, c.f.Limbs(), entry);
+    const uint32_t digit = CombDigit(k, w);
+    SelectEntry<kCombEntries>(table->entries + static_cast<size_t>(w) * kCombEntries, digit >> 1,
+                              c.f.Limbs(), entry);
+    ConditionalNegate(c.f, digit & 1, entry);
     CompleteAdd(c, acc, entry, acc);
   }
   std::memset(&entry, 0, sizeof(entry));
   ProjectiveToAffine(c, acc, p, out);
   std::memset(&acc, 0, sizeof(acc));
+  return 0;
+}
+
+int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                   const FixedBigInteger& u2, EcAffinePoint& out) {
+  FixedBigInteger p, a, b;
+  EcAffinePoint g;
+  if (int e = FixedBigInteger::FromByteString(curve.p, nullptr, p)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.a, &p, a)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.b, &p, b)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.gx, &p, g.x)) return e;
+  if (int e = FixedBigInteger::FromByteString(curve.gy, &p, g.y)) return e;
+  CurveForm c;
+  if (int e = c.Init(p, a, &b)) return e;
+  const CompactField& f = c.f;
+  const int32_t index = CurveTableIndex(curve);
+  if (index < 0 || q.IsInfinity()) {
+    EcAffinePoint a1, a2;
+    if (int e = EcpMultiply(g, p, a, u1, curve.reductionId, a1)) return e;
+    if (int e = EcpMultiply(q, p, a, u2, curve.reductionId, a2)) return e;
+    return EcpAddAffine(a1, a2, p, a, curve.reductionId, out);
+  }
+  static plat::OnceFlag once[kNamedCurveCount];
+  static BaseOddMultiples bases[kNamedCurveCount];
+  BaseOddMultiples& base = bases[index];
+  plat::CallOnce(once[index], [&] {
+    Jacobian unit, twice, current;
+    f.ToMontgomery(g.x, unit.X);
+    f.ToMontgomery(g.y, unit.Y);
+    f.One(unit.Z);
+    unit.infinity = false;
+    JacobianDouble(c, unit, twice);
+    current = unit;
+    for (int32_t i = 0; i < kBaseOdd; ++i) {
+      CompactElement z, zz;
+      f.Invert(current.Z, z);
+      f.Sqr(z, zz);
+      f.Mul(current.X, zz, base.x[i]);
+      f.Mul(zz, z, zz);
+      f.Mul(current.Y, zz, base.y[i]);
+      JacobianAdd(c, current, twice, current);
+    }
+    base.ready = true;
+  });
+  if (!base.ready) return kResultFixedOverflow;
+
+  Jacobian points[kPointOdd], twice;
+  f.ToMontgomery(q.x, points[0].X);
+  f.ToMontgomery(q.y, points[0].Y);
+  f.One(points[0].Z);
+  points[0].infinity = false;
+  JacobianDouble(c, points[0], twice);
+  for (int32_t i = 1; i < kPointOdd; ++i) JacobianAdd(c, points[i - 1], twice, points[i]);
+
+  int8_t d1[32 * kCompactWords + 2] = {}, d2[32 * kCompactWords + 2] = {};
+  if (u1.count > kCompactWords || u2.count > kCompactWords) return kResultFixedOverflow;
+  const int32_t n1 = WindowNAF(u1, kBaseNafWidth, d1, static_cast<int32_t>(sizeof d1));
+  const int32_t n2 = WindowNAF(u2, kPointNafWidth, d2, static_cast<int32_t>(sizeof d2));
+  Jacobian r;
+  CompactElement zero, negY;
+  f.Zero(zero);
+  for (int32_t i = (n1 > n2 ? n1 : n2) - 1; i >= 0; --i) {
+    JacobianDouble(c, r, r);
+    if (d2[i]) {
+      const int32_t digit = d2[i] > 0 ? d2[i] : -d2[i];
+      Jacobian term = points[digit / 2];
+      if (d2[i] < 0) f.Sub(zero, term.Y, term.Y);
+      JacobianAdd(c, r, term, r);
+    }
+    if (d1[i]) {
+      const int32_t digit = d1[i] > 0 ? d1[i] : -d1[i];
+      const CompactElement* y = &base.y[digit / 2];
+      if (d1[i] < 0) {
+        f.Sub(zero, *y, negY);
+        y = &negY;
+      }
+      JacobianAddMixed(c, r, base.x[digit / 2], *y, false, r);
+    }
+  }
+  if (r.infinity || f.IsZero(r.Z)) {
+    EcpSetInfinity(p, out);
+    return 0;
+  }
+  JacobianToAffine(c, r, p, out);
   return 0;
 }
 

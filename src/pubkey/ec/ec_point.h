@@ -43,6 +43,11 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
 // (another curve takes EcpMultiplySecret).
 int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffinePoint& out);
 
+// u1 G + u2 Q for public u1, u2 and Q (verification): one pass over the width-w NAFs of both,
+// G's odd multiples built once per table curve.
+int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                   const FixedBigInteger& u2, EcAffinePoint& out);
+
 int EcpAddAffine(const EcAffinePoint& p1, const EcAffinePoint& p2, const FixedBigInteger& p,
                  const FixedBigInteger& a, uint32_t reductionId, EcAffinePoint& out);
 int EcpDoubleAffine(const EcAffinePoint& point, const FixedBigInteger& p, const FixedBigInteger& a,
