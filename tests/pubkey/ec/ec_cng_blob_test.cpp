@@ -44,7 +44,9 @@ TEST(ECCNGBlob, PublicAndPrivateBlobsOfTheThreeCurves) {
     EXPECT_EQ(parts.d.IsEmpty(), !c.isPrivate) << c.magic;
     ASSERT_NE(parts.GetCurve(), nullptr);
     EXPECT_EQ(parts.GetCurve()->FieldSize(), source.x.Length());
-    if (c.isPrivate) EXPECT_TRUE(parts.d.Equals(source.d));
+    if (c.isPrivate) {
+      EXPECT_TRUE(parts.d.Equals(source.d));
+    }
     // The record works as a key: a signature of the source verifies with it.
     ECEngine signer, verifier;
     ASSERT_EQ(0, signer.SetKey(source));
