@@ -33,13 +33,17 @@ int ECKeyParts::FromCNGBlob(const ByteString& blob) {
     default:
       return kResultECBlobSize;
   }
+  // Read into a record of its own: the key changes only on success, and a public blob leaves
+  // no private scalar of an earlier key beside the new point.
   const uint8_t* parts = blob.Bytes() + kBlobHeader;
-  curveId = id;
-  curve = nullptr;
-  if (int e = x.Assign(parts, size)) return e;
-  if (int e = y.Assign(parts + size, size)) return e;
-  // A public blob leaves no private scalar of an earlier key beside the new point.
-  return isPublic ? d.Clear() : d.Assign(parts + 2 * size, size);
+  ECKeyParts read;
+  read.curveId = id;
+  if (int e = read.x.Assign(parts, size)) return e;
+  if (int e = read.y.Assign(parts + size, size)) return e;
+  if (!isPublic) {
+    if (int e = read.d.Assign(parts + 2 * size, size)) return e;
+  }
+  return Copy(read);
 }
 
 }  // namespace tavrel

@@ -9,9 +9,7 @@
 namespace tavrel {
 namespace {
 
-constexpr int kResultBadECBlobSize = 1409;
 constexpr int32_t kRSAHeaderBytes = 24;
-constexpr int32_t kECHeaderBytes = 8;
 
 uint32_t ReadUInt32LE(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -44,40 +42,13 @@ int ImportRSABlob(const uint8_t* blob, int32_t length, KeyHolder& holder) {
 
 }  // namespace
 
-int ECKeyParts::FromCNGBlob(const uint8_t* blob, int32_t length) {
-  if (!blob || length < kECHeaderBytes) return kProviderNotImplemented;
-  const bool isPublic = (blob[3] & 1) != 0;
-  const int32_t size = (length - kECHeaderBytes) / (isPublic ? 2 : 3);
-  int32_t id;
-  switch (size) {
-    case 32:
-      id = 0;
-      break;
-    case 48:
-      id = 1;
-      break;
-    case 66:
-      id = 2;
-      break;
-    default:
-      return kResultBadECBlobSize;
-  }
-  ECKeyParts read;
-  read.curveId = id;
-  const uint8_t* p = blob + kECHeaderBytes;
-  if (int e = read.x.Assign(p, size)) return e;
-  if (int e = read.y.Assign(p + size, size)) return e;
-  if (!isPublic) {
-    if (int e = read.d.Assign(p + 2 * size, size)) return e;
-  }
-  return Copy(read);
-}
-
 int KeyHolder::ImportCNGBlob(const uint8_t* blob, int32_t length) {
   if (!blob || length < 3) return kProviderNotImplemented;
   if (std::memcmp(blob, "RSA", 3) == 0) return ImportRSABlob(blob, length, *this);
   if (std::memcmp(blob, "EC", 2) == 0) {
-    if (int e = ecParts.FromCNGBlob(blob, length)) return e;
+    ByteString bytes;
+    if (int e = bytes.Assign(blob, length)) return e;
+    if (int e = ecParts.FromCNGBlob(bytes)) return e;
     keyType = kKeyEC;
     return 0;
   }

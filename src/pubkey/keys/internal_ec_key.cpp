@@ -1,7 +1,6 @@
 #include "pubkey/keys/internal_ec_key.h"
 
-#include "crypto/crypto_provider_results.h"
-#include "pubkey/keys/ec_derivation_routes.h"
+#include "pubkey/ec/ec_derivation.h"
 
 namespace tavrel {
 
@@ -10,13 +9,14 @@ int InternalECKey::SetParts(const ECKeyParts& source) {
   return engine_.SetKey(parts_);
 }
 
+// The engine may settle the peer's curve on its record: it works on a copy of the caller's.
 int InternalECKey::DeriveKey(const ECKeyParts& peer, int32_t method, ByteString& out,
                              const uint8_t* first, int32_t firstLength, const uint8_t* second,
                              int32_t secondLength, const uint8_t* hmacKey, int32_t hmacKeyLength) {
-  const ECDerivationRoutes& routes = CurrentECDerivationRoutes();
-  if (!routes.deriveKey) return kProviderNotImplemented;
-  return routes.deriveKey(engine_, peer, method, out, first, firstLength, second, secondLength,
-                          hmacKey, hmacKeyLength);
+  ECKeyParts other;
+  if (int e = other.Copy(peer)) return e;
+  return engine_.DeriveKey(other, method, first, firstLength, second, secondLength, hmacKey,
+                           hmacKeyLength, out);
 }
 
 int InternalECKey::DeriveKeyConcat(const ECKeyParts& peer, const char* hashName,
@@ -26,11 +26,11 @@ int InternalECKey::DeriveKeyConcat(const ECKeyParts& peer, const char* hashName,
                                    const uint8_t* suppPubInfo, int32_t suppPubInfoLength,
                                    const uint8_t* suppPrivInfo, int32_t suppPrivInfoLength,
                                    ByteString& out) {
-  const ECDerivationRoutes& routes = CurrentECDerivationRoutes();
-  if (!routes.deriveKeyConcat) return kProviderNotImplemented;
-  return routes.deriveKeyConcat(engine_, peer, hashName, algorithmId, algorithmIdLength, partyUInfo,
-                                partyUInfoLength, partyVInfo, partyVInfoLength, suppPubInfo,
-                                suppPubInfoLength, suppPrivInfo, suppPrivInfoLength, out);
+  ECKeyParts other;
+  if (int e = other.Copy(peer)) return e;
+  return ECDHWithConcatKDF(engine_, other, hashName, algorithmId, algorithmIdLength, partyUInfo,
+                           partyUInfoLength, partyVInfo, partyVInfoLength, suppPubInfo,
+                           suppPubInfoLength, suppPrivInfo, suppPrivInfoLength, out);
 }
 
 }  // namespace tavrel

@@ -100,7 +100,7 @@ class ECKeyParts : public KeyParts {
   // encoding that is not accepted (x and y then stay as they were).
   int SetPublicPoint(const uint8_t* bytes, int32_t length);
   // A CNG ECC key blob (magic, key length, X, Y and for a private blob d) on P-256, P-384 or
-  // P-521 by its coordinate size; 1409 for any other size.
+  // P-521 by its coordinate size; 1409 for any other size. The record changes only on success.
   int FromCNGBlob(const ByteString& blob);
   // Q = d G into x and y at the curve's coordinate size; 0x81000 without d, 1401 without a
   // usable curve.
@@ -108,10 +108,6 @@ class ECKeyParts : public KeyParts {
   // The missing public part from the private one (raw keys on curves 3 to 6, else d G); 0 when
   // there is nothing to do.
   int CompletePublicPart();
-  // A BCRYPT_ECCKEY_BLOB: magic (public when its fourth byte is odd), key length, x, y and for
-  // a private blob d. The coordinate size selects P-256, P-384 or P-521; 1409 for another size,
-  // 9998 for a blob shorter than its header. The record is changed only on success.
-  int FromCNGBlob(const uint8_t* blob, int32_t length);
 
   ByteString d, x, y;
   int32_t curveId = 0;
