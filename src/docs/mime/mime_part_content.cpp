@@ -1,0 +1,245 @@
+// A decoded part's body on demand: its raw encoded bytes, its decoded bytes in memory, or its
+// decoded bytes in a temporary file. File and stream sources are copied to a temporary file
+// ("mim1", always deleted again) and decoded from there; the decoded file ("mim2") belongs to
+// its part.
+#include <memory>
+#include <new>
+
+#include "core/codec/encoder_sizes.h"
+#include "core/codec/stream_coders.h"
+#include "core/codec/uu_coding.h"
+#include "core/codec_file_stream.h"
+#include "core/file_handle.h"
+#include "core/file_names.h"
+#include "docs/mime/mime_codec.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr int32_t kCopyBlock = 16384;
+constexpr int64_t kMaxDecoded = 0x80000000LL;
+constexpr const char kTextTempFailed[] = "Could not create a temporary file to decode the data";
+constexpr const char kTextMessageUnreadable[] = "Can't read from Message file";
+constexpr const char kTextFileTooBig[] = "The file size too big(>0x7FFFFFFF).";
+constexpr const char kTextPartTooBig[] =
+    "The size of the part is larger than the maximum value (0x7FFFFFFF).";
+constexpr const char kTextBadQP[] = "Invalid quoted-printable data.";
+
+// The encoded body of one part as a readable stream; the temporary copy goes with it.
+class PartSource {
+ public:
+  PartSource(MIMECodec& codec) : codec_(codec) {}
+  ~PartSource() {
+    stream_.reset();
+    if (!copy_.IsEmpty()) DeleteFileNamed(copy_.CStr(), static_cast<uint32_t>(codec_.CodePage));
+  }
+  // False with the codec's error set.
+  bool Open(const MIMEPart& part);
+  CodecStream& Stream() { return *stream_; }
+
+ private:
+  bool Fail(int code, const char* text) {
+    codec_.SetLastErrorAndCode(code, text);
+    return false;
+  }
+  bool CopyToTemporary(const MIMEPart& part);
+
+  MIMECodec& codec_;
+  std::unique_ptr<CodecStream> stream_;
+  TextString copy_;
+};
+
+bool PartSource::Open(const MIMEPart& part) {
+  if (part.SourceOffset < 0 || part.SourceLength < 0) return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  if (codec_.SourceKind == 0 || codec_.SourceKind == 2) {
+    if (part.SourceOffset + part.SourceLength > codec_.Message.Length())
+      return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+    stream_.reset(new (std::nothrow) CodecMemoryStream(
+        codec_.Message.Data() + part.SourceOffset, part.SourceLength));
+    if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+    return true;
+  }
+  if (!CopyToTemporary(part)) return false;
+  const uint32_t codePage = static_cast<uint32_t>(codec_.CodePage);
+  stream_.reset(new (std::nothrow) CodecFileStream(nullptr, nullptr, 0, nullptr, 0, codePage));
+  if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  if (stream_->Open(copy_.CStr(), kCodecAccessRead, 1, 0) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+  return true;
+}
+
+bool PartSource::CopyToTemporary(const MIMEPart& part) {
+  const uint32_t codePage = static_cast<uint32_t>(codec_.CodePage);
+  const char* directory = codec_.TempFilePath.IsEmpty() ? nullptr : codec_.TempFilePath.CStr();
+  if (MakeTempFileName(copy_, "mim1", directory, codePage) != 0) {
+    copy_.Clear();
+    return Fail(kMIMETempFileFailed, kTextTempFailed);
+  }
+  FileHandle message;
+  DataStream* stream = nullptr;
+  if (codec_.SourceKind == kMIMEDecodeStream) {
+    stream = codec_.InputStream;
+    if (!stream || stream->Seek(part.SourceOffset, 0) != part.SourceOffset)
+      return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  } else if (message.OpenForRead(codec_.Message.CStr(), part.SourceOffset, codePage) != 0) {
+    return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  }
+  FileHandle copy;
+  if (copy.OpenForWrite(copy_.CStr(), 0, codePage, false) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+  uint8_t block[kCopyBlock];
+  int64_t left = part.SourceLength;
+  while (left > 0) {
+    const uint32_t want = static_cast<uint32_t>(left < kCopyBlock ? left : kCopyBlock);
+    uint32_t got = 0;
+    if (stream) {
+      const int32_t n = stream->Read(block, static_cast<int32_t>(want));
+      if (n < 0) return Fail(kCodecReadFailed, EncoderErrorText(kCodecReadFailed));
+      got = static_cast<uint32_t>(n);
+    } else if (message.ReadSome(block, want, &got) != 0) {
+      got = 0;
+    }
+    if (got == 0) return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+    if (copy.WriteAll(block, got) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+    left -= got;
+  }
+  return true;
+}
+
+template <class T, class... Args>
+std::unique_ptr<CodecStream> Make(Args&&... args) {
+  return std::unique_ptr<CodecStream>(new (std::nothrow) T(static_cast<Args&&>(args)...));
+}
+
+}  // namespace
+
+int DecodePartBody(int32_t encoding, bool ignoreInvalidQP, CodecStream& input, CodecStream& output,
+                   const char** errorText) {
+  if (errorText) *errorText = "";
+  int result = 0;
+  switch (encoding) {
+    case kEncodingQuotedPrintable:
+      input.Binary = 0;
+      result = QPDecodeStream(input, output, ignoreInvalidQP);
+      break;
+    case kEncodingBase64:
+      result = Base64DecodeStream(input, output, false, false);
+      break;
+    case kEncodingUUEncode: {
+      TextString decodedName;
+      TextString fileName;
+      char mode[12] = {};
+      result = UUDecoder(input, output, decodedName, fileName, false, mode, true);
+      break;
+    }
+    default:
+      // 7bit, 8bit, binary and unknown encodings: the body as it is.
+      result = EncodeStreamInChunks(input, output);
+      break;
+  }
+  if (input.ErrorCode == kCodecReadFailed) result = kCodecReadFailed;
+  if (result == 0 && output.ErrorCode) result = output.ErrorCode;
+  if (result < 0) {
+    if (errorText) *errorText = kTextBadQP;
+    return result;
+  }
+  if (errorText && result) *errorText = result == kResultOutOfMemory ? kTextOutOfMemory : EncoderErrorText(result);
+  return result;
+}
+
+int MIMECodec::GetPartRawData(int32_t index, ByteString& out) {
+  MIMEPart* part = CheckPart(index);
+  if (!part) return kMIMEInvalidPart;
+  PartSource source(*this);
+  if (!source.Open(*part)) return LastErrorCode;
+  const int64_t size = source.Stream().TotalSize();
+  if (size >= kMaxDecoded) {
+    SetLastErrorAndCode(kResultOutOfMemory, kTextPartTooBig);
+    return kResultOutOfMemory;
+  }
+  if (int r = out.SetLength(static_cast<int32_t>(size))) {
+    SetLastErrorAndCode(r, kTextOutOfMemory);
+    return r;
+  }
+  int32_t done = 0;
+  while (done < size) {
+    const int32_t got = source.Stream().ReadBlock(out.Data() + done, static_cast<int32_t>(size) - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  out.SetLength(done);
+  if (done != size) {
+    SetLastErrorAndCode(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+    return kMIMEMessageFileUnreadable;
+  }
+  return 0;
+}
+
+int MIMECodec::GetPartDecodedData(int32_t index, const char** data, int32_t* length) {
+  MIMEPart* part = CheckPart(index);
+  if (!part) return kMIMEInvalidPart;
+  if (part->DecodedData.IsEmpty()) {
+    PartSource source(*this);
+    if (!source.Open(*part)) return LastErrorCode;
+    CodecBufferStream sink(&part->DecodedData);
+    const char* text = nullptr;
+    const int result = DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0,
+                                      source.Stream(), sink, &text);
+    sink.Close();
+    SetLastErrorAndCode(result, text);
+    part->Size = part->DecodedData.Length();
+  }
+  if (data) *data = part->DecodedData.CStr();
+  if (length) *length = part->DecodedData.Length();
+  return LastErrorCode;
+}
+
+const char* MIMECodec::GetPartDecodedFile(int32_t index) {
+  MIMEPart* part = CheckPart(index);
+  if (!part) return nullptr;
+  if (!part->File.IsEmpty()) return part->File.CStr();
+  PartSource source(*this);
+  if (!source.Open(*part)) return nullptr;
+  const uint32_t codePage = static_cast<uint32_t>(CodePage);
+  TextString decoded;
+  const char* directory = TempFilePath.IsEmpty() ? nullptr : TempFilePath.CStr();
+  if (MakeTempFileName(decoded, "mim2", directory, codePage) != 0) {
+    SetLastErrorAndCode(kMIMETempFileFailed, kTextTempFailed);
+    return nullptr;
+  }
+  std::unique_ptr<CodecStream> sink = Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, 0, codePage);
+  if (!sink) {
+    DeleteFileNamed(decoded.CStr(), codePage);
+    SetLastErrorAndCode(kResultOutOfMemory, kTextOutOfMemory);
+    return nullptr;
+  }
+  sink->Overwrite = 1;
+  if (int open = sink->Open(decoded.CStr(), kCodecAccessWrite, 1, 0)) {
+    DeleteFileNamed(decoded.CStr(), codePage);
+    SetLastErrorAndCode(open, EncoderErrorText(open));
+    return nullptr;
+  }
+  sink->Binary = 1;
+  const char* text = nullptr;
+  int result = DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), *sink, &text);
+  if (sink->Close() != 0 && result == 0) {
+    result = kCodecWriteFailed;
+    text = EncoderErrorText(result);
+  }
+  sink.reset();
+  FileHandle check;
+  int64_t size = 0;
+  if (check.OpenForRead(decoded.CStr(), 0, codePage) == 0) size = check.Size();
+  check.Close();
+  if (result == 0 && size >= kMaxDecoded) {
+    result = kMIMEMessageFileUnreadable;
+    text = kTextFileTooBig;
+  }
+  SetLastErrorAndCode(result, text);
+  part->File = decoded;
+  part->DecodedFile = decoded;
+  part->DecodedFileCodePage = codePage;
+  part->Size = size;
+  return LastErrorCode != 0 ? "" : part->File.CStr();
+}
+
+}  // namespace tavrel
