@@ -59,6 +59,9 @@ int32_t WholeCharacterPiece(const uint8_t* data, int32_t available, int32_t chun
     while (end < available && (data[end] & 0xC0) == 0x80) ++end;
     return end;
   }
+  // The EUC forms of the Korean and Simplified Chinese sets share their lead bytes.
+  if (codePage == 51949) codePage = 949;
+  if (codePage == 51936) codePage = 936;
   if (codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950) {
     int32_t at = 0;
     for (;;) {
