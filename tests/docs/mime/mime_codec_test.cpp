@@ -1,0 +1,280 @@
+#include "docs/mime/mime_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "docs/mime/mime_test_support.h"
+
+namespace tavrel {
+namespace {
+
+std::string Str(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+
+std::string Query(MIMECodec& codec, const char* key) {
+  const char* answer = nullptr;
+  EXPECT_EQ(0, codec.ConfigText(key, &answer));
+  return answer ? answer : "";
+}
+
+TEST(MIMECodec, ClassifiesDecodedStrings) {
+  struct Case {
+    std::string bytes;
+    int32_t encoding;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"plain text\r\n\tline", 0, "text/plain"},
+      {"Gr\xC3\xBC\xC3\x9F" "e", 2, "application/octet-stream"},
+      {"del\x7F", 1, "text/plain"},
+      {std::string("nul\0", 4), 2, "application/octet-stream"},
+      {"bell\x07", 2, "application/octet-stream"},
+  };
+  for (const Case& c : cases) {
+    MIMECodec codec;
+    ASSERT_EQ(0, codec.SetPartCount(1));
+    ASSERT_EQ(0, codec.SetPartDecodedString(0, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+    EXPECT_EQ(c.encoding, codec.GetPartEncoding(0)) << c.bytes;
+    EXPECT_STREQ(c.type, codec.GetPartContentType(0));
+    EXPECT_EQ(static_cast<int64_t>(c.bytes.size()), codec.Part(0)->Size);
+  }
+  // The caller's choice stands.
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetPartContentType(0, "text/html"));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "\xFF", 1));
+  EXPECT_EQ(0, codec.GetPartEncoding(0));
+  EXPECT_STREQ("text/html", codec.GetPartContentType(0));
+}
+
+TEST(MIMECodec, BadPartIndexFailsEveryPartOperation) {
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(2));
+  for (int32_t index : {-1, 2}) {
+    EXPECT_EQ(280, codec.SetPartContentType(index, "x"));
+    EXPECT_STREQ("Invalid PartIdx", codec.LastErrorText.CStr());
+    EXPECT_EQ(280, codec.SetPartEncoding(index, 1));
+    EXPECT_EQ(280, codec.SetPartDecodedString(index, "a", 1));
+    EXPECT_EQ(280, codec.SetPartFile(index, "x"));
+    EXPECT_EQ(280, codec.SetPartInputStream(index, nullptr));
+    EXPECT_EQ(280, codec.SetAttachmentDefaults(index, "a.txt"));
+    EXPECT_EQ(nullptr, codec.GetPartContentType(index));
+    EXPECT_EQ(280, codec.LastErrorCode);
+    EXPECT_EQ(nullptr, codec.GetPartDecodedFile(index));
+    const char* data = nullptr;
+    int32_t length = 0;
+    EXPECT_EQ(280, codec.GetPartDecodedData(index, &data, &length));
+    ByteString raw;
+    EXPECT_EQ(280, codec.GetPartRawData(index, raw));
+  }
+}
+
+TEST(MIMECodec, ConfigFlagsAndTexts) {
+  MIMECodec codec;
+  EXPECT_EQ("False", Query(codec, "IncludeHeaders"));
+  const char* answer = nullptr;
+  ASSERT_EQ(0, codec.ConfigText("IncludeHeaders=yes", &answer));
+  EXPECT_EQ("True", Query(codec, "IncludeHeaders"));
+  ASSERT_EQ(0, codec.ConfigText("Charset=UTF-8", &answer));
+  EXPECT_EQ("UTF-8", Query(codec, "Charset"));
+  for (const char* key : {"SpaceAroundBoundary", "RequireVersionHeader", "IgnoreInvalidQPEncoding",
+                          "SanitizeFilename", "DecodeMessageHeaders", "AllowMissingBoundary"}) {
+    EXPECT_EQ("False", Query(codec, key)) << key;
+    ASSERT_EQ(0, codec.ConfigText((std::string(key) + "=TRUE").c_str(), &answer));
+    EXPECT_EQ("True", Query(codec, key)) << key;
+  }
+  // Action 5 leaves the settings; action 9 does nothing.
+  codec.Message.AssignCStr("m");
+  EXPECT_EQ(0, codec.DoAction(9));
+  EXPECT_STREQ("m", codec.Message.CStr());
+  ASSERT_EQ(0, codec.SetPartCount(3));
+  EXPECT_EQ(0, codec.DoAction(5));
+  EXPECT_EQ(0, codec.PartCount());
+  EXPECT_TRUE(codec.Message.IsEmpty());
+  EXPECT_EQ("UTF-8", Query(codec, "Charset"));
+  EXPECT_EQ("True", Query(codec, "IncludeHeaders"));
+}
+
+TEST(MIMECodec, AttachmentDefaultsFollowTheExtension) {
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetAttachmentDefaults(0, "report.PDF"));
+  EXPECT_EQ(2, codec.GetPartEncoding(0));
+  EXPECT_STREQ("application/pdf", codec.GetPartContentType(0));
+  EXPECT_STREQ("report.PDF", codec.GetPartFilename(0));
+  EXPECT_STREQ("attachment", codec.Part(0)->ContentDisposition.CStr());
+  ASSERT_EQ(0, codec.SetAttachmentDefaults(0, "README"));
+  EXPECT_STREQ("application/octet-stream", codec.GetPartContentType(0));
+  ASSERT_EQ(0, codec.SetAttachmentDefaults(0, "notes.txt"));
+  EXPECT_EQ(1, codec.GetPartEncoding(0));
+  EXPECT_EQ(
+      "Content-Type: text/plain; name=\"notes.txt\"\r\n"
+      "Content-Disposition: attachment; name=\"notes.txt\"; filename=\"notes.txt\"\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n",
+      Str(codec.Part(0)->Headers));
+}
+
+TEST(MIMECodec, SetPartFileTakesTheFileOrLeavesThePart) {
+  const std::string dir = test::MakeTempDir(test::CurrentTestName());
+  const std::string path = dir + "/photo.jpg";
+  test::WriteBytes(path, "JPEGDATA");
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "text", 4));
+  const std::string missing = dir + "/missing.bin";
+  EXPECT_EQ(283, codec.SetPartFile(0, missing.c_str()));
+  EXPECT_EQ("File not found: " + missing, Str(codec.LastErrorText));
+  EXPECT_STREQ("text/plain", codec.GetPartContentType(0));
+  ASSERT_EQ(0, codec.SetPartFile(0, path.c_str()));
+  EXPECT_TRUE(codec.Part(0)->DecodedData.IsEmpty());
+  EXPECT_STREQ("image/jpeg", codec.GetPartContentType(0));
+  EXPECT_STREQ("photo.jpg", codec.GetPartFilename(0));
+  EXPECT_EQ(8, codec.Part(0)->Size);
+  // Bytes the part already holds (none) change nothing: the file stays.
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, nullptr, 0));
+  EXPECT_STREQ(path.c_str(), codec.Part(0)->File.CStr());
+  // New bytes turn it back into a memory part.
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "abc", 3));
+  EXPECT_TRUE(codec.Part(0)->File.IsEmpty());
+  EXPECT_STREQ("text/plain", codec.GetPartContentType(0));
+  ASSERT_EQ(0, codec.SetPartFile(0, ""));
+  EXPECT_EQ(0, codec.Part(0)->Size);
+  EXPECT_TRUE(codec.Part(0)->ContentType.IsEmpty());
+}
+
+TEST(MIMECodec, SinglePartMessageHeadersHoldThePartHeaders) {
+  MIMECodec codec;
+  codec.MultipartAlways = 0;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "body", 4));
+  ASSERT_EQ(0, codec.DoAction(4));
+  EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 7bit",
+            Str(codec.MessageHeaders));
+  EXPECT_EQ("body", Str(codec.Message));
+}
+
+TEST(MIMECodec, MultipartLayoutAndOwnerHeaders) {
+  MIMECodec codec;
+  codec.Boundary.AssignCStr("B");
+  codec.ContentType.AssignCStr("multipart/alternative");
+  codec.MessageHeaders.AssignCStr("Subject: hi");
+  ASSERT_EQ(0, codec.SetPartCount(2));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "one", 3));
+  ASSERT_EQ(0, codec.SetPartDecodedString(1, "two", 3));
+  ASSERT_EQ(0, codec.DoAction(4));
+  EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"B\"\r\nSubject: hi",
+            Str(codec.MessageHeaders));
+  const std::string part = "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
+  EXPECT_EQ("--B\r\n" + part + "one\r\n--B\r\n" + part + "two\r\n--B--\r\n", Str(codec.Message));
+}
+
+TEST(MIMECodec, BoundariesNeverRepeatAcrossMessages) {
+  MIMECodec codec;
+  std::string boundaries[2];
+  for (std::string& b : boundaries) {
+    ASSERT_EQ(0, codec.SetPartCount(1));
+    ASSERT_EQ(0, codec.SetPartDecodedString(0, "x", 1));
+    ASSERT_EQ(0, codec.DoAction(4));
+    b = Str(codec.Boundary);
+    EXPECT_EQ(0u, b.find("--boundary.ksv."));
+    codec.ResetKeepCounter();
+    EXPECT_EQ(0, codec.DoAction(5));
+  }
+  EXPECT_NE(boundaries[0], boundaries[1]);
+  // No parts: nothing is written, Message keeps its text.
+  codec.Message.AssignCStr("kept");
+  EXPECT_EQ(0, codec.DoAction(4));
+  EXPECT_EQ("kept", Str(codec.Message));
+}
+
+TEST(MIMECodec, DecodedPartsReencodeFromTheOldSource) {
+  MIMECodec codec;
+  codec.Message.AssignCStr(
+      "Content-Type: multipart/mixed; boundary=\"q\"\r\n\r\n--q\r\nContent-Type: text/plain\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8gd29ybGQ=\r\n--q--\r\n");
+  ASSERT_EQ(0, codec.DoAction(0));
+  ASSERT_EQ(1, codec.PartCount());
+  codec.MessageHeaders.Clear();
+  codec.Boundary.AssignCStr("r");
+  ASSERT_EQ(0, codec.DoAction(4));
+  EXPECT_EQ("hello world", Str(codec.Part(0)->DecodedData));
+  EXPECT_NE(std::string::npos, Str(codec.Message).find("\r\n\r\naGVsbG8gd29ybGQ=\r\n--r--"));
+}
+
+// A message composed from every kind of part, read back by Python's email.
+TEST(MIMECodec, PythonParsesWhatWeCompose) {
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string file = dir.Host("report.pdf");
+  std::string fileBytes;
+  for (int i = 0; i < 5000; ++i) fileBytes += static_cast<char>(i * 7);
+  test::WriteBytes(file, fileBytes);
+  std::string streamBytes;
+  for (int i = 0; i < 3001; ++i) streamBytes += static_cast<char>(255 - i % 256);
+  const std::string longName =
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC3\xA9t\xC3\xA9 a rather long attachment name that "
+      "needs several words.bin";
+  for (int mode = 0; mode < 3; ++mode) {
+    test::SplitStream stream(streamBytes, 13);
+    MIMECodec codec;
+    codec.CodePage = 65001;
+    codec.IncludeHeaders = 1;
+    codec.MessageHeaders.AssignCStr("Subject: composed\r\nX-Owner: yes\r\n");
+    ASSERT_EQ(0, codec.SetPartCount(6));
+    ASSERT_EQ(0, codec.SetPartDecodedString(0, "Hello\r\n.line\r\n", 14));
+    ASSERT_EQ(0, codec.SetPartDecodedString(1, "caf\xC3\xA9 \x7F", 7));
+    ASSERT_EQ(0, codec.SetPartEncoding(1, 1));
+    ASSERT_EQ(0, codec.SetPartContentType(1, "text/plain"));
+    ASSERT_EQ(0, codec.SetPartFile(2, file.c_str()));
+    ASSERT_EQ(0, codec.SetPartInputStream(3, &stream));
+    ASSERT_EQ(0, codec.SetAttachmentDefaults(3, longName.c_str()));
+    ASSERT_EQ(0, codec.SetPartDecodedString(4, "uu data \x01\x02\xFF", 11));
+    ASSERT_EQ(0, codec.SetPartEncoding(4, 5));
+    ASSERT_EQ(0, codec.SetPartFilename(4, "data.bin"));
+    ASSERT_EQ(0, codec.SetPartDecodedString(5, "8bit \xC3\xA9", 7));
+    ASSERT_EQ(0, codec.SetPartEncoding(5, 3));
+    ASSERT_EQ(0, codec.SetPartContentType(5, "text/plain"));
+    std::string message;
+    if (mode == 0) {
+      ASSERT_EQ(0, codec.DoAction(4));
+      message = Str(codec.Message);
+    } else if (mode == 1) {
+      codec.Message.AssignCStr(dir.Host("out.eml").c_str());
+      ASSERT_EQ(0, codec.DoAction(3));
+      ASSERT_TRUE(test::ReadFile(dir.Host("out.eml"), message));
+    } else {
+      test::SplitStream out;
+      codec.OutputStream = &out;
+      ASSERT_EQ(0, codec.DoAction(7));
+      message = out.written;
+    }
+    const auto lines = test::PeerDescribe(dir, message, "m" + std::to_string(mode) + ".eml");
+    ASSERT_EQ(7u, lines.size()) << message;
+    EXPECT_EQ("top multipart/mixed " + test::Hex(Str(codec.Boundary)), lines[0]);
+    const std::string expected[] = {
+        "part 0 text/plain 7bit - - " + test::Hex("Hello\r\n.line\r\n"),
+        "part 1 text/plain quoted-printable - - " + test::Hex("caf\xC3\xA9 \x7F"),
+        "part 2 application/pdf base64 " + test::Hex("report.pdf") + " " + test::Hex("report.pdf") +
+            " " + test::Hex(fileBytes),
+        "part 3 application/octet-stream base64 " + test::Hex(longName) + " " + test::Hex(longName) +
+            " " + test::Hex(streamBytes),
+        "part 4 application/octet-stream uuencode - - " + test::Hex("uu data \x01\x02\xFF"),
+        "part 5 text/plain 8bit - - " + test::Hex("8bit \xC3\xA9"),
+    };
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], lines[i + 1]) << "mode " << mode;
+    EXPECT_NE(std::string::npos, message.find("\r\nSubject: composed\r\nX-Owner: yes\r\n\r\n--"));
+  }
+}
+
+TEST(MIMECodec, OutputThatCannotBeOpenedGivesTheStreamCode) {
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "x", 1));
+  codec.Message.AssignCStr("/nonexistent-dir/sub/out.eml");
+  EXPECT_EQ(3, codec.DoAction(3));
+  EXPECT_STREQ("Can't create the file for write (illegal name ?)", codec.LastErrorText.CStr());
+  EXPECT_EQ(0, codec.RunningAction);
+}
+
+}  // namespace
+}  // namespace tavrel
