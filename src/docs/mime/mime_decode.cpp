@@ -320,6 +320,7 @@ int MIMECodec::Decode(int action) {
     if (part.SourceLength < 0) part.SourceLength = 0;
     const int64_t estimate = EstimateDecodedSize(part.Encoding, part.SourceLength);
     if (estimate >= 0) part.Size = estimate;
+    in.FinalReports = in.Completed = 1;
     return 0;
   }
 
@@ -387,6 +388,8 @@ int MIMECodec::Decode(int action) {
       if (part) FinishPart(*part, bodyStart, bodyBytes, lineBreak);
     }
   }
+  // The rest of the source (an epilogue) is not read; the progress still ends at 100.
+  in.FinalReports = in.Completed = 1;
   return 0;
 }
 

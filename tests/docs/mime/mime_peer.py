@@ -30,7 +30,7 @@ def describe(path, out):
     with open(path, "rb") as f:
         msg = email.message_from_bytes(f.read(), policy=email.policy.default)
     lines = ["top %s %s" % (msg.get_content_type(), hx(msg.get_boundary()))]
-    parts = list(msg.iter_parts()) if msg.is_multipart() else [msg]
+    parts = list(msg.iter_parts()) if msg.get_content_maintype() == "multipart" else [msg]
     for i, part in enumerate(parts):
         payload = part.get_payload(decode=True)
         name = part.get_param("name")
@@ -84,6 +84,7 @@ def make(directory):
     msg["Subject"] = "parameters"
     msg.set_content(b"\x00\x01binary\xff", maintype="application", subtype="x-thing")
     msg.set_param("name", "\u00e4rger.dat", charset="utf-8")
+    msg["Content-Disposition"] = "attachment"
     msg.set_param("filename", "\u00e4rger.dat", header="Content-Disposition", charset="utf-8")
     outer = EmailMessage()
     outer["Subject"] = "outer"

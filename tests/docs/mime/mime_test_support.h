@@ -21,15 +21,16 @@ namespace tavrel::test {
 class SplitStream : public DataStream {
  public:
   explicit SplitStream(std::string data = {}, int32_t piece = 7, int64_t failAfter = -1)
-      : data_(std::move(data)), piece_(piece), failAfter_(failAfter) {}
+      : failAfter(failAfter), data_(std::move(data)), piece_(piece) {}
   int32_t Read(void* buffer, int32_t n) override {
-    if (failAfter_ >= 0 && position_ >= failAfter_) return -1;
+    if (failAfter >= 0 && readTotal_ >= failAfter) return -1;
     int64_t left = static_cast<int64_t>(data_.size()) - position_;
     int32_t take = static_cast<int32_t>(std::min<int64_t>({left, n, piece_}));
-    if (failAfter_ >= 0) take = static_cast<int32_t>(std::min<int64_t>(take, failAfter_ - position_));
+    if (failAfter >= 0) take = static_cast<int32_t>(std::min<int64_t>(take, failAfter - readTotal_));
     if (take <= 0) return 0;
     std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(take));
     position_ += take;
+    readTotal_ += take;
     return take;
   }
   int32_t Write(const void* data, int32_t n) override {
@@ -49,13 +50,14 @@ class SplitStream : public DataStream {
   }
   std::string written;
   int32_t writePiece = 5;
+  int64_t failAfter;
   int closes = 0;
 
  private:
   std::string data_;
   int32_t piece_;
-  int64_t failAfter_;
   int64_t position_ = 0;
+  int64_t readTotal_ = 0;
 };
 
 inline std::string Hex(const std::string& bytes) {
