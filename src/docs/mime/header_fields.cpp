@@ -252,8 +252,12 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
   for (int32_t b = 0; b < bases.Count(); ++b) {
     const char* base = bases.Item(b);
     const int32_t baseLength = bases.ItemLength(b);
-    // The sections of this base, joined in the order of their numbers.
-    ByteString joined;
+    // The sections of this base in the order of their numbers. Encoded sections (a name
+    // ending in "*") keep their escapes; the first one also carries charset'language'. Plain
+    // sections are escaped here, so that one decoding pass reads them back unchanged.
+    ByteString charsetPart;
+    ByteString body;
+    bool encoded = false;
     int32_t next = 0;
     for (int32_t round = 0; round < allNames.Count(); ++round) {
       int32_t best = -1;
@@ -271,10 +275,49 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
         }
       }
       if (best < 0) break;
-      if (int r = joined.Append(allValues.Item(best), allValues.ItemLength(best))) return r;
+      const char* value = allValues.Item(best);
+      const int32_t valueLength = allValues.ItemLength(best);
+      const char* name = allNames.Item(best);
+      const bool sectionEncoded = name[allNames.ItemLength(best) - 1] == '*';
+      int32_t from = 0;
+      if (sectionEncoded && !encoded) {
+        encoded = true;
+        const char* first = static_cast<const char*>(std::memchr(value, '\'', static_cast<size_t>(valueLength)));
+        const char* second = first ? static_cast<const char*>(std::memchr(first + 1, '\'', static_cast<size_t>(value + valueLength - first - 1))) : nullptr;
+        if (second) {
+          from = static_cast<int32_t>(second + 1 - value);
+          if (int r = charsetPart.Assign(value, from)) return r;
+        }
+      }
+      for (int32_t k = from; k < valueLength; ++k) {
+        const char c = value[k];
+        int r = 0;
+        if (c == '\'' || (!sectionEncoded && c == '%')) {
+          r = body.AppendCStr(c == '%' ? "%25" : "%27");
+        } else {
+          r = body.AppendByte(static_cast<uint8_t>(c));
+        }
+        if (r) return r;
+      }
       next = bestSection + 1;
     }
-    if (int r = DecodeRFC2231Value(joined, codePage, nullptr)) return r;
+    ByteString joined;
+    if (encoded) {
+      int r = joined.AssignString(charsetPart.IsEmpty() ? ByteString("''") : charsetPart);
+      if (!r) r = joined.AppendString(body);
+      if (!r) r = DecodeRFC2231Value(joined, codePage, nullptr);
+      if (r) return r;
+    } else {
+      // No encoded section: the escapes added above are undone by hand.
+      for (int32_t k = 0; k < body.Length(); ++k) {
+        if (body[k] == '%' && k + 2 < body.Length() && (body[k + 1] == '2') && (body[k + 2] == '5' || body[k + 2] == '7')) {
+          if (int r = joined.AppendByte(body[k + 2] == '5' ? '%' : '\'')) return r;
+          k += 2;
+        } else if (int r = joined.AppendByte(static_cast<uint8_t>(body[k]))) {
+          return r;
+        }
+      }
+    }
     int r = b > 0 ? rebuilt.AppendCStr("; ") : 0;
     if (!r) r = rebuilt.Append(base, baseLength);
     if (!r) r = rebuilt.AppendCStr("=\"");
