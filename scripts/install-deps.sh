@@ -25,6 +25,8 @@ packages=(
   sharutils uudeview nkf
   # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
   python3-oauthlib python3-jwt
+  # The MIME benchmark peer.
+  libgmime-3.0-dev
 )
 
 missing=()

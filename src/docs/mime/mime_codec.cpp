@@ -7,7 +7,6 @@ namespace tavrel {
 MIMECodec::MIMECodec() { Reset(); }
 
 MIMECodec::~MIMECodec() {
-  Parts.SetCount(0);
   for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
                            &TempFilePath, &HeaderValueBuffer, &Charset, &HeaderNameBuffer})
     text->Clear();

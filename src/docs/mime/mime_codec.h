@@ -14,7 +14,16 @@
 #include "core/data_stream.h"
 #include "core/engine_base.h"
 #include "core/events/event_sink.h"
+// GCC 12 at -O3 sees the slot index of the list's inlined loops as possibly negative and
+// reports a write before the slot string (-Wstringop-overflow); the index never is.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 #include "core/text/ptr_list_counted.h"
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include "docs/mime/mime_part.h"
 
 namespace tavrel {
