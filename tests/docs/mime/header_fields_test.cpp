@@ -65,7 +65,7 @@ TEST(HeaderFields, SplitHeaderFieldWalk) {
   std::vector<std::string> seen;
   HeaderField field;
   while (SplitHeaderField(&cursor, end, field, true))
-    seen.push_back(Str(field.Name) + "|" + Str(field.Value) + "|" + Str(field.Parameters));
+    seen.push_back(Str(field.Name) + std::string("|") + Str(field.Value) + std::string("|") + Str(field.Parameters));
   const std::vector<std::string> expected = {
       "Content-Type|multipart/mixed|boundary=\"a;b\"; x=y",
       "Subject|folded\r\n value|",
@@ -117,7 +117,7 @@ TEST(HeaderFields, RFC2231Examples) {
                     "\r\n title*2=\"isn't it!\""));
   // Sections in any order, joined by number; the other parameters follow.
   std::string sections;
-  for (int i = 11; i >= 0; --i) sections += "filename*" + std::to_string(i) + "=\"" + std::to_string(i) + "\";";
+  for (int i = 11; i >= 0; --i) sections += std::string("filename*") + std::to_string(i) + std::string("=\"") + std::to_string(i) + "\";";
   EXPECT_EQ("filename=\"01234567891011\"", Rebuilt(sections.c_str()));
   bool flag = true;
   EXPECT_EQ("", Rebuilt("name=\"a;b\"; size=3", &flag));

@@ -82,7 +82,7 @@ TEST(HeaderWords, AsciiValueIsOnlyFolded) {
 TEST(HeaderWords, EncodedAndPlainSegmentsAlternateWithoutDoubledBlanks) {
   const std::string plain(75, 'p');
   const std::string high = "\xC3\xA9\xC3\xA9\xC3\xA9";
-  const std::string text = Folded(plain + " " + high + " " + plain + " tail", 72, "UTF-8");
+  const std::string text = Folded(plain + std::string(" ") + high + std::string(" ") + plain + " tail", 72, "UTF-8");
   EXPECT_TRUE(OnlyFolds(text)) << text;
   EXPECT_EQ(std::string::npos, text.find("  "));
   EXPECT_EQ(0u, text.find(plain + "\r\n "));
@@ -131,7 +131,7 @@ std::string ShiftJIS(int n) {
 
 TEST(HeaderWords, JapaneseAddressQuotedNameBecomesOneWordWithoutQuotes) {
   ByteString out;
-  const std::string value = "\"" + ShiftJIS(3) + "\" <a@example.jp>, \"Plain\" <b@example.jp>";
+  const std::string value = std::string("\"") + ShiftJIS(3) + "\" <a@example.jp>, \"Plain\" <b@example.jp>";
   ASSERT_EQ(0, EncodeAddressHeader(out, value.c_str(), 72, 1, ""));
   ByteString word;
   ASSERT_EQ(0, EncodeISO2022JPWord(word, ShiftJIS(3).c_str()));
@@ -140,7 +140,7 @@ TEST(HeaderWords, JapaneseAddressQuotedNameBecomesOneWordWithoutQuotes) {
 
 TEST(HeaderWords, JapaneseSubjectIsSplitIntoWordsJoinedByFolds) {
   ByteString out;
-  const std::string value = "Re: " + ShiftJIS(20) + ", " + ShiftJIS(4);
+  const std::string value = std::string("Re: ") + ShiftJIS(20) + std::string(", ") + ShiftJIS(4);
   ASSERT_EQ(0, EncodeTextHeader(out, value.c_str(), 72, 1, ""));
   const std::string text = Str(out);
   EXPECT_NE(std::string::npos, text.find("?=\r\n\t=?ISO-2022-JP?B?"));
@@ -172,7 +172,7 @@ TEST(HeaderWords, ISO2022JPWordsDecodeToShiftJIS) {
   ByteString b;
   ASSERT_EQ(0, EncodeISO2022JPWord(a, ShiftJIS(2).c_str()));
   ASSERT_EQ(0, EncodeISO2022JPWord(b, ShiftJIS(3).c_str()));
-  const std::string text = "Subject " + Str(a) + "\r\n " + Str(b) + " end";
+  const std::string text = std::string("Subject ") + Str(a) + std::string("\r\n ") + Str(b) + " end";
   ByteString out;
   ASSERT_EQ(0, DecodeISO2022JPWordsInto(out, text.c_str()));
   EXPECT_EQ("Subject " + ShiftJIS(2) + ShiftJIS(3) + " end", Str(out));
@@ -214,7 +214,7 @@ std::vector<std::string> UTF8Values() {
       std::string v;
       for (int i = 0; i < n; ++i) v += c;
       values.push_back(v);
-      if (n % 7 == 0) values.push_back("x " + v + " word" + v.substr(0, std::string(c).size()));
+      if (n % 7 == 0) values.push_back("x " + v + std::string(" word") + v.substr(0, std::string(c).size()));
     }
   }
   return values;
@@ -264,7 +264,7 @@ TEST(HeaderWords, EveryWordDecodesAloneInPython) {
     }
   }
   test::WriteBytes(dir.Host("words.txt"), lines);
-  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + " words " + dir.Unix("words.txt") + " " +
+  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + std::string(" words ") + dir.Unix("words.txt") + " " +
                                     dir.Unix("decoded.txt")));
   std::string got;
   ASSERT_TRUE(test::ReadFile(dir.Host("decoded.txt"), got));
@@ -275,7 +275,9 @@ TEST(HeaderWords, EveryWordDecodesAloneInPython) {
     const auto words = test::SplitWords(line);
     ASSERT_EQ(2u, words.size()) << line;
     EXPECT_EQ("ok", words[1]) << "value " << i;
-    if (!expected[i].empty()) EXPECT_EQ(expected[i], words[0]) << "value " << i;
+    if (!expected[i].empty()) {
+      EXPECT_EQ(expected[i], words[0]) << "value " << i;
+    }
   }
   EXPECT_EQ(expected.size(), i);
 }

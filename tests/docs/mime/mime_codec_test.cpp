@@ -166,7 +166,7 @@ TEST(MIMECodec, MultipartLayoutAndOwnerHeaders) {
   EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"B\"\r\nSubject: hi",
             Str(codec.MessageHeaders));
   const std::string part = "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
-  EXPECT_EQ("--B\r\n" + part + "one\r\n--B\r\n" + part + "two\r\n--B--\r\n", Str(codec.Message));
+  EXPECT_EQ("--B\r\n" + part + std::string("one\r\n--B\r\n") + part + "two\r\n--B--\r\n", Str(codec.Message));
 }
 
 TEST(MIMECodec, BoundariesNeverRepeatAcrossMessages) {
@@ -248,18 +248,18 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
       ASSERT_EQ(0, codec.DoAction(7));
       message = out.written;
     }
-    const auto lines = test::PeerDescribe(dir, message, "m" + std::to_string(mode) + ".eml");
+    const auto lines = test::PeerDescribe(dir, message, std::string("m") + std::to_string(mode) + ".eml");
     ASSERT_EQ(7u, lines.size()) << message;
     EXPECT_EQ("top multipart/mixed " + test::Hex(Str(codec.Boundary)), lines[0]);
     const std::string expected[] = {
-        "part 0 text/plain 7bit - - " + test::Hex("Hello\r\n.line\r\n"),
-        "part 1 text/plain quoted-printable - - " + test::Hex("caf\xC3\xA9 \x7F"),
-        "part 2 application/pdf base64 " + test::Hex("report.pdf") + " " + test::Hex("report.pdf") +
-            " " + test::Hex(fileBytes),
-        "part 3 application/octet-stream base64 " + test::Hex(longName) + " " + test::Hex(longName) +
-            " " + test::Hex(streamBytes),
-        "part 4 application/octet-stream uuencode - - " + test::Hex("uu data \x01\x02\xFF"),
-        "part 5 text/plain 8bit - - " + test::Hex("8bit \xC3\xA9"),
+        std::string("part 0 text/plain 7bit - - ") + test::Hex("Hello\r\n.line\r\n"),
+        std::string("part 1 text/plain quoted-printable - - ") + test::Hex("caf\xC3\xA9 \x7F"),
+        std::string("part 2 application/pdf base64 ") + test::Hex("report.pdf") + std::string(" ") + test::Hex("report.pdf") +
+            std::string(" ") + test::Hex(fileBytes),
+        std::string("part 3 application/octet-stream base64 ") + test::Hex(longName) + std::string(" ") + test::Hex(longName) +
+            std::string(" ") + test::Hex(streamBytes),
+        std::string("part 4 application/octet-stream uuencode - - ") + test::Hex("uu data \x01\x02\xFF"),
+        std::string("part 5 text/plain 8bit - - ") + test::Hex("8bit \xC3\xA9"),
     };
     for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], lines[i + 1]) << "mode " << mode;
     EXPECT_NE(std::string::npos, message.find("\r\nSubject: composed\r\nX-Owner: yes\r\n\r\n--"));

@@ -189,7 +189,7 @@ class RecordingEvents : public MIMECodecEvents {
     return 0;
   }
   int OnHeader(int32_t*, const char* name, const char* value, int32_t* length) override {
-    headers.push_back(std::string(name) + "=" + std::string(value, static_cast<size_t>(*length)));
+    headers.push_back(std::string(name) + std::string("=") + std::string(value, static_cast<size_t>(*length)));
     return 0;
   }
   std::vector<int32_t> progress;
@@ -294,7 +294,7 @@ void ExpectSameAsPython(const test::PeerDir& dir, const std::string& message, co
 
 TEST(MIMEDecode, MessagesWrittenByPython) {
   test::PeerDir dir(test::CurrentTestName());
-  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + " make " + dir.unix));
+  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + std::string(" make ") + dir.unix));
   for (const char* name : {"attachments.eml", "rfc2231.eml", "nested.eml"}) {
     std::string message;
     ASSERT_TRUE(test::ReadFile(dir.Host(name), message));
@@ -378,7 +378,7 @@ TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
     ASSERT_TRUE(test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.encoded), body));
     ASSERT_TRUE(test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.original), original));
     const std::string message = std::string("Content-Type: application/octet-stream\r\n"
-                                            "Content-Transfer-Encoding: ") + c.cte + "\r\n\r\n" + body;
+                                            "Content-Transfer-Encoding: ") + c.cte + std::string("\r\n\r\n") + body;
     for (int kind : {0, 1}) {
       Decoding d(message, kind, dir);
       d.codec.TempFilePath.AssignCStr(dir.c_str());

@@ -56,7 +56,7 @@ TEST(MIMEReader, WritesGoThroughInFullAndCloseFollowsTheFlag) {
       ASSERT_EQ(0, writer.Write("zt", 0));
       EXPECT_EQ(0, writer.Close());
     }
-    EXPECT_EQ(payload.substr(0, 100) + "!" + payload + "zt", stream.written);
+    EXPECT_EQ(payload.substr(0, 100) + std::string("!") + payload + "zt", stream.written);
     EXPECT_EQ(close ? 1 : 0, stream.closes);
   }
   // A stream that takes nothing fails the write; destroying the reader never closes it.

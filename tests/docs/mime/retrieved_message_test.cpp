@@ -18,16 +18,16 @@ class RecordingOwner : public RetrievedMessageOwner {
     return 0;
   }
   int ReportError(int32_t code, const char* text) override {
-    errors.push_back(std::to_string(code) + " " + text);
+    errors.push_back(std::to_string(code) + std::string(" ") + text);
     return 0;
   }
   int64_t MessageSize() override { return size; }
   int OnHeader(const char* name, const char* value) override {
-    shown.push_back(std::string(name) + ": " + value);
+    shown.push_back(std::string(name) + std::string(": ") + value);
     return 0;
   }
   int OnHeaderRaw(const char* name, const char* value) override {
-    raw.push_back(std::string(name) + ": " + value);
+    raw.push_back(std::string(name) + std::string(": ") + value);
     return 0;
   }
   int OnEndOfHeaders() override {
@@ -107,7 +107,7 @@ TEST(RetrievedMessage, JapaneseSubjectIsShownDecoded) {
   handler.State = RetrievedMessageHandler::kStateHeaders;
   const std::string subject = std::string("Subject: ") + word.CStr();
   const std::string folded = std::string(" ") + word.CStr();
-  Feed(handler, {subject, folded, "X-Other: " + std::string(word.CStr()), ""});
+  Feed(handler, {subject, folded, std::string("X-Other: ") + std::string(word.CStr()), ""});
   ASSERT_EQ(3u, owner.shown.size());
   EXPECT_EQ("Subject: " + sjis, owner.shown[0]);
   EXPECT_EQ(": " + sjis, owner.shown[1]);
