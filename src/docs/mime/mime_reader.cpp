@@ -9,6 +9,8 @@ MIMEReader::MIMEReader(DataStream* stream, bool closeStream, CodecProgressCallba
     : CodecStream(callback, context, step), stream_(stream), closeStream_(closeStream ? 1 : 0) {
   TotalSize_ = stream_ ? stream_->Size() : 0;
   if (TotalSize_ < 0) TotalSize_ = 0;
+  // Only a stream read from its start can be measured against its size.
+  startedAtZero_ = stream_ && stream_->CanSeek() ? stream_->Seek(0, 1) == 0 : false;
   Binary = 1;
   if (callback) ReportProgress(0);
 }
@@ -26,6 +28,8 @@ int32_t MIMEReader::Fill() {
     got = 0;
   }
   if (got > kBlock) got = kBlock;
+  streamRead_ += got;
+  if (got == 0) CheckComplete();
   lookAhead_.SetLength(got);
   lookAt_ = 0;
   return got;
@@ -46,7 +50,11 @@ int32_t MIMEReader::ReadBlock(void* buffer, int32_t n) {
       SetError(kCodecReadFailed);
       break;
     }
-    if (got == 0) break;
+    if (got == 0) {
+      CheckComplete();
+      break;
+    }
+    streamRead_ += got;
     count += got;
   }
   ReportProgress(count);
@@ -73,6 +81,12 @@ int32_t MIMEReader::ReadLine(void* buffer, int32_t max) {
   }
   ReportProgress(count);
   return count;
+}
+
+void MIMEReader::CheckComplete() {
+  // A stream that ends before the size it gave was cut short: a host stream reports a failed
+  // read as the end of its data.
+  if (TotalSize_ > 0 && streamRead_ < TotalSize_ && startedAtZero_) SetError(kCodecReadFailed);
 }
 
 int MIMEReader::WriteThrough(const uint8_t* data, int32_t length) {

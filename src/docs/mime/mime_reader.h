@@ -23,7 +23,8 @@ class MIMEReader : public CodecStream {
   ~MIMEReader() override;
 
   int Open(const char*, int, int, int64_t) override { return -1; }
-  // A failed read of the stream sets error 5 and counts as the end of the data.
+  // A failed read of the stream sets error 5 and counts as the end of the data; so does a
+  // stream, read from its start, that ends before its size.
   int32_t ReadBlock(void* buffer, int32_t n) override;
   // Up to max - 1 bytes, ending after the first LF; 0 at the end of the data.
   int32_t ReadLine(void* buffer, int32_t max) override;
@@ -37,6 +38,7 @@ class MIMEReader : public CodecStream {
 
  private:
   int WriteThrough(const uint8_t* data, int32_t length);
+  void CheckComplete();
   int32_t Fill();
 
   DataStream* stream_;
@@ -44,6 +46,8 @@ class MIMEReader : public CodecStream {
   ByteString4K lookAhead_;
   int32_t lookAt_ = 0;
   ByteString4K pending_;
+  int64_t streamRead_ = 0;
+  bool startedAtZero_ = false;
 };
 
 }  // namespace tavrel
