@@ -37,7 +37,8 @@ const Inputs& BenchInputs() {
     in->attachment = in->dir + "/attachment.bin";
     in->small = in->dir + "/small.bin";
     std::FILE* f = std::fopen(in->text.c_str(), "wb");
-    for (int i = 0; i < 200; ++i) std::fputs("A line of the message text, long enough to matter.\r\n", f);
+    for (int i = 0; i < 200; ++i)
+      std::fputs("A line of the message text, long enough to matter.\r\n", f);
     std::fclose(f);
     f = std::fopen(in->attachment.c_str(), "wb");
     std::string block(1 << 20, '\0');
@@ -93,7 +94,8 @@ GMimeObject* GMimeFilePart(const std::string& path, const char* type, const char
                            GMimeContentEncoding encoding) {
   GMimePart* part = g_mime_part_new_with_type(type, subtype);
   GMimeStream* stream = g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, nullptr);
-  GMimeDataWrapper* content = g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
+  GMimeDataWrapper* content =
+      g_mime_data_wrapper_new_with_stream(stream, GMIME_CONTENT_ENCODING_DEFAULT);
   g_mime_part_set_content(part, content);
   g_mime_part_set_content_encoding(part, encoding);
   g_mime_part_set_filename(part, std::filesystem::path(path).filename().c_str());
@@ -116,8 +118,10 @@ bool ComposeGMime(const Inputs& in, const std::string& out) {
   }
   g_mime_message_set_mime_part(message, GMIME_OBJECT(mixed));
   g_object_unref(mixed);
-  GMimeStream* stream = g_mime_stream_fs_open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
-  const bool ok = stream && g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, stream) > 0;
+  GMimeStream* stream =
+      g_mime_stream_fs_open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
+  const bool ok =
+      stream && g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, stream) > 0;
   if (stream) {
     g_mime_stream_flush(stream);
     g_object_unref(stream);
@@ -140,7 +144,8 @@ bool DecodeGMime(const std::string& path, const std::string& dir) {
       GMimeObject* part = g_mime_multipart_get_part(multipart, i);
       if (!GMIME_IS_PART(part)) continue;
       const std::string out = dir + "/gmime-part-" + std::to_string(i);
-      GMimeStream* target = g_mime_stream_fs_open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
+      GMimeStream* target =
+          g_mime_stream_fs_open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644, nullptr);
       GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
       ok = ok && target && content && g_mime_data_wrapper_write_to_stream(content, target) >= 0;
       if (target) {
@@ -167,8 +172,8 @@ void BM_MIMEComposeFile(benchmark::State& state) {
   const bench::PairTimes times = bench::TimePair(
       state, [&] { return ComposeOurs(in, ours); }, [&] { return ComposeGMime(in, peer); });
 #else
-  const bench::PairTimes times =
-      bench::TimePair(state, [&] { return ComposeOurs(in, ours); }, [] { return false; });
+  const bench::PairTimes times = bench::TimePair(
+      state, [&] { return ComposeOurs(in, ours); }, [] { return false; });
 #endif
   bench::ReportThroughput(state, times, static_cast<double>(in.attachmentBytes), "gmime");
 }
@@ -180,10 +185,11 @@ void BM_MIMEDecodeFile(benchmark::State& state) {
   if (!std::filesystem::exists(message)) ComposeOurs(in, message);
 #if defined(TAVREL_BENCH_HAVE_GMIME)
   const bench::PairTimes times = bench::TimePair(
-      state, [&] { return DecodeOurs(message, in.dir); }, [&] { return DecodeGMime(message, in.dir); });
+      state, [&] { return DecodeOurs(message, in.dir); },
+      [&] { return DecodeGMime(message, in.dir); });
 #else
-  const bench::PairTimes times =
-      bench::TimePair(state, [&] { return DecodeOurs(message, in.dir); }, [] { return false; });
+  const bench::PairTimes times = bench::TimePair(
+      state, [&] { return DecodeOurs(message, in.dir); }, [] { return false; });
 #endif
   bench::ReportThroughput(state, times, static_cast<double>(in.attachmentBytes), "gmime");
 }

@@ -51,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* cursor = copy.CStr();
   const char* end = cursor + copy.Length();
   tavrel::HeaderField field;
-  for (int guard = 0; guard < 100000 && tavrel::SplitHeaderField(&cursor, end, field, true); ++guard) {
+  for (int guard = 0; guard < 100000 && tavrel::SplitHeaderField(&cursor, end, field, true);
+       ++guard) {
     tavrel::ByteString rebuilt;
     bool rfc2231 = false;
     tavrel::StringList names;
     tavrel::StringList values;
-    tavrel::ParseHeaderParameters(field.Parameters.CStr(), rebuilt, 65001, rfc2231, &names, &values);
+    tavrel::ParseHeaderParameters(field.Parameters.CStr(), rebuilt, 65001, rfc2231, &names,
+                                  &values);
     tavrel::ByteString value;
     tavrel::FindParameter(field.Parameters, "name=", value);
   }

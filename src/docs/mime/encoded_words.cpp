@@ -11,7 +11,9 @@ namespace tavrel {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int32_t IndexOf(const char* text, int32_t length, char c, int32_t from) {
   for (int32_t i = from; i < length; ++i)
@@ -51,7 +53,8 @@ bool SplitEncodedWord(ByteString& word) {
   if (letter != 'B' && letter != 'b' && letter != 'Q' && letter != 'q') return false;
   ByteString text(word.Data() + layout.TextStart, layout.TextEnd - layout.TextStart);
   if (letter == 'B' || letter == 'b') {
-    const int64_t n = Base64DecodeInto(text.Bytes(), text.CStr(), text.Length(), false, false, true);
+    const int64_t n =
+        Base64DecodeInto(text.Bytes(), text.CStr(), text.Length(), false, false, true);
     text.SetData(static_cast<int32_t>(n < 0 ? 0 : n), nullptr);
   } else {
     for (int32_t i = 0; i < text.Length(); ++i)
@@ -101,12 +104,16 @@ int DecodeHeaderValue(ByteString& text, int32_t codePage) {
           int32_t k = j;
           if (k + 1 < n && t[k] == '\r' && t[k + 1] == '\n') {
             k += 2;
-            if (k < n && (t[k] == ' ' || t[k] == '\t')) ++k;
-            else break;
+            if (k < n && (t[k] == ' ' || t[k] == '\t'))
+              ++k;
+            else
+              break;
           } else if (k < n && t[k] == '\n') {
             ++k;
-            if (k < n && (t[k] == ' ' || t[k] == '\t')) ++k;
-            else break;
+            if (k < n && (t[k] == ' ' || t[k] == '\t'))
+              ++k;
+            else
+              break;
           }
           EncodedWordLayout nextLayout;
           ByteString nextBytes;

@@ -9,8 +9,12 @@ namespace tavrel {
 
 namespace {
 
-bool IsBlank(uint8_t b) { return b == ' ' || b == '\t'; }
-bool IsControl(uint8_t b) { return b < 0x20; }
+bool IsBlank(uint8_t b) {
+  return b == ' ' || b == '\t';
+}
+bool IsControl(uint8_t b) {
+  return b < 0x20;
+}
 
 // True when a fold (CR LF or LF, then a blank) starts at p.
 bool FoldAt(const char* p, const char* end) {
@@ -34,7 +38,8 @@ const char* NextFieldStart(const char* p, const char* end, const char** fieldEnd
 
 }  // namespace
 
-bool SplitHeaderField(const char** cursor, const char* end, HeaderField& field, bool wantParameters) {
+bool SplitHeaderField(const char** cursor, const char* end, HeaderField& field,
+                      bool wantParameters) {
   field.Name.Clear();
   field.Value.Clear();
   field.Parameters.Clear();
@@ -178,7 +183,9 @@ void SanitizeFileName(ByteString& text) {
 
 namespace {
 
-bool IsTrimmedEdge(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+bool IsTrimmedEdge(char c, const char* set) {
+  return c != 0 && std::strchr(set, c) != nullptr;
+}
 
 int AssignTrimmed(ByteString& out, const char* data, int32_t length, const char* set) {
   int32_t start = 0;
@@ -224,8 +231,7 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
       ByteString value;
       int r = AssignTrimmed(name, piece, nameLength, " \t\r\n;");
       if (!r)
-        r = AssignTrimmed(value, piece + nameLength + 1, pieceLength - nameLength - 1,
-                          " \t\r;\"");
+        r = AssignTrimmed(value, piece + nameLength + 1, pieceLength - nameLength - 1, " \t\r;\"");
       if (!r) r = allNames.Append(name.Data(), name.Length());
       if (!r) r = allValues.Append(value.Data(), value.Length());
       if (r) return r;
@@ -282,8 +288,12 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
       int32_t from = 0;
       if (sectionEncoded && !encoded) {
         encoded = true;
-        const char* first = static_cast<const char*>(std::memchr(value, '\'', static_cast<size_t>(valueLength)));
-        const char* second = first ? static_cast<const char*>(std::memchr(first + 1, '\'', static_cast<size_t>(value + valueLength - first - 1))) : nullptr;
+        const char* first =
+            static_cast<const char*>(std::memchr(value, '\'', static_cast<size_t>(valueLength)));
+        const char* second =
+            first ? static_cast<const char*>(std::memchr(
+                        first + 1, '\'', static_cast<size_t>(value + valueLength - first - 1)))
+                  : nullptr;
         if (second) {
           from = static_cast<int32_t>(second + 1 - value);
           if (int r = charsetPart.Assign(value, from)) return r;
@@ -310,7 +320,8 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
     } else {
       // No encoded section: the escapes added above are undone by hand.
       for (int32_t k = 0; k < body.Length(); ++k) {
-        if (body[k] == '%' && k + 2 < body.Length() && (body[k + 1] == '2') && (body[k + 2] == '5' || body[k + 2] == '7')) {
+        if (body[k] == '%' && k + 2 < body.Length() && (body[k + 1] == '2') &&
+            (body[k + 2] == '5' || body[k + 2] == '7')) {
           if (int r = joined.AppendByte(body[k + 2] == '5' ? '%' : '\'')) return r;
           k += 2;
         } else if (int r = joined.AppendByte(static_cast<uint8_t>(body[k]))) {

@@ -22,7 +22,8 @@ struct HeaderField {
 
 // Takes the field at the start of [*cursor, end) and moves *cursor to the next field (to end
 // when there is none). False when no field is left.
-bool SplitHeaderField(const char** cursor, const char* end, HeaderField& field, bool wantParameters);
+bool SplitHeaderField(const char** cursor, const char* end, HeaderField& field,
+                      bool wantParameters);
 
 // The value of the parameter that starts at text: line breaks removed (with the blanks after
 // them outside quotes), then the quoted text or the text before the first ";".
@@ -33,7 +34,9 @@ int ExtractParameterValue(const char* text, int32_t length, ByteString& value);
 bool FindParameter(const ByteString& parameters, const char* nameWithEquals, ByteString& value);
 
 // True unless the byte is A to Z or a to z.
-inline bool IsNotAsciiLetter(uint8_t b) { return !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')); }
+inline bool IsNotAsciiLetter(uint8_t b) {
+  return !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+}
 
 // The value without its (comments), trimmed of spaces.
 int StripHeaderComments(const char* value, ByteString& out);

@@ -13,9 +13,15 @@ namespace {
 
 constexpr const char kFold[] = "\r\n ";
 
-bool IsBlank(uint8_t b) { return b == ' ' || b == '\t'; }
-bool IsHigh(uint8_t b) { return b >= 0x80; }
-bool IsShiftJISLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool IsBlank(uint8_t b) {
+  return b == ' ' || b == '\t';
+}
+bool IsHigh(uint8_t b) {
+  return b >= 0x80;
+}
+bool IsShiftJISLead(uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
 
 bool HasHighByte(const char* data, int32_t length) {
   for (int32_t i = 0; i < length; ++i)
@@ -125,7 +131,8 @@ int EncodeWordsChunked(ByteString& out, const char* data, int32_t length, const 
           }
         }
       }
-      piece = lastAscii >= 0 ? lastAscii + 1 : WholeCharacterPiece(bytes + at, rest, chunk, codePage);
+      piece =
+          lastAscii >= 0 ? lastAscii + 1 : WholeCharacterPiece(bytes + at, rest, chunk, codePage);
     }
     if (!first) {
       if (int result = out.AppendCStr(kFold)) return result;

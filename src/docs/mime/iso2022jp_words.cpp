@@ -30,7 +30,9 @@ ByteString WordText(const char* word, int32_t length) {
   return ByteString(word + kPrefixLength, end - kPrefixLength);
 }
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -49,8 +51,7 @@ int DecodeISO2022JPQWord(ByteString& out, const char* word, int32_t length) {
     int r = 0;
     if (c == '_') {
       r = bytes.AppendByte(' ');
-    } else if (c == '=' && HexValue(text.CharAt(i + 1)) >= 0 &&
-               HexValue(text.CharAt(i + 2)) >= 0) {
+    } else if (c == '=' && HexValue(text.CharAt(i + 1)) >= 0 && HexValue(text.CharAt(i + 2)) >= 0) {
       r = bytes.AppendByte(
           static_cast<uint8_t>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
       i += 2;
@@ -110,8 +111,8 @@ int MatchEncodedWord(const char* text, const char* charset, int32_t& counter, By
   out.Clear();
   if (!text || !charset || (text[0] != '=' && text[0] != '\r' && text[0] != '\n')) return 0;
   int32_t skip = 0;
-  if (text[0] == '\r' && text[1] == '\n' && (text[2] == ' ' || text[2] == '\t') &&
-      text[3] == '=' && text[4] == '?') {
+  if (text[0] == '\r' && text[1] == '\n' && (text[2] == ' ' || text[2] == '\t') && text[3] == '=' &&
+      text[4] == '?') {
     skip = 3;
   } else if (text[0] == '\n' && (text[1] == ' ' || text[1] == '\t') && text[2] == '=' &&
              text[3] == '?') {

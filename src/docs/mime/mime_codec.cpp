@@ -4,7 +4,9 @@
 
 namespace tavrel {
 
-MIMECodec::MIMECodec() { Reset(); }
+MIMECodec::MIMECodec() {
+  Reset();
+}
 
 MIMECodec::~MIMECodec() {
   for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
@@ -54,7 +56,8 @@ int MIMECodec::DoAction(int action) {
     case kMIMEEncodeStream:
       return Encode(action);
     case kMIMEClear: {
-      for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr})
+      for (TextString* text :
+           {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr})
         text->Clear();
       RunningAction = 0;
       const int result = Parts.SetCount(0);
@@ -131,19 +134,21 @@ int MIMECodec::Rebuild(MIMEPart& part) {
 
 namespace {
 
-int StoreText(TextString& field, const char* text) { return field.AssignCStr(text ? text : ""); }
+int StoreText(TextString& field, const char* text) {
+  return field.AssignCStr(text ? text : "");
+}
 
 }  // namespace
 
-#define TAVREL_MIME_TEXT_SETTER(Method, Field)                         \
-  int MIMECodec::Method(int32_t index, const char* text) {             \
-    MIMEPart* part = CheckPart(index);                                 \
-    if (!part) return kMIMEInvalidPart;                                \
-    if (int r = StoreText(part->Field, text)) {                        \
-      SetLastErrorAndCode(r, kTextOutOfMemory);                        \
-      return r;                                                        \
-    }                                                                  \
-    return Rebuild(*part);                                             \
+#define TAVREL_MIME_TEXT_SETTER(Method, Field)             \
+  int MIMECodec::Method(int32_t index, const char* text) { \
+    MIMEPart* part = CheckPart(index);                     \
+    if (!part) return kMIMEInvalidPart;                    \
+    if (int r = StoreText(part->Field, text)) {            \
+      SetLastErrorAndCode(r, kTextOutOfMemory);            \
+      return r;                                            \
+    }                                                      \
+    return Rebuild(*part);                                 \
   }
 
 TAVREL_MIME_TEXT_SETTER(SetPartContentType, ContentType)

@@ -60,7 +60,8 @@ int MIMECodec::SetPartDecodedString(int32_t index, const void* bytes, int32_t le
   if (!part) return kMIMEInvalidPart;
   if (!bytes || length < 0) length = 0;
   if (part->DecodedData.Length() == length &&
-      (length == 0 || std::memcmp(part->DecodedData.Data(), bytes, static_cast<size_t>(length)) == 0))
+      (length == 0 ||
+       std::memcmp(part->DecodedData.Data(), bytes, static_cast<size_t>(length)) == 0))
     return 0;
   if (!part->File.IsEmpty()) {
     if (int r = ClearFilePart(index)) return r;

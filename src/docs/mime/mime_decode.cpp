@@ -37,7 +37,9 @@ int AppendHeaderLine(TextString& headers, const char* line, int32_t n) {
   return r;
 }
 
-bool NameIs(const ByteString& name, const char* key) { return plat::lstrcmpiA(name.CStr(), key) == 0; }
+bool NameIs(const ByteString& name, const char* key) {
+  return plat::lstrcmpiA(name.CStr(), key) == 0;
+}
 
 // Value and parameter text as one display value: "value; parameters".
 int DisplayValue(const HeaderField& field, ByteString& display) {
@@ -50,7 +52,8 @@ int DisplayValue(const HeaderField& field, ByteString& display) {
 }
 
 // Every parameter of the name that is not the end of a longer name; the last one wins.
-bool FindLastParameter(const ByteString& parameters, const char* nameWithEquals, ByteString& value) {
+bool FindLastParameter(const ByteString& parameters, const char* nameWithEquals,
+                       ByteString& value) {
   const int32_t nameLength = static_cast<int32_t>(std::strlen(nameWithEquals));
   bool found = false;
   for (int32_t at = parameters.FindNoCase(nameWithEquals, 0); at >= 0;
@@ -66,8 +69,8 @@ bool FindLastParameter(const ByteString& parameters, const char* nameWithEquals,
 int DecodedParameter(const ByteString& parameters, const char* key, bool last, TextString& target,
                      int32_t codePage) {
   ByteString value;
-  const bool found = last ? FindLastParameter(parameters, key, value)
-                          : FindParameter(parameters, key, value);
+  const bool found =
+      last ? FindLastParameter(parameters, key, value) : FindParameter(parameters, key, value);
   if (!found) return 0;
   return DecodeHeaderValueInto(target, value.CStr(), codePage);
 }
@@ -107,14 +110,15 @@ int64_t EstimateDecodedSize(int32_t encoding, int64_t n) {
 int32_t ParseTransferEncoding(const char* text) {
   ByteString value;
   for (const char* p = text ? text : ""; *p; ++p)
-    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') value.AppendByte(static_cast<uint8_t>(*p));
+    if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+      value.AppendByte(static_cast<uint8_t>(*p));
   const int32_t n = value.Length();
   auto prefixOf = [&](const char* name) {
     return static_cast<int32_t>(std::strlen(name)) >= n &&
            (n == 0 || plat::lstrcmpiA(ByteString(name, n).CStr(), value.CStr()) == 0);
   };
   if (n > 0 && (prefixOf("x-uuencode") || prefixOf("x-uue"))) return kEncodingUUEncode;
-  static constexpr const char* kNames[] = {"7bit",   "quoted-printable", "base64",  "8bit",
+  static constexpr const char* kNames[] = {"7bit",   "quoted-printable", "base64", "8bit",
                                            "binary", "uuencode",         "unknown"};
   for (int32_t code = 0; code <= 6; ++code)
     if (prefixOf(kNames[code])) return code;
@@ -204,7 +208,8 @@ int MIMECodec::Decode(int action) {
   } else if (action == kMIMEDecodeStream) {
     source = Make<MIMEReader>(InputStream, false, &ReportCodecProgress, this, 1);
   } else {
-    source = Make<CodecMemoryStream>(Message.Data(), Message.Length(), &ReportCodecProgress, this, 1);
+    source =
+        Make<CodecMemoryStream>(Message.Data(), Message.Length(), &ReportCodecProgress, this, 1);
   }
   if (!source) return failCode(kResultOutOfMemory);
   source->Binary = 1;
@@ -294,7 +299,8 @@ int MIMECodec::Decode(int action) {
         } else if (!r) {
           r = part->ContentDisposition.AssignString(field.Value);
           if (!r) r = part->ContentDispositionAttr.AssignString(field.Parameters);
-          if (!r) r = DecodedParameter(field.Parameters, "filename=", false, part->Filename, CodePage);
+          if (!r)
+            r = DecodedParameter(field.Parameters, "filename=", false, part->Filename, CodePage);
           if (!r) r = DecodedParameter(field.Parameters, "name=", true, part->Name, CodePage);
         }
       }
@@ -313,7 +319,8 @@ int MIMECodec::Decode(int action) {
       if (!r) r = DecodedParameter(ContentTypeAttr, "name=", false, part.Name, CodePage);
       if (r) return failCode(r);
     }
-    if (Parts.Count() != 1 || !Parts.GetAt(0)) return fail(kMIMENoBoundary, "No MIME-boundary found");
+    if (Parts.Count() != 1 || !Parts.GetAt(0))
+      return fail(kMIMENoBoundary, "No MIME-boundary found");
     MIMEPart& part = *Parts.GetAt(0);
     part.SourceOffset = position;
     part.SourceLength = sourceSize - position;
@@ -347,7 +354,8 @@ int MIMECodec::Decode(int action) {
         MIMEPart* part = Parts.GetAt(static_cast<uint16_t>(index));
         if (part) FinishPart(*part, bodyStart, bodyBytes, lineBreak);
       }
-      if (n >= boundaryLength + 2 && line[boundaryLength] == '-' && line[boundaryLength + 1] == '-') {
+      if (n >= boundaryLength + 2 && line[boundaryLength] == '-' &&
+          line[boundaryLength + 1] == '-') {
         closed = true;
         break;
       }

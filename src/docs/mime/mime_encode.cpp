@@ -135,7 +135,8 @@ int MIMECodec::Encode(int action) {
     if (!MessageHeaders.EndsWith("\r\n")) r = MessageHeaders.AppendCStr("\r\n");
     if (!r) r = MessageHeaders.AppendString(extra);
   }
-  if (!r && MessageHeaders.EndsWith("\r\n")) r = MessageHeaders.SetLength(MessageHeaders.Length() - 2);
+  if (!r && MessageHeaders.EndsWith("\r\n"))
+    r = MessageHeaders.SetLength(MessageHeaders.Length() - 2);
   if (r) return failCode(kResultOutOfMemory);
 
   const TextString oldSource(Message);
@@ -242,10 +243,11 @@ int MIMECodec::Encode(int action) {
   output.reset();
   if (action == kMIMEEncodeText) {
     if (r == kCodecMemoryFull || r == kResultOutOfMemory) {
-      return fail(kResultOutOfMemory, composed.Length() >= 0x7F000000 ? kTextEncodedTooLarge
-                                                                      : kTextOutOfMemory);
+      return fail(kResultOutOfMemory,
+                  composed.Length() >= 0x7F000000 ? kTextEncodedTooLarge : kTextOutOfMemory);
     }
-    if (!r && int64_t{composed.Length()} >= kMaxInMemory) return fail(kResultOutOfMemory, kTextEncodedTooLarge);
+    if (!r && int64_t{composed.Length()} >= kMaxInMemory)
+      return fail(kResultOutOfMemory, kTextEncodedTooLarge);
     if (!r) Message = std::move(composed);
   }
   if (r) return failCode(r);

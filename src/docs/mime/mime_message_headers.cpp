@@ -26,7 +26,8 @@ int32_t WalkFields(const TextString& text, bool wantParameters, Visit visit) {
 
 int32_t MIMECodec::GetMessageHeaderCount() {
   HeaderNameBuffer = MessageHeaders;
-  return WalkFields(HeaderNameBuffer, true, [](int32_t, const HeaderField&, const char*) { return true; });
+  return WalkFields(HeaderNameBuffer, true,
+                    [](int32_t, const HeaderField&, const char*) { return true; });
 }
 
 const char* MIMECodec::GetMessageHeaderName(int32_t index) {
@@ -68,24 +69,24 @@ int RewriteField(MIMECodec& codec, int32_t index, const char* name, const char* 
   TextString rebuilt;
   const char* rest = nullptr;
   int r = 0;
-  const int32_t reached = WalkFields(codec.MessageHeaders, true,
-                                     [&](int32_t i, const HeaderField& field, const char* next) {
-    r = rebuilt.AppendCStr(i == index && name ? name : field.Name.CStr());
-    if (!r) r = rebuilt.AppendCStr(": ");
-    if (!r) r = rebuilt.AppendCStr(i == index && value ? value : field.Value.CStr());
-    if (!r && !field.Parameters.IsEmpty() && !(i == index && value)) {
-      ByteString parameters(field.Parameters);
-      if (parameters.EndsWith("\r")) parameters.DropLast();
-      r = rebuilt.AppendCStr("; ");
-      if (!r) r = rebuilt.AppendString(parameters);
-    }
-    if (!r) r = rebuilt.AppendCStr("\r\n");
-    if (i == index) {
-      rest = next;
-      return false;
-    }
-    return r == 0;
-  });
+  const int32_t reached = WalkFields(
+      codec.MessageHeaders, true, [&](int32_t i, const HeaderField& field, const char* next) {
+        r = rebuilt.AppendCStr(i == index && name ? name : field.Name.CStr());
+        if (!r) r = rebuilt.AppendCStr(": ");
+        if (!r) r = rebuilt.AppendCStr(i == index && value ? value : field.Value.CStr());
+        if (!r && !field.Parameters.IsEmpty() && !(i == index && value)) {
+          ByteString parameters(field.Parameters);
+          if (parameters.EndsWith("\r")) parameters.DropLast();
+          r = rebuilt.AppendCStr("; ");
+          if (!r) r = rebuilt.AppendString(parameters);
+        }
+        if (!r) r = rebuilt.AppendCStr("\r\n");
+        if (i == index) {
+          rest = next;
+          return false;
+        }
+        return r == 0;
+      });
   if (r) {
     codec.SetLastErrorAndCode(r, kTextOutOfMemory);
     return r;

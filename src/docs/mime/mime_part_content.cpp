@@ -51,12 +51,13 @@ class PartSource {
 };
 
 bool PartSource::Open(const MIMEPart& part) {
-  if (part.SourceOffset < 0 || part.SourceLength < 0) return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  if (part.SourceOffset < 0 || part.SourceLength < 0)
+    return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
   if (codec_.SourceKind == 0 || codec_.SourceKind == 2) {
     if (part.SourceOffset + part.SourceLength > codec_.Message.Length())
       return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
-    stream_.reset(new (std::nothrow) CodecMemoryStream(
-        codec_.Message.Data() + part.SourceOffset, part.SourceLength));
+    stream_.reset(new (std::nothrow) CodecMemoryStream(codec_.Message.Data() + part.SourceOffset,
+                                                       part.SourceLength));
     if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
     return true;
   }
@@ -64,7 +65,8 @@ bool PartSource::Open(const MIMEPart& part) {
   const uint32_t codePage = static_cast<uint32_t>(codec_.CodePage);
   stream_.reset(new (std::nothrow) CodecFileStream(nullptr, nullptr, 0, nullptr, 0, codePage));
   if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
-  if (stream_->Open(copy_.CStr(), kCodecAccessRead, 1, 0) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+  if (stream_->Open(copy_.CStr(), kCodecAccessRead, 1, 0) != 0)
+    return Fail(kMIMETempFileFailed, kTextTempFailed);
   return true;
 }
 
@@ -85,7 +87,8 @@ bool PartSource::CopyToTemporary(const MIMEPart& part) {
     return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
   }
   FileHandle copy;
-  if (copy.OpenForWrite(copy_.CStr(), 0, codePage, false) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+  if (copy.OpenForWrite(copy_.CStr(), 0, codePage, false) != 0)
+    return Fail(kMIMETempFileFailed, kTextTempFailed);
   uint8_t block[kCopyBlock];
   int64_t left = part.SourceLength;
   while (left > 0) {
@@ -142,7 +145,8 @@ int DecodePartBody(int32_t encoding, bool ignoreInvalidQP, CodecStream& input, C
     if (errorText) *errorText = kTextBadQP;
     return result;
   }
-  if (errorText && result) *errorText = result == kResultOutOfMemory ? kTextOutOfMemory : EncoderErrorText(result);
+  if (errorText && result)
+    *errorText = result == kResultOutOfMemory ? kTextOutOfMemory : EncoderErrorText(result);
   return result;
 }
 
@@ -162,7 +166,8 @@ int MIMECodec::GetPartRawData(int32_t index, ByteString& out) {
   }
   int32_t done = 0;
   while (done < size) {
-    const int32_t got = source.Stream().ReadBlock(out.Data() + done, static_cast<int32_t>(size) - done);
+    const int32_t got =
+        source.Stream().ReadBlock(out.Data() + done, static_cast<int32_t>(size) - done);
     if (got <= 0) break;
     done += got;
   }
@@ -182,8 +187,8 @@ int MIMECodec::GetPartDecodedData(int32_t index, const char** data, int32_t* len
     if (!source.Open(*part)) return LastErrorCode;
     CodecBufferStream sink(&part->DecodedData);
     const char* text = nullptr;
-    const int result = DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0,
-                                      source.Stream(), sink, &text);
+    const int result =
+        DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), sink, &text);
     sink.Close();
     SetLastErrorAndCode(result, text);
     part->Size = part->DecodedData.Length();
@@ -206,7 +211,8 @@ const char* MIMECodec::GetPartDecodedFile(int32_t index) {
     SetLastErrorAndCode(kMIMETempFileFailed, kTextTempFailed);
     return nullptr;
   }
-  std::unique_ptr<CodecStream> sink = Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, 0, codePage);
+  std::unique_ptr<CodecStream> sink =
+      Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, 0, codePage);
   if (!sink) {
     DeleteFileNamed(decoded.CStr(), codePage);
     SetLastErrorAndCode(kResultOutOfMemory, kTextOutOfMemory);
@@ -220,7 +226,8 @@ const char* MIMECodec::GetPartDecodedFile(int32_t index) {
   }
   sink->Binary = 1;
   const char* text = nullptr;
-  int result = DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), *sink, &text);
+  int result =
+      DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), *sink, &text);
   if (sink->Close() != 0 && result == 0) {
     result = kCodecWriteFailed;
     text = EncoderErrorText(result);

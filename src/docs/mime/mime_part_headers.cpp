@@ -34,7 +34,8 @@ int MIMEPart::BuildHeaders(int32_t codePage, int32_t charsetMode, const char* /*
   int r = 0;
   auto parameter = [&](const char* key, const ByteString& value) {
     if (!r) r = h.AppendByte(';');
-    if (!r) r = EncodeHeaderParameter(h, key, value.CStr(), value.Length(), charsetMode, "UTF-8", 0);
+    if (!r)
+      r = EncodeHeaderParameter(h, key, value.CStr(), value.Length(), charsetMode, "UTF-8", 0);
   };
   if (!ContentType.IsEmpty()) {
     r = h.AppendCStr("Content-Type: ");

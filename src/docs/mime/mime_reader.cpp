@@ -117,10 +117,10 @@ int MIMEReader::PutChar(uint8_t byte) {
 
 int MIMEReader::Write(const void* data, int32_t length) {
   if (ErrorCode) return -1;
-  if (length == 0 && data) length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
+  if (length == 0 && data)
+    length = static_cast<int32_t>(std::strlen(static_cast<const char*>(data)));
   if (length <= 0) return 0;
-  if (pending_.Length() + length <= kBlock)
-    return pending_.Append(data, length) ? -1 : 0;
+  if (pending_.Length() + length <= kBlock) return pending_.Append(data, length) ? -1 : 0;
   if (Flush() != 0) return -1;
   return WriteThrough(static_cast<const uint8_t*>(data), length);
 }

@@ -149,7 +149,8 @@ int RetrievedMessageHandler::BodyLine(const char* bytes, int32_t length, bool li
   const int64_t size = owner_.MessageSize();
   const int32_t percent =
       ReceivedCount > 0 && size > 0 ? static_cast<int32_t>(ReceivedCount * 100 / size) : 0;
-  const int result = owner_.OnTransfer(1, ReceivedCount, percent, line.CStr(), line.Length(), lineEnd);
+  const int result =
+      owner_.OnTransfer(1, ReceivedCount, percent, line.CStr(), line.Length(), lineEnd);
   return written ? written : result;
 }
 

@@ -10,7 +10,9 @@
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+std::string Str(const ByteString& b) {
+  return std::string(b.Data(), static_cast<size_t>(b.Length()));
+}
 
 std::string Decode(const std::string& text, int32_t codePage = 65001) {
   ByteString value(text.data(), static_cast<int32_t>(text.size()));
@@ -24,8 +26,10 @@ TEST(HeaderFields, RFC2047SectionEightExamples) {
     const char* decoded;
   } cases[] = {
       {"=?US-ASCII?Q?Keith_Moore?= <moore@cs.utk.edu>", "Keith Moore <moore@cs.utk.edu>"},
-      {"=?ISO-8859-1?Q?Andr=E9?= Pirard <PIRARD@vm1.ulg.ac.be>", "Andr\xC3\xA9 Pirard <PIRARD@vm1.ulg.ac.be>"},
-      {"=?ISO-8859-1?B?SWYgeW91IGNhbiByZWFkIHRoaXMgeW8=?=\r\n =?ISO-8859-2?B?dSB1bmRlcnN0YW5kIHRoZSBleGFtcGxlLg==?=",
+      {"=?ISO-8859-1?Q?Andr=E9?= Pirard <PIRARD@vm1.ulg.ac.be>",
+       "Andr\xC3\xA9 Pirard <PIRARD@vm1.ulg.ac.be>"},
+      {"=?ISO-8859-1?B?SWYgeW91IGNhbiByZWFkIHRoaXMgeW8=?=\r\n "
+       "=?ISO-8859-2?B?dSB1bmRlcnN0YW5kIHRoZSBleGFtcGxlLg==?=",
        "If you can read this you understand the example."},
       {"(=?ISO-8859-1?Q?a?=)", "(a)"},
       {"(=?ISO-8859-1?Q?a?= b)", "(a b)"},
@@ -65,7 +69,8 @@ TEST(HeaderFields, SplitHeaderFieldWalk) {
   std::vector<std::string> seen;
   HeaderField field;
   while (SplitHeaderField(&cursor, end, field, true))
-    seen.push_back(Str(field.Name) + std::string("|") + Str(field.Value) + std::string("|") + Str(field.Parameters));
+    seen.push_back(Str(field.Name) + std::string("|") + Str(field.Value) + std::string("|") +
+                   Str(field.Parameters));
   const std::vector<std::string> expected = {
       "Content-Type|multipart/mixed|boundary=\"a;b\"; x=y",
       "Subject|folded\r\n value|",
@@ -109,15 +114,21 @@ std::string Rebuilt(const char* parameters, bool* rfc2231 = nullptr) {
 }
 
 TEST(HeaderFields, RFC2231Examples) {
-  EXPECT_EQ("URL=\"ftp://cs.utk.edu/pub/moore/bulk-mailer/bulk-mailer.tar\"",
-            Rebuilt("URL*0=\"ftp://\";\r\n URL*1=\"cs.utk.edu/pub/moore/bulk-mailer/bulk-mailer.tar\""));
-  EXPECT_EQ("title=\"This is ***fun***\"", Rebuilt("title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A"));
-  EXPECT_EQ("title=\"This is even more ***fun*** isn't it!\"",
-            Rebuilt("title*0*=us-ascii'en'This%20is%20even%20more%20;\r\n title*1*=%2A%2A%2Afun%2A%2A%2A%20;"
-                    "\r\n title*2=\"isn't it!\""));
+  EXPECT_EQ(
+      "URL=\"ftp://cs.utk.edu/pub/moore/bulk-mailer/bulk-mailer.tar\"",
+      Rebuilt("URL*0=\"ftp://\";\r\n URL*1=\"cs.utk.edu/pub/moore/bulk-mailer/bulk-mailer.tar\""));
+  EXPECT_EQ("title=\"This is ***fun***\"",
+            Rebuilt("title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A"));
+  EXPECT_EQ(
+      "title=\"This is even more ***fun*** isn't it!\"",
+      Rebuilt(
+          "title*0*=us-ascii'en'This%20is%20even%20more%20;\r\n title*1*=%2A%2A%2Afun%2A%2A%2A%20;"
+          "\r\n title*2=\"isn't it!\""));
   // Sections in any order, joined by number; the other parameters follow.
   std::string sections;
-  for (int i = 11; i >= 0; --i) sections += std::string("filename*") + std::to_string(i) + std::string("=\"") + std::to_string(i) + "\";";
+  for (int i = 11; i >= 0; --i)
+    sections += std::string("filename*") + std::to_string(i) + std::string("=\"") +
+                std::to_string(i) + "\";";
   EXPECT_EQ("filename=\"01234567891011\"", Rebuilt(sections.c_str()));
   bool flag = true;
   EXPECT_EQ("", Rebuilt("name=\"a;b\"; size=3", &flag));

@@ -11,13 +11,16 @@
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+std::string Str(const ByteString& b) {
+  return std::string(b.Data(), static_cast<size_t>(b.Length()));
+}
 
 // True when every CR is followed by LF and a blank, and every LF follows such a CR.
 bool OnlyFolds(const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\r') {
-      if (i + 2 >= s.size() || s[i + 1] != '\n' || (s[i + 2] != ' ' && s[i + 2] != '\t')) return false;
+      if (i + 2 >= s.size() || s[i + 1] != '\n' || (s[i + 2] != ' ' && s[i + 2] != '\t'))
+        return false;
       i += 2;
     } else if (s[i] == '\n') {
       return false;
@@ -26,7 +29,8 @@ bool OnlyFolds(const std::string& s) {
   return true;
 }
 
-std::string Folded(const std::string& value, int32_t limit, const char* charset, int32_t chunk = 0) {
+std::string Folded(const std::string& value, int32_t limit, const char* charset,
+                   int32_t chunk = 0) {
   ByteString out;
   EXPECT_EQ(0, EncodeFoldedWords(out, value.data(), static_cast<int32_t>(value.size()), limit,
                                  charset, chunk));
@@ -34,9 +38,14 @@ std::string Folded(const std::string& value, int32_t limit, const char* charset,
 }
 
 TEST(HeaderWords, ShortNonAsciiValueIsOneWord) {
-  EXPECT_EQ("=?UTF-8?B?R3LDvMOfZQ==?=", Folded("Gr\xC3\xBC\xC3\x9F" "e", 72, "UTF-8"));
+  EXPECT_EQ("=?UTF-8?B?R3LDvMOfZQ==?=", Folded("Gr\xC3\xBC\xC3\x9F"
+                                               "e",
+                                               72, "UTF-8"));
   ByteString out;
-  ASSERT_EQ(0, EncodeHeaderWords(out, "Gr\xC3\xBC\xC3\x9F" "e", 72, "UTF-8"));
+  ASSERT_EQ(0, EncodeHeaderWords(out,
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e",
+                                 72, "UTF-8"));
   EXPECT_EQ("=?UTF-8?B?R3LDvMOfZQ==?=", Str(out));
 }
 
@@ -55,7 +64,8 @@ TEST(HeaderWords, MostlyAsciiPiecesEndAfterTheirLastAsciiByte) {
   std::string value;
   for (int i = 0; i < 12; ++i) value += "ab\xC3\xA9 ";  // 6 bytes a group
   ByteString out;
-  ASSERT_EQ(0, EncodeWordsChunked(out, value.data(), static_cast<int32_t>(value.size()), "UTF-8", 0));
+  ASSERT_EQ(0,
+            EncodeWordsChunked(out, value.data(), static_cast<int32_t>(value.size()), "UTF-8", 0));
   const std::string text = Str(out);
   // The first piece: 44 bytes would end inside "ab\xC3\xA9 "; it is cut after the last blank
   // (byte 42), so the first word holds seven groups.
@@ -82,7 +92,8 @@ TEST(HeaderWords, AsciiValueIsOnlyFolded) {
 TEST(HeaderWords, EncodedAndPlainSegmentsAlternateWithoutDoubledBlanks) {
   const std::string plain(75, 'p');
   const std::string high = "\xC3\xA9\xC3\xA9\xC3\xA9";
-  const std::string text = Folded(plain + std::string(" ") + high + std::string(" ") + plain + " tail", 72, "UTF-8");
+  const std::string text =
+      Folded(plain + std::string(" ") + high + std::string(" ") + plain + " tail", 72, "UTF-8");
   EXPECT_TRUE(OnlyFolds(text)) << text;
   EXPECT_EQ(std::string::npos, text.find("  "));
   EXPECT_EQ(0u, text.find(plain + "\r\n "));
@@ -91,15 +102,19 @@ TEST(HeaderWords, EncodedAndPlainSegmentsAlternateWithoutDoubledBlanks) {
 
 TEST(HeaderWords, PerWordEncodingFoldsBeforeTheEncodedWord) {
   ByteString out;
-  const std::string value = "Hello Gr\xC3\xBC\xC3\x9F" "e";
-  ASSERT_EQ(0, EncodeHeaderValueByWords(out, value.data(), static_cast<int32_t>(value.size()), "UTF-8"));
+  const std::string value =
+      "Hello Gr\xC3\xBC\xC3\x9F"
+      "e";
+  ASSERT_EQ(
+      0, EncodeHeaderValueByWords(out, value.data(), static_cast<int32_t>(value.size()), "UTF-8"));
   EXPECT_EQ("Hello\r\n =?UTF-8?B?R3LDvMOfZQ==?=", Str(out));
 }
 
 TEST(HeaderWords, LineBreaksOutsideFoldsNeverStartAHeaderLine) {
   const std::string attack = "x\xC3\xA9\r\nBcc: victim@example.com\nX: y\r";
   ByteString out;
-  ASSERT_EQ(0, EncodeHeaderValueByWords(out, attack.data(), static_cast<int32_t>(attack.size()), "UTF-8"));
+  ASSERT_EQ(0, EncodeHeaderValueByWords(out, attack.data(), static_cast<int32_t>(attack.size()),
+                                        "UTF-8"));
   EXPECT_TRUE(OnlyFolds(Str(out))) << Str(out);
   ByteString word(attack.data(), static_cast<int32_t>(attack.size()));
   ByteString single;
@@ -107,7 +122,8 @@ TEST(HeaderWords, LineBreaksOutsideFoldsNeverStartAHeaderLine) {
   EXPECT_TRUE(OnlyFolds(Str(single)));
   const std::string plain = "a\"b\\c\r\nBcc: d";
   ByteString param;
-  ASSERT_EQ(0, EncodeHeaderParameter(param, "filename", plain.data(), static_cast<int32_t>(plain.size()), 0, "UTF-8", 0));
+  ASSERT_EQ(0, EncodeHeaderParameter(param, "filename", plain.data(),
+                                     static_cast<int32_t>(plain.size()), 0, "UTF-8", 0));
   EXPECT_EQ(" filename=\"a\\\"b\\\\c  Bcc: d\"", Str(param));
   EXPECT_TRUE(OnlyFolds(Folded(attack, 72, "UTF-8")));
 }
@@ -115,7 +131,8 @@ TEST(HeaderWords, LineBreaksOutsideFoldsNeverStartAHeaderLine) {
 TEST(HeaderWords, ParameterWithNonAsciiValueIsAQuotedRunOfWords) {
   ByteString out;
   const std::string name = "r\xC3\xA9sum\xC3\xA9.pdf";
-  ASSERT_EQ(0, EncodeHeaderParameter(out, "name", name.data(), static_cast<int32_t>(name.size()), 0, "UTF-8", 0));
+  ASSERT_EQ(0, EncodeHeaderParameter(out, "name", name.data(), static_cast<int32_t>(name.size()), 0,
+                                     "UTF-8", 0));
   EXPECT_EQ(" name=\"=?UTF-8?B?csOpc3Vtw6kucGRm?=\"", Str(out));
   out.Clear();
   ASSERT_EQ(0, EncodeHeaderParameter(out, "filename", "a.txt", 5, 0, "UTF-8", 0));
@@ -131,7 +148,8 @@ std::string ShiftJIS(int n) {
 
 TEST(HeaderWords, JapaneseAddressQuotedNameBecomesOneWordWithoutQuotes) {
   ByteString out;
-  const std::string value = std::string("\"") + ShiftJIS(3) + "\" <a@example.jp>, \"Plain\" <b@example.jp>";
+  const std::string value =
+      std::string("\"") + ShiftJIS(3) + "\" <a@example.jp>, \"Plain\" <b@example.jp>";
   ASSERT_EQ(0, EncodeAddressHeader(out, value.c_str(), 72, 1, ""));
   ByteString word;
   ASSERT_EQ(0, EncodeISO2022JPWord(word, ShiftJIS(3).c_str()));
@@ -172,13 +190,15 @@ TEST(HeaderWords, ISO2022JPWordsDecodeToShiftJIS) {
   ByteString b;
   ASSERT_EQ(0, EncodeISO2022JPWord(a, ShiftJIS(2).c_str()));
   ASSERT_EQ(0, EncodeISO2022JPWord(b, ShiftJIS(3).c_str()));
-  const std::string text = std::string("Subject ") + Str(a) + std::string("\r\n ") + Str(b) + " end";
+  const std::string text =
+      std::string("Subject ") + Str(a) + std::string("\r\n ") + Str(b) + " end";
   ByteString out;
   ASSERT_EQ(0, DecodeISO2022JPWordsInto(out, text.c_str()));
   EXPECT_EQ("Subject " + ShiftJIS(2) + ShiftJIS(3) + " end", Str(out));
   // Q words, other letters and unterminated words.
   out.Clear();
-  ASSERT_EQ(0, DecodeISO2022JPWords(out, "=?iso-2022-jp?q?a_b=41?= =?ISO-2022-JP?X?zz?= =?ISO-2022-JP?B?abc"));
+  ASSERT_EQ(0, DecodeISO2022JPWords(
+                   out, "=?iso-2022-jp?q?a_b=41?= =?ISO-2022-JP?X?zz?= =?ISO-2022-JP?B?abc"));
   EXPECT_EQ("a bA=?ISO-2022-JP?B?abc", Str(out));
 }
 
@@ -189,12 +209,9 @@ TEST(HeaderWords, MatchEncodedWordRecognisesOneWordAfterAFold) {
     int32_t taken;
   };
   const Case cases[] = {
-      {"=?UTF-8?B?YQ==?= rest", 1, 16},
-      {"\r\n =?UTF-8?B?YQ==?=", 1, 19},
-      {"\n\t=?UTF-8?Q?a?=", 1, 15},
-      {"=?UTF-16?B?YQ==?=", 0, 0},
-      {"=?UTF-8?X?YQ==?=", 0, 0},
-      {"=?UTF-8?B?YQ==", 0, 0},
+      {"=?UTF-8?B?YQ==?= rest", 1, 16}, {"\r\n =?UTF-8?B?YQ==?=", 1, 19},
+      {"\n\t=?UTF-8?Q?a?=", 1, 15},     {"=?UTF-16?B?YQ==?=", 0, 0},
+      {"=?UTF-8?X?YQ==?=", 0, 0},       {"=?UTF-8?B?YQ==", 0, 0},
       {"x=?UTF-8?B?YQ==?=", 0, 0},
   };
   for (const Case& c : cases) {
@@ -214,7 +231,8 @@ std::vector<std::string> UTF8Values() {
       std::string v;
       for (int i = 0; i < n; ++i) v += c;
       values.push_back(v);
-      if (n % 7 == 0) values.push_back("x " + v + std::string(" word") + v.substr(0, std::string(c).size()));
+      if (n % 7 == 0)
+        values.push_back("x " + v + std::string(" word") + v.substr(0, std::string(c).size()));
     }
   }
   return values;
@@ -235,7 +253,8 @@ TEST(HeaderWords, EveryWordDecodesAloneInPython) {
     add(Str(chunked), v);
     for (int32_t chunk : {1, 2, 5}) {
       ByteString small;
-      ASSERT_EQ(0, EncodeWordsChunked(small, v.data(), static_cast<int32_t>(v.size()), "UTF-8", chunk));
+      ASSERT_EQ(
+          0, EncodeWordsChunked(small, v.data(), static_cast<int32_t>(v.size()), "UTF-8", chunk));
       add(Str(small), v);
     }
     add(Folded(v, 72, "UTF-8"), "");
@@ -244,13 +263,16 @@ TEST(HeaderWords, EveryWordDecodesAloneInPython) {
   const struct {
     const char* charset;
     std::string text;
-  } dbcs[] = {{"Shift_JIS", ShiftJIS(70)}, {"GB2312", std::string(60, '\xC4') + ""},
-              {"EUC-KR", "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9\xB0\xAA"
-                         "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9\xB0\xAA"
-                         "\xB0\xA1\xB0\xA2\xB0\xA3"},
-              {"Big5", "\xA4\x40\xA4\x41\xA4\x42\xA4\x43\xA4\x44\xA4\x45\xA4\x46\xA4\x47\xA4\x48\xA4\x49"
-                       "\xA4\x40\xA4\x41\xA4\x42\xA4\x43\xA4\x44\xA4\x45\xA4\x46\xA4\x47\xA4\x48\xA4\x49"
-                       "\xA4\x40\xA4\x41\xA4\x42"}};
+  } dbcs[] = {{"Shift_JIS", ShiftJIS(70)},
+              {"GB2312", std::string(60, '\xC4') + ""},
+              {"EUC-KR",
+               "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9\xB0\xAA"
+               "\xB0\xA1\xB0\xA2\xB0\xA3\xB0\xA4\xB0\xA5\xB0\xA6\xB0\xA7\xB0\xA8\xB0\xA9\xB0\xAA"
+               "\xB0\xA1\xB0\xA2\xB0\xA3"},
+              {"Big5",
+               "\xA4\x40\xA4\x41\xA4\x42\xA4\x43\xA4\x44\xA4\x45\xA4\x46\xA4\x47\xA4\x48\xA4\x49"
+               "\xA4\x40\xA4\x41\xA4\x42\xA4\x43\xA4\x44\xA4\x45\xA4\x46\xA4\x47\xA4\x48\xA4\x49"
+               "\xA4\x40\xA4\x41\xA4\x42"}};
   for (const auto& d : dbcs) {
     std::string text = d.text;
     if (std::string(d.charset) == "GB2312") {
@@ -259,13 +281,14 @@ TEST(HeaderWords, EveryWordDecodesAloneInPython) {
     }
     for (int32_t chunk : {0, 3, 5}) {
       ByteString out;
-      ASSERT_EQ(0, EncodeWordsChunked(out, text.data(), static_cast<int32_t>(text.size()), d.charset, chunk));
+      ASSERT_EQ(0, EncodeWordsChunked(out, text.data(), static_cast<int32_t>(text.size()),
+                                      d.charset, chunk));
       add(Str(out), "");
     }
   }
   test::WriteBytes(dir.Host("words.txt"), lines);
-  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + std::string(" words ") + dir.Unix("words.txt") + " " +
-                                    dir.Unix("decoded.txt")));
+  ASSERT_EQ(0, test::RunPeerCommand(test::PeerScript() + std::string(" words ") +
+                                    dir.Unix("words.txt") + " " + dir.Unix("decoded.txt")));
   std::string got;
   ASSERT_TRUE(test::ReadFile(dir.Host("decoded.txt"), got));
   std::istringstream in(got);

@@ -10,7 +10,9 @@
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+std::string Str(const ByteString& b) {
+  return std::string(b.Data(), static_cast<size_t>(b.Length()));
+}
 
 std::string Query(MIMECodec& codec, const char* key) {
   const char* answer = nullptr;
@@ -26,7 +28,9 @@ TEST(MIMECodec, ClassifiesDecodedStrings) {
   };
   const Case cases[] = {
       {"plain text\r\n\tline", 0, "text/plain"},
-      {"Gr\xC3\xBC\xC3\x9F" "e", 2, "application/octet-stream"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       2, "application/octet-stream"},
       {"del\x7F", 1, "text/plain"},
       {std::string("nul\0", 4), 2, "application/octet-stream"},
       {"bell\x07", 2, "application/octet-stream"},
@@ -34,7 +38,8 @@ TEST(MIMECodec, ClassifiesDecodedStrings) {
   for (const Case& c : cases) {
     MIMECodec codec;
     ASSERT_EQ(0, codec.SetPartCount(1));
-    ASSERT_EQ(0, codec.SetPartDecodedString(0, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+    ASSERT_EQ(0,
+              codec.SetPartDecodedString(0, c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
     EXPECT_EQ(c.encoding, codec.GetPartEncoding(0)) << c.bytes;
     EXPECT_STREQ(c.type, codec.GetPartContentType(0));
     EXPECT_EQ(static_cast<int64_t>(c.bytes.size()), codec.Part(0)->Size);
@@ -163,10 +168,12 @@ TEST(MIMECodec, MultipartLayoutAndOwnerHeaders) {
   ASSERT_EQ(0, codec.SetPartDecodedString(0, "one", 3));
   ASSERT_EQ(0, codec.SetPartDecodedString(1, "two", 3));
   ASSERT_EQ(0, codec.DoAction(4));
-  EXPECT_EQ("MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"B\"\r\nSubject: hi",
-            Str(codec.MessageHeaders));
+  EXPECT_EQ(
+      "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"B\"\r\nSubject: hi",
+      Str(codec.MessageHeaders));
   const std::string part = "Content-Type: text/plain\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
-  EXPECT_EQ("--B\r\n" + part + std::string("one\r\n--B\r\n") + part + "two\r\n--B--\r\n", Str(codec.Message));
+  EXPECT_EQ("--B\r\n" + part + std::string("one\r\n--B\r\n") + part + "two\r\n--B--\r\n",
+            Str(codec.Message));
 }
 
 TEST(MIMECodec, BoundariesNeverRepeatAcrossMessages) {
@@ -248,17 +255,19 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
       ASSERT_EQ(0, codec.DoAction(7));
       message = out.written;
     }
-    const auto lines = test::PeerDescribe(dir, message, std::string("m") + std::to_string(mode) + ".eml");
+    const auto lines =
+        test::PeerDescribe(dir, message, std::string("m") + std::to_string(mode) + ".eml");
     ASSERT_EQ(7u, lines.size()) << message;
     EXPECT_EQ("top multipart/mixed " + test::Hex(Str(codec.Boundary)), lines[0]);
     const std::string expected[] = {
         std::string("part 0 text/plain 7bit - - ") + test::Hex("Hello\r\n.line\r\n"),
         std::string("part 1 text/plain quoted-printable - - ") + test::Hex("caf\xC3\xA9 \x7F"),
-        std::string("part 2 application/pdf base64 ") + test::Hex("report.pdf") + std::string(" ") + test::Hex("report.pdf") +
-            std::string(" ") + test::Hex(fileBytes),
-        std::string("part 3 application/octet-stream base64 ") + test::Hex(longName) + std::string(" ") + test::Hex(longName) +
-            std::string(" ") + test::Hex(streamBytes),
-        std::string("part 4 application/octet-stream uuencode - - ") + test::Hex("uu data \x01\x02\xFF"),
+        std::string("part 2 application/pdf base64 ") + test::Hex("report.pdf") + std::string(" ") +
+            test::Hex("report.pdf") + std::string(" ") + test::Hex(fileBytes),
+        std::string("part 3 application/octet-stream base64 ") + test::Hex(longName) +
+            std::string(" ") + test::Hex(longName) + std::string(" ") + test::Hex(streamBytes),
+        std::string("part 4 application/octet-stream uuencode - - ") +
+            test::Hex("uu data \x01\x02\xFF"),
         std::string("part 5 text/plain 8bit - - ") + test::Hex("8bit \xC3\xA9"),
     };
     for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], lines[i + 1]) << "mode " << mode;

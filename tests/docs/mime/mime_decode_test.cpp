@@ -13,7 +13,9 @@
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) { return std::string(b.Data(), static_cast<size_t>(b.Length())); }
+std::string Str(const ByteString& b) {
+  return std::string(b.Data(), static_cast<size_t>(b.Length()));
+}
 
 std::string Decoded(MIMECodec& codec, int32_t i) {
   const char* data = nullptr;
@@ -61,7 +63,8 @@ TEST(MIMEDecode, PartsAndTheirPlaceInTheSource) {
     EXPECT_EQ("xyz", Str(codec.Boundary));
     const MIMEPart& first = *codec.Part(0);
     EXPECT_EQ("first\r\n--xyzA not a boundary",
-              message.substr(static_cast<size_t>(first.SourceOffset), static_cast<size_t>(first.SourceLength)));
+              message.substr(static_cast<size_t>(first.SourceOffset),
+                             static_cast<size_t>(first.SourceLength)));
     EXPECT_EQ("text/plain", Str(first.ContentType));
     EXPECT_EQ(2, codec.Part(1)->Encoding);
     EXPECT_EQ(std::string("\0\1\2", 3), Decoded(codec, 1));
@@ -85,34 +88,48 @@ TEST(MIMEDecode, MessageEdgeCases) {
     const char* lastBody;
   };
   const Case cases[] = {
-      {"no closing line", "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\n", "",
-       282, 1, nullptr},
-      {"no closing line allowed", "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\nmore",
+      {"no closing line", "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\n",
+       "", 282, 1, nullptr},
+      {"no closing line allowed",
+       "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\nmore",
        "AllowMissingBoundary=true", 0, 1, "body\r\nmore"},
       {"no boundary line allowed", "Content-Type: multipart/mixed; boundary=b\r\n\r\nnothing\r\n",
        "AllowMissingBoundary=true", 0, 1, ""},
       {"no content type", "Subject: x\r\n\r\nwhole body\r\n", "", 0, 1, "whole body\r\n"},
-      {"spaces around equals", "Content-Type: multipart/mixed; boundary = \"b\"\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n",
-       "", 0, 1, "--b\r\n\r\nx\r\n--b--\r\n"},
+      {"spaces around equals",
+       "Content-Type: multipart/mixed; boundary = \"b\"\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n", "", 0, 1,
+       "--b\r\n\r\nx\r\n--b--\r\n"},
       {"spaces around equals allowed",
        "Content-Type: multipart/mixed; boundary = \"b\"\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n",
        "SpaceAroundBoundary=true", 0, 1, "x"},
-      {"version required", "Content-Type: text/plain\r\n\r\nx", "RequireVersionHeader=true", 281, 0, nullptr},
-      {"version with comment", "MIME-Version: (c) 1.0 (d)\r\n\r\nx", "RequireVersionHeader=true", 0, 1, "x"},
+      {"version required", "Content-Type: text/plain\r\n\r\nx", "RequireVersionHeader=true", 281, 0,
+       nullptr},
+      {"version with comment", "MIME-Version: (c) 1.0 (d)\r\n\r\nx", "RequireVersionHeader=true", 0,
+       1, "x"},
       {"wrong version", "MIME-Version: 2.0\r\n\r\nx", "RequireVersionHeader=true", 281, 0, nullptr},
-      {"LF only", "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/x\n\nl1\nl2\n--b--\n",
+      {"LF only",
+       "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/x\n\nl1\nl2\n--b--\n",
        "", 0, 1, "l1\nl2"},
-      {"nested", "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: multipart/alternative; "
-       "boundary=i\r\n\r\n--i\r\n\r\na\r\n--i--\r\n--o--\r\n", "", 0, 1, "--i\r\n\r\na\r\n--i--"},
+      {"nested",
+       "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: "
+       "multipart/alternative; "
+       "boundary=i\r\n\r\n--i\r\n\r\na\r\n--i--\r\n--o--\r\n",
+       "", 0, 1, "--i\r\n\r\na\r\n--i--"},
   };
   for (const Case& c : cases) {
     MIMECodec codec;
     const char* answer = nullptr;
-    if (*c.config) ASSERT_EQ(0, codec.ConfigText(c.config, &answer));
+    if (*c.config) {
+      ASSERT_EQ(0, codec.ConfigText(c.config, &answer));
+    }
     codec.Message.Assign(c.message.data(), static_cast<int32_t>(c.message.size()));
     EXPECT_EQ(c.result, codec.DoAction(0)) << c.name;
-    if (c.result == 282) EXPECT_STREQ("Could not find final boundary.", codec.LastErrorText.CStr());
-    if (c.result == 281) EXPECT_STREQ("Unknown MIME type.", codec.LastErrorText.CStr());
+    if (c.result == 282) {
+      EXPECT_STREQ("Could not find final boundary.", codec.LastErrorText.CStr());
+    }
+    if (c.result == 281) {
+      EXPECT_STREQ("Unknown MIME type.", codec.LastErrorText.CStr());
+    }
     if (c.result != 0) continue;
     ASSERT_EQ(c.parts, codec.PartCount()) << c.name;
     const MIMEPart& last = *codec.Part(c.parts - 1);
@@ -124,7 +141,8 @@ TEST(MIMEDecode, MessageEdgeCases) {
 
 TEST(MIMEDecode, PresetHeadersMakeTheWholeSourceTheBody) {
   MIMECodec codec;
-  codec.MessageHeaders.AssignCStr("Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable");
+  codec.MessageHeaders.AssignCStr(
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable");
   codec.Message.AssignCStr("a=3Db=\r\nc\r\n");
   ASSERT_EQ(0, codec.DoAction(0));
   ASSERT_EQ(1, codec.PartCount());
@@ -141,7 +159,8 @@ TEST(MIMEDecode, PartHeaderFields) {
       "Content-Disposition: attachment;\r\n filename=\"../a/b:c.pdf\"\r\nContent-Id: <id@x>\r\n"
       "Content-Transfer-Encoding: b\r\n\r\nAA==\r\n--b\r\n"
       "Content-Disposition: attachment; filename*0*=UTF-8''%E6%97%A5;\r\n filename*1=\"x.txt\"\r\n"
-      "Content-Transfer-Encoding: x-uue\r\n\r\nbody\r\n--b\r\nContent-Transfer-Encoding: gzip\r\n\r\nraw\r\n--b--\r\n";
+      "Content-Transfer-Encoding: x-uue\r\n\r\nbody\r\n--b\r\nContent-Transfer-Encoding: "
+      "gzip\r\n\r\nraw\r\n--b--\r\n";
   MIMECodec codec;
   codec.CodePage = 65001;
   const char* answer = nullptr;
@@ -167,9 +186,13 @@ TEST(MIMEDecode, DecodedMessageHeadersAndHeaderAccess) {
   codec.CodePage = 65001;
   const char* answer = nullptr;
   ASSERT_EQ(0, codec.ConfigText("DecodeMessageHeaders=true", &answer));
-  codec.Message.AssignCStr("Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= =?UTF-8?B?IQ==?=\r\nTo: a@b\r\n\r\nx");
+  codec.Message.AssignCStr(
+      "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?= =?UTF-8?B?IQ==?=\r\nTo: a@b\r\n\r\nx");
   ASSERT_EQ(0, codec.DoAction(0));
-  EXPECT_EQ("Subject: Gr\xC3\xBC\xC3\x9F" "e!\r\nTo: a@b", Str(codec.MessageHeaders));
+  EXPECT_EQ(
+      "Subject: Gr\xC3\xBC\xC3\x9F"
+      "e!\r\nTo: a@b",
+      Str(codec.MessageHeaders));
   EXPECT_EQ(2, codec.GetMessageHeaderCount());
   EXPECT_STREQ("To", codec.GetMessageHeaderName(1));
   EXPECT_STREQ("", codec.GetMessageHeaderName(5));
@@ -189,7 +212,8 @@ class RecordingEvents : public MIMECodecEvents {
     return 0;
   }
   int OnHeader(int32_t*, const char* name, const char* value, int32_t* length) override {
-    headers.push_back(std::string(name) + std::string("=") + std::string(value, static_cast<size_t>(*length)));
+    headers.push_back(std::string(name) + std::string("=") +
+                      std::string(value, static_cast<size_t>(*length)));
     return 0;
   }
   std::vector<int32_t> progress;
@@ -235,7 +259,8 @@ TEST(MIMEDecode, ReadFailuresAreReported) {
 std::string FromHex(const std::string& hex) {
   std::string out;
   if (hex == "=") return out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -245,15 +270,17 @@ std::string WithoutCR(std::string s) {
 }
 
 // Messages written by Python's email: what its parser finds, we find.
-void ExpectSameAsPython(const test::PeerDir& dir, const std::string& message, const std::string& name,
-                        bool allowMissing) {
+void ExpectSameAsPython(const test::PeerDir& dir, const std::string& message,
+                        const std::string& name, bool allowMissing) {
   const auto lines = test::PeerDescribe(dir, message, name);
   ASSERT_FALSE(lines.empty()) << name;
   const auto top = test::SplitWords(lines[0]);
   for (int kind : {0, 1, 6}) {
     Decoding d(message, kind, dir.host);
     const char* answer = nullptr;
-    if (allowMissing) ASSERT_EQ(0, d.codec.ConfigText("AllowMissingBoundary=true", &answer));
+    if (allowMissing) {
+      ASSERT_EQ(0, d.codec.ConfigText("AllowMissingBoundary=true", &answer));
+    }
     ASSERT_EQ(0, d.Run()) << name << " " << d.codec.LastErrorText.CStr();
     MIMECodec& codec = d.codec;
     const bool multipart = top[1].rfind("multipart/", 0) == 0;
@@ -269,11 +296,18 @@ void ExpectSameAsPython(const test::PeerDir& dir, const std::string& message, co
       type.TrimSpace();
       type.ToLower();
       // The codec reports the type as written; RFC 2046 gives parts without one their default.
-      if (type.IsEmpty()) type.AssignCStr(top[1] == "multipart/digest" ? "message/rfc822" : "text/plain");
+      if (type.IsEmpty())
+        type.AssignCStr(top[1] == "multipart/digest" ? "message/rfc822" : "text/plain");
       if (type.FindChar('/', 0) < 0 && !multipart) continue;
-      if (type.FindChar('/', 0) >= 0) EXPECT_EQ(w[2], Str(type)) << name << " part " << i;
-      if (w[4] != "-") EXPECT_EQ(w[4], test::Hex(Str(part.Filename))) << name << " part " << i;
-      if (w[5] != "-") EXPECT_EQ(w[5], test::Hex(Str(part.Name))) << name << " part " << i;
+      if (type.FindChar('/', 0) >= 0) {
+        EXPECT_EQ(w[2], Str(type)) << name << " part " << i;
+      }
+      if (w[4] != "-") {
+        EXPECT_EQ(w[4], test::Hex(Str(part.Filename))) << name << " part " << i;
+      }
+      if (w[5] != "-") {
+        EXPECT_EQ(w[5], test::Hex(Str(part.Name))) << name << " part " << i;
+      }
       if (type.StartsWith("multipart/") || type.StartsWith("message/")) continue;
       // Quoted-printable hard line breaks are CR LF here and LF in Python's decoder.
       std::string decoded = Decoded(codec, i);
@@ -316,9 +350,10 @@ TEST(MIMEDecode, MimeKitMessagesAgreeWithPython) {
     std::string message;
     ASSERT_TRUE(test::ReadFile(entry.path().string(), message));
     const std::string name = entry.path().filename().string();
-    // Two messages Python reads differently. A header line of issue358 is neither a field nor a continuation: Python's parser takes
-    // the rest as the body, while the field walk here reads on and finds the multipart structure.
-    // The other one starts with a byte-order mark, which makes Python read no header at all.
+    // Two messages Python reads differently. A header line of issue358 is neither a field nor a
+    // continuation: Python's parser takes the rest as the body, while the field walk here reads on
+    // and finds the multipart structure. The other one starts with a byte-order mark, which makes
+    // Python read no header at all.
     if (name == "issue358.txt" || name == "feedback-report.txt") continue;
     MIMECodec probe;
     probe.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
@@ -349,17 +384,20 @@ TEST(MIMEDecode, JapaneseSubject) {
   codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
   ASSERT_EQ(0, codec.DoAction(0)) << codec.LastErrorText.CStr();
   // 日本語メールテスト (testing Japanese emails)
-  EXPECT_NE(std::string::npos,
-            Str(codec.MessageHeaders)
-                .find("Subject: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB"
-                      "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 (testing Japanese emails)"))
+  EXPECT_NE(
+      std::string::npos,
+      Str(codec.MessageHeaders)
+          .find("Subject: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB"
+                "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 (testing Japanese emails)"))
       << Str(codec.MessageHeaders);
   const size_t at = message.find("Subject: ") + 9;
   const std::string value = message.substr(at, message.find("\nContent-Type") - at);
   ByteString sjis;
   ASSERT_EQ(0, DecodeISO2022JPWordsInto(sjis, value.c_str()));
-  EXPECT_EQ("\x93\xFA\x96\x7B\x8C\xEA\x83\x81\x81\x5B\x83\x8B\x83\x65\x83\x58\x83\x67 (testing Japanese emails)",
-            Str(sjis));
+  EXPECT_EQ(
+      "\x93\xFA\x96\x7B\x8C\xEA\x83\x81\x81\x5B\x83\x8B\x83\x65\x83\x58\x83\x67 (testing Japanese "
+      "emails)",
+      Str(sjis));
 }
 
 TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
@@ -375,10 +413,14 @@ TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
   for (const Case& c : cases) {
     std::string body;
     std::string original;
-    ASSERT_TRUE(test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.encoded), body));
-    ASSERT_TRUE(test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.original), original));
-    const std::string message = std::string("Content-Type: application/octet-stream\r\n"
-                                            "Content-Transfer-Encoding: ") + c.cte + std::string("\r\n\r\n") + body;
+    ASSERT_TRUE(
+        test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.encoded), body));
+    ASSERT_TRUE(
+        test::ReadFile(test::VectorPath(std::string("mimekit/encoders/") + c.original), original));
+    const std::string message = std::string(
+                                    "Content-Type: application/octet-stream\r\n"
+                                    "Content-Transfer-Encoding: ") +
+                                c.cte + std::string("\r\n\r\n") + body;
     for (int kind : {0, 1}) {
       Decoding d(message, kind, dir);
       d.codec.TempFilePath.AssignCStr(dir.c_str());

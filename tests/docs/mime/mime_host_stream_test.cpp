@@ -23,7 +23,8 @@ int TAVREL_HOSTAPI HostCallback(void* context, int op, int, void* params[], int 
   Host& h = *static_cast<Host*>(context);
   switch (op) {
     case 500: {
-      const int n = std::min<int>(std::min(lengths[1], 5), static_cast<int>(h.data.size() - h.position));
+      const int n =
+          std::min<int>(std::min(lengths[1], 5), static_cast<int>(h.data.size() - h.position));
       std::memcpy(params[1], h.data.data() + h.position, static_cast<size_t>(n));
       h.position += n;
       lengths[1] = n;
@@ -35,7 +36,10 @@ int TAVREL_HOSTAPI HostCallback(void* context, int op, int, void* params[], int 
     case 502: {
       const int32_t origin = *static_cast<int32_t*>(params[2]);
       int64_t& value = *static_cast<int64_t*>(params[1]);
-      h.position = (origin == 1 ? h.position : origin == 2 ? static_cast<int64_t>(h.data.size()) : 0) + value;
+      h.position = (origin == 1   ? h.position
+                    : origin == 2 ? static_cast<int64_t>(h.data.size())
+                                  : 0) +
+                   value;
       value = h.position;
       return 0;
     }
@@ -77,8 +81,9 @@ TEST(MIMEHostStream, DecodesAndComposesThroughTheHost) {
   source.Seek(0, 0);
   ASSERT_EQ(0, composer.SetPartEncoding(0, 0));
   ASSERT_EQ(0, composer.DoAction(7)) << composer.LastErrorText.CStr();
-  EXPECT_EQ("--o\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + std::string(kMessage) + "\r\n--o--\r\n",
-            out.written);
+  EXPECT_EQ(
+      "--o\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + std::string(kMessage) + "\r\n--o--\r\n",
+      out.written);
 }
 
 TEST(MIMEHostStream, TruncatedHostStreamFailsWithReadError) {

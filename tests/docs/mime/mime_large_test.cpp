@@ -29,7 +29,8 @@ void WriteLargeMessage(const std::string& path, int64_t binaryBytes) {
   const std::string head =
       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"big\"\r\n\r\n"
       "--big\r\nContent-Type: text/plain\r\n\r\nhello\r\n"
-      "--big\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+      "--big\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: "
+      "base64\r\n\r\n";
   std::fwrite(head.data(), 1, head.size(), f);
   // 57 * 1000 input bytes give 1000 lines of 76 characters.
   std::string block(57 * 1000, '\0');

@@ -22,7 +22,8 @@ TEST(MIMEReader, LinesWithoutAFinalLineBreak) {
   MIMEReader reader(&stream, false);
   std::vector<char> buffer(100);
   std::vector<std::string> lines;
-  for (int32_t n; (n = reader.ReadLine(buffer.data(), 100)) > 0;) lines.emplace_back(buffer.data(), n);
+  for (int32_t n; (n = reader.ReadLine(buffer.data(), 100)) > 0;)
+    lines.emplace_back(buffer.data(), n);
   EXPECT_EQ((std::vector<std::string>{"one\n", "two\r\n", "three"}), lines);
 }
 

@@ -26,7 +26,8 @@ class SplitStream : public DataStream {
     if (failAfter >= 0 && readTotal_ >= failAfter) return -1;
     int64_t left = static_cast<int64_t>(data_.size()) - position_;
     int32_t take = static_cast<int32_t>(std::min<int64_t>({left, n, piece_}));
-    if (failAfter >= 0) take = static_cast<int32_t>(std::min<int64_t>(take, failAfter - readTotal_));
+    if (failAfter >= 0)
+      take = static_cast<int32_t>(std::min<int64_t>(take, failAfter - readTotal_));
     if (take <= 0) return 0;
     std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(take));
     position_ += take;
@@ -84,7 +85,8 @@ inline std::vector<std::string> PeerDescribe(const PeerDir& dir, const std::stri
                                              const std::string& name) {
   WriteBytes(dir.Host(name), message);
   std::vector<std::string> lines;
-  if (RunPeerCommand(PeerScript() + " describe " + dir.Unix(name) + " " + dir.Unix(name + ".out")) != 0)
+  if (RunPeerCommand(PeerScript() + " describe " + dir.Unix(name) + " " +
+                     dir.Unix(name + ".out")) != 0)
     return lines;
   std::ifstream in(dir.Host(name + ".out"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -34,7 +34,8 @@ class RecordingOwner : public RetrievedMessageOwner {
     ++endOfHeaders;
     return 0;
   }
-  int OnTransfer(int32_t, int64_t, int32_t percent, const char* line, int32_t length, bool) override {
+  int OnTransfer(int32_t, int64_t, int32_t percent, const char* line, int32_t length,
+                 bool) override {
     lines.emplace_back(line, static_cast<size_t>(length));
     percents.push_back(percent);
     return 0;
