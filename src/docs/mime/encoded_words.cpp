@@ -5,6 +5,8 @@
 #include "core/codec/base64.h"
 #include "core/codec/charset_table.h"
 #include "core/codec/code_page_convert.h"
+#include "core/codec/iso2022jp.h"
+#include "core/engine_base.h"
 #include "core/codec/quoted_printable.h"
 
 namespace tavrel {
@@ -125,7 +127,14 @@ int DecodeHeaderValue(ByteString& text, int32_t codePage) {
           j = k + nextLayout.End;
         }
         const ByteString charset = WordCharset(t + i, layout);
-        const int32_t source = CodePageFromCharsetName(charset.CStr());
+        int32_t source = CodePageFromCharsetName(charset.CStr());
+        if (source >= 50220 && source <= 50222 && codePage >= 0 && source != codePage) {
+          // ISO-2022-JP through its Shift_JIS form: not every system converts 5022x itself.
+          ByteString shiftJIS;
+          if (int r = ISO2022JPDecode(shiftJIS, bytes.CStr())) return r;
+          bytes = std::move(shiftJIS);
+          source = static_cast<int32_t>(kCodePageShiftJIS);
+        }
         if (source >= 0 && codePage >= 0 && source != codePage && bytes.Length() > 0) {
           ByteString converted;
           if (int r = ConvertCodePage(bytes.CStr(), bytes.Length(), source, codePage, converted))
