@@ -6,8 +6,8 @@
 #include "core/codec/charset_table.h"
 #include "core/codec/code_page_convert.h"
 #include "core/codec/iso2022jp.h"
-#include "core/engine_base.h"
 #include "core/codec/quoted_printable.h"
+#include "core/engine_base.h"
 
 namespace tavrel {
 

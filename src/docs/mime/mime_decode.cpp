@@ -5,10 +5,10 @@
 #include <new>
 
 #include "core/codec/encoder_sizes.h"
-#include "core/codec_file_stream.h"
 #include "docs/mime/encoded_words.h"
 #include "docs/mime/header_fields.h"
 #include "docs/mime/mime_codec.h"
+#include "docs/mime/mime_file_stream.h"
 #include "docs/mime/mime_reader.h"
 #include "platform/text.h"
 
@@ -201,10 +201,12 @@ int MIMECodec::Decode(int action) {
 
   std::unique_ptr<CodecStream> source;
   if (action == kMIMEDecodeFile) {
-    source = Make<CodecFileStream>(&ReportCodecProgress, this, 1, nullptr, 0,
-                                   static_cast<uint32_t>(CodePage));
-    if (!source) return failCode(kResultOutOfMemory);
-    if (int open = source->Open(Message.CStr(), kCodecAccessRead, 1, 0)) return failCode(open);
+    std::unique_ptr<MIMEFileStream> file(new (std::nothrow)
+                                             MIMEFileStream(&ReportCodecProgress, this, 1));
+    if (!file) return failCode(kResultOutOfMemory);
+    if (int open = file->OpenRead(Message.CStr(), static_cast<uint32_t>(CodePage)))
+      return failCode(open);
+    source = std::move(file);
   } else if (action == kMIMEDecodeStream) {
     source = Make<MIMEReader>(InputStream, false, &ReportCodecProgress, this, 1);
   } else {

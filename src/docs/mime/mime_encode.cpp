@@ -7,9 +7,9 @@
 #include "core/codec/encoder_sizes.h"
 #include "core/codec/stream_coders.h"
 #include "core/codec/uu_coding.h"
-#include "core/codec_file_stream.h"
 #include "core/file_handle.h"
 #include "docs/mime/mime_codec.h"
+#include "docs/mime/mime_file_stream.h"
 #include "docs/mime/mime_reader.h"
 #include "platform/clock.h"
 
@@ -144,10 +144,10 @@ int MIMECodec::Encode(int action) {
   TextString composed;
   std::unique_ptr<CodecStream> output;
   if (action == kMIMEEncodeFile) {
-    output = Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, 0, codePage);
-    if (!output) return failCode(kResultOutOfMemory);
-    output->Overwrite = 1;
-    if (int open = output->Open(Message.CStr(), kCodecAccessWrite, 1, 0)) return failCode(open);
+    std::unique_ptr<MIMEFileStream> file(new (std::nothrow) MIMEFileStream());
+    if (!file) return failCode(kResultOutOfMemory);
+    if (int open = file->OpenWrite(Message.CStr(), codePage)) return failCode(open);
+    output = std::move(file);
   } else if (action == kMIMEEncodeStream) {
     output = Make<MIMEReader>(OutputStream, false);
   } else {
@@ -174,15 +174,17 @@ int MIMECodec::Encode(int action) {
     }
     std::unique_ptr<CodecStream> source;
     if (!part.File.IsEmpty()) {
-      source = Make<CodecFileStream>(&ReportCodecProgress, this, step, nullptr, 0, codePage);
-      if (!source) {
+      std::unique_ptr<MIMEFileStream> file(new (std::nothrow)
+                                               MIMEFileStream(&ReportCodecProgress, this, step));
+      if (!file) {
         r = kResultOutOfMemory;
         break;
       }
-      if (int open = source->Open(part.File.CStr(), kCodecAccessRead, 1, 0)) {
+      if (int open = file->OpenRead(part.File.CStr(), codePage)) {
         r = open;
         break;
       }
+      source = std::move(file);
     } else if (part.InputStream) {
       source = Make<MIMEReader>(part.InputStream, false, &ReportCodecProgress, this, step);
     } else {

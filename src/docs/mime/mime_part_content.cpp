@@ -1,17 +1,17 @@
 // A decoded part's body on demand: its raw encoded bytes, its decoded bytes in memory, or its
-// decoded bytes in a temporary file. File and stream sources are copied to a temporary file
-// ("mim1", always deleted again) and decoded from there; the decoded file ("mim2") belongs to
-// its part.
+// decoded bytes in a temporary file. A body in a message file is read in place; one in a stream
+// is copied to a temporary file ("mim1", always deleted again) and decoded from there. The
+// decoded file ("mim2") belongs to its part.
 #include <memory>
 #include <new>
 
 #include "core/codec/encoder_sizes.h"
 #include "core/codec/stream_coders.h"
 #include "core/codec/uu_coding.h"
-#include "core/codec_file_stream.h"
 #include "core/file_handle.h"
 #include "core/file_names.h"
 #include "docs/mime/mime_codec.h"
+#include "docs/mime/mime_file_stream.h"
 
 namespace tavrel {
 
@@ -61,12 +61,20 @@ bool PartSource::Open(const MIMEPart& part) {
     if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
     return true;
   }
-  if (!CopyToTemporary(part)) return false;
   const uint32_t codePage = static_cast<uint32_t>(codec_.CodePage);
-  stream_.reset(new (std::nothrow) CodecFileStream(nullptr, nullptr, 0, nullptr, 0, codePage));
-  if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
-  if (stream_->Open(copy_.CStr(), kCodecAccessRead, 1, 0) != 0)
-    return Fail(kMIMETempFileFailed, kTextTempFailed);
+  std::unique_ptr<MIMEFileStream> file(new (std::nothrow) MIMEFileStream());
+  if (!file) return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  if (codec_.SourceKind == kMIMEDecodeStream) {
+    // A stream is copied aside first: its position belongs to its owner.
+    if (!CopyToTemporary(part)) return false;
+    if (file->OpenRead(copy_.CStr(), codePage) != 0)
+      return Fail(kMIMETempFileFailed, kTextTempFailed);
+  } else if (file->OpenRead(codec_.Message.CStr(), codePage, part.SourceOffset,
+                            part.SourceLength) != 0) {
+    // The body is read in place from the message file.
+    return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  }
+  stream_ = std::move(file);
   return true;
 }
 
@@ -77,40 +85,24 @@ bool PartSource::CopyToTemporary(const MIMEPart& part) {
     copy_.Clear();
     return Fail(kMIMETempFileFailed, kTextTempFailed);
   }
-  FileHandle message;
-  DataStream* stream = nullptr;
-  if (codec_.SourceKind == kMIMEDecodeStream) {
-    stream = codec_.InputStream;
-    if (!stream || stream->Seek(part.SourceOffset, 0) != part.SourceOffset)
-      return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
-  } else if (message.OpenForRead(codec_.Message.CStr(), part.SourceOffset, codePage) != 0) {
+  DataStream* stream = codec_.InputStream;
+  if (!stream || stream->Seek(part.SourceOffset, 0) != part.SourceOffset)
     return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
-  }
   FileHandle copy;
   if (copy.OpenForWrite(copy_.CStr(), 0, codePage, false) != 0)
     return Fail(kMIMETempFileFailed, kTextTempFailed);
   uint8_t block[kCopyBlock];
   int64_t left = part.SourceLength;
   while (left > 0) {
-    const uint32_t want = static_cast<uint32_t>(left < kCopyBlock ? left : kCopyBlock);
-    uint32_t got = 0;
-    if (stream) {
-      const int32_t n = stream->Read(block, static_cast<int32_t>(want));
-      if (n < 0) return Fail(kCodecReadFailed, EncoderErrorText(kCodecReadFailed));
-      got = static_cast<uint32_t>(n);
-    } else if (message.ReadSome(block, want, &got) != 0) {
-      got = 0;
-    }
+    const int32_t want = static_cast<int32_t>(left < kCopyBlock ? left : kCopyBlock);
+    const int32_t got = stream->Read(block, want);
+    if (got < 0) return Fail(kCodecReadFailed, EncoderErrorText(kCodecReadFailed));
     if (got == 0) return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
-    if (copy.WriteAll(block, got) != 0) return Fail(kMIMETempFileFailed, kTextTempFailed);
+    if (copy.WriteAll(block, static_cast<uint32_t>(got)) != 0)
+      return Fail(kMIMETempFileFailed, kTextTempFailed);
     left -= got;
   }
   return true;
-}
-
-template <class T, class... Args>
-std::unique_ptr<CodecStream> Make(Args&&... args) {
-  return std::unique_ptr<CodecStream>(new (std::nothrow) T(static_cast<Args&&>(args)...));
 }
 
 }  // namespace
@@ -211,15 +203,13 @@ const char* MIMECodec::GetPartDecodedFile(int32_t index) {
     SetLastErrorAndCode(kMIMETempFileFailed, kTextTempFailed);
     return nullptr;
   }
-  std::unique_ptr<CodecStream> sink =
-      Make<CodecFileStream>(nullptr, nullptr, 0, nullptr, 0, codePage);
+  std::unique_ptr<MIMEFileStream> sink(new (std::nothrow) MIMEFileStream());
   if (!sink) {
     DeleteFileNamed(decoded.CStr(), codePage);
     SetLastErrorAndCode(kResultOutOfMemory, kTextOutOfMemory);
     return nullptr;
   }
-  sink->Overwrite = 1;
-  if (int open = sink->Open(decoded.CStr(), kCodecAccessWrite, 1, 0)) {
+  if (int open = sink->OpenWrite(decoded.CStr(), codePage)) {
     DeleteFileNamed(decoded.CStr(), codePage);
     SetLastErrorAndCode(open, EncoderErrorText(open));
     return nullptr;
