@@ -275,6 +275,29 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
   }
 }
 
+TEST(MIMECodec, PythonParsesASinglePartMessage) {
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string name = "r\xC3\xA9sum\xC3\xA9.pdf";
+  const std::string file = dir.Host("doc.pdf");
+  test::WriteBytes(file, std::string("%PDF-1.4\n\x80\x81 binary", 19));
+  MIMECodec codec;
+  codec.CodePage = 65001;
+  codec.MultipartAlways = 0;
+  codec.IncludeHeaders = 1;
+  codec.MessageHeaders.AssignCStr("Subject: single");
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  ASSERT_EQ(0, codec.SetPartFile(0, file.c_str()));
+  ASSERT_EQ(0, codec.SetPartName(0, name.c_str()));
+  ASSERT_EQ(0, codec.SetPartFilename(0, name.c_str()));
+  ASSERT_EQ(0, codec.DoAction(4));
+  const auto lines = test::PeerDescribe(dir, Str(codec.Message), "single.eml");
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("top application/pdf -", lines[0]);
+  EXPECT_EQ(std::string("part 0 application/pdf base64 ") + test::Hex(name) + " " +
+                test::Hex(name) + " " + test::Hex(std::string("%PDF-1.4\n\x80\x81 binary", 19)),
+            lines[1]);
+}
+
 TEST(MIMECodec, OutputThatCannotBeOpenedGivesTheStreamCode) {
   MIMECodec codec;
   ASSERT_EQ(0, codec.SetPartCount(1));
