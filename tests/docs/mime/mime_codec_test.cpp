@@ -101,6 +101,18 @@ TEST(MIMECodec, ConfigFlagsAndTexts) {
   EXPECT_EQ("True", Query(codec, "IncludeHeaders"));
 }
 
+TEST(MIMECodec, OnlyActionZeroWaitsForARunningAction) {
+  MIMECodec codec;
+  codec.Message.AssignCStr("Subject: x\r\n\r\nbody");
+  codec.RunningAction = 3;
+  EXPECT_EQ(284, codec.DoAction(0));
+  EXPECT_EQ(0, codec.PartCount());
+  codec.RunningAction = 3;
+  EXPECT_EQ(0, codec.DoAction(2));
+  EXPECT_EQ(1, codec.PartCount());
+  EXPECT_EQ(0, codec.RunningAction);
+}
+
 TEST(MIMECodec, AttachmentDefaultsFollowTheExtension) {
   MIMECodec codec;
   ASSERT_EQ(0, codec.SetPartCount(1));
