@@ -113,6 +113,21 @@ TEST(MIMECodec, OnlyActionZeroWaitsForARunningAction) {
   EXPECT_EQ(0, codec.RunningAction);
 }
 
+TEST(MIMECodec, CallerPointersIntoThePartsOwnData) {
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  const std::string text(300, 'x');
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, text.data(), 300));
+  MIMEPart& part = *codec.Part(0);
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, part.DecodedData.Data() + 100, 150));
+  EXPECT_EQ(std::string(150, 'x'), Str(part.DecodedData));
+  ASSERT_EQ(0, codec.SetPartContentType(0, "text/plain; x"));
+  ASSERT_EQ(0, codec.SetPartContentType(0, codec.GetPartContentType(0) + 5));
+  EXPECT_STREQ("plain; x", codec.GetPartContentType(0));
+  ASSERT_EQ(0, codec.SetPartHeaders(0, part.Headers.CStr()));
+  EXPECT_EQ(0u, Str(part.Headers).find("Content-Type: plain; x\r\n"));
+}
+
 TEST(MIMECodec, AttachmentDefaultsFollowTheExtension) {
   MIMECodec codec;
   ASSERT_EQ(0, codec.SetPartCount(1));
