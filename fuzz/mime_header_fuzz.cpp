@@ -28,15 +28,14 @@ void CheckOnlyFolds(const tavrel::ByteString& s) {
 
 // Every B word of UTF-8 text decodes to a well-formed sequence when the input was one.
 void CheckWordsWhole(const tavrel::ByteString& s) {
-  const char* p = s.CStr();
-  while ((p = std::strstr(p, "=?UTF-8?B?")) != nullptr) {
-    const char* text = p + 10;
-    const char* end = std::strstr(text, "?=");
-    if (!end) std::abort();
-    tavrel::ByteString word(text, static_cast<int32_t>(end - text));
+  for (int32_t at = s.Find("=?UTF-8?B?", 0); at >= 0; at = s.Find("=?UTF-8?B?", at + 1)) {
+    const int32_t text = at + 10;
+    const int32_t end = s.Find("?=", text);
+    if (end < 0) std::abort();
+    tavrel::ByteString word(s.Data() + text, end - text);
     tavrel::Base64Decode(word, false, false, true);
     if (!word.IsValidUTF8()) std::abort();
-    p = end + 2;
+    at = end;
   }
 }
 

@@ -27,6 +27,10 @@ int32_t IndexOf(const char* text, int32_t length, char c, int32_t from) {
 
 bool FindEncodedWord(const char* text, int32_t length, EncodedWordLayout& layout) {
   if (length < 2 || text[0] != '=' || text[1] != '?') return false;
+  // A word is at most 75 bytes by RFC 2047; longer ones occur, but not beyond this bound, which
+  // keeps a text full of unterminated "=?" from costing the square of its length.
+  constexpr int32_t kMaxWord = 4096;
+  if (length > kMaxWord) length = kMaxWord;
   const int32_t charsetEnd = IndexOf(text, length, '?', 2);
   if (charsetEnd < 0) return false;
   const int32_t letterEnd = IndexOf(text, length, '?', charsetEnd + 1);

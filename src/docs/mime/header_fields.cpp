@@ -219,7 +219,9 @@ int ParseHeaderParameters(const char* parameters, ByteString& rebuilt, int32_t c
   StringList allNames;
   StringList allValues;
   int32_t at = 0;
-  while (at <= text.Length() && text.Length() > 0) {
+  // Real headers hold a handful of parameters; the cap keeps the section joining below cheap.
+  constexpr int32_t kMaxParameters = 1024;
+  while (at <= text.Length() && text.Length() > 0 && allNames.Count() < kMaxParameters) {
     int32_t semicolon = text.FindChar(';', at);
     if (semicolon < 0) semicolon = text.Length();
     const char* piece = text.Data() + at;

@@ -70,12 +70,20 @@ int DecodeISO2022JPWords(ByteString& out, const char* text) {
   if (!text) return 0;
   const int32_t n = static_cast<int32_t>(std::strlen(text));
   int32_t i = 0;
+  // The first "?=" at or after the last search start; searches start further on each time, so
+  // one found beyond the new start is still the first.
+  const char* nextClose = nullptr;
+  bool noClose = false;
   while (i < n) {
     if (text[i] == '=' && i + 1 < n && text[i + 1] == '?') {
       const char* close = nullptr;
-      if (n - i >= 2 + 12 && StrNICmp(text + i + 2, "ISO-2022-JP?", 12) == 0 &&
-          n - i > kPrefixLength)
-        close = std::strstr(text + i + kPrefixLength, "?=");
+      if (!noClose && n - i >= 2 + 12 && StrNICmp(text + i + 2, "ISO-2022-JP?", 12) == 0 &&
+          n - i > kPrefixLength) {
+        const char* from = text + i + kPrefixLength;
+        if (!nextClose || nextClose < from) nextClose = std::strstr(from, "?=");
+        noClose = nextClose == nullptr;
+        close = nextClose;
+      }
       if (close) {
         const int32_t end = static_cast<int32_t>(close - text) + 2;
         const char letter = text[i + 14];
