@@ -140,24 +140,35 @@ int StoreText(TextString& field, const char* text) {
 
 }  // namespace
 
-#define TAVREL_MIME_TEXT_SETTER(Method, Field)             \
-  int MIMECodec::Method(int32_t index, const char* text) { \
-    MIMEPart* part = CheckPart(index);                     \
-    if (!part) return kMIMEInvalidPart;                    \
-    if (int r = StoreText(part->Field, text)) {            \
-      SetLastErrorAndCode(r, kTextOutOfMemory);            \
-      return r;                                            \
-    }                                                      \
-    return Rebuild(*part);                                 \
+int MIMECodec::SetPartText(int32_t index, TextString MIMEPart::*field, const char* text) {
+  MIMEPart* part = CheckPart(index);
+  if (!part) return kMIMEInvalidPart;
+  if (int r = StoreText(part->*field, text)) {
+    SetLastErrorAndCode(r, kTextOutOfMemory);
+    return r;
   }
+  return Rebuild(*part);
+}
 
-TAVREL_MIME_TEXT_SETTER(SetPartContentType, ContentType)
-TAVREL_MIME_TEXT_SETTER(SetPartContentDisposition, ContentDisposition)
-TAVREL_MIME_TEXT_SETTER(SetPartContentId, ContentId)
-TAVREL_MIME_TEXT_SETTER(SetPartFilename, Filename)
-TAVREL_MIME_TEXT_SETTER(SetPartName, Name)
+int MIMECodec::SetPartContentType(int32_t index, const char* text) {
+  return SetPartText(index, &MIMEPart::ContentType, text);
+}
 
-#undef TAVREL_MIME_TEXT_SETTER
+int MIMECodec::SetPartContentDisposition(int32_t index, const char* text) {
+  return SetPartText(index, &MIMEPart::ContentDisposition, text);
+}
+
+int MIMECodec::SetPartContentId(int32_t index, const char* text) {
+  return SetPartText(index, &MIMEPart::ContentId, text);
+}
+
+int MIMECodec::SetPartFilename(int32_t index, const char* text) {
+  return SetPartText(index, &MIMEPart::Filename, text);
+}
+
+int MIMECodec::SetPartName(int32_t index, const char* text) {
+  return SetPartText(index, &MIMEPart::Name, text);
+}
 
 int MIMECodec::SetPartEncoding(int32_t index, int32_t code) {
   MIMEPart* part = CheckPart(index);
