@@ -447,3 +447,34 @@ TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(MIMEDecode, DecodedFilesGoWithTheirPartsUnlessMoved) {
+  const std::string dir = test::MakeTempDir(test::CurrentTestName());
+  MIMECodec codec;
+  codec.TempFilePath.AssignCStr(dir.c_str());
+  codec.Message.AssignCStr(kTwoParts);
+  ASSERT_EQ(0, codec.DoAction(0));
+  const std::string first = codec.GetPartDecodedFile(0);
+  const std::string second = codec.GetPartDecodedFile(1);
+  ASSERT_TRUE(std::filesystem::exists(first));
+  ASSERT_TRUE(std::filesystem::exists(second));
+  const std::string kept = dir + "/kept.bin";
+  std::filesystem::rename(second, kept);
+  // A shorter part list deletes the files of the parts cut off.
+  ASSERT_EQ(0, codec.SetPartCount(1));
+  EXPECT_TRUE(std::filesystem::exists(first));
+  EXPECT_EQ(0, codec.DoAction(5));
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  std::string content;
+  ASSERT_TRUE(test::ReadFile(kept, content));
+  EXPECT_EQ(std::string("\0\1\2", 3), content);
+  std::filesystem::remove(kept);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace tavrel
