@@ -85,6 +85,17 @@ int32_t WholeCharacterPiece(const uint8_t* data, int32_t available, int32_t chun
 
 }  // namespace
 
+namespace {
+
+// Plain folding; a line limit of 0 copies the value, but still no CR or LF outside a fold.
+int PlainFold(ByteString& out, const char* data, int32_t length, int32_t lineLimit) {
+  int r = out.AssignFolded(data, length, lineLimit);
+  if (!r && lineLimit <= 0) NeutraliseLineBreaks(out);
+  return r;
+}
+
+}  // namespace
+
 void NeutraliseLineBreaks(ByteString& text) {
   char* p = text.Data();
   const int32_t n = text.Length();
@@ -149,7 +160,7 @@ int EncodeFoldedWords(ByteString& out, const char* value, int32_t length, int32_
   if (!value) length = 0;
   if (length < 0) length = 0;
   if (!charset || !*charset || !HasHighByte(value, length))
-    return out.AssignFolded(value, length, lineLimit);
+    return PlainFold(out, value, length, lineLimit);
   ByteString result;
   ByteString segment;
   bool encoded = false;
@@ -268,7 +279,7 @@ int EncodeAddressHeader(ByteString& out, const char* value, int32_t lineLimit, i
   }
   int r = inQuote ? EncodeISO2022JPWord(result, quoted.CStr()) : closeRun();
   if (r) return r;
-  return out.AssignFolded(result.Data(), result.Length(), lineLimit);
+  return PlainFold(out, result.Data(), result.Length(), lineLimit);
 }
 
 int EncodeTextHeader(ByteString& out, const char* value, int32_t lineLimit, int32_t mode,

@@ -126,6 +126,9 @@ TEST(HeaderWords, LineBreaksOutsideFoldsNeverStartAHeaderLine) {
                                      static_cast<int32_t>(plain.size()), 0, "UTF-8", 0));
   EXPECT_EQ(" filename=\"a\\\"b\\\\c  Bcc: d\"", Str(param));
   EXPECT_TRUE(OnlyFolds(Folded(attack, 72, "UTF-8")));
+  // A line limit of 0 does not fold, but still lets no line break through.
+  EXPECT_EQ("plain  Bcc: x", Folded("plain\r\nBcc: x", 0, "UTF-8"));
+  EXPECT_EQ("keeps\r\n fold", Folded("keeps\r\n fold", 0, ""));
 }
 
 TEST(HeaderWords, ParameterWithNonAsciiValueIsAQuotedRunOfWords) {
