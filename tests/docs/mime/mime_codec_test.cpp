@@ -254,7 +254,7 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
     codec.CodePage = 65001;
     codec.IncludeHeaders = 1;
     codec.MessageHeaders.AssignCStr("Subject: composed\r\nX-Owner: yes\r\n");
-    ASSERT_EQ(0, codec.SetPartCount(6));
+    ASSERT_EQ(0, codec.SetPartCount(7));
     ASSERT_EQ(0, codec.SetPartDecodedString(0, "Hello\r\n.line\r\n", 14));
     ASSERT_EQ(0, codec.SetPartDecodedString(1, "caf\xC3\xA9 \x7F", 7));
     ASSERT_EQ(0, codec.SetPartEncoding(1, 1));
@@ -268,6 +268,8 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
     ASSERT_EQ(0, codec.SetPartDecodedString(5, "8bit \xC3\xA9", 7));
     ASSERT_EQ(0, codec.SetPartEncoding(5, 3));
     ASSERT_EQ(0, codec.SetPartContentType(5, "text/plain"));
+    ASSERT_EQ(0, codec.SetPartDecodedString(6, "raw\x00\xFE bytes", 11));
+    ASSERT_EQ(0, codec.SetPartEncoding(6, 4));
     std::string message;
     if (mode == 0) {
       ASSERT_EQ(0, codec.DoAction(4));
@@ -284,7 +286,7 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
     }
     const auto lines =
         test::PeerDescribe(dir, message, std::string("m") + std::to_string(mode) + ".eml");
-    ASSERT_EQ(7u, lines.size()) << message;
+    ASSERT_EQ(8u, lines.size()) << message;
     EXPECT_EQ("top multipart/mixed " + test::Hex(Str(codec.Boundary)), lines[0]);
     const std::string expected[] = {
         std::string("part 0 text/plain 7bit - - ") + test::Hex("Hello\r\n.line\r\n"),
@@ -296,8 +298,10 @@ TEST(MIMECodec, PythonParsesWhatWeCompose) {
         std::string("part 4 application/octet-stream uuencode - - ") +
             test::Hex("uu data \x01\x02\xFF"),
         std::string("part 5 text/plain 8bit - - ") + test::Hex("8bit \xC3\xA9"),
+        std::string("part 6 application/octet-stream binary - - ") +
+            test::Hex(std::string("raw\x00\xFE bytes", 11)),
     };
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], lines[i + 1]) << "mode " << mode;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(expected[i], lines[i + 1]) << "mode " << mode;
     EXPECT_NE(std::string::npos, message.find("\r\nSubject: composed\r\nX-Owner: yes\r\n\r\n--"));
   }
 }
