@@ -1,0 +1,200 @@
+#include "tls/tls_engine.h"
+
+#include <cstdio>
+
+#include "tls/key_derivation.h"
+#include "tls/tls_names.h"
+
+namespace tavrel {
+
+TLSEngine::TLSEngine() = default;
+TLSEngine::~TLSEngine() = default;
+
+void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
+  owner = newOwner;
+  role = newRole;
+  requireClientCertificate = allowWeakParameters = 0;
+  reuseSession = readWholeChain = allowRenegotiation = 1;
+  resumed = debugDump = tls13 = tlsState = securityFlags = 0;
+  enabledProtocols = 0xFFFF;
+  preferredDHBits = 2048;
+  handshakeState = renegotiating = 0;
+  pendingInput.Clear();
+  pendingHandshake.Clear();
+  negotiatedAlpn.Clear();
+  lastFailureText.Clear();
+  secureRenegotiation = peerSecureRenegotiation = 0;
+  clientVerifyData.Clear();
+  serverVerifyData.Clear();
+  useExtendedMasterSecret = 1;
+  extendedMasterSecret = 0;
+  current.Reset();
+  pending.Reset();
+  current.isClient = pending.isClient = newRole;
+  collectingFlight = false;
+  outputBatch.Clear();
+  transcript.Clear();
+  unsentOutput.Clear();
+  suppressAlerts = 0;
+  changeCipherSpecDue = 0;
+}
+
+int TLSEngine::StartHandshake() {
+  current.Reset();
+  pending.Reset();
+  current.isClient = pending.isClient = role;
+  tls13 = 0;
+  tlsState = 1;
+  handshakeState = role ? 0 : kHandshakeStateAwaitClientHello;
+  negotiatedAlpn.Clear();
+  transcript.Clear();
+  pendingInput.Clear();
+  pendingHandshake.Clear();
+  changeCipherSpecDue = 0;
+  secureRenegotiation = allowRenegotiation;
+  return role ? SendClientHello() : 0;
+}
+
+void TLSEngine::OnDisconnect(int code, bool remote) {
+  (void)code;
+  (void)remote;
+  tlsState = 0;
+  pendingInput.Clear();
+  pendingHandshake.Clear();
+  unsentOutput.Clear();
+}
+
+int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
+  (void)message;
+  (void)length;
+  SendFatalAlert(kAlertUnexpectedMessage, nullptr);
+  return Fail(kResultTLSProtocol, "Unexpected handshake message");
+}
+
+int TLSEngine::SendClientHello() { return 0; }
+
+// ---- TLSTransport, forwarded to the owner
+
+int TLSEngine::ReportError(int code, const char* text) {
+  return owner ? owner->ReportError(code, text) : 0;
+}
+
+int TLSEngine::ReportStatus(const char* text) { return owner ? owner->ReportStatus(text) : 0; }
+
+int TLSEngine::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                           int statusCode, const char* statusText, int& accept) {
+  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode,
+                                                    statusText, accept)
+               : 0;
+}
+
+int TLSEngine::WriteTransport(const uint8_t* data, int32_t length) {
+  return owner ? owner->WriteTransport(data, length) : 0;
+}
+
+int TLSEngine::Fail(int code, const char* text) {
+  ReportError(code, text);
+  if (tlsState == 1 && lastFailureText.IsEmpty()) lastFailureText.AssignCStr(text ? text : "");
+  return owner ? owner->Fail(code, text) : code;
+}
+
+int TLSEngine::OnHandshakeComplete(int code) {
+  tlsState = 2;
+  lastFailureText.Clear();
+  return owner ? owner->OnHandshakeComplete(code) : 0;
+}
+
+int TLSEngine::DeliverApplicationData(const uint8_t* data, int32_t length) {
+  return owner ? owner->DeliverApplicationData(data, length) : 0;
+}
+
+int TLSEngine::RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
+                                        int& storeType, ByteString& store, ByteString& password,
+                                        ByteString& subject) {
+  return owner ? owner->RequestServerCertificate(offeredSuites, offeredAlgorithms, storeType,
+                                                 store, password, subject)
+               : 0;
+}
+
+// ---- versions
+
+bool TLSEngine::IsVersionEnabled(uint16_t version) const {
+  const int32_t bits = ProtocolMaskBits(version);
+  return bits != 0 && (enabledProtocols & bits) == bits;
+}
+
+bool TLSEngine::IsVersionAcceptable(uint16_t version) const {
+  // SSL 3.0 stays refused whatever the mask says.
+  if (version >= kVersionTLS10 && version <= kVersionTLS12 && IsVersionEnabled(version)) {
+    return true;
+  }
+  return IsVersionEnabled(kVersionTLS13) && (version == kVersionTLS12 || version == kVersionTLS13);
+}
+
+uint16_t TLSEngine::HighestEnabledVersion() {
+  if (IsVersionEnabled(kVersionTLS12) || IsVersionEnabled(kVersionTLS13)) return kVersionTLS12;
+  if (IsVersionEnabled(kVersionTLS11)) return kVersionTLS11;
+  if (IsVersionEnabled(kVersionTLS10)) return kVersionTLS10;
+  Fail(kResultTLSUnsupported, "No supported protocol versions enabled");
+  return 0;
+}
+
+uint16_t TLSEngine::LowestEnabledVersion() {
+  if (IsVersionEnabled(kVersionTLS10)) return kVersionTLS10;
+  if (IsVersionEnabled(kVersionTLS11)) return kVersionTLS11;
+  if (IsVersionEnabled(kVersionTLS12) || IsVersionEnabled(kVersionTLS13)) return kVersionTLS12;
+  Fail(kResultTLSUnsupported, "No supported protocol versions enabled");
+  return 0;
+}
+
+void TLSEngine::SelectedVersionText(uint16_t version, TextString& out) {
+  out.AssignCStr("Selected TLS Version: ");
+  if (ProtocolMaskBits(version)) {
+    out.AppendCStr(TLSVersionName(version));
+  } else {
+    out.AppendCStr("Unknown (");
+    out.AppendInt(version);
+    out.AppendCStr(")");
+  }
+}
+
+void TLSEngine::EnabledVersionsText(TextString& out) const {
+  out.AssignCStr("Enabling TLS versions: ");
+  static constexpr uint16_t kOrder[] = {kVersionTLS13, kVersionTLS12, kVersionTLS11,
+                                        kVersionTLS10};
+  for (uint16_t v : kOrder) {
+    if (IsVersionEnabled(v)) {
+      out.AppendCStr(TLSVersionName(v));
+      out.AppendCStr(" ");
+    }
+  }
+  if (IsVersionEnabled(kVersionSSL30)) out.AppendCStr("SSL3.0");
+}
+
+// ---- key derivation
+
+int TLSEngine::ComputeMasterSecret(const uint8_t* preMaster, int32_t length) {
+  const bool extended = pending.version >= kVersionTLS10 && extendedMasterSecret;
+  if (extended) ReportStatus("Use extended master secret");
+  int rc = DeriveMasterSecret(pending, preMaster, length, extended, transcript);
+  if (rc) return rc;
+  if (!keyLogFile.IsEmpty()) {
+    rc = WriteKeyLogLine("CLIENT_RANDOM", pending.clientRandom, pending.masterSecret);
+    if (rc) return rc;
+  }
+  ReportStatus("Master Secret Key generated");
+  return 0;
+}
+
+int TLSEngine::DeriveKeyBlock(ConnectionState& state) { return tavrel::DeriveKeyBlock(state); }
+
+int TLSEngine::RandomWithTime(int32_t length, ByteString& out) {
+  int rc = out.SetLength(length);
+  if (!rc) rc = Environment().Random(out.Bytes(), length);
+  if (rc || length < 5) return rc;
+  const uint32_t now = Environment().UnixTime();
+  for (int i = 0; i < 4; ++i) out.Bytes()[i] = static_cast<uint8_t>(now >> (24 - 8 * i));
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,171 @@
+// TLSEngine: the library's own TLS implementation for one connection. It cuts received bytes
+// into records, removes and applies record protection, dispatches by content type and
+// reassembles handshake messages; everything outside goes through TLSTransport, which the
+// engine implements by forwarding to its owner (nothing happens while there is none).
+//
+// The handshake state machines build on it: they override ProcessHandshakeMessage and
+// SendClientHello, mark a ChangeCipherSpec as due, and key the pending state.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/byte_string.h"
+#include "tls/connection_state.h"
+#include "tls/record_protection.h"
+#include "tls/tls_environment.h"
+#include "tls/tls_transport.h"
+
+namespace tavrel {
+
+// The session offered for resumption or established.
+struct TLSSession {
+  ByteString sessionId;
+  WipingString masterSecret;
+  TextString serverName;
+  uint16_t version = 0;
+  uint32_t cipherSuite = 0;
+};
+
+constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
+constexpr int32_t kHandshakeStateClosed = 20;
+constexpr int32_t kHandshakeStateAwaitClientHello = 2;
+
+class TLSEngine : public TLSTransport {
+ public:
+  TLSEngine();
+  ~TLSEngine() override;
+  TLSEngine(const TLSEngine&) = delete;
+  TLSEngine& operator=(const TLSEngine&) = delete;
+
+  // Back to the defaults for a new connection in the role (1 client, 0 server).
+  void Reset(TLSTransport* newOwner, int32_t newRole);
+  // Resets both states and starts the handshake (a client sends its hello).
+  int StartHandshake();
+  // Connection closed by code; remote when the peer closed it.
+  void OnDisconnect(int code, bool remote);
+
+  // ---- receiving
+  int ReceiveData(const uint8_t* data, int32_t length);
+  int ProcessRecords(const ByteString& buffer);
+  // 1 with the record copied out and offset advanced, 0 when none is complete, or a failure.
+  int ExtractRecord(const ByteString& buffer, int32_t& offset, ByteString& record);
+  int ProcessRecord(ByteString& record);
+  int ProcessHandshakeRecord(const uint8_t* record, int32_t length);
+  int DeliverRecordData(const uint8_t* record, int32_t length);
+  int DecryptRecord(const ByteString& in, ByteString& out);
+  int OnChangeCipherSpec(const uint8_t* body, int32_t length);
+  int OnAlert(const uint8_t* body, int32_t length);
+  int OnSSL2Record(const uint8_t* record, int32_t length);
+
+  // ---- sending
+  int WriteRecord(uint8_t type, uint16_t version, const uint8_t* data, int32_t length);
+  int SendRecord(uint8_t type, uint16_t version, const ByteString& buffer);
+  int EncryptRecord(uint8_t type, uint16_t version, const uint8_t* data, int32_t length);
+  int QueueOutput(const uint8_t* data, int32_t length);
+  void BeginFlight();
+  int EndFlight();
+  int BeginHandshakeMessage(uint8_t type, ByteString& buffer);
+  int SendHandshakeMessage(ByteString& buffer);
+  int SendApplicationData(const uint8_t* data, int32_t length, int32_t& sent);
+  int SendApplicationRecords(const uint8_t* data, int32_t length, int32_t& sent);
+  int FlushPendingOutput();
+  int SendChangeCipherSpec();
+  int SendAlert(uint8_t level, uint8_t description);
+  // Sends a fatal alert; -1 once it is sent.
+  int SendFatalAlert(uint8_t description, const char* text);
+  int AddToTranscript(const uint8_t* data, int32_t length);
+
+  // ---- key derivation on the pending state
+  int ComputeMasterSecret(const uint8_t* preMaster, int32_t length);
+  int DeriveKeyBlock(ConnectionState& state);
+  int WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret);
+  // Random bytes whose first four are the time in seconds when there are five or more.
+  int RandomWithTime(int32_t length, ByteString& out);
+
+  // ---- versions on enabledProtocols
+  bool IsVersionAcceptable(uint16_t version) const;
+  bool IsVersionEnabled(uint16_t version) const;
+  // 0 when no version is enabled (the failure is reported).
+  uint16_t HighestEnabledVersion();
+  uint16_t LowestEnabledVersion();
+  static void SelectedVersionText(uint16_t version, TextString& out);
+  void EnabledVersionsText(TextString& out) const;
+
+  // The handshake marks that a ChangeCipherSpec may come next.
+  void ExpectChangeCipherSpec() { changeCipherSpecDue = 1; }
+
+  // ---- TLSTransport: forwarded to the owner
+  int ReportError(int code, const char* text) override;
+  int ReportStatus(const char* text) override;
+  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                  int statusCode, const char* statusText, int& accept) override;
+  int WriteTransport(const uint8_t* data, int32_t length) override;
+  int Fail(int code, const char* text) override;
+  int OnHandshakeComplete(int code) override;
+  int DeliverApplicationData(const uint8_t* data, int32_t length) override;
+  int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
+                               int& storeType, ByteString& store, ByteString& password,
+                               ByteString& subject) override;
+
+  // ---- hooks of the handshake state machines
+  // One whole handshake message (header included).
+  virtual int ProcessHandshakeMessage(const uint8_t* message, int32_t length);
+  virtual int SendClientHello();
+
+  int32_t role = 1;
+  int32_t requireClientCertificate = 0;
+  int32_t allowWeakParameters = 0;
+  int32_t reuseSession = 1;
+  int32_t readWholeChain = 1;
+  int32_t allowRenegotiation = 1;
+  int32_t resumed = 0;
+  int32_t debugDump = 0;
+  int32_t tls13 = 0;
+  int32_t tlsState = 0;
+  int32_t securityFlags = 0;
+  int32_t enabledProtocols = 0xFFFF;
+  int32_t preferredDHBits = 2048;
+  int32_t handshakeState = 0;
+  int32_t renegotiating = 0;
+  ByteString pendingInput;
+  TextString serverName;
+  TextString enabledCipherSuites;
+  TextString negotiatedAlpn;
+  ByteString pendingHandshake;
+  TextString lastFailureText;
+  int32_t secureRenegotiation = 0;
+  // Whether the peer's hello confirmed renegotiation_info; renegotiation needs it.
+  int32_t peerSecureRenegotiation = 0;
+  ByteString clientVerifyData, serverVerifyData;
+  TextString keyLogFile;
+  int32_t useExtendedMasterSecret = 1;
+  TLSSession session;
+  ConnectionState current;
+  ConnectionState pending;
+  bool collectingFlight = false;
+  ByteString outputBatch;
+  ByteString transcript;
+  int32_t extendedMasterSecret = 0;
+  int32_t logPackets = 0;
+  int32_t maskSensitiveData = 1;
+  TLSTransport* owner = nullptr;
+  ByteString unsentOutput;
+  int32_t suppressAlerts = 0;
+  // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
+  int32_t changeCipherSpecDue = 0;
+  TLSEnvironment* environment = nullptr;
+
+ private:
+  TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }
+  RecordRules ReadRules() const;
+  RecordRules WriteRules() const;
+  uint16_t OutgoingVersion(uint16_t version) const;
+  int RefuseRecord(uint8_t alert, int code, const char* text);
+  void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength,
+                   const uint8_t* wire, int32_t wireLength);
+  int ProcessOneHandshakeMessage(const uint8_t* message, int32_t length);
+
+  ByteString protectedCopy_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,274 @@
+// The receiving half of the record layer: cutting records, removing protection, dispatching
+// by content type and reassembling handshake messages.
+#include <cstring>
+#include <utility>
+
+#include "tls/tls_engine.h"
+#include "tls/tls_names.h"
+
+namespace tavrel {
+namespace {
+
+uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+uint32_t Read24(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
+
+bool IsKnownContentType(uint8_t type) {
+  return type >= kContentChangeCipherSpec && type <= kContentApplicationData;
+}
+
+}  // namespace
+
+int TLSEngine::RefuseRecord(uint8_t alert, int code, const char* text) {
+  SendFatalAlert(alert, text);
+  return Fail(code, text);
+}
+
+RecordRules TLSEngine::ReadRules() const { return {current.version, tls13 != 0}; }
+
+int TLSEngine::ReceiveData(const uint8_t* data, int32_t length) {
+  if (length <= 0) return 0;
+  if (pendingInput.IsEmpty()) {
+    ByteString incoming(data, length);
+    return ProcessRecords(incoming);
+  }
+  if (int rc = pendingInput.Append(data, length)) return rc;
+  ByteString buffer(pendingInput);
+  return ProcessRecords(buffer);
+}
+
+int TLSEngine::ProcessRecords(const ByteString& buffer) {
+  int32_t offset = 0;
+  ByteString record;
+  for (;;) {
+    const int got = ExtractRecord(buffer, offset, record);
+    if (got < 0 || got > 1) return got;
+    if (got == 0) return 0;
+    if (int rc = ProcessRecord(record)) return rc;
+  }
+}
+
+int TLSEngine::ExtractRecord(const ByteString& buffer, int32_t& offset, ByteString& record) {
+  const int32_t left = buffer.Length() - offset;
+  const uint8_t* at = buffer.Bytes() + offset;
+  if (left >= kRecordHeaderLength) {
+    int32_t size;
+    if (IsKnownContentType(at[0])) {
+      size = static_cast<int32_t>(Read16(at + 3)) + kRecordHeaderLength;
+    } else if (role) {
+      pendingInput.Clear();
+      return Fail(kResultTLSProtocol, "Unrecognized SSL packet data received.");
+    } else {
+      size = static_cast<int32_t>(Read16(at) & 0x7FFF) + 2;
+    }
+    if (size <= left) {
+      if (int rc = record.Assign(at, size)) return rc;
+      offset += size;
+      return 1;
+    }
+  }
+  if (left > 0) {
+    if (int rc = pendingInput.Assign(at, left)) return rc;
+  } else {
+    pendingInput.Clear();
+  }
+  return 0;
+}
+
+int TLSEngine::ProcessRecord(ByteString& record) {
+  // After close_notify nothing more is read: later records are dropped, not delivered.
+  if (handshakeState == kHandshakeStateClosed) return 0;
+  uint8_t type = record.Bytes()[0];
+  if (!IsKnownContentType(type)) {
+    if (!role && handshakeState == kHandshakeStateAwaitClientHello) {
+      return OnSSL2Record(record.Bytes(), record.Length());
+    }
+    return Fail(kResultTLSUnsupported, "SSL data packet with unknown Content Type");
+  }
+  const bool readProtected = current.IsEstablished() && current.readContext.active;
+  const int32_t fragment = record.Length() - kRecordHeaderLength;
+  const int32_t limit =
+      kMaxPlaintextLength + (readProtected ? (tls13 ? kMaxTLS13Expansion : kMaxCiphertextExpansion)
+                                           : 0);
+  if (fragment > limit) {
+    return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
+  }
+  if (readProtected) {
+    if (tls13 && type != kContentApplicationData) {
+      // The compatibility ChangeCipherSpec of a TLS 1.3 handshake is dropped; nothing else may
+      // come unprotected.
+      if (type == kContentChangeCipherSpec && tlsState == 1 && fragment == 1 &&
+          record.Bytes()[5] == 1) {
+        return 0;
+      }
+      return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                          "Unprotected record received on a protected connection");
+    }
+    if (logPackets) protectedCopy_.AssignString(record);
+    ByteString plain;
+    if (int rc = DecryptRecord(record, plain)) return rc;
+    record = std::move(plain);
+    if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength) {
+      return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
+    }
+  } else {
+    protectedCopy_.Clear();
+  }
+  if (!current.IsEstablished() && !pending.IsEstablished() &&
+      (enabledProtocols & (kProtocolMaskSSL3 | kProtocolMaskTLS10 | kProtocolMaskTLS11 |
+                           kProtocolMaskTLS12 | kProtocolMaskTLS13)) == 0) {
+    return Fail(kResultTLSUnsupported, "No supported protocol versions enabled");
+  }
+  type = record.Bytes()[0];
+  if (!pendingHandshake.IsEmpty()) {
+    // A handshake message continues: nothing else may come between its pieces.
+    if (type != kContentHandshake) {
+      return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                          "Record inside a fragmented handshake message");
+    }
+    ByteString joined;
+    int rc = joined.Assign(record.Bytes(), kRecordHeaderLength);
+    if (!rc) rc = joined.AppendString(pendingHandshake);
+    if (!rc) rc = joined.Append(record.Bytes() + kRecordHeaderLength, fragment);
+    if (rc) return rc;
+    pendingHandshake.Clear();
+    record = std::move(joined);
+  }
+  const uint8_t* body = record.Bytes() + kRecordHeaderLength;
+  const int32_t length = record.Length() - kRecordHeaderLength;
+  if (logPackets) {
+    TraceRecord(false, record.Bytes(), record.Length(), protectedCopy_.Bytes(),
+                protectedCopy_.Length());
+  }
+  switch (type) {
+    case kContentChangeCipherSpec:
+      if (tls13) {
+        if (tlsState == 1 && length == 1 && body[0] == 1) return 0;
+        return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                            "Unexpected ChangeCipherSpec message received");
+      }
+      return OnChangeCipherSpec(body, length);
+    case kContentAlert:
+      return OnAlert(body, length);
+    case kContentHandshake:
+      if (length == 0) {
+        return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                            "Empty handshake record received");
+      }
+      return ProcessHandshakeRecord(record.Bytes(), record.Length());
+    default:
+      // Application data is only taken protected.
+      if (!readProtected) {
+        return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                            "Unprotected application data received");
+      }
+      return DeliverRecordData(record.Bytes(), record.Length());
+  }
+}
+
+int TLSEngine::OnSSL2Record(const uint8_t* record, int32_t length) {
+  if (length >= 5 && record[2] == 1) {
+    pending.Reset();
+    pending.isClient = role;
+    pending.version = static_cast<uint16_t>(Read16(record + 3));
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported, "SSL 3.0 and SSL 2.0 are not supported");
+  }
+  return Fail(kResultTLSUnsupported, "SSL 2.0 not supported");
+}
+
+int TLSEngine::ProcessHandshakeRecord(const uint8_t* record, int32_t length) {
+  const uint8_t* at = record + kRecordHeaderLength;
+  int32_t remaining = length - kRecordHeaderLength;
+  while (remaining > 0) {
+    int32_t size = -1;
+    if (remaining >= 4) {
+      const uint32_t bodyLength = Read24(at + 1);
+      if (bodyLength > static_cast<uint32_t>(kMaxHandshakeMessage - 4)) {
+        return RefuseRecord(kAlertDecodeError, kResultTLSProtocol,
+                            "Handshake message too long");
+      }
+      size = static_cast<int32_t>(bodyLength) + 4;
+    }
+    if (size < 0 || size > remaining) {
+      // The message goes on in the next record.
+      return pendingHandshake.Assign(at, remaining);
+    }
+    const int rc = ProcessOneHandshakeMessage(at, size);
+    pendingHandshake.Clear();
+    if (rc) return rc;
+    at += size;
+    remaining -= size;
+  }
+  return 0;
+}
+
+int TLSEngine::ProcessOneHandshakeMessage(const uint8_t* message, int32_t size) {
+  // A copy: the handler may send records, which may reuse buffers of this engine.
+  ByteString copy(message, size);
+  return ProcessHandshakeMessage(copy.Bytes(), copy.Length());
+}
+
+int TLSEngine::DeliverRecordData(const uint8_t* record, int32_t length) {
+  if (length <= kRecordHeaderLength) return 0;
+  DeliverApplicationData(record + kRecordHeaderLength, length - kRecordHeaderLength);
+  return 0;
+}
+
+int TLSEngine::DecryptRecord(const ByteString& in, ByteString& out) {
+  RecordFailure failure;
+  const int rc = OpenRecord(current.readContext, ReadRules(), in.Bytes(), in.Length(), out,
+                            failure);
+  if (!rc) return 0;
+  if (failure.alert == 0) return rc;
+  SendFatalAlert(failure.alert, failure.text);
+  if (failure.code != kResultTLSRecord && failure.code != kResultTLSProtocol) {
+    ReportStatus(failure.text);  // "AEAD decrypt failed."
+    return Fail(rc, failure.text);
+  }
+  return Fail(failure.code, failure.text);
+}
+
+int TLSEngine::OnChangeCipherSpec(const uint8_t* body, int32_t length) {
+  // Only where the handshake expects one, as a single byte 1, between whole messages.
+  if (!role && pending.masterSecret.IsEmpty()) changeCipherSpecDue = 0;
+  if (!changeCipherSpecDue || length != 1 || body[0] != 1 || !pendingHandshake.IsEmpty()) {
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                        "Unexpected ChangeCipherSpec message received");
+  }
+  changeCipherSpecDue = 0;
+  if (!current.IsEstablished()) {
+    if (int rc = current.Copy(pending, true)) return rc;
+  }
+  if (int rc = current.readContext.Copy(pending.readContext)) return rc;
+  current.readContext.sequenceNumber = 0;
+  current.readContext.active = 1;
+  ReportStatus("ChangeCipherSpec message received. Switching read context");
+  if (int rc = current.CopyPending(pending)) return rc;
+  current.UpdatePRFHash();
+  return 0;
+}
+
+int TLSEngine::OnAlert(const uint8_t* body, int32_t length) {
+  if (length != 2) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Malformed alert received");
+  }
+  const uint8_t level = body[0], description = body[1];
+  if (description == kAlertCloseNotify) {
+    ReportStatus("Received ALERT_CLOSE_NOTIFY, closing SSL connection");
+    if (handshakeState != kHandshakeStateClosed) SendAlert(kAlertWarning, kAlertCloseNotify);
+    handshakeState = kHandshakeStateClosed;
+    return 0;
+  }
+  TextString text;
+  if (level == kAlertFatal) {
+    text.AssignCStr("Received fatal alert: ");
+    text.AppendCStr(AlertName(description));
+    return Fail(kResultTLSRecord, text.CStr());
+  }
+  text.AssignCStr("Warning Alert: ");
+  text.AppendCStr(AlertName(description));
+  ReportStatus(text.CStr());
+  return 0;
+}
+
+}  // namespace tavrel
