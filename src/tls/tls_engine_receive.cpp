@@ -57,6 +57,10 @@ int TLSEngine::ExtractRecord(const ByteString& buffer, int32_t& offset, ByteStri
     } else if (role) {
       pendingInput.Clear();
       return Fail(kResultTLSProtocol, "Unrecognized SSL packet data received.");
+    } else if (handshakeState != kHandshakeStateAwaitClientHello) {
+      // Only a first hello may come in the SSL 2.0 form.
+      pendingInput.Clear();
+      return Fail(kResultTLSUnsupported, "SSL data packet with unknown Content Type");
     } else {
       size = static_cast<int32_t>(Read16(at) & 0x7FFF) + 2;
     }
