@@ -4,6 +4,7 @@
 
 #include "tls/key_derivation.h"
 #include "tls/tls_names.h"
+#include "tls/tls_settings.h"
 
 namespace tavrel {
 
@@ -20,9 +21,18 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   preferredDHBits = 2048;
   handshakeState = renegotiating = 0;
   pendingInput.Clear();
+  signatureAlgorithms12.AssignCStr(kDefaultTLS12SignatureAlgorithms);
+  supportedGroups12.AssignCStr(kDefaultTLS12SupportedGroups);
+  signatureSchemes13.AssignCStr(kDefaultTLS13SignatureAlgorithms);
+  supportedGroups13.AssignCStr(kDefaultTLS13SupportedGroups);
+  keyShareGroups13.AssignCStr(kDefaultTLS13KeyShareGroups);
+  alpnProtocols.Clear();
+  serverName.Clear();
+  enabledCipherSuites.AssignCStr("*");
   pendingHandshake.Clear();
   negotiatedAlpn.Clear();
   lastFailureText.Clear();
+  offeredExtensions.Clear();
   secureRenegotiation = peerSecureRenegotiation = 0;
   clientVerifyData.Clear();
   serverVerifyData.Clear();

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/text/byte_string.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
+#include "tls/tls_extensions.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_transport.h"
 
@@ -91,6 +93,24 @@ class TLSEngine : public TLSTransport {
   static void SelectedVersionText(uint16_t version, TextString& out);
   void EnabledVersionsText(TextString& out) const;
 
+  // ---- hello extensions
+  // The extension block of a TLS 1.0-1.2 ClientHello offering the suites, in its order.
+  int BuildClientHelloExtensions12(const uint16_t* suites, int32_t count,
+                                   const ByteString& ticket, TLSExtensionList& out);
+  // The extensions of a TLS 1.3-capable ClientHello with the key shares already made.
+  int BuildClientHelloExtensions13(const uint16_t* shareGroups, const ByteString* shareKeys,
+                                   int32_t shareCount, const ByteString& cookie,
+                                   TLSExtensionList& out);
+  // The supported TLS 1.3 groups, in their order, that are whole names of keyShareGroups13.
+  int KeyShareGroups(std::vector<uint16_t>& out) const;
+  // The extensions after the fixed fields of a TLS 1.0-1.2 ServerHello.
+  int ParseServerHelloExtensions(const uint8_t* data, int32_t length);
+  // A TLS 1.3 EncryptedExtensions body.
+  int OnEncryptedExtensions(const uint8_t* body, int32_t length);
+
+  // Sends the fatal alert and fails with code and text.
+  int RefuseRecord(uint8_t alert, int code, const char* text);
+
   // The handshake marks that a ChangeCipherSpec may come next.
   void ExpectChangeCipherSpec() { changeCipherSpecDue = 1; }
 
@@ -128,6 +148,12 @@ class TLSEngine : public TLSTransport {
   int32_t handshakeState = 0;
   int32_t renegotiating = 0;
   ByteString pendingInput;
+  TextString signatureAlgorithms12;
+  TextString supportedGroups12;
+  TextString signatureSchemes13;
+  TextString supportedGroups13;
+  TextString keyShareGroups13;
+  TextString alpnProtocols;
   TextString serverName;
   TextString enabledCipherSuites;
   TextString negotiatedAlpn;
@@ -154,13 +180,15 @@ class TLSEngine : public TLSTransport {
   // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
   int32_t changeCipherSpecDue = 0;
   TLSEnvironment* environment = nullptr;
+  // The extensions of the last ClientHello: an answer may only carry these.
+  TLSExtensionList offeredExtensions;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }
   RecordRules ReadRules() const;
   RecordRules WriteRules() const;
   uint16_t OutgoingVersion(uint16_t version) const;
-  int RefuseRecord(uint8_t alert, int code, const char* text);
+
   void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength,
                    const uint8_t* wire, int32_t wireLength);
   int ProcessOneHandshakeMessage(const uint8_t* message, int32_t length);
