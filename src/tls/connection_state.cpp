@@ -1,5 +1,6 @@
 #include "tls/connection_state.h"
 
+#include "tls/keys/rsa_premaster.h"
 #include "tls/tls_names.h"
 
 namespace tavrel {
@@ -19,6 +20,10 @@ void ConnectionState::Reset() {
   peerCertificate.Clear();
   readContext.Reset();
   writeContext.Reset();
+  keyExchange.Reset();
+  keyExchange.role = isClient;
+  rsaKey.Clear();
+  ResetTemporaryRSAKey();
   for (int32_t i = 1; i + 1 < kKeyScheduleStrings; ++i) keySchedule[i].Clear();
   peerSignatureScheme = ownSignatureScheme = 0;
   tls13Words[0] = tls13Words[1] = 0;

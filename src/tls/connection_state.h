@@ -6,6 +6,7 @@
 
 #include "core/text/byte_string.h"
 #include "tls/cipher_slot.h"
+#include "tls/keys/tls_key_exchange.h"
 
 namespace tavrel {
 
@@ -29,6 +30,10 @@ struct ConnectionState {
   ByteString peerCertificate;
   CipherSlot readContext;
   CipherSlot writeContext;
+  // The key exchange of the handshake this state belongs to.
+  TLSKeyExchange keyExchange;
+  // The temporary RSA key an export ServerKeyExchange delivered or sent.
+  RSAKeyParts rsaKey;
   // TLS 1.3: the resumption master secret first, the HelloRetryRequest cookie last.
   WipingString keySchedule[kKeyScheduleStrings];
   int32_t peerSignatureScheme = 0;

@@ -84,6 +84,11 @@ class TLSEngine : public TLSTransport {
   // Random bytes whose first four are the time in seconds when there are five or more.
   int RandomWithTime(int32_t length, ByteString& out);
 
+  // ---- key exchange (server)
+  // A ClientKeyExchange body: the pre-master secret by the suite's key exchange, then the
+  // master secret.
+  int OnClientKeyExchange(const uint8_t* body, int32_t length);
+
   // ---- versions on enabledProtocols
   bool IsVersionAcceptable(uint16_t version) const;
   bool IsVersionEnabled(uint16_t version) const;
@@ -180,6 +185,11 @@ class TLSEngine : public TLSTransport {
   // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
   int32_t changeCipherSpecDue = 0;
   TLSEnvironment* environment = nullptr;
+  // The private keys of the own certificate (the certificate itself is DER in the states).
+  RSAKeyParts ownRSAKey;
+  ECKeyParts ownECKey;
+  // A client certificate was received in this handshake.
+  int32_t peerSentCertificate = 0;
   // The extensions of the last ClientHello: an answer may only carry these.
   TLSExtensionList offeredExtensions;
 
