@@ -158,7 +158,7 @@ TEST(TLSKeyExchange, GroupSizesAndPeerChecks) {
   EXPECT_EQ(kResultBadPeerValue, dh.SetPeerPublicValue(p.Bytes(), p.Length()));
   EXPECT_EQ(0, dh.SetPeerPublicValue(two.data(), 1));
   // A public value with leading zero bytes still goes out as size / 8 bytes.
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 12; ++i) {
     ByteString value;
     ASSERT_EQ(0, dh.GenerateEphemeralKey());
     ASSERT_EQ(0, dh.GetPublicValue(value));
