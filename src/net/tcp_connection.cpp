@@ -11,21 +11,6 @@
 
 namespace tavrel {
 
-const char kDefaultTLS13SignatureAlgorithms[] =
-    "rsa_pss_sha256,rsa_pss_sha384,rsa_pss_sha512,rsa_pkcs1_sha256,rsa_pkcs1_sha384,"
-    "rsa_pkcs1_sha512,ecdsa_secp256r1_sha256,ecdsa_secp384r1_sha384,ecdsa_secp521r1_sha512,"
-    "ed25519,ed448";
-const char kDefaultTLS12SignatureAlgorithms[] =
-    "sha512-ecdsa,sha512-rsa,sha512-dsa,sha384-ecdsa,sha384-rsa,sha384-dsa,sha256-ecdsa,"
-    "sha256-rsa,sha256-dsa,sha224-ecdsa,sha224-rsa,sha224-dsa,sha1-ecdsa,sha1-rsa,sha1-dsa";
-const char kDefaultTLS13KeyShareGroups[] =
-    "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ffdhe_2048,ffdhe_3072";
-const char kDefaultTLS13SupportedGroups[] =
-    "ecdhe_x25519,ecdhe_x448,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,"
-    "ffdhe_3072,ffdhe_4096,ffdhe_6144,ffdhe_8192,x25519_mlkem_768,secp256r1_mlkem_768,"
-    "secp384r1_mlkem_1024,mlkem_512,mlkem_768,mlkem_1024";
-const char kDefaultTLS12SupportedGroups[] = "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1";
-
 TCPConnection::TCPConnection() {
   Reset();
   Buffer.Reserve(2048);

@@ -12,6 +12,7 @@
 #include "net/portable/transfer_rate.h"
 #include "net/socket_base.h"
 #include "platform/heap.h"
+#include "tls/tls_settings.h"  // the TLS lists a new connection starts with
 
 namespace tavrel {
 
@@ -45,13 +46,6 @@ class ReadBlock {
   char* data_ = nullptr;
   uint32_t size_;
 };
-
-// The TLS lists a new connection starts with.
-extern const char kDefaultTLS13SignatureAlgorithms[];
-extern const char kDefaultTLS12SignatureAlgorithms[];
-extern const char kDefaultTLS13KeyShareGroups[];
-extern const char kDefaultTLS13SupportedGroups[];
-extern const char kDefaultTLS12SupportedGroups[];
 
 // The largest MaxLineLength: the positive range of the setting's integer.
 constexpr uint32_t kMaxLineLengthLimit = 0x7FFFFFFF;

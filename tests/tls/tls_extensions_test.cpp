@@ -7,6 +7,7 @@
 namespace tavrel {
 namespace {
 
+using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::MemoryTransport;
 using test::tls::ToHex;
@@ -174,15 +175,18 @@ TEST_F(ClientEngine, TLS13ClientHelloOrderAndShares) {
 }
 
 Bytes Extension(uint16_t type, const Bytes& data) {
-  Bytes out = {static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type),
-               static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
-  out.insert(out.end(), data.begin(), data.end());
+  Bytes out(4 + data.size());
+  out[0] = static_cast<uint8_t>(type >> 8);
+  out[1] = static_cast<uint8_t>(type);
+  out[2] = static_cast<uint8_t>(data.size() >> 8);
+  out[3] = static_cast<uint8_t>(data.size());
+  for (size_t i = 0; i < data.size(); ++i) out[4 + i] = data[i];
   return out;
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : parts) Append(out, p);
   return out;
 }
 
@@ -261,11 +265,14 @@ TEST_F(ClientEngine, EncryptedExtensionsAnswers) {
     ASSERT_EQ(0, engine.BuildClientHelloExtensions13(g, k, 1, ByteString(), offered));
     Bytes body = {static_cast<uint8_t>(row.extensions.size() >> 8),
                   static_cast<uint8_t>(row.extensions.size())};
-    body.insert(body.end(), row.extensions.begin(), row.extensions.end());
+    Append(body, row.extensions);
     EXPECT_EQ(row.rc, engine.OnEncryptedExtensions(body.data(), static_cast<int32_t>(body.size())))
         << row.name;
-    if (row.rc) EXPECT_EQ(row.error, owner.errors.back()) << row.name;
-    if (!row.rc) EXPECT_STREQ("h2", engine.negotiatedAlpn.CStr());
+    if (row.rc) {
+      EXPECT_EQ(row.error, owner.errors.back()) << row.name;
+    } else {
+      EXPECT_STREQ("h2", engine.negotiatedAlpn.CStr());
+    }
     EXPECT_EQ(row.alert, owner.Take()) << row.name;
   }
 }

@@ -13,6 +13,7 @@
 namespace tavrel {
 namespace {
 
+using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::FixedEnvironment;
 using test::tls::FromBytes;
@@ -22,7 +23,12 @@ using test::tls::PeerOutput;
 using test::tls::ToBytes;
 using test::tls::ToHex;
 
-std::string Sh(const std::string& path) { return "'" + test::PeerPath(path) + "'"; }
+std::string Sh(const std::string& path) {
+  std::string quoted(1, '\'');
+  quoted += test::PeerPath(path);
+  quoted += '\'';
+  return quoted;
+}
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -73,7 +79,7 @@ TEST(TLSKeyExchange, ECAgreesWithOpenssl) {
     ASSERT_EQ(c.publicLength, static_cast<size_t>(publicValue.Length()));
     Bytes spki = Hex(c.spkiPrefix);
     const Bytes value = ToBytes(publicValue);
-    spki.insert(spki.end(), value.begin(), value.end());
+    Append(spki, value);
     WriteFile(dir + "/ours.der", spki);
     ASSERT_EQ(0, ours.ComputeSharedSecret(secret));
     EXPECT_EQ(ToHex(secret.Bytes(), static_cast<size_t>(secret.Length())),
@@ -109,7 +115,7 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
     ByteString prime;
     ours.p.ToMagnitudeBytes(prime);
     EXPECT_EQ(p, ToHex(prime.Bytes(), static_cast<size_t>(prime.Length()))) << c.group;
-    if (y.size() % 2) y = "0" + y;
+    if (y.size() % 2) y.insert(y.begin(), '0');
     const Bytes peer = Hex(y);
     ASSERT_EQ(0, ours.SetPeerPublicValue(peer.data(), static_cast<int32_t>(peer.size())));
     ByteString mine, secret;
@@ -124,7 +130,7 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
         Sh(dir + "/ours.der") + " -peerform DER | od -An -tx1 -v"));
     std::string expected = ToHex(secret.Bytes(), static_cast<size_t>(secret.Length()));
     // openssl may leave out leading zero bytes.
-    while (theirs.size() < expected.size()) theirs = "00" + theirs;
+    while (theirs.size() < expected.size()) theirs.insert(theirs.begin(), 2, '0');
     EXPECT_EQ(expected, theirs) << c.group;
   }
 }
@@ -246,7 +252,7 @@ class RSAPremaster : public ::testing::Test {
     std::string n, e, d, p, q;
     parts >> n >> e >> d >> p >> q;
     for (std::string* s : {&n, &e, &d, &p, &q}) {
-      if (s->size() % 2) *s = "0" + *s;
+      if (s->size() % 2) s->insert(s->begin(), '0');
     }
     key.n = FromBytes(Hex(n));
     key.e = FromBytes(Hex(e));
@@ -338,7 +344,7 @@ TEST(TLSKeyExchange, ServerClientKeyExchange) {
   client.ComputeSharedSecret(premaster);
   Bytes message = {32};
   const Bytes value = ToBytes(clientPublic);
-  message.insert(message.end(), value.begin(), value.end());
+  Append(message, value);
   server.pending.masterSecret.Clear();
   ASSERT_EQ(0, server.OnClientKeyExchange(message.data(), static_cast<int32_t>(message.size())));
   ConnectionState expected;

@@ -8,6 +8,7 @@
 namespace tavrel {
 namespace {
 
+using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::FromBytes;
 using test::tls::Hex;
@@ -24,7 +25,7 @@ Bytes Pattern(size_t n, uint8_t seed) {
 std::string OpensslPRF(const char* digest, const Bytes& secret, const std::string& label,
                        const Bytes& seed, int length) {
   Bytes labelSeed(label.begin(), label.end());
-  labelSeed.insert(labelSeed.end(), seed.begin(), seed.end());
+  Append(labelSeed, seed);
   return HexDigits(PeerOutput(std::string("openssl kdf -keylen ") + std::to_string(length) +
                               " -kdfopt digest:" + digest + " -kdfopt hexsecret:" +
                               ToHex(secret) + " -kdfopt hexseed:" + ToHex(labelSeed) +
@@ -118,7 +119,7 @@ TEST(TLSPRF, AcvpExtendedMasterSecretAndKeyBlock) {
                           static_cast<int32_t>(hash.size()), 48, master));
       EXPECT_EQ(want["masterSecret"].text, ToHex(master.Bytes(), 48));
       Bytes seed = t["serverRandom"].HexBytes(), cr = t["clientRandom"].HexBytes();
-      seed.insert(seed.end(), cr.begin(), cr.end());
+      Append(seed, cr);
       ASSERT_EQ(0, TLSPRF(0x0303, prf, master.Bytes(), 48, "key expansion", seed.data(), 64,
                           blockLength, block));
       EXPECT_EQ(want["keyBlock"].text, ToHex(block.Bytes(), static_cast<size_t>(blockLength)));

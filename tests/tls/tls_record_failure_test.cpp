@@ -10,6 +10,7 @@
 namespace tavrel {
 namespace {
 
+using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::EnginePair;
 using test::tls::MemoryTransport;
@@ -27,7 +28,7 @@ class RecordingEngine : public TLSEngine {
 Bytes Record(uint8_t type, uint16_t version, const Bytes& body) {
   Bytes out = {type, static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version),
                static_cast<uint8_t>(body.size() >> 8), static_cast<uint8_t>(body.size())};
-  out.insert(out.end(), body.begin(), body.end());
+  Append(out, body);
   return out;
 }
 
@@ -49,13 +50,13 @@ Bytes HandmadeCBC(TLSEngine& client, const Bytes& data, uint8_t pad, bool badMAC
   CipherSlot& slot = client.current.writeContext;
   const int32_t macLength = slot.suite.MACLength();
   Bytes plain(16, 0);
-  plain.insert(plain.end(), data.begin(), data.end());
+  Append(plain, data);
   uint8_t mac[64];
   ComputeRecordMAC(slot.suite, client.current.version, slot.sequenceNumber++, 23, data.data(),
                    static_cast<int32_t>(data.size()), mac);
   if (badMAC) mac[3] ^= 1;
-  plain.insert(plain.end(), mac, mac + macLength);
-  plain.insert(plain.end(), static_cast<size_t>(pad) + 1, pad);
+  Append(plain, mac, static_cast<size_t>(macLength));
+  plain.resize(plain.size() + pad + 1u, pad);
   if (badPad) plain[plain.size() - 2] ^= 0x40;
   RecordCipher cipher = slot.suite.cipher;
   EXPECT_EQ(0u, plain.size() % 16);
@@ -108,7 +109,7 @@ TEST(TLSRecordFailures, PaddingLongerThanRecord) {
   // Re-encrypt with a last byte of 200: rebuild by hand.
   CipherSlot& slot = pair.client.current.writeContext;
   Bytes plain(16, 0);
-  plain.insert(plain.end(), data.begin(), data.end());
+  Append(plain, data);
   plain.resize(16 + 32, 200);
   RecordCipher cipher = slot.suite.cipher;
   cipher.EncryptCBC(plain.data(), 48);
@@ -206,7 +207,7 @@ TEST(TLSRecordFailures, Table) {
        [](EnginePair& p) {
          Bytes r = Sealed(p, 22, Bytes{1, 0, 0, 10, 1, 2});
          Bytes d = Sealed(p, 23, Bytes{9});
-         r.insert(r.end(), d.begin(), d.end());
+         Append(r, d);
          return r;
        },
        276, "Record inside a fragmented handshake message", "UNEXPECTED_MESSAGE"},
@@ -304,13 +305,15 @@ TEST(TLSHandshakeRecords, ReassemblyAcrossRecords) {
     Bytes piece(message.begin() + static_cast<long>(cuts[i]),
                 message.begin() + static_cast<long>(cuts[i + 1]));
     const Bytes r = Record(22, 0x0303, piece);
-    wire.insert(wire.end(), r.begin(), r.end());
+    Append(wire, r);
   }
   const Bytes two = Record(22, 0x0303, Bytes{14, 0, 0, 0, 20, 0, 0, 1, 9});
-  wire.insert(wire.end(), two.begin(), two.end());
+  Append(wire, two);
   for (size_t i = 0; i < wire.size(); ++i) {
     ASSERT_EQ(0, engine.ReceiveData(&wire[i], 1));
-    if (i + 1 < wire.size() - two.size()) EXPECT_TRUE(engine.messages.empty());
+    if (i + 1 < wire.size() - two.size()) {
+      EXPECT_TRUE(engine.messages.empty());
+    }
   }
   ASSERT_EQ(3u, engine.messages.size());
   EXPECT_EQ(message, engine.messages[0]);
@@ -376,7 +379,7 @@ TEST(TLSHandshakeRecords, MalformedOrMidMessageChangeCipherSpec) {
     if (variant == 0) {
       wire = Record(22, 0x0303, Bytes{20, 0, 0, 12, 1});
       const Bytes ccs = Record(20, 0x0303, Bytes{1});
-      wire.insert(wire.end(), ccs.begin(), ccs.end());
+      Append(wire, ccs);
     } else {
       wire = Record(20, 0x0303, Bytes{1, 1});
     }

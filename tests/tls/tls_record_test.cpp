@@ -8,6 +8,7 @@
 namespace tavrel {
 namespace {
 
+using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::EnginePair;
 using test::tls::Hex;
@@ -86,7 +87,7 @@ TEST(TLSRecordLayer, BytesArrivingOneByOne) {
       ASSERT_EQ(0, pair.server.ReceiveData(&wire[i], 1)) << Name(c) << " byte " << i;
     }
     Bytes expected = first;
-    expected.insert(expected.end(), second.begin(), second.end());
+    Append(expected, second);
     EXPECT_EQ(expected, pair.serverOwner.delivered) << Name(c);
     EXPECT_EQ(2, pair.serverOwner.deliveries);
     EXPECT_TRUE(pair.server.pendingInput.IsEmpty());
@@ -148,7 +149,7 @@ TEST(TLSRecordLayer, WouldBlockKeepsOutputInOrder) {
   EXPECT_TRUE(pair.client.unsentOutput.IsEmpty());
   ASSERT_EQ(0, pair.ClientToServer());
   Bytes expected = a;
-  expected.insert(expected.end(), b.begin(), b.end());
+  Append(expected, b);
   EXPECT_EQ(expected, pair.serverOwner.delivered);
 }
 
@@ -223,9 +224,10 @@ TEST(TLSRecordLayer, AgreesWithIndependentCodec) {
       const std::string client =
           SlotArgs(c.kind, c.version, pair.client.current.writeContext, clientChain);
       if (c.version == 0x0301) clientChain.assign(record.end() - 16, record.end());
-      EXPECT_EQ("17:" + ToHex(data),
-                HexDigits(PeerOutput(PeerScript() + "open " + client + " " +
-                                     std::to_string(seq) + " " + ToHex(record))).insert(2, ":"))
+      std::string expected = "17";
+      expected += ToHex(data);
+      EXPECT_EQ(expected, HexDigits(PeerOutput(PeerScript() + "open " + client + " " +
+                                               std::to_string(seq) + " " + ToHex(record))))
           << c.kind << " " << c.version << " record " << seq;
     }
     // Records 0 and 1 of the peer with the server's keys, opened by the client.
@@ -241,7 +243,7 @@ TEST(TLSRecordLayer, AgreesWithIndependentCodec) {
           << c.kind << " " << c.version << " " << pair.clientOwner.errors.back();
     }
     Bytes twice = data;
-    twice.insert(twice.end(), data.begin(), data.end());
+    Append(twice, data);
     EXPECT_EQ(twice, pair.clientOwner.delivered) << c.kind << " " << c.version;
   }
 }

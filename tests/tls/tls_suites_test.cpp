@@ -44,7 +44,9 @@ TEST(TLSCipherSuites, CatalogueValuesFollowNames) {
   for (const RowCase& c : cases) {
     CipherSuiteInfo info(c.id);
     EXPECT_EQ(c.keyExchange, info.keyExchange) << c.id;
-    if (c.keyExchange) EXPECT_EQ(c.mac, info.macAlgorithm) << c.id;
+    if (c.keyExchange) {
+      EXPECT_EQ(c.mac, info.macAlgorithm) << c.id;
+    }
     EXPECT_EQ(c.prf, info.prfHash) << c.id;
     EXPECT_EQ(c.keyLength, info.keyLength) << c.id;
     EXPECT_EQ(c.minVersion, info.minVersion) << c.id;

@@ -19,6 +19,13 @@ using cipher::Bytes;
 using cipher::Hex;
 using cipher::ToHex;
 
+// Appends bytes one by one: g++ 12 at -O3 warns falsely about vector::insert of a range.
+inline void Append(Bytes& out, const uint8_t* data, size_t n) {
+  out.reserve(out.size() + n);
+  for (size_t i = 0; i < n; ++i) out.push_back(data[i]);
+}
+inline void Append(Bytes& out, const Bytes& more) { Append(out, more.data(), more.size()); }
+
 inline Bytes ToBytes(const ByteString& s) { return Bytes(s.Bytes(), s.Bytes() + s.Length()); }
 inline ByteString FromBytes(const Bytes& b) {
   return ByteString(b.data(), static_cast<int32_t>(b.size()));
