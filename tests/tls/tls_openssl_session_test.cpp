@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tls/key_derivation.h"
+#include "tls/record_protection.h"
+#include "tls/tls_names.h"
+#include "tls/tls_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::Append;
+using test::tls::Bytes;
+using test::tls::FromBytes;
+using test::tls::Hex;
+using test::tls::ToHex;
+
+struct Record {
+  uint8_t type;
+  Bytes whole;  // header and fragment
+};
+
+std::vector<Record> SplitRecords(const Bytes& stream) {
+  std::vector<Record> out;
+  size_t at = 0;
+  while (at + 5 <= stream.size()) {
+    const size_t n = static_cast<size_t>(stream[at + 3] << 8 | stream[at + 4]);
+    if (at + 5 + n > stream.size()) break;
+    Record r{stream[at], Bytes()};
+    Append(r.whole, stream.data() + at, 5 + n);
+    out.push_back(r);
+    at += 5 + n;
+  }
+  return out;
+}
+
+// The handshake messages of the plaintext records before the ChangeCipherSpec.
+std::vector<Bytes> PlainMessages(const std::vector<Record>& records) {
+  Bytes joined;
+  for (const Record& r : records) {
+    if (r.type == kContentChangeCipherSpec) break;
+    if (r.type == kContentHandshake) Append(joined, r.whole.data() + 5, r.whole.size() - 5);
+  }
+  std::vector<Bytes> messages;
+  size_t at = 0;
+  while (at + 4 <= joined.size()) {
+    const size_t n = static_cast<size_t>(joined[at + 1] << 16 | joined[at + 2] << 8 | joined[at + 3]);
+    Bytes m;
+    Append(m, joined.data() + at, 4 + n);
+    messages.push_back(m);
+    at += 4 + n;
+  }
+  return messages;
+}
+
+struct SessionCase {
+  const char* cipher;
+  const char* version;
+  uint16_t versionCode;
+  uint32_t suite;
+};
+
+// A session of openssl s_client and s_server through a loopback relay: from the key log's
+// master secret and the randoms of the captured hellos our key block, codec and Finished
+// computation read both directions.
+TEST(TLSOpensslSession, RecordsOfBothDirectionsDecrypt) {
+  const SessionCase cases[] = {
+      {"ECDHE-RSA-AES128-GCM-SHA256", "tls1_2", 0x0303, 0xC02F},
+      {"ECDHE-RSA-AES256-GCM-SHA384", "tls1_2", 0x0303, 0xC030},
+      {"AES256-GCM-SHA384", "tls1_2", 0x0303, 0x009D},
+      {"AES128-SHA", "tls1_2", 0x0303, 0x002F},
+      {"AES256-SHA256", "tls1_2", 0x0303, 0x003D},
+      {"ECDHE-RSA-AES256-SHA384", "tls1_2", 0x0303, 0xC028},
+      {"ECDHE-RSA-AES128-SHA", "tls1", 0x0301, 0xC013},
+      {"AES128-SHA", "tls1_1", 0x0302, 0x002F},
+  };
+  for (const SessionCase& c : cases) {
+    const std::string dir = test::PeerTempDir("tls-session");
+    ASSERT_EQ(0, test::RunPeerCommand(
+                     "/usr/bin/python3 '" +
+                     test::PeerPath(test::TestDataPath("tls/openssl_session.py")) + "' '" +
+                     test::PeerPath(dir) + "' " + c.cipher + " " + c.version))
+        << c.cipher;
+    std::string c2s, s2c, keylog;
+    ASSERT_TRUE(test::ReadFile(dir + "/c2s.bin", c2s));
+    ASSERT_TRUE(test::ReadFile(dir + "/s2c.bin", s2c));
+    ASSERT_TRUE(test::ReadFile(dir + "/keylog.txt", keylog));
+    const auto clientRecords = SplitRecords(Bytes(c2s.begin(), c2s.end()));
+    const auto serverRecords = SplitRecords(Bytes(s2c.begin(), s2c.end()));
+    const auto clientMessages = PlainMessages(clientRecords);
+    const auto serverMessages = PlainMessages(serverRecords);
+    ASSERT_GE(clientMessages.size(), 2u) << c.cipher;
+    ASSERT_GE(serverMessages.size(), 2u) << c.cipher;
+    ASSERT_EQ(1, clientMessages[0][0]);
+    ASSERT_EQ(2, serverMessages[0][0]);
+    const Bytes clientRandom(clientMessages[0].begin() + 6, clientMessages[0].begin() + 38);
+    const Bytes& hello = serverMessages[0];
+    const Bytes serverRandom(hello.begin() + 6, hello.begin() + 38);
+    const size_t sessionIdLength = hello[38];
+    const size_t suiteAt = 39 + sessionIdLength;
+    EXPECT_EQ(c.suite, static_cast<uint32_t>(hello[suiteAt] << 8 | hello[suiteAt + 1]));
+    bool encryptThenMac = false;
+    for (size_t at = suiteAt + 5; at + 4 <= hello.size();) {
+      const int type = hello[at] << 8 | hello[at + 1];
+      encryptThenMac |= type == 22;
+      at += 4 + static_cast<size_t>(hello[at + 2] << 8 | hello[at + 3]);
+    }
+    std::istringstream lines(keylog);
+    std::string line, master;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string label, random, secret;
+      words >> label >> random >> secret;
+      if (label == "CLIENT_RANDOM" && random == ToHex(clientRandom)) master = secret;
+    }
+    ASSERT_EQ(96u, master.size()) << c.cipher;
+    // A server-role state reads the client's records, a client-role state the server's.
+    const struct {
+      bool clientState;
+      const std::vector<Record>* records;
+      const char* expectedStart;
+    } directions[] = {{false, &clientRecords, "GET / HTTP/1.0"}, {true, &serverRecords, "HTTP/1.0 200"}};
+    for (const auto& d : directions) {
+      ConnectionState state;
+      state.isClient = d.clientState ? 1 : 0;
+      state.version = c.versionCode;
+      state.clientRandom = FromBytes(clientRandom);
+      state.serverRandom = FromBytes(serverRandom);
+      const Bytes masterBytes = Hex(master);
+      state.masterSecret.Assign(masterBytes.data(), 48);
+      state.readContext.suite = CipherSuiteInfo(c.suite);
+      state.writeContext.suite = CipherSuiteInfo(c.suite);
+      state.UpdatePRFHash();
+      ASSERT_EQ(0, DeriveKeyBlock(state));
+      state.readContext.encryptThenMac = encryptThenMac;
+      bool protectedPart = false;
+      std::vector<Bytes> plain;
+      for (const Record& r : *d.records) {
+        if (r.type == kContentChangeCipherSpec) {
+          protectedPart = true;
+          continue;
+        }
+        if (!protectedPart) continue;
+        ByteString out;
+        RecordFailure failure;
+        ASSERT_EQ(0, OpenRecord(state.readContext, {c.versionCode, false}, r.whole.data(),
+                                static_cast<int32_t>(r.whole.size()), out, failure))
+            << c.cipher << " " << failure.text;
+        plain.push_back(test::tls::ToBytes(out));
+      }
+      ASSERT_GE(plain.size(), 2u) << c.cipher;
+      // First the Finished message, then application data.
+      EXPECT_EQ(22, plain[0][0]);
+      EXPECT_EQ(20, plain[0][5]);
+      // TLS 1.0 CBC peers send an empty record first (against chosen-IV attacks).
+      std::string data;
+      for (size_t i = 1; i < plain.size(); ++i) {
+        if (plain[i][0] == 23) data.append(plain[i].begin() + 5, plain[i].end());
+      }
+      const bool found = data.rfind(d.expectedStart, 0) == 0;
+      EXPECT_TRUE(found) << c.cipher << (d.clientState ? " server data" : " client data");
+      if (!d.clientState) {
+        // The client's Finished: PRF over the transcript up to its ClientKeyExchange.
+        ByteString transcript;
+        transcript.Append(clientMessages[0].data(), static_cast<int32_t>(clientMessages[0].size()));
+        for (const Bytes& m : serverMessages) {
+          transcript.Append(m.data(), static_cast<int32_t>(m.size()));
+          if (m[0] == 14) break;
+        }
+        for (size_t i = 1; i < clientMessages.size(); ++i) {
+          transcript.Append(clientMessages[i].data(), static_cast<int32_t>(clientMessages[i].size()));
+        }
+        ByteString verify;
+        ASSERT_EQ(0, ComputeVerifyData(state, "client finished", false, transcript, verify));
+        EXPECT_EQ(ToHex(verify.Bytes(), 12), ToHex(plain[0].data() + 9, 12)) << c.cipher;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
