@@ -205,7 +205,9 @@ static_assert(EveryRowDerived(), "every catalogue name must name a known key exc
 
 }  // namespace
 
-const CipherSuiteParameters* CipherSuiteCatalogue() { return kCatalogue; }
+const CipherSuiteParameters* CipherSuiteCatalogue() {
+  return kCatalogue;
+}
 
 const CipherSuiteParameters* FindCatalogueSuite(uint32_t id) {
   for (const CipherSuiteParameters& row : kCatalogue) {
@@ -214,6 +216,8 @@ const CipherSuiteParameters* FindCatalogueSuite(uint32_t id) {
   return nullptr;
 }
 
-bool IsKnownCipherSuite(uint32_t id) { return FindCatalogueSuite(id) != nullptr; }
+bool IsKnownCipherSuite(uint32_t id) {
+  return FindCatalogueSuite(id) != nullptr;
+}
 
 }  // namespace tavrel

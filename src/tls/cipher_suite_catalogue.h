@@ -39,7 +39,7 @@ struct CipherSuiteParameters {
   const char* name = "";
   int32_t keyExchange = 0;
   int32_t macAlgorithm = 0;
-  int32_t prfHash = 0;  // 1 SHA-256, 2 SHA-384
+  int32_t prfHash = 0;    // 1 SHA-256, 2 SHA-384
   int32_t keyLength = 0;  // bytes; 5 for the 40-bit export suites
   int32_t minVersion = 0x0301;
   const char* cipherName = "";

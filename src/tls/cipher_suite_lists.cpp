@@ -60,7 +60,9 @@ const Lists& TheLists() {
   return gLists;
 }
 
-bool FIPSMode() { return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed); }
+bool FIPSMode() {
+  return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed);
+}
 
 CipherSuiteList CurrentFIPSList() {
   const ProcessSwitches& s = Switches();

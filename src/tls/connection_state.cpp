@@ -65,7 +65,9 @@ int ConnectionState::Copy(const ConnectionState& other, bool withCipherSlots) {
   return rc;
 }
 
-void ConnectionState::UpdatePRFHash() { prfHash = PRFHashForVersion(readContext.suite, version); }
+void ConnectionState::UpdatePRFHash() {
+  prfHash = PRFHashForVersion(readContext.suite, version);
+}
 
 int32_t PRFHashForVersion(const CipherSuiteInfo& suite, uint16_t version) {
   if (version == kVersionTLS12 || version == kVersionTLS13 || version == kVersionDTLS12) {

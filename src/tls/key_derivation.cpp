@@ -2,8 +2,8 @@
 
 #include "crypto/hash/hash_ids.h"
 #include "crypto/hash/hmac_object.h"
-#include "tls/tls_names.h"
 #include "tls/record_protection.h"
+#include "tls/tls_names.h"
 #include "tls/tls_prf.h"
 
 namespace tavrel {
@@ -141,8 +141,7 @@ int DeriveKeyBlock(ConnectionState& state) {
 int ComputeVerifyData(const ConnectionState& state, const char* label, bool ownSide,
                       const ByteString& transcript, ByteString& out) {
   if (state.version < kVersionTLS10) {
-    return ComputeSSL3Hash(label, state.masterSecret, transcript.Bytes(), transcript.Length(),
-                           out);
+    return ComputeSSL3Hash(label, state.masterSecret, transcript.Bytes(), transcript.Length(), out);
   }
   WipingString hash;
   int rc = HandshakeHash(state.prfHash, transcript.Bytes(), transcript.Length(), hash);

@@ -15,7 +15,9 @@ constexpr int kResultBadCipherInput = kCipherNotWholeBlocks;
 constexpr int kResultUnknownCipher = kCipherUnknownAlgorithm;
 constexpr int kResultAuthFailed = kCipherTagMismatch;
 
-bool Is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b) {
+  return a && std::strcmp(a, b) == 0;
+}
 
 }  // namespace
 
@@ -34,7 +36,9 @@ int32_t CipherBlockSize(const char* name) {
   return 0;
 }
 
-RecordCipher::~RecordCipher() { Clear(); }
+RecordCipher::~RecordCipher() {
+  Clear();
+}
 
 void RecordCipher::Clear() {
   plat::WipeBytes(chachaKey_, sizeof chachaKey_);

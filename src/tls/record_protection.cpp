@@ -51,10 +51,13 @@ int RefuseMAC(RecordFailure& failure) {
   return kResultTLSRecord;
 }
 
+int32_t SSL3PadLength(int32_t hashId) {
+  return hashId == kHashMD5 ? 48 : 40;
+}
 
-int32_t SSL3PadLength(int32_t hashId) { return hashId == kHashMD5 ? 48 : 40; }
-
-int32_t HashBlockBytes(int32_t hashId) { return HMACBlockSize(hashId); }
+int32_t HashBlockBytes(int32_t hashId) {
+  return HMACBlockSize(hashId);
+}
 
 int32_t HashLengthField(int32_t hashId) {
   return hashId == kHashSHA384 || hashId == kHashSHA512 ? 16 : 8;
@@ -83,8 +86,8 @@ int RunDummyBlocks(int32_t hashId, int32_t blocks) {
   return rc;
 }
 
-void MACHeader(uint8_t* header, uint64_t sequence, uint8_t type, uint16_t version,
-               int32_t length, bool withVersion) {
+void MACHeader(uint8_t* header, uint64_t sequence, uint8_t type, uint16_t version, int32_t length,
+               bool withVersion) {
   PutBE(header, sequence, 8);
   header[8] = type;
   if (withVersion) {
@@ -304,9 +307,8 @@ int OpenEncryptThenMAC(CipherSlot& slot, const RecordRules& rules, const uint8_t
   uint8_t mac[kMaxMAC];
   int rc = RecordMAC(suite, rules.version, sequence, record[0], body, cipherLength, mac);
   if (rc) return rc;
-  slot.macBlocks += 2 + static_cast<uint64_t>(
-                            HashBlocks(suite.MACHashId(), MACPrefix(suite, rules.version) +
-                                                              cipherLength));
+  slot.macBlocks += 2 + static_cast<uint64_t>(HashBlocks(
+                            suite.MACHashId(), MACPrefix(suite, rules.version) + cipherLength));
   if (!EqualConstantTime(mac, body + cipherLength, macLength)) return RefuseMAC(failure);
   if ((rc = plain.Assign(record, kRecordHeaderLength + cipherLength))) return rc;
   uint8_t* text = plain.Bytes() + kRecordHeaderLength;

@@ -81,7 +81,9 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
   return Fail(kResultTLSProtocol, "Unexpected handshake message");
 }
 
-int TLSEngine::SendClientHello() { return 0; }
+int TLSEngine::SendClientHello() {
+  return 0;
+}
 
 // ---- TLSTransport, forwarded to the owner
 
@@ -89,12 +91,14 @@ int TLSEngine::ReportError(int code, const char* text) {
   return owner ? owner->ReportError(code, text) : 0;
 }
 
-int TLSEngine::ReportStatus(const char* text) { return owner ? owner->ReportStatus(text) : 0; }
+int TLSEngine::ReportStatus(const char* text) {
+  return owner ? owner->ReportStatus(text) : 0;
+}
 
 int TLSEngine::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
                                            int statusCode, const char* statusText, int& accept) {
-  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode,
-                                                    statusText, accept)
+  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode, statusText,
+                                                    accept)
                : 0;
 }
 
@@ -121,8 +125,8 @@ int TLSEngine::DeliverApplicationData(const uint8_t* data, int32_t length) {
 int TLSEngine::RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
                                         int& storeType, ByteString& store, ByteString& password,
                                         ByteString& subject) {
-  return owner ? owner->RequestServerCertificate(offeredSuites, offeredAlgorithms, storeType,
-                                                 store, password, subject)
+  return owner ? owner->RequestServerCertificate(offeredSuites, offeredAlgorithms, storeType, store,
+                                                 password, subject)
                : 0;
 }
 
@@ -170,8 +174,7 @@ void TLSEngine::SelectedVersionText(uint16_t version, TextString& out) {
 
 void TLSEngine::EnabledVersionsText(TextString& out) const {
   out.AssignCStr("Enabling TLS versions: ");
-  static constexpr uint16_t kOrder[] = {kVersionTLS13, kVersionTLS12, kVersionTLS11,
-                                        kVersionTLS10};
+  static constexpr uint16_t kOrder[] = {kVersionTLS13, kVersionTLS12, kVersionTLS11, kVersionTLS10};
   for (uint16_t v : kOrder) {
     if (IsVersionEnabled(v)) {
       out.AppendCStr(TLSVersionName(v));
@@ -196,7 +199,9 @@ int TLSEngine::ComputeMasterSecret(const uint8_t* preMaster, int32_t length) {
   return 0;
 }
 
-int TLSEngine::DeriveKeyBlock(ConnectionState& state) { return tavrel::DeriveKeyBlock(state); }
+int TLSEngine::DeriveKeyBlock(ConnectionState& state) {
+  return tavrel::DeriveKeyBlock(state);
+}
 
 int TLSEngine::RandomWithTime(int32_t length, ByteString& out) {
   int rc = out.SetLength(length);

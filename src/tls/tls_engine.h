@@ -13,8 +13,8 @@
 #include "core/text/byte_string.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
-#include "tls/tls_extensions.h"
 #include "tls/tls_environment.h"
+#include "tls/tls_extensions.h"
 #include "tls/tls_transport.h"
 
 namespace tavrel {
@@ -100,8 +100,8 @@ class TLSEngine : public TLSTransport {
 
   // ---- hello extensions
   // The extension block of a TLS 1.0-1.2 ClientHello offering the suites, in its order.
-  int BuildClientHelloExtensions12(const uint16_t* suites, int32_t count,
-                                   const ByteString& ticket, TLSExtensionList& out);
+  int BuildClientHelloExtensions12(const uint16_t* suites, int32_t count, const ByteString& ticket,
+                                   TLSExtensionList& out);
   // The extensions of a TLS 1.3-capable ClientHello with the key shares already made.
   int BuildClientHelloExtensions13(const uint16_t* shareGroups, const ByteString* shareKeys,
                                    int32_t shareCount, const ByteString& cookie,
@@ -199,8 +199,8 @@ class TLSEngine : public TLSTransport {
   RecordRules WriteRules() const;
   uint16_t OutgoingVersion(uint16_t version) const;
 
-  void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength,
-                   const uint8_t* wire, int32_t wireLength);
+  void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength, const uint8_t* wire,
+                   int32_t wireLength);
   int ProcessOneHandshakeMessage(const uint8_t* message, int32_t length);
 
   ByteString protectedCopy_;

@@ -9,8 +9,12 @@
 namespace tavrel {
 namespace {
 
-uint32_t Read16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
-uint32_t Read24(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
+uint32_t Read16(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] << 8 | p[1]);
+}
+uint32_t Read24(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+}
 
 bool IsKnownContentType(uint8_t type) {
   return type >= kContentChangeCipherSpec && type <= kContentApplicationData;
@@ -23,7 +27,9 @@ int TLSEngine::RefuseRecord(uint8_t alert, int code, const char* text) {
   return Fail(code, text);
 }
 
-RecordRules TLSEngine::ReadRules() const { return {current.version, tls13 != 0}; }
+RecordRules TLSEngine::ReadRules() const {
+  return {current.version, tls13 != 0};
+}
 
 int TLSEngine::ReceiveData(const uint8_t* data, int32_t length) {
   if (length <= 0) return 0;
@@ -91,8 +97,8 @@ int TLSEngine::ProcessRecord(ByteString& record) {
   const bool readProtected = current.IsEstablished() && current.readContext.active;
   const int32_t fragment = record.Length() - kRecordHeaderLength;
   const int32_t limit =
-      kMaxPlaintextLength + (readProtected ? (tls13 ? kMaxTLS13Expansion : kMaxCiphertextExpansion)
-                                           : 0);
+      kMaxPlaintextLength +
+      (readProtected ? (tls13 ? kMaxTLS13Expansion : kMaxCiphertextExpansion) : 0);
   if (fragment > limit) {
     return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
   }
@@ -188,8 +194,7 @@ int TLSEngine::ProcessHandshakeRecord(const uint8_t* record, int32_t length) {
     if (remaining >= 4) {
       const uint32_t bodyLength = Read24(at + 1);
       if (bodyLength > static_cast<uint32_t>(kMaxHandshakeMessage - 4)) {
-        return RefuseRecord(kAlertDecodeError, kResultTLSProtocol,
-                            "Handshake message too long");
+        return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Handshake message too long");
       }
       size = static_cast<int32_t>(bodyLength) + 4;
     }
@@ -220,8 +225,8 @@ int TLSEngine::DeliverRecordData(const uint8_t* record, int32_t length) {
 
 int TLSEngine::DecryptRecord(const ByteString& in, ByteString& out) {
   RecordFailure failure;
-  const int rc = OpenRecord(current.readContext, ReadRules(), in.Bytes(), in.Length(), out,
-                            failure);
+  const int rc =
+      OpenRecord(current.readContext, ReadRules(), in.Bytes(), in.Length(), out, failure);
   if (!rc) return 0;
   if (failure.alert == 0) return rc;
   SendFatalAlert(failure.alert, failure.text);

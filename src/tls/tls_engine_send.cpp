@@ -9,9 +9,7 @@ namespace {
 class EngineRandom : public RecordRandom {
  public:
   explicit EngineRandom(TLSEnvironment& environment) : environment_(environment) {}
-  int Fill(uint8_t* bytes, int32_t length) override {
-    return environment_.Random(bytes, length);
-  }
+  int Fill(uint8_t* bytes, int32_t length) override { return environment_.Random(bytes, length); }
 
  private:
   TLSEnvironment& environment_;
@@ -26,7 +24,9 @@ void PutHeader(ByteString& out, uint8_t type, uint16_t version, int32_t length) 
 
 }  // namespace
 
-RecordRules TLSEngine::WriteRules() const { return {current.version, tls13 != 0}; }
+RecordRules TLSEngine::WriteRules() const {
+  return {current.version, tls13 != 0};
+}
 
 uint16_t TLSEngine::OutgoingVersion(uint16_t version) const {
   if (tls13) return kVersionTLS12;
@@ -49,8 +49,7 @@ int TLSEngine::SendRecord(uint8_t type, uint16_t version, const ByteString& buff
   return WriteRecord(type, version, buffer.Bytes(), buffer.Length());
 }
 
-int TLSEngine::EncryptRecord(uint8_t type, uint16_t version, const uint8_t* data,
-                             int32_t length) {
+int TLSEngine::EncryptRecord(uint8_t type, uint16_t version, const uint8_t* data, int32_t length) {
   ByteString record;
   EngineRandom random(Environment());
   if (int rc = SealRecord(current.writeContext, WriteRules(), type, version, data, length, random,

@@ -29,6 +29,8 @@ uint64_t TLSEnvironment::CurrentTimeMillis() {
   return fileTime / 10000;
 }
 
-TLSEnvironment& DefaultTLSEnvironment() { return gDefaultEnvironment; }
+TLSEnvironment& DefaultTLSEnvironment() {
+  return gDefaultEnvironment;
+}
 
 }  // namespace tavrel

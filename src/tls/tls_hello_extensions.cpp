@@ -56,8 +56,8 @@ int TLSEngine::BuildClientHelloExtensions12(const uint16_t* suites, int32_t coun
     ByteString pairs;
     rc = EncodeTLS12SignatureAlgorithms(signatureAlgorithms12.CStr(), pairs);
     if (!rc && !pairs.IsEmpty()) {
-      rc = SetVectorData(out.AppendNew(), kExtSignatureAlgorithms, pairs.Bytes(), pairs.Length(),
-                         2);
+      rc =
+          SetVectorData(out.AppendNew(), kExtSignatureAlgorithms, pairs.Bytes(), pairs.Length(), 2);
     }
   }
   if (!rc && !alpnProtocols.IsEmpty()) rc = WriteALPN(out.AppendNew(), alpnProtocols.CStr());
@@ -68,7 +68,8 @@ int TLSEngine::BuildClientHelloExtensions12(const uint16_t* suites, int32_t coun
     rc = SetVectorData(out.AppendNew(), kExtRenegotiationInfo, clientVerifyData.Bytes(),
                        clientVerifyData.Length(), 1);
   }
-  if (!rc) rc = SetVectorData(out.AppendNew(), kExtSessionTicket, ticket.Bytes(), ticket.Length(), 0);
+  if (!rc)
+    rc = SetVectorData(out.AppendNew(), kExtSessionTicket, ticket.Bytes(), ticket.Length(), 0);
   if (!rc) rc = offeredExtensions.CopyFrom(out);
   return rc;
 }
@@ -195,8 +196,8 @@ int TLSEngine::OnEncryptedExtensions(const uint8_t* body, int32_t length) {
                           "Repeated extension in EncryptedExtensions");
     }
     seen.AppendNew() = ext;
-    const bool understood = ext.type == kExtServerName || ext.type == kExtSupportedGroups ||
-                            ext.type == kExtALPN;
+    const bool understood =
+        ext.type == kExtServerName || ext.type == kExtSupportedGroups || ext.type == kExtALPN;
     if (!understood) {
       return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                           "Illegal extension in EncryptedExtensions");

@@ -117,8 +117,12 @@ bool IsEcGroup(int32_t group) {
   return group == 23 || group == 24 || group == 25 || group == 29 || group == 30;
 }
 
-bool IsMlKemGroup(int32_t group) { return group >= 512 && group <= 514; }
+bool IsMlKemGroup(int32_t group) {
+  return group >= 512 && group <= 514;
+}
 
-bool IsHybridGroup(int32_t group) { return group >= 4587 && group <= 4589; }
+bool IsHybridGroup(int32_t group) {
+  return group >= 4587 && group <= 4589;
+}
 
 }  // namespace tavrel

@@ -78,8 +78,8 @@ int TLSPRF(uint16_t version, int32_t prfHash, const uint8_t* secret, int32_t sec
   WipingString md5Part, sha1Part;
   rc = PHash(kHashMD5, secret, half, labelSeed.Bytes(), labelSeed.Length(), length, md5Part);
   if (!rc) {
-    rc = PHash(kHashSHA1, secret + secretLength - half, half, labelSeed.Bytes(),
-               labelSeed.Length(), length, sha1Part);
+    rc = PHash(kHashSHA1, secret + secretLength - half, half, labelSeed.Bytes(), labelSeed.Length(),
+               length, sha1Part);
   }
   if (!rc) rc = out.Assign(md5Part.Bytes(), length);
   for (int32_t i = 0; !rc && i < length; ++i) out.Bytes()[i] ^= sha1Part.Bytes()[i];

@@ -34,14 +34,22 @@ struct GroupRow {
 };
 
 constexpr GroupRow kGroups[] = {
-    {256, "ffdhe_2048", 2048},        {257, "ffdhe_3072", 3072},
-    {258, "ffdhe_4096", 4096},        {259, "ffdhe_6144", 6144},
-    {260, "ffdhe_8192", 8192},        {21, "ecdhe_secp224r1", -1},
-    {23, "ecdhe_secp256r1", 256},     {24, "ecdhe_secp384r1", 384},
-    {25, "ecdhe_secp521r1", 521},     {29, "ecdhe_x25519", -1},
-    {30, "ecdhe_x448", -1},           {512, "mlkem_512", -1},
-    {513, "mlkem_768", -1},           {514, "mlkem_1024", -1},
-    {4588, "x25519_mlkem_768", -1},   {4587, "secp256r1_mlkem_768", -1},
+    {256, "ffdhe_2048", 2048},
+    {257, "ffdhe_3072", 3072},
+    {258, "ffdhe_4096", 4096},
+    {259, "ffdhe_6144", 6144},
+    {260, "ffdhe_8192", 8192},
+    {21, "ecdhe_secp224r1", -1},
+    {23, "ecdhe_secp256r1", 256},
+    {24, "ecdhe_secp384r1", 384},
+    {25, "ecdhe_secp521r1", 521},
+    {29, "ecdhe_x25519", -1},
+    {30, "ecdhe_x448", -1},
+    {512, "mlkem_512", -1},
+    {513, "mlkem_768", -1},
+    {514, "mlkem_1024", -1},
+    {4588, "x25519_mlkem_768", -1},
+    {4587, "secp256r1_mlkem_768", -1},
     {4589, "secp384r1_mlkem_1024", -1},
 };
 
@@ -52,11 +60,16 @@ struct SchemeRow {
 };
 
 constexpr SchemeRow kSchemes[] = {
-    {0x0401, "rsa_pkcs1_sha256", "SHA256"},       {0x0501, "rsa_pkcs1_sha384", "SHA384"},
-    {0x0601, "rsa_pkcs1_sha512", "SHA512"},       {0x0403, "ecdsa_secp256r1_sha256", "SHA256"},
-    {0x0503, "ecdsa_secp384r1_sha384", "SHA384"}, {0x0603, "ecdsa_secp521r1_sha512", "SHA512"},
-    {0x0804, "rsa_pss_sha256", "SHA256"},         {0x0805, "rsa_pss_sha384", "SHA384"},
-    {0x0806, "rsa_pss_sha512", "SHA512"},         {0x0807, "ed25519", ""},
+    {0x0401, "rsa_pkcs1_sha256", "SHA256"},
+    {0x0501, "rsa_pkcs1_sha384", "SHA384"},
+    {0x0601, "rsa_pkcs1_sha512", "SHA512"},
+    {0x0403, "ecdsa_secp256r1_sha256", "SHA256"},
+    {0x0503, "ecdsa_secp384r1_sha384", "SHA384"},
+    {0x0603, "ecdsa_secp521r1_sha512", "SHA512"},
+    {0x0804, "rsa_pss_sha256", "SHA256"},
+    {0x0805, "rsa_pss_sha384", "SHA384"},
+    {0x0806, "rsa_pss_sha512", "SHA512"},
+    {0x0807, "ed25519", ""},
     {0x0808, "ed448", ""},
 };
 
@@ -109,7 +122,9 @@ bool SplitPair(const char* piece, TextString& hash, TextString& signature) {
   return true;
 }
 
-bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexLetter(char c) {
+  return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
@@ -174,8 +189,8 @@ const char* SignatureSchemeHashName(int32_t code) {
 }
 
 const char* TLS12HashName(int32_t hash) {
-  static constexpr const char* kNames[] = {"", "MD5", "SHA1", "SHA224", "SHA256", "SHA384",
-                                           "SHA512"};
+  static constexpr const char* kNames[] = {"",       "MD5",    "SHA1",  "SHA224",
+                                           "SHA256", "SHA384", "SHA512"};
   return hash >= 1 && hash <= 6 ? kNames[hash] : "";
 }
 
@@ -251,11 +266,11 @@ int EncodeTLS12SignatureAlgorithms(const char* text, ByteString& out) {
   return rc;
 }
 
-bool IsTLS12SignatureAllowed(const char* text, const char* hashName,
-                             const char* signatureName) {
+bool IsTLS12SignatureAllowed(const char* text, const char* hashName, const char* signatureName) {
   StringList pieces;
   if (SplitTrimmed(text, ',', pieces)) return false;
-  TextString askedHash(hashName ? hashName : ""), askedSignature(signatureName ? signatureName : "");
+  TextString askedHash(hashName ? hashName : ""),
+      askedSignature(signatureName ? signatureName : "");
   askedHash.ToLower();
   askedSignature.ToLower();
   // Hash and signature must be allowed by one and the same piece.
@@ -337,7 +352,7 @@ void DescribeEnabledProtocols(int32_t mask, TextString& out) {
     const char* name;
   };
   static constexpr Group kGroupsInOrder[] = {
-      {0x3000, "TLS1.3 "}, {0x0C00, "TLS1.2 "}, {0x0300, "TLS1.1 "},    {0x00C0, "TLS1.0 "},
+      {0x3000, "TLS1.3 "}, {0x0C00, "TLS1.2 "}, {0x0300, "TLS1.1 "},   {0x00C0, "TLS1.0 "},
       {0x0030, "SSL3.0 "}, {0x000C, "SSL2.0 "}, {0xC0000000u, "UNI "}, {0x0003, "PCT1 "},
   };
   out.AssignCStr("Enabling TLS versions: ");

@@ -17,8 +17,7 @@ class TLSTransport {
   // The peer's chain (PEM text) and certificate (DER) with the validation status; the owner
   // may change accept (0 refuse, 1 accept).
   virtual int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
-                                          int statusCode, const char* statusText,
-                                          int& accept) = 0;
+                                          int statusCode, const char* statusText, int& accept) = 0;
   // One send: 0, 10035 (would block) or a socket error.
   virtual int WriteTransport(const uint8_t* data, int32_t length) = 0;
   // Keeps the failure text as the connection's last error; returns code.

@@ -12,7 +12,9 @@ using test::tls::Bytes;
 using test::tls::MemoryTransport;
 using test::tls::ToHex;
 
-std::string Hex(const ByteString& s) { return ToHex(s.Bytes(), static_cast<size_t>(s.Length())); }
+std::string Hex(const ByteString& s) {
+  return ToHex(s.Bytes(), static_cast<size_t>(s.Length()));
+}
 
 std::vector<int32_t> Types(const TLSExtensionList& list) {
   std::vector<int32_t> out;
@@ -26,7 +28,10 @@ TEST(TLSExtensions, EmptyExtensionBytes) {
   SetVectorData(list.AppendNew(), kExtExtendedMasterSecret, nullptr, 0, 0);
   ByteString out;
   ASSERT_EQ(0, list.Write(out));
-  EXPECT_EQ("000800230000" "00170000", Hex(out));
+  EXPECT_EQ(
+      "000800230000"
+      "00170000",
+      Hex(out));
   WireReader in(out);
   TLSExtensionList back;
   ASSERT_EQ(0, back.Read(in));
@@ -48,7 +53,10 @@ TEST(TLSExtensions, WritersAndReaders) {
   ASSERT_EQ(0, ReadALPN(ext, names));
   EXPECT_STREQ("h2,http/1.1", names.CStr());
   ASSERT_EQ(0, WriteServerName(ext, "a.io"));
-  EXPECT_EQ("000700000461" "2e696f", Hex(ext.data));
+  EXPECT_EQ(
+      "000700000461"
+      "2e696f",
+      Hex(ext.data));
   const uint16_t versions[] = {0x0304, 0x0303};
   WriteSupportedVersions(ext, versions, 2);
   EXPECT_EQ("0403040303", Hex(ext.data));
@@ -202,19 +210,40 @@ struct AnswerRow {
 TEST_F(ClientEngine, ServerHelloAnswers) {
   const Bytes alpnH2 = {0, 3, 2, 'h', '2'};
   const AnswerRow rows[] = {
-      {"offered ones", Join({Extension(23, {}), Extension(65281, {0}), Extension(16, alpnH2)}), 0,
-       "", {}},
-      {"unsolicited", Extension(15, {1}), 276, "276 Unsolicited extension in ServerHello",
+      {"offered ones",
+       Join({Extension(23, {}), Extension(65281, {0}), Extension(16, alpnH2)}),
+       0,
+       "",
+       {}},
+      {"unsolicited",
+       Extension(15, {1}),
+       276,
+       "276 Unsolicited extension in ServerHello",
        {21, 3, 1, 0, 2, 2, 110}},
-      {"repeated", Join({Extension(23, {}), Extension(23, {})}), 276,
-       "276 Repeated extension in ServerHello", {21, 3, 1, 0, 2, 2, 47}},
-      {"ALPN not offered", Extension(16, {0, 4, 3, 'f', 'o', 'o'}), 276,
-       "276 Invalid ALPN answer in ServerHello", {21, 3, 1, 0, 2, 2, 47}},
-      {"two ALPN names", Extension(16, {0, 6, 2, 'h', '2', 2, 'h', '2'}), 276,
-       "276 Invalid ALPN answer in ServerHello", {21, 3, 1, 0, 2, 2, 47}},
-      {"renegotiation data on a first handshake", Extension(65281, {1, 9}), 276,
-       "276 Invalid renegotiation_info in ServerHello", {21, 3, 1, 0, 2, 2, 40}},
-      {"truncated", {0, 23, 0, 4, 1}, 276, "276 Malformed extensions in ServerHello",
+      {"repeated",
+       Join({Extension(23, {}), Extension(23, {})}),
+       276,
+       "276 Repeated extension in ServerHello",
+       {21, 3, 1, 0, 2, 2, 47}},
+      {"ALPN not offered",
+       Extension(16, {0, 4, 3, 'f', 'o', 'o'}),
+       276,
+       "276 Invalid ALPN answer in ServerHello",
+       {21, 3, 1, 0, 2, 2, 47}},
+      {"two ALPN names",
+       Extension(16, {0, 6, 2, 'h', '2', 2, 'h', '2'}),
+       276,
+       "276 Invalid ALPN answer in ServerHello",
+       {21, 3, 1, 0, 2, 2, 47}},
+      {"renegotiation data on a first handshake",
+       Extension(65281, {1, 9}),
+       276,
+       "276 Invalid renegotiation_info in ServerHello",
+       {21, 3, 1, 0, 2, 2, 40}},
+      {"truncated",
+       {0, 23, 0, 4, 1},
+       276,
+       "276 Malformed extensions in ServerHello",
        {21, 3, 1, 0, 2, 2, 50}},
   };
   for (const AnswerRow& row : rows) {
@@ -224,8 +253,8 @@ TEST_F(ClientEngine, ServerHelloAnswers) {
     const uint16_t suites[] = {0xC02F};
     TLSExtensionList offered;
     ASSERT_EQ(0, engine.BuildClientHelloExtensions12(suites, 1, ByteString(), offered));
-    EXPECT_EQ(row.rc, engine.ParseServerHelloExtensions(row.extensions.data(),
-                                                         static_cast<int32_t>(row.extensions.size())))
+    EXPECT_EQ(row.rc, engine.ParseServerHelloExtensions(
+                          row.extensions.data(), static_cast<int32_t>(row.extensions.size())))
         << row.name;
     if (row.rc) {
       EXPECT_EQ(row.error, owner.errors.back()) << row.name;
@@ -243,17 +272,34 @@ TEST_F(ClientEngine, EncryptedExtensionsAnswers) {
   const AnswerRow rows[] = {
       {"server_name, groups and ALPN",
        Join({Extension(0, {}), Extension(10, {0, 2, 0, 29}), Extension(16, {0, 3, 2, 'h', '2'})}),
-       0, "", {}},
-      {"use_srtp", Extension(14, {0, 2, 0, 1, 0}), 276,
-       "276 Illegal extension in EncryptedExtensions", {21, 3, 1, 0, 2, 2, 47}},
-      {"early_data", Extension(42, {}), 276, "276 Illegal extension in EncryptedExtensions",
+       0,
+       "",
+       {}},
+      {"use_srtp",
+       Extension(14, {0, 2, 0, 1, 0}),
+       276,
+       "276 Illegal extension in EncryptedExtensions",
        {21, 3, 1, 0, 2, 2, 47}},
-      {"groups of a wrong length", Extension(10, {0, 4, 0, 29}), 276,
-       "276 Malformed supported_groups in EncryptedExtensions", {21, 3, 1, 0, 2, 2, 50}},
-      {"repeated", Join({Extension(0, {}), Extension(0, {})}), 276,
-       "276 Repeated extension in EncryptedExtensions", {21, 3, 1, 0, 2, 2, 47}},
-      {"ALPN not offered", Extension(16, {0, 3, 2, 'x', 'y'}), 276,
-       "276 Invalid ALPN answer in EncryptedExtensions", {21, 3, 1, 0, 2, 2, 47}},
+      {"early_data",
+       Extension(42, {}),
+       276,
+       "276 Illegal extension in EncryptedExtensions",
+       {21, 3, 1, 0, 2, 2, 47}},
+      {"groups of a wrong length",
+       Extension(10, {0, 4, 0, 29}),
+       276,
+       "276 Malformed supported_groups in EncryptedExtensions",
+       {21, 3, 1, 0, 2, 2, 50}},
+      {"repeated",
+       Join({Extension(0, {}), Extension(0, {})}),
+       276,
+       "276 Repeated extension in EncryptedExtensions",
+       {21, 3, 1, 0, 2, 2, 47}},
+      {"ALPN not offered",
+       Extension(16, {0, 3, 2, 'x', 'y'}),
+       276,
+       "276 Invalid ALPN answer in EncryptedExtensions",
+       {21, 3, 1, 0, 2, 2, 47}},
   };
   for (const AnswerRow& row : rows) {
     SetUp();

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "tls/key_derivation.h"
 #include "tls/keys/dh_groups.h"
 #include "tls/keys/rsa_premaster.h"
 #include "tls/keys/tls_key_exchange.h"
-#include "tls/key_derivation.h"
 #include "tls/tls_names.h"
 #include "tls/tls_test_support.h"
 
@@ -32,7 +32,8 @@ std::string Sh(const std::string& path) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadBytes(const std::string& path) {
@@ -99,7 +100,7 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
   struct {
     const char* group;
     int32_t named, bits;
-  } cases[] = {{"ffdhe2048", 256, 0}, {"ffdhe3072", 257, 0}, {"ffdhe4096", 258, 0},
+  } cases[] = {{"ffdhe2048", 256, 0},  {"ffdhe3072", 257, 0},  {"ffdhe4096", 258, 0},
                {"modp_1536", 0, 1536}, {"modp_2048", 0, 2048}, {"modp_3072", 0, 3072},
                {"modp_4096", 0, 4096}};
   const std::string dir = test::PeerTempDir("tls-dh");
@@ -125,9 +126,9 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
                                       ToHex(mine.Bytes(), static_cast<size_t>(mine.Length())) +
                                       " " + Sh(dir + "/ours.der")));
     ASSERT_EQ(0, ours.ComputeSharedSecret(secret, true));
-    std::string theirs = HexDigits(PeerOutput(
-        "openssl pkeyutl -derive -inkey " + Sh(dir + "/k.pem") + " -peerkey " +
-        Sh(dir + "/ours.der") + " -peerform DER | od -An -tx1 -v"));
+    std::string theirs =
+        HexDigits(PeerOutput("openssl pkeyutl -derive -inkey " + Sh(dir + "/k.pem") + " -peerkey " +
+                             Sh(dir + "/ours.der") + " -peerform DER | od -An -tx1 -v"));
     std::string expected = ToHex(secret.Bytes(), static_cast<size_t>(secret.Length()));
     // openssl may leave out leading zero bytes.
     while (theirs.size() < expected.size()) theirs.insert(theirs.begin(), 2, '0');
@@ -244,8 +245,10 @@ class RSAPremaster : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = test::PeerTempDir("tls-rsa");
-    ASSERT_EQ(0, test::RunPeerCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
-                                      "-out " + Sh(dir + "/k.pem")));
+    ASSERT_EQ(0,
+              test::RunPeerCommand("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                                   "-out " +
+                                   Sh(dir + "/k.pem")));
     std::istringstream parts(PeerOutput("/usr/bin/python3 " +
                                         Sh(test::TestDataPath("tls/rsa_parts.py")) + " " +
                                         Sh(dir + "/k.pem")));
@@ -279,8 +282,8 @@ TEST_F(RSAPremaster, EncryptsForOpensslAndDecryptsToFortyEightBytes) {
   ASSERT_EQ(0, EncryptRSAPremaster(publicKey, premaster, block));
   WriteFile(dir + "/block.bin", ToBytes(block));
   EXPECT_EQ(ToHex(premaster.Bytes(), 48),
-            HexDigits(PeerOutput("openssl pkeyutl -decrypt -inkey " + Sh(dir + "/k.pem") +
-                                 " -in " + Sh(dir + "/block.bin") + " | od -An -tx1 -v")));
+            HexDigits(PeerOutput("openssl pkeyutl -decrypt -inkey " + Sh(dir + "/k.pem") + " -in " +
+                                 Sh(dir + "/block.bin") + " | od -An -tx1 -v")));
   ByteString out;
   ASSERT_EQ(0, DecryptRSAPremaster(key, block.Bytes(), block.Length(), 0x0303, env, out));
   EXPECT_TRUE(out.Equals(premaster));
@@ -349,8 +352,8 @@ TEST(TLSKeyExchange, ServerClientKeyExchange) {
   ASSERT_EQ(0, server.OnClientKeyExchange(message.data(), static_cast<int32_t>(message.size())));
   ConnectionState expected;
   test::tls::FillState(expected, false, 0xC02F, 0x0303);
-  ASSERT_EQ(0, DeriveMasterSecret(expected, premaster.Bytes(), premaster.Length(), false,
-                                  ByteString()));
+  ASSERT_EQ(
+      0, DeriveMasterSecret(expected, premaster.Bytes(), premaster.Length(), false, ByteString()));
   EXPECT_TRUE(server.pending.masterSecret.Equals(expected.masterSecret));
   Bytes zero(33, 0);
   zero[0] = 32;

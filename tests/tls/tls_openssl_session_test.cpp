@@ -45,7 +45,8 @@ std::vector<Bytes> PlainMessages(const std::vector<Record>& records) {
   std::vector<Bytes> messages;
   size_t at = 0;
   while (at + 4 <= joined.size()) {
-    const size_t n = static_cast<size_t>(joined[at + 1] << 16 | joined[at + 2] << 8 | joined[at + 3]);
+    const size_t n =
+        static_cast<size_t>(joined[at + 1] << 16 | joined[at + 2] << 8 | joined[at + 3]);
     Bytes m;
     Append(m, joined.data() + at, 4 + n);
     messages.push_back(m);
@@ -77,10 +78,10 @@ TEST(TLSOpensslSession, RecordsOfBothDirectionsDecrypt) {
   };
   for (const SessionCase& c : cases) {
     const std::string dir = test::PeerTempDir("tls-session");
-    ASSERT_EQ(0, test::RunPeerCommand(
-                     "/usr/bin/python3 '" +
-                     test::PeerPath(test::TestDataPath("tls/openssl_session.py")) + "' '" +
-                     test::PeerPath(dir) + "' " + c.cipher + " " + c.version))
+    ASSERT_EQ(0,
+              test::RunPeerCommand("/usr/bin/python3 '" +
+                                   test::PeerPath(test::TestDataPath("tls/openssl_session.py")) +
+                                   "' '" + test::PeerPath(dir) + "' " + c.cipher + " " + c.version))
         << c.cipher;
     std::string c2s, s2c, keylog;
     ASSERT_TRUE(test::ReadFile(dir + "/c2s.bin", c2s));
@@ -120,7 +121,8 @@ TEST(TLSOpensslSession, RecordsOfBothDirectionsDecrypt) {
       bool clientState;
       const std::vector<Record>* records;
       const char* expectedStart;
-    } directions[] = {{false, &clientRecords, "GET / HTTP/1.0"}, {true, &serverRecords, "HTTP/1.0 200"}};
+    } directions[] = {{false, &clientRecords, "GET / HTTP/1.0"},
+                      {true, &serverRecords, "HTTP/1.0 200"}};
     for (const auto& d : directions) {
       ConnectionState state;
       state.isClient = d.clientState ? 1 : 0;
@@ -169,7 +171,8 @@ TEST(TLSOpensslSession, RecordsOfBothDirectionsDecrypt) {
           if (m[0] == 14) break;
         }
         for (size_t i = 1; i < clientMessages.size(); ++i) {
-          transcript.Append(clientMessages[i].data(), static_cast<int32_t>(clientMessages[i].size()));
+          transcript.Append(clientMessages[i].data(),
+                            static_cast<int32_t>(clientMessages[i].size()));
         }
         ByteString verify;
         ASSERT_EQ(0, ComputeVerifyData(state, "client finished", false, transcript, verify));

@@ -27,9 +27,8 @@ std::string OpensslPRF(const char* digest, const Bytes& secret, const std::strin
   Bytes labelSeed(label.begin(), label.end());
   Append(labelSeed, seed);
   return HexDigits(PeerOutput(std::string("openssl kdf -keylen ") + std::to_string(length) +
-                              " -kdfopt digest:" + digest + " -kdfopt hexsecret:" +
-                              ToHex(secret) + " -kdfopt hexseed:" + ToHex(labelSeed) +
-                              " TLS1-PRF"));
+                              " -kdfopt digest:" + digest + " -kdfopt hexsecret:" + ToHex(secret) +
+                              " -kdfopt hexseed:" + ToHex(labelSeed) + " TLS1-PRF"));
 }
 
 struct PRFCase {
@@ -86,9 +85,9 @@ TEST(TLSPRF, SSL3DerivationMatchesHashlib) {
 TEST(TLSPRF, AcvpExtendedMasterSecretAndKeyBlock) {
   const std::string dir = test::PeerTempDir("acvp-tls12");
   for (const char* name : {"vectors", "expected"}) {
-    ASSERT_EQ(0, test::RunPeerCommand("bzcat '" + test::PeerPath(test::VectorPath("acvp/")) +
-                                      name + "/TLS-v1.2.bz2' > '" + test::PeerPath(dir) + "/" +
-                                      name + ".json'"));
+    ASSERT_EQ(0, test::RunPeerCommand("bzcat '" + test::PeerPath(test::VectorPath("acvp/")) + name +
+                                      "/TLS-v1.2.bz2' > '" + test::PeerPath(dir) + "/" + name +
+                                      ".json'"));
   }
   std::string v, e;
   ASSERT_TRUE(test::ReadFile(dir + "/vectors.json", v));
@@ -115,8 +114,8 @@ TEST(TLSPRF, AcvpExtendedMasterSecretAndKeyBlock) {
       const Bytes pms = t["preMasterSecret"].HexBytes(), hash = t["sessionHash"].HexBytes();
       ByteString master, block;
       ASSERT_EQ(0, TLSPRF(0x0303, prf, pms.data(), static_cast<int32_t>(pms.size()),
-                          "extended master secret", hash.data(),
-                          static_cast<int32_t>(hash.size()), 48, master));
+                          "extended master secret", hash.data(), static_cast<int32_t>(hash.size()),
+                          48, master));
       EXPECT_EQ(want["masterSecret"].text, ToHex(master.Bytes(), 48));
       Bytes seed = t["serverRandom"].HexBytes(), cr = t["clientRandom"].HexBytes();
       Append(seed, cr);
@@ -162,10 +161,8 @@ struct SliceCase {
 TEST(TLSKeyDerivation, KeyBlockSlices) {
   const SliceCase cases[] = {
       {0x000A, 20, 24, 8},  // TLS_RSA_WITH_3DES_EDE_CBC_SHA
-      {0x003C, 32, 16, 16},
-      {0xC028, 48, 32, 16},
-      {0x0004, 16, 16, 0},  // RC4-MD5
-      {0xC02F, 0, 16, 4},   // ECDHE-RSA-AES128-GCM: a 40-byte block
+      {0x003C, 32, 16, 16}, {0xC028, 48, 32, 16}, {0x0004, 16, 16, 0},  // RC4-MD5
+      {0xC02F, 0, 16, 4},  // ECDHE-RSA-AES128-GCM: a 40-byte block
   };
   for (const SliceCase& c : cases) {
     ConnectionState state;
@@ -200,10 +197,10 @@ TEST(TLSKeyDerivation, ExportKeysAreExpanded) {
   ByteString seed(state.serverRandom), block, randoms(state.clientRandom), key, ivs;
   seed.AppendString(state.clientRandom);
   randoms.AppendString(state.serverRandom);
-  ASSERT_EQ(0, TLSPRF(0x0301, 0, state.masterSecret.Bytes(), 48, "key expansion", seed.Bytes(),
-                      64, 256, block));
-  ASSERT_EQ(0, TLSPRF(0x0301, 0, block.Bytes() + 40, 5, "client write key", randoms.Bytes(), 64,
-                      8, key));
+  ASSERT_EQ(0, TLSPRF(0x0301, 0, state.masterSecret.Bytes(), 48, "key expansion", seed.Bytes(), 64,
+                      256, block));
+  ASSERT_EQ(
+      0, TLSPRF(0x0301, 0, block.Bytes() + 40, 5, "client write key", randoms.Bytes(), 64, 8, key));
   ASSERT_EQ(0, TLSPRF(0x0301, 0, nullptr, 0, "IV block", randoms.Bytes(), 64, 16, ivs));
   // A server reads with the client's key.
   EXPECT_TRUE(state.readContext.suite.key.Equals(key));

@@ -78,9 +78,9 @@ TEST(TLSRecordFailures, PaddingAndMACFailAlikeAtEqualCost) {
     } rows[4] = {{43, false, false}, {43, true, false}, {43, false, true}, {43, true, true}};
     for (int i = 0; i < 4; ++i) {
       const int32_t macLength = pair.client.current.writeContext.suite.MACLength();
-      const uint8_t pad = static_cast<uint8_t>(
-          rows[i].pad - (100 + macLength + rows[i].pad + 1) % 16 +
-          ((100 + macLength + rows[i].pad + 1) % 16 ? 16 : 0));
+      const uint8_t pad =
+          static_cast<uint8_t>(rows[i].pad - (100 + macLength + rows[i].pad + 1) % 16 +
+                               ((100 + macLength + rows[i].pad + 1) % 16 ? 16 : 0));
       const uint64_t before = pair.server.current.readContext.macBlocks;
       const Bytes record = HandmadeCBC(pair.client, data, pad, rows[i].badMAC, rows[i].badPad);
       const int rc = pair.server.ReceiveData(record.data(), static_cast<int32_t>(record.size()));
@@ -125,8 +125,8 @@ struct FailureRow {
   uint16_t version;
   std::function<Bytes(EnginePair&)> make;
   int code;
-  const char* text;    // the failure text, "" for success
-  const char* alert;   // the alert the server sends, "" for none
+  const char* text;   // the failure text, "" for success
+  const char* alert;  // the alert the server sends, "" for none
 };
 
 Bytes Sealed(EnginePair& pair, uint8_t type, const Bytes& data) {
@@ -186,8 +186,10 @@ TEST(TLSRecordFailures, Table) {
        [](EnginePair& p) { return TLS13Inner(p, Bytes(5, 0)); }, 286,
        "Encrypted record without a content type", "UNEXPECTED_MESSAGE"},
       {"plaintext handshake under TLS 1.3", 0x1301, 0x0304,
-       [](EnginePair&) { return Record(22, 0x0303, Bytes{20, 0, 0, 0}); }, 276,
-       "Unprotected record received on a protected connection", "UNEXPECTED_MESSAGE"},
+       [](EnginePair&) {
+         return Record(22, 0x0303, Bytes{20, 0, 0, 0});
+       },
+       276, "Unprotected record received on a protected connection", "UNEXPECTED_MESSAGE"},
       {"compatibility ChangeCipherSpec after the handshake", 0x1301, 0x0304,
        [](EnginePair&) { return Record(20, 0x0303, Bytes{1}); }, 276,
        "Unprotected record received on a protected connection", "UNEXPECTED_MESSAGE"},
@@ -195,14 +197,18 @@ TEST(TLSRecordFailures, Table) {
        [](EnginePair& p) { return Sealed(p, 20, Bytes{1}); }, 276,
        "Unexpected ChangeCipherSpec message received", "UNEXPECTED_MESSAGE"},
       {"empty handshake record", 0xC02F, 0x0303,
-       [](EnginePair& p) { return Sealed(p, 22, Bytes()); }, 276,
-       "Empty handshake record received", "UNEXPECTED_MESSAGE"},
+       [](EnginePair& p) { return Sealed(p, 22, Bytes()); }, 276, "Empty handshake record received",
+       "UNEXPECTED_MESSAGE"},
       {"alert of three bytes", 0xC02F, 0x0303,
-       [](EnginePair& p) { return Sealed(p, 21, Bytes{2, 40, 0}); }, 276,
-       "Malformed alert received", "DECODE_ERROR"},
+       [](EnginePair& p) {
+         return Sealed(p, 21, Bytes{2, 40, 0});
+       },
+       276, "Malformed alert received", "DECODE_ERROR"},
       {"handshake message over 128 KiB", 0xC02F, 0x0303,
-       [](EnginePair& p) { return Sealed(p, 22, Bytes{1, 0x02, 0x00, 0x01}); }, 276,
-       "Handshake message too long", "DECODE_ERROR"},
+       [](EnginePair& p) {
+         return Sealed(p, 22, Bytes{1, 0x02, 0x00, 0x01});
+       },
+       276, "Handshake message too long", "DECODE_ERROR"},
       {"application data inside a fragmented message", 0xC02F, 0x0303,
        [](EnginePair& p) {
          Bytes r = Sealed(p, 22, Bytes{1, 0, 0, 10, 1, 2});
@@ -212,11 +218,15 @@ TEST(TLSRecordFailures, Table) {
        },
        276, "Record inside a fragmented handshake message", "UNEXPECTED_MESSAGE"},
       {"fatal alert from the peer", 0xC02F, 0x0303,
-       [](EnginePair& p) { return Sealed(p, 21, Bytes{2, 40}); }, 286,
-       "Received fatal alert: HANDSHAKE_FAILURE", ""},
+       [](EnginePair& p) {
+         return Sealed(p, 21, Bytes{2, 40});
+       },
+       286, "Received fatal alert: HANDSHAKE_FAILURE", ""},
       {"unknown content type at a server", 0xC02F, 0x0303,
-       [](EnginePair&) { return Record(24, 0x0303, Bytes{1, 2}); }, 278,
-       "SSL data packet with unknown Content Type", ""},
+       [](EnginePair&) {
+         return Record(24, 0x0303, Bytes{1, 2});
+       },
+       278, "SSL data packet with unknown Content Type", ""},
   };
   for (const FailureRow& row : rows) {
     EnginePair pair(row.suite, row.version);

@@ -35,11 +35,11 @@ const SuiteCase kEveryKind[] = {
     {0x000A, 0x0301, false},  // 3DES, chained CBC IVs
     {0x0009, 0x0302, false},  // DES, explicit IVs
     {0x0008, 0x0301, false},  // export DES40
-    {0x002F, 0x0301, false},  {0x002F, 0x0302, false}, {0x002F, 0x0303, false},
-    {0x002F, 0x0303, true},   {0x000A, 0x0301, true},  {0x003D, 0x0303, false},
-    {0xC028, 0x0303, false},  {0xC028, 0x0303, true},  {0xC02F, 0x0303, false},
-    {0xC030, 0x0303, false},  {0x009D, 0x0303, false}, {0x1301, 0x0304, false},
-    {0x1302, 0x0304, false},  {0x1303, 0x0304, false},
+    {0x002F, 0x0301, false}, {0x002F, 0x0302, false}, {0x002F, 0x0303, false},
+    {0x002F, 0x0303, true},  {0x000A, 0x0301, true},  {0x003D, 0x0303, false},
+    {0xC028, 0x0303, false}, {0xC028, 0x0303, true},  {0xC02F, 0x0303, false},
+    {0xC030, 0x0303, false}, {0x009D, 0x0303, false}, {0x1301, 0x0304, false},
+    {0x1302, 0x0304, false}, {0x1303, 0x0304, false},
 };
 
 void SetEncryptThenMac(TLSEngine& engine) {
@@ -205,9 +205,9 @@ void UseCCM(EnginePair& pair) {
 // Our records open with python's cryptography, and its records open with ours.
 TEST(TLSRecordLayer, AgreesWithIndependentCodec) {
   const PeerCase cases[] = {
-      {0xC02F, 0x0303, "gcm"},        {0xC030, 0x0303, "gcm"},        {0x1301, 0x0304, "gcm"},
-      {0x1302, 0x0304, "gcm"},        {0x1303, 0x0304, "chacha"},     {0x1301, 0x0304, "ccm"},
-      {0x002F, 0x0301, "cbc-sha1"},   {0x002F, 0x0303, "cbc-sha1"},   {0x003C, 0x0303, "cbc-sha256"},
+      {0xC02F, 0x0303, "gcm"},        {0xC030, 0x0303, "gcm"},      {0x1301, 0x0304, "gcm"},
+      {0x1302, 0x0304, "gcm"},        {0x1303, 0x0304, "chacha"},   {0x1301, 0x0304, "ccm"},
+      {0x002F, 0x0301, "cbc-sha1"},   {0x002F, 0x0303, "cbc-sha1"}, {0x003C, 0x0303, "cbc-sha256"},
       {0xC028, 0x0302, "cbc-sha384"},
   };
   for (const PeerCase& c : cases) {
@@ -218,8 +218,8 @@ TEST(TLSRecordLayer, AgreesWithIndependentCodec) {
     int32_t sent = 0;
     // Records 0 and 1 of the client, checked by the peer with the client's keys.
     for (uint64_t seq = 0; seq < 2; ++seq) {
-      ASSERT_EQ(0, pair.client.SendApplicationData(data.data(), static_cast<int32_t>(data.size()),
-                                                   sent));
+      ASSERT_EQ(
+          0, pair.client.SendApplicationData(data.data(), static_cast<int32_t>(data.size()), sent));
       const Bytes record = pair.clientOwner.Take();
       const std::string client =
           SlotArgs(c.kind, c.version, pair.client.current.writeContext, clientChain);
@@ -235,8 +235,7 @@ TEST(TLSRecordLayer, AgreesWithIndependentCodec) {
       const std::string server =
           SlotArgs(c.kind, c.version, pair.server.current.writeContext, serverChain);
       const Bytes record = Hex(HexDigits(PeerOutput(PeerScript() + "seal " + server + " " +
-                                                    std::to_string(seq) + " 23 " +
-                                                    ToHex(data))));
+                                                    std::to_string(seq) + " 23 " + ToHex(data))));
       ASSERT_FALSE(record.empty());
       if (c.version == 0x0301) serverChain.assign(record.end() - 16, record.end());
       ASSERT_EQ(0, pair.client.ReceiveData(record.data(), static_cast<int32_t>(record.size())))

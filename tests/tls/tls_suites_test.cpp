@@ -186,9 +186,8 @@ TEST(TLSSettings, ProtocolTextsAndHostNames) {
   struct {
     const char* host;
     bool name;
-  } hosts[] = {{"example.com", true}, {"10.0.0.1", false}, {"::1", false},
-               {"fe80::1", false},    {"cafe", true},      {"a.b:c", true},
-               {"1234", false},       {"1.2:3", true}};
+  } hosts[] = {{"example.com", true}, {"10.0.0.1", false}, {"::1", false},  {"fe80::1", false},
+               {"cafe", true},        {"a.b:c", true},     {"1234", false}, {"1.2:3", true}};
   for (const auto& h : hosts) EXPECT_EQ(h.name, IsHostNameForSNI(h.host)) << h.host;
 }
 

@@ -24,9 +24,13 @@ inline void Append(Bytes& out, const uint8_t* data, size_t n) {
   out.reserve(out.size() + n);
   for (size_t i = 0; i < n; ++i) out.push_back(data[i]);
 }
-inline void Append(Bytes& out, const Bytes& more) { Append(out, more.data(), more.size()); }
+inline void Append(Bytes& out, const Bytes& more) {
+  Append(out, more.data(), more.size());
+}
 
-inline Bytes ToBytes(const ByteString& s) { return Bytes(s.Bytes(), s.Bytes() + s.Length()); }
+inline Bytes ToBytes(const ByteString& s) {
+  return Bytes(s.Bytes(), s.Bytes() + s.Length());
+}
 inline ByteString FromBytes(const Bytes& b) {
   return ByteString(b.data(), static_cast<int32_t>(b.size()));
 }
@@ -62,8 +66,7 @@ class MemoryTransport : public TLSTransport {
     statuses.emplace_back(text);
     return 0;
   }
-  int AuthenticatePeerCertificate(const char*, const ByteString&, int, const char*,
-                                  int&) override {
+  int AuthenticatePeerCertificate(const char*, const ByteString&, int, const char*, int&) override {
     return 0;
   }
   int WriteTransport(const uint8_t* data, int32_t length) override {
@@ -129,7 +132,6 @@ struct EnginePair {
   FixedEnvironment clientEnvironment, serverEnvironment;
   TLSEngine client, server;
 };
-
 
 inline void FillState(ConnectionState& state, bool client, uint32_t suite, uint16_t version) {
   state.Reset();

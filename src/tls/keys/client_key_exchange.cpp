@@ -32,7 +32,8 @@ int TLSEngine::OnClientKeyExchange(const uint8_t* body, int32_t length) {
     } else {
       in.ReadBytes(length, block);
     }
-    if (in.Failed()) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
+    if (in.Failed())
+      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
     const RSAKeyParts& key = pending.rsaKey.n.IsEmpty() ? ownRSAKey : pending.rsaKey;
     if (!key.HasPrivateKey()) {
       return Fail(kResultTLSUnsupported,
@@ -48,7 +49,8 @@ int TLSEngine::OnClientKeyExchange(const uint8_t* body, int32_t length) {
                       : "ClientKeyExchange with client's diffie-hellman public key received");
     ByteString value;
     in.ReadVector(ecdh ? 1 : 2, value);
-    if (in.Failed()) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
+    if (in.Failed())
+      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
     if (value.IsEmpty()) {
       if (peerSentCertificate) {
         return Fail(kResultTLSUnsupported,

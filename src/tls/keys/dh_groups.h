@@ -21,7 +21,6 @@ int32_t NamedDHGroupBits(int32_t group);
 // The prime for the wanted size: the export prime for export kinds; otherwise ffdhe2048 for a
 // named group or the 1024-bit group without one, replaced by a row of exactly the wanted size
 // when the wanted size is larger. keyBits receives the prime's size.
-int SelectDHPrime(bool exportKind, int32_t wantedBits, bool named, BigInteger& p,
-                  int32_t& keyBits);
+int SelectDHPrime(bool exportKind, int32_t wantedBits, bool named, BigInteger& p, int32_t& keyBits);
 
 }  // namespace tavrel

@@ -231,9 +231,8 @@ const char kExport512[] =
 
 }  // namespace
 
-const char* const kClassicDHPrimes[kClassicDHGroupCount] = {kOakley1024, kMODP1536, kMODP2048,
-                                                            kMODP3072,   kMODP4096, kMODP6144,
-                                                            kMODP8192};
+const char* const kClassicDHPrimes[kClassicDHGroupCount] = {
+    kOakley1024, kMODP1536, kMODP2048, kMODP3072, kMODP4096, kMODP6144, kMODP8192};
 const char* const kNamedDHPrimes[kNamedDHGroupCount] = {kFFDHE2048, kFFDHE3072, kFFDHE4096,
                                                         kFFDHE6144, kFFDHE8192};
 const char* const kExportDHPrime = kExport512;

@@ -15,8 +15,7 @@ class TLSEnvironment;
 // The version bytes of the ClientHello, then 46 bytes of the random source.
 int MakeRSAPremaster(uint16_t clientVersion, TLSEnvironment& environment, ByteString& out);
 // PKCS #1 v1.5 under the public key (n and e).
-int EncryptRSAPremaster(const RSAKeyParts& publicKey, const ByteString& premaster,
-                        ByteString& out);
+int EncryptRSAPremaster(const RSAKeyParts& publicKey, const ByteString& premaster, ByteString& out);
 // The decrypted pre-master secret when the block is well formed, 48 bytes long and carries the
 // offered version, else 48 random bytes, chosen with masks: nothing about the block shows in
 // the time taken, the result or a log. Codes only for a missing key or a failing operation.
