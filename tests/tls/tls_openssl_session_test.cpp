@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
+#include "tls/hkdf_label.h"
 #include "tls/key_derivation.h"
 #include "tls/record_protection.h"
 #include "tls/tls_names.h"
@@ -178,6 +180,99 @@ TEST(TLSOpensslSession, RecordsOfBothDirectionsDecrypt) {
         ASSERT_EQ(0, ComputeVerifyData(state, "client finished", false, transcript, verify));
         EXPECT_EQ(ToHex(verify.Bytes(), 12), ToHex(plain[0].data() + 9, 12)) << c.cipher;
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Keys a read slot from a TLS 1.3 traffic secret: key and IV by HKDF-Expand-Label.
+void KeyFromSecret(CipherSlot& slot, uint32_t suite, const std::string& secretHex) {
+  slot = CipherSlot();
+  slot.suite = CipherSuiteInfo(suite);
+  const Bytes secretBytes = Hex(secretHex);
+  const ByteString secret = FromBytes(secretBytes);
+  ByteString key, iv;
+  ASSERT_EQ(0, HkdfExpandLabel(slot.suite.prfHash, secret, "key", ByteString(),
+                               slot.suite.keyLength, key));
+  ASSERT_EQ(0, HkdfExpandLabel(slot.suite.prfHash, secret, "iv", ByteString(), 12, iv));
+  ASSERT_EQ(0, slot.suite.SetKeyAndIV(key.Bytes(), key.Length(), nullptr, 0));
+  ASSERT_EQ(0, slot.suite.SetAEADIV(iv.Bytes(), 12));
+  slot.active = 1;
+}
+
+// TLS 1.3 with libssl: the handshake records open with the handshake traffic keys, the rest
+// with the application traffic keys, each derived from the key log.
+TEST(TLSOpensslSession, TLS13RecordsDecryptWithKeyLogSecrets) {
+  const struct {
+    const char* suite;
+    uint32_t id;
+  } cases[] = {{"TLS_AES_128_GCM_SHA256", 0x1301},
+               {"TLS_AES_256_GCM_SHA384", 0x1302},
+               {"TLS_CHACHA20_POLY1305_SHA256", 0x1303}};
+  for (const auto& c : cases) {
+    const std::string dir = test::PeerTempDir("tls13-session");
+    ASSERT_EQ(0, test::RunPeerCommand("/usr/bin/python3 '" +
+                                      test::PeerPath(test::TestDataPath("tls/openssl_session.py")) +
+                                      "' '" + test::PeerPath(dir) + "' " + c.suite + " tls1_3"));
+    std::string c2s, s2c, keylog;
+    ASSERT_TRUE(test::ReadFile(dir + "/c2s.bin", c2s));
+    ASSERT_TRUE(test::ReadFile(dir + "/s2c.bin", s2c));
+    ASSERT_TRUE(test::ReadFile(dir + "/keylog.txt", keylog));
+    std::map<std::string, std::string> secrets;
+    std::istringstream lines(keylog);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string label, random, secret;
+      if (words >> label >> random >> secret) secrets[label] = secret;
+    }
+    const struct {
+      const std::string* stream;
+      const char* handshakeLabel;
+      const char* trafficLabel;
+      const char* expectedStart;
+    } directions[] = {
+        {&c2s, "CLIENT_HANDSHAKE_TRAFFIC_SECRET", "CLIENT_TRAFFIC_SECRET_0", "GET / HTTP/1.0"},
+        {&s2c, "SERVER_HANDSHAKE_TRAFFIC_SECRET", "SERVER_TRAFFIC_SECRET_0", "HTTP/1.0 200"}};
+    for (const auto& d : directions) {
+      ASSERT_EQ(1u, secrets.count(d.handshakeLabel)) << c.suite;
+      CipherSlot slot;
+      KeyFromSecret(slot, c.id, secrets[d.handshakeLabel]);
+      bool application = false;
+      std::string data;
+      int handshakeRecords = 0;
+      for (const Record& r : SplitRecords(Bytes(d.stream->begin(), d.stream->end()))) {
+        if (r.type != kContentApplicationData) continue;  // hellos and the compatibility CCS
+        ByteString out;
+        RecordFailure failure;
+        ASSERT_EQ(0, OpenRecord(slot, {0x0304, true}, r.whole.data(),
+                                static_cast<int32_t>(r.whole.size()), out, failure))
+            << c.suite << " " << failure.text;
+        const uint8_t* p = out.Bytes();
+        if (!application) {
+          ASSERT_EQ(kContentHandshake, p[0]) << c.suite;
+          ++handshakeRecords;
+          // Finished is the last message under the handshake keys.
+          bool finished = false;
+          for (int32_t at = 5; at + 4 <= out.Length();
+               at += 4 + (p[at + 1] << 16 | p[at + 2] << 8 | p[at + 3])) {
+            finished |= p[at] == 20;
+          }
+          if (finished) {
+            KeyFromSecret(slot, c.id, secrets[d.trafficLabel]);
+            application = true;
+          }
+        } else if (p[0] == kContentApplicationData) {
+          data.append(reinterpret_cast<const char*>(p) + 5, static_cast<size_t>(out.Length() - 5));
+        }
+      }
+      EXPECT_GT(handshakeRecords, 0) << c.suite;
+      EXPECT_EQ(0u, data.rfind(d.expectedStart, 0)) << c.suite << " " << d.trafficLabel;
     }
   }
 }

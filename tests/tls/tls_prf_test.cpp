@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tls/hkdf_label.h"
 #include "tls/key_derivation.h"
 #include "tls/tls_names.h"
 #include "tls/tls_prf.h"
@@ -243,6 +244,28 @@ TEST(TLSKeyDerivation, AEADNonceAndKeyLogLine) {
   ASSERT_EQ(0, FormatKeyLogLine("CLIENT_RANDOM", FromBytes(Bytes{0xAB, 0x01}),
                                 FromBytes(Bytes{0xFF}), line));
   EXPECT_STREQ("CLIENT_RANDOM ab01 ff\n", line.CStr());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(TLSKeyDerivation, HkdfLabelBytes) {
+  ByteString label;
+  ASSERT_EQ(0, BuildHkdfLabel(16, "tls13 ", "key", ByteString(), label));
+  EXPECT_EQ(
+      "001009746c73313320"
+      "6b6579"
+      "00",
+      test::tls::ToHex(label.Bytes(), static_cast<size_t>(label.Length())));
+  ASSERT_EQ(0, BuildHkdfLabel(32, "tls13 ", "c hs traffic", ByteString("ab", 2), label));
+  EXPECT_EQ(
+      "002012746c73313320"
+      "63206873207472616666696302"
+      "6162",
+      test::tls::ToHex(label.Bytes(), static_cast<size_t>(label.Length())));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 """Runs one TLS session between openssl s_client and openssl s_server through a loopback relay
 that records the bytes of both directions.
 
-openssl_session.py DIR CIPHER VERSION   (VERSION: tls1, tls1_1, tls1_2)
+openssl_session.py DIR CIPHER VERSION   (VERSION: tls1, tls1_1, tls1_2, tls1_3; for TLS 1.3
+CIPHER names a TLS 1.3 suite)
 Writes DIR/c2s.bin, DIR/s2c.bin (the raw streams) and DIR/keylog.txt (s_client's key log).
-The client sends "ping from the client\\n"; s_server answers through -www with a page.
+The client sends an HTTP/1.0 request; s_server answers through -www with a page.
 """
 import os
 import socket
@@ -28,9 +29,11 @@ def free_port():
 
 
 server_port = free_port()
+suite_option = (["-ciphersuites", cipher] if version == "tls1_3"
+                else ["-cipher", cipher + ":@SECLEVEL=0"])
 server = subprocess.Popen(["openssl", "s_server", "-accept", "127.0.0.1:%d" % server_port,
-                           "-key", key, "-cert", cert, "-cipher", cipher + ":@SECLEVEL=0",
-                           "-" + version, "-www", "-naccept", "1", "-quiet"],
+                           "-key", key, "-cert", cert] + suite_option +
+                          ["-" + version, "-www", "-naccept", "1", "-quiet"],
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
 listener = socket.socket()
@@ -82,9 +85,9 @@ listener.settimeout(20)
 relay_thread = threading.Thread(target=relay, daemon=True)
 relay_thread.start()
 keylog = os.path.join(out, "keylog.txt")
-client = subprocess.run(["openssl", "s_client", "-connect", "127.0.0.1:%d" % relay_port,
-                         "-cipher", cipher + ":@SECLEVEL=0", "-" + version, "-keylogfile",
-                         keylog, "-quiet", "-ign_eof"],
+client = subprocess.run(["openssl", "s_client", "-connect", "127.0.0.1:%d" % relay_port] +
+                        suite_option + ["-" + version, "-keylogfile", keylog, "-quiet",
+                                        "-ign_eof"],
                         input=b"GET / HTTP/1.0\r\n\r\n", capture_output=True, timeout=30)
 relay_thread.join(timeout=30)
 server.kill()
