@@ -49,6 +49,62 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   changeCipherSpecDue = 0;
 }
 
+int TLSEngine::SetEnabledCipherSuites(const char* text) {
+  int rc = enabledCipherSuites.AssignCStr(text && *text ? text : "*");
+  return rc ? rc : enabledCipherSuites.ToUpper();
+}
+
+int TLSEngine::CopyConfiguration(const TLSEngine& other) {
+  role = other.role;
+  requireClientCertificate = other.requireClientCertificate;
+  allowWeakParameters = other.allowWeakParameters;
+  reuseSession = other.reuseSession;
+  readWholeChain = other.readWholeChain;
+  allowRenegotiation = other.allowRenegotiation;
+  debugDump = other.debugDump;
+  securityFlags = other.securityFlags;
+  enabledProtocols = other.enabledProtocols;
+  preferredDHBits = other.preferredDHBits;
+  useExtendedMasterSecret = other.useExtendedMasterSecret;
+  logPackets = other.logPackets;
+  maskSensitiveData = other.maskSensitiveData;
+  suppressAlerts = other.suppressAlerts;
+  environment = other.environment;
+  const TextString* from[] = {&other.signatureAlgorithms12,
+                              &other.supportedGroups12,
+                              &other.signatureSchemes13,
+                              &other.supportedGroups13,
+                              &other.keyShareGroups13,
+                              &other.alpnProtocols,
+                              &other.serverName,
+                              &other.enabledCipherSuites,
+                              &other.keyLogFile};
+  TextString* to[] = {&signatureAlgorithms12,
+                      &supportedGroups12,
+                      &signatureSchemes13,
+                      &supportedGroups13,
+                      &keyShareGroups13,
+                      &alpnProtocols,
+                      &serverName,
+                      &enabledCipherSuites,
+                      &keyLogFile};
+  int rc = 0;
+  for (size_t i = 0; !rc && i < sizeof to / sizeof to[0]; ++i) rc = to[i]->AssignString(*from[i]);
+  if (!rc) rc = current.Copy(other.current, true);
+  if (!rc) rc = pending.Copy(other.pending, true);
+  if (!rc) rc = ownRSAKey.Copy(other.ownRSAKey);
+  if (!rc) rc = ownECKey.Copy(other.ownECKey);
+  if (!rc) rc = session.sessionId.AssignString(other.session.sessionId);
+  if (!rc) rc = session.masterSecret.AssignString(other.session.masterSecret);
+  if (!rc) rc = session.serverName.AssignString(other.session.serverName);
+  session.version = other.session.version;
+  session.cipherSuite = other.session.cipherSuite;
+  transcript.Clear();
+  pendingHandshake.Clear();
+  pendingInput.Clear();
+  return rc;
+}
+
 int TLSEngine::StartHandshake() {
   current.Reset();
   pending.Reset();

@@ -46,6 +46,12 @@ class TLSEngine : public TLSTransport {
   // Connection closed by code; remote when the peer closed it.
   void OnDisconnect(int code, bool remote);
 
+  // Stores the suite list in upper case, "*" when absent or empty.
+  int SetEnabledCipherSuites(const char* text);
+  // The role, option words, setting texts, both states with their cipher slots, the own keys
+  // and the session of another engine; the handshake buffers start empty.
+  int CopyConfiguration(const TLSEngine& other);
+
   // ---- receiving
   int ReceiveData(const uint8_t* data, int32_t length);
   int ProcessRecords(const ByteString& buffer);

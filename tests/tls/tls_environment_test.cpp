@@ -44,3 +44,35 @@ TEST(TLSEnvironment, RandomWithTimeLeadsWithTheClock) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A copied engine carries the settings and keyed states: it reads what the original's peer
+// sends next.
+TEST(TLSEngineCopy, CopyConfigurationKeepsSettingsAndStates) {
+  test::tls::EnginePair pair(0xC02F, 0x0303);
+  pair.server.SetEnabledCipherSuites("tls_aes_128_gcm_sha256");
+  pair.server.alpnProtocols.AssignCStr("h2");
+  pair.server.enabledProtocols = 0x0C00;
+  TLSEngine copy;
+  test::tls::MemoryTransport owner;
+  copy.Reset(&owner, 1);
+  ASSERT_EQ(0, copy.CopyConfiguration(pair.server));
+  EXPECT_STREQ("TLS_AES_128_GCM_SHA256", copy.enabledCipherSuites.CStr());
+  EXPECT_STREQ("h2", copy.alpnProtocols.CStr());
+  EXPECT_EQ(0, copy.role);
+  EXPECT_EQ(0x0C00, copy.enabledProtocols);
+  copy.tlsState = 2;
+  const test::tls::Bytes data(50, 'c');
+  int32_t sent = 0;
+  ASSERT_EQ(0, pair.client.SendApplicationData(data.data(), 50, sent));
+  const test::tls::Bytes wire = pair.clientOwner.Take();
+  ASSERT_EQ(0, copy.ReceiveData(wire.data(), static_cast<int32_t>(wire.size())));
+  EXPECT_EQ(data, owner.delivered);
+  copy.SetEnabledCipherSuites("");
+  EXPECT_STREQ("*", copy.enabledCipherSuites.CStr());
+}
+
+}  // namespace
+}  // namespace tavrel
