@@ -27,6 +27,8 @@ packages=(
   python3-oauthlib python3-jwt
   # The MIME benchmark peer.
   libgmime-3.0-dev
+  # The UDP, resolver and raw-frame peers.
+  socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )
 
 missing=()
