@@ -5,6 +5,7 @@
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
+#include "platform/qos_functions.h"
 #include "platform/socket_window.h"
 #include "platform/startup.h"
 
@@ -22,6 +23,7 @@ SocketBase::~SocketBase() {
     plat::DestroySocketWindow(Window);
   }
   Window = nullptr;
+  if (QOSFlowHandle) plat::QOSCloseHandleThunk(reinterpret_cast<plat::SysHandle>(QOSFlowHandle));
   QOSFlowHandle = 0;
   RecordFile.Close();
 }

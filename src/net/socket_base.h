@@ -65,6 +65,12 @@ class SocketBase : public EngineBase {
   int ResolveIPv4(const char* text, uint32_t* out, int flags, int socketType);
   const char* FormatIPv6Address(const plat::SockAddrIn6& address, char* out);
 
+  // Joins addSocket to a quality-of-service flow towards destination (a socket address) after
+  // taking removeSocket out of the current one; nothing while QOSTrafficType and QOSDSCPValue
+  // are both 0. 0, 307 (no qWAVE handle) or 308 (flow or DSCP refused).
+  int ApplyQOS(plat::SocketHandle removeSocket, plat::SocketHandle addSocket,
+               const void* destination);
+
   int SetInBufferSize(uint32_t size);
   int SetOutBufferSize(uint32_t size);
 

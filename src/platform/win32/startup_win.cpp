@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cng_functions.h"
+#include "platform/qos_functions.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
 #include "platform/win32/socket_window_win.h"
@@ -196,6 +197,7 @@ void RunStartup() {
   }
   LoadWinINetFunctions();
   LoadCryptoApis();
+  LoadQOSFunctions();
   InitNetworking();
   ++g_startups;
   g_started = true;
@@ -208,6 +210,7 @@ void RunTeardown() {
     g_winINet = WinINetFunctions();
   }
   UnloadCryptoApis();
+  UnloadQOSFunctions();
   ShutdownNetworking();
   ++g_teardowns;
   g_started = false;
