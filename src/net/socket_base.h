@@ -38,6 +38,9 @@ class SocketBase : public EngineBase {
   virtual int SetLocalHost(const char* text);
   virtual const char* GetLocalHost() { return LocalHostText.CStr(); }
   virtual int WaitEvents(uint32_t waitMillis, void* window);
+  // The local address as an IP address text (the host name's first address when no LocalHost
+  // is set).
+  const char* GetLocalIPAddress();
 
   int Reset();
   void SetEventSink(EventSink* sink, void* window);
