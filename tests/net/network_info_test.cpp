@@ -222,7 +222,7 @@ TEST(NetworkInfoAdapters, WinesAdaptersAgreeWithTheHost) {
                   d.Name.CStr(), d.Description.CStr(), d.Type.CStr(), d.Status.CStr(),
                   d.IPAddress.CStr(), d.SubnetMask.CStr(), d.OtherIPAddresses.CStr(),
                   d.Gateways.CStr(), d.PhysicalAddress.CStr());
-      if (d.IPAddress.Length() && d.SubnetMask.Length())
+      if (d.IPAddress.Length() && d.SubnetMask.Length() && !d.IPAddress.EqualsBytes("0.0.0.0", -1))
         seen.insert(Cat(std::string(d.IPAddress.CStr()), "/",
                         std::to_string(PrefixOf(d.SubnetMask.CStr()))));
     }
@@ -325,7 +325,7 @@ TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
                                    200) + 20;
   const std::string address = Cat("127.53.", std::to_string(pid), ".", std::to_string(pid + 7));
   {
-    std::ofstream conf(dir.Host("resolv.conf"));
+    std::ofstream conf(dir.Host("resolv.conf"), std::ios::binary);  // LF line ends
     conf << "nameserver " << address << "\noptions timeout:1 attempts:1\n";
   }
   const std::string script =
