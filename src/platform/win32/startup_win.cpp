@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cng_functions.h"
+#include "platform/network_tables.h"
 #include "platform/qos_functions.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
@@ -211,6 +212,7 @@ void RunTeardown() {
   }
   UnloadCryptoApis();
   UnloadQOSFunctions();
+  ShutdownNetworkInfoTables();
   ShutdownNetworking();
   ++g_teardowns;
   g_started = false;

@@ -43,8 +43,9 @@ TEST(WinINetTables, ErrorTextsInTheirOrderAndTheFallback) {
   }
   for (uint32_t missing : {12035u, 12051u, 12999u, 0u}) {
     ASSERT_EQ(0, WinINetErrorTextOf(missing, t));
-    EXPECT_EQ("[" + std::to_string(missing) + "] (no description available)",
-              std::string(t.CStr()));
+    std::string expected("[");  // appended: g++ 12 warns falsely on literal + string
+    expected.append(std::to_string(missing)).append("] (no description available)");
+    EXPECT_EQ(expected, std::string(t.CStr()));
   }
 }
 
