@@ -38,6 +38,8 @@ int SendDatagramTo(SocketHandle socket, const void* data, int length, const Data
 // function -1 with the error set.
 int SendDatagramFrom(SocketHandle socket, const void* data, int length, const DatagramPeer& to,
                      uint32_t source);
+// Test hook: SendDatagramFrom fails with this Winsock error without sending (0: sends again).
+void FailSendFromForTest(int error);
 
 // The socket address of peer (sockaddr_in or sockaddr_in6) into out (28 bytes); its size.
 int SocketAddressOf(const DatagramPeer& peer, SockAddrIn6* out);

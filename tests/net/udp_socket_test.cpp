@@ -268,6 +268,27 @@ TEST(UDPSocket, SourceAddressIsTheSenderThePeerSees) {
   }
 }
 
+TEST(UDPSocket, ARefusedSourceAddressSendsThatDatagramOnTheRawPathOnly) {
+  SetPacketCaptureMissingForTest(true);
+  UnloadPacketCapture();
+  RecordingUDP s;
+  ASSERT_EQ(0, s.ConfigText("SourceIPAddress=127.0.0.2", nullptr));
+  ASSERT_EQ(0, s.SetRemoteHost("127.0.0.1"));
+  ASSERT_EQ(0, s.SetRemotePort(static_cast<uint32_t>(Peer().port4)));
+  ASSERT_EQ(0, s.SetActive(true));
+  plat::FailSendFromForTest(10022);
+  const int raw = s.Send("refused", 7);
+  plat::FailSendFromForTest(0);
+  SetPacketCaptureMissingForTest(false);
+  EXPECT_EQ(118, raw);
+  EXPECT_STREQ("Failed to load library 'wpcap.dll'.", s.LastErrorText.CStr());
+  EXPECT_EQ("", s.Query("SourceMACAddress"));  // the user's setting stays as it was
+  // The next datagram takes the system path again.
+  ASSERT_EQ(0, s.Send("next", 4));
+  ASSERT_TRUE(s.WaitFor(1));
+  EXPECT_NE(std::string::npos, Reply(s).find(" next"));
+}
+
 TEST(UDPSocket, TimeToLiveAndTypeOfServiceReadBack) {
   RecordingUDP s;
   ASSERT_EQ(0, s.ConfigText("TTL=9", nullptr));

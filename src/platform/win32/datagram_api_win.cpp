@@ -1,5 +1,6 @@
 #include "platform/datagram_api.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/win32/win.h"
@@ -10,6 +11,7 @@ namespace plat {
 namespace {
 
 constexpr uint32_t kControlBufferSize = 1024;
+std::atomic<int> g_sendFromFailure{0};
 
 int PeerToSockaddr(const DatagramPeer& peer, sockaddr_storage* out) {
   std::memset(out, 0, sizeof *out);
@@ -84,6 +86,10 @@ int SendDatagramTo(SocketHandle socket, const void* data, int length, const Data
 
 int SendDatagramFrom(SocketHandle socket, const void* data, int length, const DatagramPeer& to,
                      uint32_t source) {
+  if (const int forced = g_sendFromFailure) {
+    ::WSASetLastError(forced);
+    return SOCKET_ERROR;
+  }
   auto sendMsg = ExtensionFunction<LPFN_WSASENDMSG>(socket, WSAID_WSASENDMSG);
   if (!sendMsg) return SOCKET_ERROR;
   sockaddr_storage address;
@@ -109,6 +115,10 @@ int SendDatagramFrom(SocketHandle socket, const void* data, int length, const Da
   DWORD sent = 0;
   if (sendMsg(socket, &message, 0, &sent, nullptr, nullptr) != 0) return SOCKET_ERROR;
   return static_cast<int>(sent);
+}
+
+void FailSendFromForTest(int error) {
+  g_sendFromFailure = error;
 }
 
 int SocketAddressOf(const DatagramPeer& peer, SockAddrIn6* out) {
