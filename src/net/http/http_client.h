@@ -43,6 +43,8 @@ struct KerberosAuthClientPlace {
 };
 
 class HTTPClient : public TransferClient, private ResponseListener, private HTTP2Owner {
+  friend class WinINetRequestWorker;  // the WinINet path fills the response state
+
  public:
   enum Action : uint8_t {
     kStop = 0,

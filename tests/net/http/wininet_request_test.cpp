@@ -1,0 +1,134 @@
+// The WinINet request path with Wine's WinINet against the loopback HTTP peer.
+#include "net/http/wininet_request.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "http_test_peer.h"
+#include "net/loopback_peer.h"
+
+namespace tavrel {
+namespace {
+
+using test::Cat;
+using test::PeerURL;
+
+class WinINetClient : public test::RecordingHTTPClient {
+ public:
+  WinINetClient() { ConfigText("UseWinInet=true", nullptr); }
+  std::unique_ptr<WinINetWorker> StartWinInetWorker() override {
+    return StartWinINetRequest(*this, CurrentAction);
+  }
+  bool Saw(const std::string& event) const {
+    for (const std::string& e : events)
+      if (e == event) return true;
+    return false;
+  }
+};
+
+std::string Hex(const std::string& text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
+std::string Canned(const std::string& response) {
+  return PeerURL(Cat(std::string("/r/"), Hex(response)));
+}
+
+TEST(WinINetRequest, GetThroughWinINetFillsTheResponseAndFiresTheEventsInOrder) {
+  WinINetClient c;
+  ASSERT_EQ(0, c.ConfigText("UseWinInet", nullptr));
+  const int result = c.Get(PeerURL("/echo").c_str());
+  ASSERT_EQ(0, result) << c.Text();
+  EXPECT_EQ(0u, std::string(c.StatusLine.CStr()).find("HTTP/1.1 200")) << c.StatusLine.CStr();
+  EXPECT_EQ(0u, c.Data().find("GET /echo HTTP/1.1\r\n")) << c.Data();
+  EXPECT_EQ(c.Data(), c.transferred);
+  const std::vector<std::string> order = {"StartTransfer 0", "EndTransfer 0", "StartTransfer 1",
+                                          "EndTransfer 1"};
+  size_t at = 0;
+  for (const std::string& e : c.events)
+    if (at < order.size() && e == order[at]) ++at;
+  EXPECT_EQ(order.size(), at);
+}
+
+TEST(WinINetRequest, PostCarriesTheBodyAndTheHeaders) {
+  WinINetClient c;
+  c.PostData.AssignCStr("a=1&b=2");
+  c.ContentType.AssignCStr("application/x-www-form-urlencoded");
+  c.From.AssignCStr("me@example.test");
+  c.OtherHeaders.AssignCStr("X-Extra: yes\r\nCookie: k=v\r\n");
+  ASSERT_EQ(0, c.Post(PeerURL("/echo").c_str())) << c.Text();
+  const std::string echo = c.Data();
+  EXPECT_EQ(0u, echo.find("POST /echo HTTP/1.1\r\n")) << echo;
+  EXPECT_NE(std::string::npos, echo.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+  EXPECT_NE(std::string::npos, echo.find("\r\nFrom: me@example.test\r\n"));
+  EXPECT_NE(std::string::npos, echo.find("\r\nX-Extra: yes\r\n"));
+  EXPECT_NE(std::string::npos, echo.find("\r\nCookie: k=v\r\n"));
+  EXPECT_EQ(echo.size() - 7, echo.find("a=1&b=2"));
+}
+
+TEST(WinINetRequest, NotFoundReadsTheBodyAndGives151) {
+  WinINetClient c;
+  const int result = c.Get(
+      Canned("HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nSet-Cookie: s=1; Path=/\r\n\r\nnope!")
+          .c_str());
+  EXPECT_EQ(151, result);
+  EXPECT_EQ(0u, c.Text().find("404 Not Found")) << c.Text();
+  EXPECT_EQ("nope!", c.Data());
+  EXPECT_EQ(5, c.ContentLength);
+  bool cookie = false;
+  for (const std::string& e : c.events) cookie = cookie || e.rfind("SetCookie s=1", 0) == 0;
+  EXPECT_TRUE(cookie);
+  EXPECT_TRUE(c.Saw("Header Content-Length: 5"));
+}
+
+TEST(WinINetRequest, MaxTransferredDataKeepsTheFirstBytesWhileTransferCountsAll) {
+  WinINetClient c;
+  ASSERT_EQ(0, c.ConfigText("MaxTransferredData=10", nullptr));
+  const std::string body = "0123456789abcdefghijklmno";
+  ASSERT_EQ(0, c.Get(Canned(Cat(std::string("HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n"),
+                                 body)).c_str()))
+      << c.Text();
+  EXPECT_EQ("0123456789", c.Data());
+  EXPECT_EQ(25, c.lastReceived);
+  EXPECT_EQ(100, c.lastPercent);
+  EXPECT_EQ(body, c.transferred);
+}
+
+TEST(WinINetRequest, BadSchemeAndMissingHost) {
+  WinINetClient c;
+  c.Target.scheme.AssignCStr("ftp");
+  c.Target.host.AssignCStr("127.0.0.1");
+  WinINetRequestWorker w(c, HTTPClient::kGet);
+  EXPECT_EQ(153, w.Run());
+  EXPECT_EQ("Specified URLScheme is invalid.", c.Text());
+  c.Target.scheme.AssignCStr("HTTP");
+  c.Target.host.Clear();
+  EXPECT_EQ(152, w.Run());
+  EXPECT_EQ("No server specified in URL", c.Text());
+  WinINetRequestWorker del(c, HTTPClient::kDelete);
+  EXPECT_EQ(0, del.Run());
+}
+
+TEST(WinINetRequest, AnInterruptedSlowResponseGives301) {
+  WinINetClient c;
+  c.SetTimeout(2, true);
+  EXPECT_EQ(301, c.Get(PeerURL("/hold").c_str()));
+  std::printf("after the give-up: %s\n", c.Text().c_str());
+  // Wine's WinINet returns from the held call only when its own receive timeout ends; what the
+  // next request of the object gives is printed.
+  c.SetTimeout(10, true);
+  const int next = c.Get(PeerURL("/echo").c_str());
+  std::printf("the next request: %d %s\n", next, c.Text().c_str());
+  EXPECT_TRUE(next == 0 || next == 12029) << next;
+}
+
+}  // namespace
+}  // namespace tavrel
