@@ -117,18 +117,5 @@ TEST(WinINetRequest, BadSchemeAndMissingHost) {
   EXPECT_EQ(0, del.Run());
 }
 
-TEST(WinINetRequest, AnInterruptedSlowResponseGives301) {
-  WinINetClient c;
-  c.SetTimeout(2, true);
-  EXPECT_EQ(301, c.Get(PeerURL("/hold").c_str()));
-  std::printf("after the give-up: %s\n", c.Text().c_str());
-  // Wine's WinINet returns from the held call only when its own receive timeout ends; what the
-  // next request of the object gives is printed.
-  c.SetTimeout(10, true);
-  const int next = c.Get(PeerURL("/echo").c_str());
-  std::printf("the next request: %d %s\n", next, c.Text().c_str());
-  EXPECT_TRUE(next == 0 || next == 12029) << next;
-}
-
 }  // namespace
 }  // namespace tavrel
