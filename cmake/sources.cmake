@@ -20,6 +20,7 @@ set(TAVREL_PORTABLE_DIRS
   crypto/cng
   net/portable
   net/http/portable
+  net/proxy
 )
 
 function(tavrel_is_windows_only rel out)
