@@ -7,27 +7,7 @@
 
 namespace tavrel {
 
-void FirewallSettings::SetType(int32_t type) {
-  Type = type;
-  int32_t defaultPort = 0;
-  switch (type) {
-    case 1:
-    case 4:
-    case 5:
-    case 6:
-      defaultPort = 80;
-      break;
-    case 2:
-    case 3:
-    case 10:
-      defaultPort = 1080;
-      break;
-    default:
-      Port = 0;
-      return;
-  }
-  if (Port == 0) Port = defaultPort;
-}
+const char kInvalidFirewallTypeText[] = "Invalid FirewallType value.";
 
 int FirewallSettings::SetHost(const char* text) {
   if (Host.AssignCStr(text ? text : "") != 0) return kResultOutOfMemory;
@@ -54,7 +34,8 @@ const char* FirewallSettings::GetHost(char* dotted20) const {
 }
 
 namespace {
-int AssignCut(TextString& target, const char* text) {
+template <class Text>
+int AssignCut(Text& target, const char* text) {
   int32_t n = 0;
   while (text && text[n] && n < 255) ++n;
   return target.Assign(text ? text : "", n);

@@ -102,13 +102,12 @@ int TCPConnection::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t 
 }
 
 int TCPConnection::FirewallConnect(int code) {
-  // No traversal runs here: the TCP connection is the connection.
-  return OnConnectComplete(code);
+  return Firewall.FirewallConnect(code);
 }
 
 int TCPConnection::OnFirewallData(const char* data, uint32_t n, int lineEnded) {
   if (!AbsoluteTimeout) ArmTimeout();
-  return OnDataReceived(data, n, lineEnded);
+  return Firewall.FirewallNegotiate(data, n, lineEnded);
 }
 
 // ---- reports
@@ -199,16 +198,6 @@ int TCPConnection::Connect(bool connect) {
   if (!plat::IsStarted())
     return SetErrorAndReturn(kResultNotStarted, plat::kInitializationFailedText);
   if (!EnsureWindow()) return SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory);
-  if (Firewall.Type != 0) {
-    // The traversal negotiations are not part of this connection yet: a TCP connection to the
-    // firewall host would hand the caller the proxy itself, so none is opened.
-    char text[96];
-    std::snprintf(
-        text, sizeof text,
-        "Connecting through a firewall or proxy (FirewallType %d) is not yet implemented.",
-        static_cast<int>(Firewall.Type));
-    return SetErrorAndReturn(kResultNotImplemented, text);
-  }
   ClosePending = 0;
   Buffer.Reserve(Buffer.Capacity() ? Buffer.Capacity() : 2048);
   bool firewallTarget = Firewall.Type != 0;

@@ -193,6 +193,8 @@ class TCPConnection : public SocketBase {
   int32_t CloseCode = 0;
   uint32_t LastSentCount = 0;
   FirewallSettings Firewall{this};
+  // The NTLM and Negotiate tokens of the connection; none served while null.
+  AuthTokenSource* AuthTokens = nullptr;
   TextString ProxyExceptionsList;
   uint8_t Connected = 0;
   uint8_t ConnectPending = 0;

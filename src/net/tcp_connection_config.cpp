@@ -71,7 +71,8 @@ int TCPConnection::Config(ConfigSetting& s, const char** answer) {
   }
   if (s.NameIs("FirewallType")) {
     if (query) return AnswerConfigInt(Firewall.Type, answer);
-    Firewall.SetType(s.ValueAsInt());
+    if (int result = Firewall.SetType(s.ValueAsInt()))
+      return SetErrorAndReturn(result, kInvalidFirewallTypeText);
     return 0;
   }
   if (s.NameIs("FirewallUser")) {

@@ -75,7 +75,9 @@ int TCPConnection::OnReceive(int mode) {
             InReceive = 0;
             return Close(CloseCode);
           }
-          return result;
+          // The tunnel's first bytes, when they came with the final reply, wait in the buffer.
+          if (result != 0 || IsFirewallNegotiating() || Buffer.Length() == 0) return result;
+          continue;
         }
         if (direct) {
           // What a raw unit of the buffer would be: everything read, at once.

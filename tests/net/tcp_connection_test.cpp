@@ -102,25 +102,6 @@ TEST(TCPConnection, ChecksBeforeAnySocket) {
   EXPECT_EQ(plat::kInvalidSocket, c.Socket);
 }
 
-TEST(TCPConnection, AFirewallTypeIsRefusedBeforeAnySocket) {
-  // The firewall host is a plain echo peer: connecting to it as if it were the remote host
-  // would talk to the proxy unframed.
-  for (const char* type : {"FirewallType=1", "FirewallType=2", "FirewallTunnelAuthScheme=4"}) {
-    RecordingClient c;
-    c.ConfigText(type, nullptr);
-    c.ConfigText("FirewallHost=127.0.0.1", nullptr);
-    c.ConfigText(test::Cat("FirewallPort=", std::to_string(Peer().port4)).c_str(), nullptr);
-    c.SetTimeout(5, true);
-    EXPECT_EQ(kResultNotImplemented, c.ConnectTo("remote.example", 25)) << type;
-    EXPECT_EQ(test::Cat("Connecting through a firewall or proxy (FirewallType ",
-                        std::to_string(c.Firewall.Type), ") is not yet implemented."),
-              std::string(c.LastErrorText.CStr()));
-    EXPECT_EQ(plat::kInvalidSocket, c.Socket);
-    EXPECT_EQ(0, c.Connected);
-    EXPECT_TRUE(c.events.empty()) << c.events.at(0);
-  }
-}
-
 TEST(TCPConnection, ConnectionTimeoutBoundsTheBlockingConnect) {
   RecordingClient c;
   c.SetTimeout(20, true);

@@ -128,7 +128,11 @@ int FirewallNegotiation::StatusFail(const char* description, const char* message
   EndNegotiation();
   Owner().FireError(kResultFirewall, description);
   Owner().SetLastErrorText(message);
-  return Owner().OnConnectComplete(kResultFirewall);
+  const int result = Owner().OnConnectComplete(kResultFirewall);
+  // A connection never stays open to an intermediary that refused the tunnel: its next bytes
+  // would go to the proxy unframed.
+  Owner().CloseConnection();
+  return result;
 }
 
 int FirewallNegotiation::Finish(const char* rest, int32_t restLength) {

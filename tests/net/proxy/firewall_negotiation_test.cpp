@@ -75,7 +75,9 @@ TEST_P(FirewallScenario, EverySplitGivesTheSameExchange) {
   const Outcome whole = RunScenario(s, 0);
   ASSERT_GE(whole.sent.size(), s.requests.size());
   for (size_t i = 0; i < s.requests.size(); ++i)
-    if (!s.requests[i].empty()) EXPECT_EQ(s.requests[i], whole.sent[i]) << "request " << i;
+    if (!s.requests[i].empty()) {
+      EXPECT_EQ(s.requests[i], whole.sent[i]) << "request " << i;
+    }
   EXPECT_EQ(s.events, whole.events);
   EXPECT_EQ(s.data, whole.data);
   EXPECT_EQ(s.lastError, whole.lastError);
@@ -98,7 +100,7 @@ std::string Failed(const std::string& text) {
   return std::string(kComplete) + "error 118 " + text + "\ncomplete 118\nclose\n";
 }
 std::string StatusFailed(const std::string& description) {
-  return std::string(kComplete) + "error 118 " + description + "\ncomplete 118\n";
+  return std::string(kComplete) + "error 118 " + description + "\ncomplete 118\nclose\n";
 }
 
 const std::string kSocks5Open = Bytes({5, 0, 0, 1, 127, 0, 0, 1, 0x1F, 0x90});

@@ -1,0 +1,182 @@
+// Connections through a loopback proxy (tests/peers/proxy_peer.py) to the echo peer: every
+// firewall type, with and without credentials, and the proxies that never answer or close.
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "loopback_peer.h"
+#include "support/peer_command.h"
+
+namespace tavrel {
+namespace {
+
+using test::Cat;
+using test::Peer;
+using test::RecordingClient;
+
+struct ProxyPorts {
+  int open = 0, auth = 0, digest = 0, silent = 0, closing = 0, pid = 0;
+};
+
+class ProxyPeer {
+ public:
+  ProxyPeer() {
+    const std::string dir = test::PeerTempDir("proxy-peer");
+    const std::string script =
+        test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/proxy_peer.py"));
+    test::RunPeerCommand(Cat("/usr/bin/python3 ", script, " --port-file ", test::PeerPath(dir),
+                             "/ports --idle 60 &"));
+#ifdef _WIN32
+    const std::string hostFile = Cat(dir, "\\ports");
+#else
+    const std::string hostFile = Cat(dir, "/ports");
+#endif
+    for (int i = 0; i < 1000 && ports.open == 0; ++i) {
+      std::ifstream in(hostFile);
+      if (!(in >> ports.open >> ports.auth >> ports.digest >> ports.silent >> ports.closing >>
+            ports.pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~ProxyPeer() {
+    if (ports.pid) test::RunPeerCommand(Cat("kill ", std::to_string(ports.pid)));
+  }
+  ProxyPorts ports;
+};
+
+ProxyPeer* g_proxy = nullptr;
+struct ProxyStopper {
+  ~ProxyStopper() { delete g_proxy; }
+} g_proxyStopper;
+
+const ProxyPorts& Proxy() {
+  if (!g_proxy) g_proxy = new ProxyPeer;
+  return g_proxy->ports;
+}
+
+void SetFirewall(RecordingClient& c, int type, int port, const char* user = "",
+                 const char* password = "") {
+  ASSERT_EQ(0, c.ConfigText(Cat("FirewallType=", std::to_string(type)).c_str(), nullptr));
+  ASSERT_EQ(0, c.ConfigText("FirewallHost=127.0.0.1", nullptr));
+  ASSERT_EQ(0, c.ConfigText(Cat("FirewallPort=", std::to_string(port)).c_str(), nullptr));
+  ASSERT_EQ(0, c.ConfigText(Cat("FirewallUser=", user).c_str(), nullptr));
+  ASSERT_EQ(0, c.ConfigText(Cat("FirewallPassword=", password).c_str(), nullptr));
+}
+
+std::string Received(const RecordingClient& c) {
+  std::string all;
+  for (const std::string& u : c.units) all += u;
+  return all;
+}
+
+// Through the tunnel the echo peer answers what is sent, byte for byte.
+void ExpectEcho(RecordingClient& c, const std::string& host, int port) {
+  ASSERT_EQ(0, c.Open("ECHO", port, host)) << c.LastErrorText.CStr();
+  const std::string payload("ping\0\x01\xff pong\r\n", 13);
+  ASSERT_EQ(0, c.SendBytes(payload.data(), static_cast<uint32_t>(payload.size()), false, false));
+  EXPECT_TRUE(c.PumpUntil([&] { return Received(c) == payload; })) << Received(c);
+}
+
+struct TunnelCase {
+  const char* name;
+  int type;
+  const char* target;
+  bool auth;
+};
+
+TEST(FirewallTraversal, EachTypeReachesTheEchoPeer) {
+  const TunnelCase cases[] = {
+      {"connect", 1, "127.0.0.1", false},      {"connect-basic", 1, "127.0.0.1", true},
+      {"socks4", 2, "127.0.0.1", false},       {"socks4a", 10, "127.0.0.1", false},
+      {"socks5", 3, "127.0.0.1", false},       {"socks5-domain", 3, "*127.0.0.1", false},
+      {"socks5-rfc1929", 3, "127.0.0.1", true}};
+  for (const TunnelCase& t : cases) {
+    SCOPED_TRACE(t.name);
+    RecordingClient c;
+    SetFirewall(c, t.type, t.auth ? Proxy().auth : Proxy().open, t.auth ? "user" : "",
+                t.auth ? "secret" : "");
+    ExpectEcho(c, t.target, Peer().port4);
+    EXPECT_EQ("Status Firewall connection complete. 0 OK", c.events.at(0));
+  }
+}
+
+TEST(FirewallTraversal, Socks5ToAnIPv6TargetTakesTheLongReply) {
+  if (Peer().port6 == 0) GTEST_SKIP() << "the system has no IPv6 loopback";
+  RecordingClient c;
+  SetFirewall(c, 3, Proxy().open);
+  ExpectEcho(c, "::1", Peer().port6);
+}
+
+TEST(FirewallTraversal, DigestTunnelAnswersAChunkedChallenge) {
+  RecordingClient c;
+  SetFirewall(c, 6, Proxy().digest, "user", "secret");
+  ExpectEcho(c, "127.0.0.1", Peer().port4);
+}
+
+struct RefusalCase {
+  const char* name;
+  int type;
+  int port;
+  const char* user;
+  const char* password;
+  const char* text;
+};
+
+TEST(FirewallTraversal, RefusalsGiveTheirTexts) {
+  const RefusalCase cases[] = {
+      {"basic-missing", 1, Proxy().auth, "", "",
+       "Firewall error. HTTP/1.1 407 Proxy Authentication Required."},
+      {"basic-wrong", 1, Proxy().auth, "user", "wrong",
+       "Firewall error. HTTP/1.1 407 Proxy Authentication Required."},
+      {"socks5-wrong", 3, Proxy().auth, "user", "wrong", "firewall authentication failed: 1"},
+      {"socks5-no-method", 3, Proxy().auth, "", "",
+       "no acceptable firewall authentication methods"},
+      {"digest-wrong", 6, Proxy().digest, "user", "wrong",
+       "Firewall error after digest authentication. Expected a status code beginning with 2 but "
+       "got: 403 Forbidden"},
+      {"socks4-refused", 2, Proxy().open, "", "", "firewall request rejected or failed"},
+  };
+  for (const RefusalCase& r : cases) {
+    SCOPED_TRACE(r.name);
+    RecordingClient c;
+    SetFirewall(c, r.type, r.port, r.user, r.password);
+    const int port = std::string(r.name) == "socks4-refused" ? test::ClosedPort() : Peer().port4;
+    EXPECT_EQ(118, c.Open("ECHO", port, "127.0.0.1"));
+    EXPECT_STREQ(r.text, c.LastErrorText.CStr());
+    EXPECT_EQ(0, c.Connected);
+  }
+}
+
+TEST(FirewallTraversal, ProxiesThatNeverAnswerOrClose) {
+  {
+    RecordingClient c;
+    SetFirewall(c, 1, Proxy().silent);
+    c.SetTimeout(1, true);
+    EXPECT_EQ(301, c.ConnectTo("127.0.0.1", Peer().port4)) << c.LastErrorText.CStr();
+  }
+  {
+    RecordingClient c;
+    SetFirewall(c, 3, Proxy().closing);
+    c.SetTimeout(5, true);
+    EXPECT_NE(0, c.ConnectTo("127.0.0.1", Peer().port4));
+    bool reported = false;
+    for (const std::string& e : c.events)
+      if (e.find("Status Firewall host disconnected.") == 0) reported = true;
+    EXPECT_TRUE(reported);
+  }
+}
+
+TEST(FirewallTraversal, TypesWithoutAnIntermediaryAreRefused) {
+  for (const char* type : {"FirewallType=7", "FirewallType=9", "FirewallType=11"}) {
+    RecordingClient c;
+    EXPECT_EQ(202, c.ConfigText(type, nullptr)) << type;
+    EXPECT_STREQ("Invalid FirewallType value.", c.LastErrorText.CStr());
+    EXPECT_EQ(0, c.Firewall.Type);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
