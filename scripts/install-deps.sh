@@ -16,6 +16,8 @@ packages=(
   g++-multilib libssl-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386
   gzip pigz ncompress
   curl nginx-light
+  # Proxies and authenticating servers of the firewall and HTTP authentication tests.
+  apache2 apache2-utils squid tinyproxy dante-server microsocks
   python3-cryptography
   nodejs
   valgrind

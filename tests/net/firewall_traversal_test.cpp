@@ -1,14 +1,12 @@
 // Connections through a loopback proxy (tests/peers/proxy_peer.py) to the echo peer: every
 // firewall type, with and without credentials, and the proxies that never answer or close.
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "loopback_peer.h"
 #include "support/peer_command.h"
+#include "support/script_peer.h"
 
 namespace tavrel {
 namespace {
@@ -18,43 +16,22 @@ using test::Peer;
 using test::RecordingClient;
 
 struct ProxyPorts {
-  int open = 0, auth = 0, digest = 0, silent = 0, closing = 0, pid = 0;
+  int open = 0, auth = 0, digest = 0, silent = 0, closing = 0;
 };
 
-class ProxyPeer {
- public:
-  ProxyPeer() {
-    const std::string dir = test::PeerTempDir("proxy-peer");
-    const std::string script =
-        test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/proxy_peer.py"));
-    test::RunPeerCommand(Cat("/usr/bin/python3 ", script, " --port-file ", test::PeerPath(dir),
-                             "/ports --idle 60 &"));
-#ifdef _WIN32
-    const std::string hostFile = Cat(dir, "\\ports");
-#else
-    const std::string hostFile = Cat(dir, "/ports");
-#endif
-    for (int i = 0; i < 1000 && ports.open == 0; ++i) {
-      std::ifstream in(hostFile);
-      if (!(in >> ports.open >> ports.auth >> ports.digest >> ports.silent >> ports.closing >>
-            ports.pid))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~ProxyPeer() {
-    if (ports.pid) test::RunPeerCommand(Cat("kill ", std::to_string(ports.pid)));
-  }
-  ProxyPorts ports;
-};
-
-ProxyPeer* g_proxy = nullptr;
+test::ScriptPeer* g_proxy = nullptr;
 struct ProxyStopper {
   ~ProxyStopper() { delete g_proxy; }
 } g_proxyStopper;
 
 const ProxyPorts& Proxy() {
-  if (!g_proxy) g_proxy = new ProxyPeer;
-  return g_proxy->ports;
+  static ProxyPorts ports;
+  if (!g_proxy) {
+    g_proxy = new test::ScriptPeer("tests/peers/proxy_peer.py", 6);
+    ports = {g_proxy->Value(0), g_proxy->Value(1), g_proxy->Value(2), g_proxy->Value(3),
+             g_proxy->Value(4)};
+  }
+  return ports;
 }
 
 void SetFirewall(RecordingClient& c, int type, int port, const char* user = "",

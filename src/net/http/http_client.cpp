@@ -202,38 +202,6 @@ int HTTPClient::SetProxyPassword(const char* text) {
   return result ? result : BuildProxyAuthorization(false);
 }
 
-int HTTPClient::BuildAuthorizationHeader(bool log) {
-  (void)log;
-  if (AuthScheme == kAuthProprietary || AuthScheme == kAuthOAuth) return 0;
-  if (AuthScheme != kAuthBasic) return 0;  // the multi-step schemes build their own values
-  Authorization.Clear();
-  if (User.IsEmpty()) return 0;
-  ByteString pair;
-  int result = pair.AppendString(User);
-  if (!result) result = pair.AppendByte(':');
-  if (!result) result = pair.AppendString(Password);
-  if (!result) result = Authorization.AppendCStr("Basic ");
-  if (!result) result = Authorization.AppendBase64(pair.Data(), pair.Length(), false, 0, false);
-  plat::WipeBytes(pair.Data(), static_cast<std::size_t>(pair.Length()));
-  return result;
-}
-
-int HTTPClient::BuildProxyAuthorization(bool log) {
-  (void)log;
-  if (ProxyAuthScheme != kAuthBasic) return 0;
-  ProxyAuthorization.Clear();
-  if (ProxyUser.IsEmpty()) return 0;
-  ByteString pair;
-  int result = pair.AppendString(ProxyUser);
-  if (!result) result = pair.AppendByte(':');
-  if (!result) result = pair.AppendString(ProxyPassword);
-  if (!result) result = ProxyAuthorization.AppendCStr("Basic ");
-  if (!result)
-    result = ProxyAuthorization.AppendBase64(pair.Data(), pair.Length(), false, 0, false);
-  plat::WipeBytes(pair.Data(), static_cast<std::size_t>(pair.Length()));
-  return result;
-}
-
 // ---- version, agent, files
 
 int HTTPClient::SetHTTPVersion(const char* text) {

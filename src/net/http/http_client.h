@@ -21,6 +21,7 @@
 #include "net/http/portable/url_resolve.h"
 #include "net/http/wininet_worker.h"
 #include "net/protocol_client.h"
+#include "net/proxy/auth_token_source.h"
 
 namespace tavrel {
 
@@ -37,9 +38,11 @@ constexpr int kResultStoppedByResponse = -2;
 // Internal: in asynchronous mode the request waits for the connect to complete.
 constexpr int kResultRequestPending = -3;
 
-// A stand-in for the Kerberos client attached to each HTTPClient.
+// The Kerberos client attached to each HTTPClient: Negotiate's internal path runs through the
+// engine the Kerberos module attaches; without one every step fails with kNoKerberosText.
 struct KerberosAuthClientPlace {
   int Attach() { return 0; }
+  KerberosEngine* Engine = nullptr;
 };
 
 class HTTPClient : public TransferClient, private ResponseListener, private HTTP2Owner {
@@ -128,6 +131,19 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   // the one the credentials were given for; other schemes come with their own modules.
   int BuildAuthorizationHeader(bool log);
   int BuildProxyAuthorization(bool log);
+  // The NTLM or Negotiate token of the server's Authorization value.
+  int AuthorizationToken(ByteString& token, bool log);
+  // The Digest value of a record; 0, or 1 with the failure in the record's error text.
+  int BuildDigestAuthorization(DigestState& record, ByteString& out, bool withAlgorithm);
+  // The firewall negotiation's request and reply pieces, logged at level 1.
+  int LogFirewallRequest(const void* data, uint32_t n);
+  int LogFirewallResponse(const char* data, uint32_t n);
+  int SendFirewallRequest(const void* data, uint32_t n) override {
+    return LogFirewallRequest(data, n);
+  }
+  int OnFirewallResponse(const char* data, uint32_t n) override {
+    return LogFirewallResponse(data, n);
+  }
 
   // ---- logs: LogAtLevel raises Log when LogLevel is at least the level
   int LogAtLevel(int level, const char* text, const char* tag);
@@ -261,6 +277,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   ByteString TransferredRequest;
   uint8_t ResponseComplete = 0;
   int32_t WWWRetryCount = 0, ProxyRetryCount = 0;
+  uint8_t NegotiateIsNTLM = 0;  // the last Negotiate token was an NTLM one
   TextString WWWServerToken, ProxyServerToken;
   int32_t Connecting = 0;
   uint8_t TimedOut = 0;

@@ -53,12 +53,27 @@ int HTTPClient::FinishResponse(int code) {
 
   if (StatusCode == 401 &&
       (AuthScheme == kAuthDigest || AuthScheme == kAuthNTLM || AuthScheme == kAuthNegotiate)) {
-    // The answers to these challenges come with their authentication modules.
+    // One answer to a challenge; a Negotiate exchange may take up to five server tokens.
+    const bool negotiating =
+        AuthScheme == kAuthNegotiate && !WWWServerToken.IsEmpty() && WWWRetryCount < 5;
+    if (WWWRetryCount < 1 || negotiating) {
+      CurrentAction = 0;
+      ++WWWRetryCount;
+      if (int result = BuildAuthorizationHeader(true)) return result;
+      WWWServerToken.Clear();
+      return DoAction(action);
+    }
     WWWRetryCount = 0;
     return kResultHTTPProtocol;
   }
   if (StatusCode == 407 && (ProxyAuthScheme == kAuthNTLM || ProxyAuthScheme == kAuthNegotiate ||
                             ProxyAuthScheme == kAuthDigest)) {
+    if (ProxyRetryCount < 1) {
+      ++ProxyRetryCount;
+      CurrentAction = 0;
+      if (int result = BuildProxyAuthorization(true)) return result;
+      return DoAction(action);
+    }
     ProxyRetryCount = 0;
     return kResultProxyAuth;
   }

@@ -2,6 +2,8 @@
 
 namespace tavrel {
 
+const char kNoKerberosText[] = "No Kerberos client is available for Negotiate authentication.";
+
 const char kNoAuthPackageText[] =
     "No security package is available for NTLM or Negotiate authentication.";
 

@@ -48,3 +48,26 @@ class UnavailableAuthTokens : public AuthTokenSource {
 AuthTokenSource& NoAuthTokens();
 
 }  // namespace tavrel
+
+namespace tavrel {
+
+// The internal Kerberos client as Negotiate uses it (the Kerberos module implements it).
+class KerberosEngine {
+ public:
+  virtual int SetPassword(const char* password) = 0;
+  virtual int SetServicePrincipalName(const char* spn) = 0;
+  // user@REALM or REALM/user.
+  virtual int SetUserPrincipal(const char* user) = 0;
+  virtual int SetKDCHost(const char* host) = 0;
+  virtual int AuthenticateWithRetries(int32_t maxRetries) = 0;
+  virtual int GetAuthToken(ByteString& out) = 0;
+  virtual const char* ErrorText() const = 0;
+  virtual bool TokenIsNTLM() const { return false; }
+
+ protected:
+  ~KerberosEngine() = default;
+};
+
+extern const char kNoKerberosText[];
+
+}  // namespace tavrel

@@ -10,6 +10,7 @@
 
 #include "core/config_setting.h"
 #include "http_test_peer.h"
+#include "net/proxy/firewall_test_owner.h"
 #include "support/peer_command.h"
 
 namespace tavrel {
@@ -939,6 +940,8 @@ TEST(HTTPClient, ChallengesAreReadIntoTheirRecords) {
   EXPECT_STREQ(c.ServerDigest.qop.CStr(), "auth");
   EXPECT_STREQ(c.ServerDigest.nonce.CStr(), "n1");
   EXPECT_EQ(c.ServerDigest.cnonce.Length(), 8);
+  test::ScriptedTokens tokens;
+  c.AuthTokens = &tokens;
   c.SetAuthScheme(kAuthNTLM);
   EXPECT_EQ(151, c.Get(PieceURL({"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM TlRMTVNTUAAC"
                                  "\r\nProxy-Authenticate: Digest realm=\"p\"\r\n"
