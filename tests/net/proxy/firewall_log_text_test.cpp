@@ -1,0 +1,32 @@
+#include "net/proxy/firewall_log_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tavrel {
+namespace {
+
+std::string Log(const std::string& bytes, bool mask) {
+  ByteString out;
+  EXPECT_EQ(0, FirewallLogText(bytes.data(), static_cast<uint32_t>(bytes.size()), mask, out));
+  return std::string(out.CStr(), out.Length());
+}
+
+TEST(FirewallLogText, PrintableBytesStayAndOthersAreShownInHex) {
+  EXPECT_EQ("0x50x10x00x1f\r\nA~0xff", Log(std::string("\x05\x01\x00\x1f\r\nA~\xff", 9), false));
+}
+
+TEST(FirewallLogText, ProxyCredentialsAreMasked) {
+  const std::string request =
+      "CONNECT h:443 HTTP/1.1\r\nProxy-Authorization: Basic dTpw\r\n"
+      "proxy-authorization:  Digest username=\"u\", response=\"x\"\r\n\r\n";
+  EXPECT_EQ(
+      "CONNECT h:443 HTTP/1.1\r\nProxy-Authorization: Basic ******\r\n"
+      "proxy-authorization:  Digest ******\r\n\r\n",
+      Log(request, true));
+  EXPECT_EQ(request, Log(request, false));
+}
+
+}  // namespace
+}  // namespace tavrel
