@@ -14,6 +14,9 @@ class TCPConnection;
 
 extern const char kInvalidFirewallTypeText[];
 
+// Whether the system's ProxyOverride list names the host (or its port or scheme).
+bool ReadProxyOverride(const char* host, int32_t port, const char* scheme);
+
 // The connection's operations as the negotiation calls them.
 class FirewallLink : public FirewallOwner {
  public:
@@ -53,6 +56,9 @@ class FirewallSettings : public FirewallNegotiation {
   int SetPassword(const char* text);
 
   bool IsConnected() const;
+  // FirewallAutoDetect: with on, the firewall comes from the user's Internet settings (an
+  // "https=" entry as a CONNECT tunnel, else a "socks=" entry as SOCKS 5). Returns 0.
+  int SetAutoDetect(bool on);
 
   uint32_t Address = 0;
   uint8_t AutoDetect = 0;

@@ -58,7 +58,10 @@ int TCPConnection::Config(ConfigSetting& s, const char** answer) {
     if (query) return AnswerConfigInt(GetLocalPort(), answer);
     return SetLocalPort(s.ValueAsInt());
   }
-  if (s.NameIs("FirewallAutoDetect")) return boolKey(Firewall.AutoDetect, false);
+  if (s.NameIs("FirewallAutoDetect")) {
+    if (query) return boolKey(Firewall.AutoDetect, false);
+    return Firewall.SetAutoDetect(s.ValueIsTrue());
+  }
   if (s.NameIs("FirewallHost")) {
     char dotted[20];
     if (query) return AnswerConfigText(Firewall.GetHost(dotted), answer);

@@ -22,6 +22,11 @@
 #include "net/http/wininet_worker.h"
 #include "net/protocol_client.h"
 #include "net/proxy/auth_token_source.h"
+#include "net/proxy/proxy_list.h"
+
+namespace plat {
+struct WinHTTPAutoProxyOptions;
+}  // namespace plat
 
 namespace tavrel {
 
@@ -189,6 +194,15 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int Disconnect() override { return SetConnected(false); }
   using TCPConnection::Connect;
   int SetProxySSL(int mode);
+  // ProxyAutoDetect: the proxy from the system (the WinHTTP discovery, then the registry list).
+  int SetProxyAutoDetect(bool on);
+  // 1 when the WinHTTP discovery answered (a proxy answer set the firewall), else 0.
+  int DetectProxyAuto();
+  // The user's registry proxy list into ProxyServer, ProxyPort and ProxySSL.
+  int ApplySystemProxyList();
+  // Whether the current URL's host goes around the proxy (ProxyExceptionsList, and the system's
+  // ProxyOverride while the proxy is the system's).
+  bool BypassesProxy();
   // One pass of the event pump: 0 when the wait has ended (timeout or interrupt).
   int DoEvents() { return PumpEvents(); }
   // The gzip member header at position: 1F 8B 08 and complete; else 102 with its text.
@@ -301,6 +315,9 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int ConnectForRequest(const char* method);
   int SendRequest(const char* method);
   int SendRequestWithBody(const char* method);
+  int ApplyFirewallChoice(const ProxyChoice& choice);
+  int QueryProxyResolver(void* session, const char16_t* url,
+                         plat::WinHTTPAutoProxyOptions& options);
   // ---- HTTP/2 (HTTPVersion "2.0")
   // The ALPN protocol list the TLS handshake received; empty on a plain connection.
   virtual const char* NegotiatedALPN() const { return ""; }

@@ -161,6 +161,10 @@ int HTTPClient::Config(ConfigSetting& s, const char** answer) {
     if (query) return AnswerConfigText(Authorization.CStr(), answer);
     return SetAuthorization(s.Value.CStr());
   }
+  if (s.NameIs("ProxyAutoDetect")) {
+    if (query) return AnswerConfigBool(ProxyAutoDetect, answer);
+    return SetProxyAutoDetect(s.ValueIsTrue());
+  }
   if (s.NameIs("ProxyAuthScheme")) {
     if (query) return AnswerConfigInt(ProxyAuthScheme, answer);
     return SetProxyAuthScheme(s.ValueAsInt());

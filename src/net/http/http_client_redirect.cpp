@@ -204,6 +204,8 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
   Target.path.AssignString(parts.path);
   Target.ipv6 = parts.ipv6;
   IPv6 = parts.ipv6 ? 1 : 0;
+  // The system's proxy may differ for the new URL.
+  if (ProxyAutoDetect) SetProxyAutoDetect(true);
   if ((isRedirect && FollowRedirects != 1) || parts.hasUserInfo) {
     User.AssignString(parts.hasUserInfo ? parts.user : TextString());
     Password.AssignString(parts.hasUserInfo ? parts.password : TextString());

@@ -242,7 +242,9 @@ int HTTPClient::ConnectForRequest(const char* method) {
     return kResultNoServer;
   }
   if (int result = CheckRequestText()) return result;
-  const bool useProxy = !ProxyServer.IsEmpty();
+  const bool bypass = BypassesProxy();
+  if (bypass && (ProxyAutoDetect || Firewall.AutoDetect)) Firewall.Type = 0;
+  const bool useProxy = !ProxyServer.IsEmpty() && !bypass;
   int mode = ProxySSL;
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   if (useProxy && mode == 0 && secure) mode = 3;

@@ -7,6 +7,7 @@
 #include "platform/qos_functions.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
+#include "platform/winhttp.h"
 #include "platform/win32/socket_window_win.h"
 #include "platform/win32/win.h"
 
@@ -197,6 +198,7 @@ void RunStartup() {
     g_module = ::GetModuleHandleA(nullptr);
   }
   LoadWinINetFunctions();
+  LoadWinHTTPProxyFunctions();
   LoadCryptoApis();
   LoadQOSFunctions();
   InitNetworking();
