@@ -76,8 +76,7 @@ uint32_t WinHttpGetProxyForUrlEx(WinHTTPHandle resolver, const char16_t* url,
                                  WinHTTPAutoProxyOptions* options, uintptr_t context);
 uint32_t WinHttpGetProxyResult(WinHTTPHandle resolver, WinHTTPProxyResult* result);
 void WinHttpFreeProxyResult(WinHTTPProxyResult* result);
-int WinHttpSetStatusCallback(WinHTTPHandle handle, WinHTTPStatusCallback callback,
-                             uint32_t flags);
+int WinHttpSetStatusCallback(WinHTTPHandle handle, WinHTTPStatusCallback callback, uint32_t flags);
 // Frees a text WinHTTP handed out (GlobalFree).
 void FreeWinHTTPText(char16_t* text);
 

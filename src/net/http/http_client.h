@@ -30,6 +30,9 @@ struct WinHTTPAutoProxyOptions;
 
 namespace tavrel {
 
+class ProxyQueryRecord;
+struct WideText;
+
 constexpr int kResultBusy = 143;
 constexpr int kResultNoServer = 152;
 constexpr int kResultBadScheme = 153;
@@ -317,7 +320,10 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int SendRequestWithBody(const char* method);
   int ApplyFirewallChoice(const ProxyChoice& choice);
   int QueryProxyResolver(void* session, const char16_t* url,
-                         plat::WinHTTPAutoProxyOptions& options);
+                         plat::WinHTTPAutoProxyOptions& options, bool* unsupported);
+  int QueryBlocking(bool script, const WideText& scriptURL, const WideText& url,
+                    const plat::WinHTTPAutoProxyOptions& options);
+  int WaitForProxyQuery(ProxyQueryRecord& record);
   // ---- HTTP/2 (HTTPVersion "2.0")
   // The ALPN protocol list the TLS handshake received; empty on a plain connection.
   virtual const char* NegotiatedALPN() const { return ""; }

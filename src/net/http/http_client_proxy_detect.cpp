@@ -2,6 +2,8 @@
 // DHCP and DNS discovery) for the connection's firewall, then the user's registry proxy list
 // for the client's own proxy.
 #include <cstdio>
+#include <new>
+#include <thread>
 
 #include "net/http/http_client.h"
 #include "net/http/portable/http_text.h"
@@ -12,12 +14,6 @@
 #include "platform/winhttp.h"
 
 namespace tavrel {
-
-namespace {
-
-constexpr uint32_t kCodePageUTF8 = 65001;
-constexpr uint32_t kErrorIOPending = 997;
-constexpr uint32_t kDiscoveryWaitMillis = 5000;
 
 // A NUL-terminated UTF-16 copy of a text.
 struct WideText {
@@ -31,25 +27,64 @@ struct WideText {
   ByteString bytes;
 };
 
+namespace {
+
+constexpr uint32_t kCodePageUTF8 = 65001;
+constexpr uint32_t kErrorIOPending = 997;
+constexpr uint32_t kDiscoveryWaitMillis = 5000;
+constexpr uint32_t kErrorAutoProxyService = 12178;
+constexpr uint32_t kErrorNotImplemented = 120;
+
 TextString FromWide(const char16_t* text) {
   TextString out;
   if (text) out.AssignFromWide(text, kCodePageUTF8);
   return out;
 }
 
+// The blocking query runs on a thread of its own, so that the client's wait is bounded and its
+// messages go on; the thread owns the session and its texts and shares only the record.
+struct BlockingQuery {
+  ProxyQueryRecord* record = nullptr;
+  void* session = nullptr;
+  ByteString url, script;  // UTF-16, terminated
+  plat::WinHTTPAutoProxyOptions options;
+};
+
+void RunBlockingQuery(BlockingQuery* q) {
+  plat::WinHTTPProxyInfo info;
+  if (q->script.Length() > 2)
+    q->options.autoConfigUrl = reinterpret_cast<const char16_t*>(q->script.Data());
+  const int answered = plat::WinHttpGetProxyForUrl(
+      q->session, reinterpret_cast<const char16_t*>(q->url.Data()), &q->options, &info);
+  plat::WinHttpCloseHandle(q->session);
+  ProxyChoice choice;
+  TextString list;
+  if (answered) {
+    list = FromWide(info.proxy);
+    choice = FirewallFromProxyAnswer(list.CStr());
+    plat::FreeWinHTTPText(info.proxy);
+    plat::FreeWinHTTPText(info.bypass);
+  }
+  q->record->answered = answered != 0;
+  q->record->Publish(choice, 0, list.CStr());
+  q->record->Release();
+  delete q;
+}
+
 }  // namespace
 
 // The completion of the asynchronous query, on a WinHTTP thread: it writes the shared record
 // alone, never the client.
-void __attribute__((stdcall)) WinHttpProxyResultCallback(void* resolver, uintptr_t context,
-                                                         uint32_t status, void*, uint32_t) {
+void __attribute__((stdcall))
+WinHttpProxyResultCallback(void* resolver, uintptr_t context, uint32_t status, void*, uint32_t) {
   auto* record = reinterpret_cast<ProxyQueryRecord*>(context);
   if (!record || (status != plat::kWinHTTPProxyComplete && status != plat::kWinHTTPRequestError))
     return;
   ProxyChoice choice;
   int32_t scheme = 0;
   plat::WinHTTPProxyResult result;
-  if (status == plat::kWinHTTPProxyComplete && plat::WinHttpGetProxyResult(resolver, &result) == 0) {
+  if (status == plat::kWinHTTPProxyComplete &&
+      plat::WinHttpGetProxyResult(resolver, &result) == 0) {
     if (result.count >= 1 && result.entries && result.entries[0].proxy &&
         result.entries[0].scheme != 0) {
       const plat::WinHTTPProxyResultEntry& entry = result.entries[0];
@@ -74,9 +109,17 @@ int HTTPClient::ApplyFirewallChoice(const ProxyChoice& choice) {
 }
 
 int HTTPClient::QueryProxyResolver(void* session, const char16_t* url,
-                                   plat::WinHTTPAutoProxyOptions& options) {
+                                   plat::WinHTTPAutoProxyOptions& options, bool* unsupported) {
   void* resolver = nullptr;
-  if (plat::WinHttpCreateProxyResolver(session, &resolver) != 0 || !resolver) return 0;
+  char line[600];
+  const uint32_t created = plat::WinHttpCreateProxyResolver(session, &resolver);
+  if (created != 0 || !resolver) {
+    std::snprintf(line, sizeof line, "WinHttpCreateProxyResolver error: %u", created);
+    LogAtLevel(3, line, "Info");
+    // A system whose resolver is only a stub is served as one without it.
+    *unsupported = created == kErrorAutoProxyService || created == kErrorNotImplemented;
+    return 0;
+  }
   ProxyQueryRecord* record = ProxyQueryRecord::Create();
   if (!record) {
     plat::WinHttpCloseHandle(resolver);
@@ -85,35 +128,82 @@ int HTTPClient::QueryProxyResolver(void* session, const char16_t* url,
   record->SetResolver(resolver);
   plat::WinHttpSetStatusCallback(resolver, &WinHttpProxyResultCallback,
                                  plat::kWinHTTPProxyComplete | plat::kWinHTTPRequestError);
-  if (plat::WinHttpGetProxyForUrlEx(resolver, url, &options,
-                                    reinterpret_cast<uintptr_t>(record)) != kErrorIOPending) {
+  const uint32_t started =
+      plat::WinHttpGetProxyForUrlEx(resolver, url, &options, reinterpret_cast<uintptr_t>(record));
+  if (started != kErrorIOPending) {
+    std::snprintf(line, sizeof line, "WinHttpGetProxyForUrlEx error: %u", started);
+    LogAtLevel(3, line, "Info");
     // No completion will come: both references are the client's.
     if (void* handle = record->TakeResolver()) plat::WinHttpCloseHandle(handle);
     record->Release();
     record->Release();
     return 0;
   }
-  // The host's messages go on while the script is fetched and run.
-  const uint32_t start = plat::GetTickCount();
-  while (!record->Done() && plat::GetTickCount() - start < kDiscoveryWaitMillis &&
-         !InterruptRequest)
-    WaitEvents(20, Window);
   int found = 0;
-  if (record->Done()) {
+  if (WaitForProxyQuery(*record)) {
     found = 1;
     if (record->choice.found) {
       ApplyFirewallChoice(record->choice);
-      char line[600];
       std::snprintf(line, sizeof line, "Found proxy for \"%s\". Proxy server: %s:%d, type:%d.",
                     URL.CStr(), record->choice.host.CStr(), static_cast<int>(record->choice.port),
                     static_cast<int>(record->scheme));
       LogAtLevel(2, line, "Info");
     }
-  } else {
-    LogAtLevel(2, "Error: PACURL timeout", "Info");
   }
   // A completion still under way finds the resolver closed and the record alone.
   if (void* handle = record->TakeResolver()) plat::WinHttpCloseHandle(handle);
+  record->Release();
+  return found;
+}
+
+int HTTPClient::WaitForProxyQuery(ProxyQueryRecord& record) {
+  // The host's messages go on while the script is fetched and run.
+  const uint32_t start = plat::GetTickCount();
+  while (!record.Done() && plat::GetTickCount() - start < kDiscoveryWaitMillis && !InterruptRequest)
+    WaitEvents(20, Window);
+  if (record.Done()) return 1;
+  LogAtLevel(2, "Error: PACURL timeout", "Info");
+  return 0;
+}
+
+int HTTPClient::QueryBlocking(bool script, const WideText& scriptURL, const WideText& url,
+                              const plat::WinHTTPAutoProxyOptions& options) {
+  auto* query = new (std::nothrow) BlockingQuery;
+  ProxyQueryRecord* record = query ? ProxyQueryRecord::Create() : nullptr;
+  if (!record) {
+    delete query;
+    return 0;
+  }
+  query->record = record;
+  query->options = options;
+  query->url.AssignString(url.bytes);
+  if (script) query->script.AssignString(scriptURL.bytes);
+  query->session =
+      plat::WinHttpOpen(u"", script ? plat::kWinHTTPAccessDefault : plat::kWinHTTPAccessNoProxy, 0);
+  if (!query->session) {
+    delete query;
+    record->Release();
+    record->Release();
+    return 0;
+  }
+  std::thread(RunBlockingQuery, query).detach();
+  int found = 0;
+  if (WaitForProxyQuery(*record) && record->answered) {
+    if (record->choice.found) {
+      ByteString line("Found proxy for \"");
+      line.AppendString(URL);
+      line.AppendCStr("\". Proxy server: ");
+      line.AppendString(record->list);
+      LogAtLevel(2, line.CStr(), "Info");
+      ApplyFirewallChoice(record->choice);
+      found = 1;
+    } else {
+      ByteString line("Did not find proxy for \"");
+      line.AppendString(URL);
+      line.AppendCStr("\".");
+      LogAtLevel(2, line.CStr(), "Info");
+    }
+  }
   record->Release();
   return found;
 }
@@ -130,10 +220,6 @@ int HTTPClient::DetectProxyAuto() {
   }
   if (!scriptURL.IsEmpty()) LogInfo("System AutoConfigURL: ", scriptURL.CStr(), "Info");
   const bool script = !scriptURL.IsEmpty();
-  void* session = script ? plat::WinHttpOpen(u"", plat::kWinHTTPAccessDefault,
-                                             plat::kWinHTTPFlagAsync)
-                         : plat::WinHttpOpen(u"", plat::kWinHTTPAccessNoProxy, 0);
-  if (!session) return 0;
   const WideText wideScript(scriptURL.CStr());
   const WideText wideURL(URL.CStr());
   plat::WinHTTPAutoProxyOptions options;
@@ -145,34 +231,18 @@ int HTTPClient::DetectProxyAuto() {
     options.autoDetectFlags = plat::kWinHTTPDetectDHCP | plat::kWinHTTPDetectDNS;
     options.autoLogonIfChallenged = 1;
   }
-  int found = 0;
   if (plat::HasWinHTTPProxyResolver()) {
-    found = QueryProxyResolver(session, wideURL.Get(), options);
-  } else {
-    plat::WinHTTPProxyInfo info;
-    if (plat::WinHttpGetProxyForUrl(session, wideURL.Get(), &options, &info)) {
-      const TextString list = FromWide(info.proxy);
-      const ProxyChoice choice = FirewallFromProxyAnswer(list.CStr());
-      if (choice.found) {
-        ByteString line("Found proxy for \"");
-        line.AppendString(URL);
-        line.AppendCStr("\". Proxy server: ");
-        line.AppendString(list);
-        LogAtLevel(2, line.CStr(), "Info");
-        ApplyFirewallChoice(choice);
-        found = 1;
-      } else {
-        ByteString line("Did not find proxy for \"");
-        line.AppendString(URL);
-        line.AppendCStr("\".");
-        LogAtLevel(2, line.CStr(), "Info");
-      }
-      plat::FreeWinHTTPText(info.proxy);
-      plat::FreeWinHTTPText(info.bypass);
-    }
+    void* session =
+        script ? plat::WinHttpOpen(u"", plat::kWinHTTPAccessDefault, plat::kWinHTTPFlagAsync)
+               : plat::WinHttpOpen(u"", plat::kWinHTTPAccessNoProxy, 0);
+    if (!session) return 0;
+    bool unsupported = false;
+    const int found = QueryProxyResolver(session, wideURL.Get(), options, &unsupported);
+    plat::WinHttpCloseHandle(session);
+    if (!unsupported) return found;
   }
-  plat::WinHttpCloseHandle(session);
-  return found;
+  if (!plat::HasWinHTTP()) return 0;
+  return QueryBlocking(script, wideScript, wideURL, options);
 }
 
 int HTTPClient::ApplySystemProxyList() {

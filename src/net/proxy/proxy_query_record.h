@@ -18,7 +18,7 @@ class ProxyQueryRecord {
   void Release();
 
   // The worker: the answer (found or not), then the done flag (release).
-  void Publish(const ProxyChoice& choice, int32_t winhttpScheme);
+  void Publish(const ProxyChoice& choice, int32_t winhttpScheme, const char* list = "");
   // The client: whether the answer is there (acquire); then the fields may be read.
   bool Done() const { return done_.load(std::memory_order_acquire); }
 
@@ -28,6 +28,8 @@ class ProxyQueryRecord {
 
   ProxyChoice choice;
   int32_t scheme = 0;
+  bool answered = false;  // the query itself succeeded (found or not)
+  TextString list;        // the proxy list of a blocking query's answer
 
  private:
   ProxyQueryRecord() = default;

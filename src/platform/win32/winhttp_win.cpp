@@ -12,12 +12,12 @@ namespace {
 struct WinHTTPFunctions {
   BOOL(WINAPI* GetIEProxyConfigForCurrentUser)(WinHTTPUserProxyConfig*) = nullptr;
   void*(WINAPI* Open)(const char16_t*, DWORD, const char16_t*, const char16_t*, DWORD) = nullptr;
-  BOOL(WINAPI* GetProxyForUrl)(void*, const char16_t*, WinHTTPAutoProxyOptions*,
-                               WinHTTPProxyInfo*) = nullptr;
+  BOOL(WINAPI* GetProxyForUrl)
+  (void*, const char16_t*, WinHTTPAutoProxyOptions*, WinHTTPProxyInfo*) = nullptr;
   BOOL(WINAPI* CloseHandle)(void*) = nullptr;
   DWORD(WINAPI* CreateProxyResolver)(void*, void**) = nullptr;
-  DWORD(WINAPI* GetProxyForUrlEx)(void*, const char16_t*, WinHTTPAutoProxyOptions*,
-                                  DWORD_PTR) = nullptr;
+  DWORD(WINAPI* GetProxyForUrlEx)
+  (void*, const char16_t*, WinHTTPAutoProxyOptions*, DWORD_PTR) = nullptr;
   DWORD(WINAPI* GetProxyResult)(void*, WinHTTPProxyResult*) = nullptr;
   void(WINAPI* FreeProxyResult)(WinHTTPProxyResult*) = nullptr;
   WinHTTPStatusCallback(WINAPI* SetStatusCallback)(void*, WinHTTPStatusCallback, DWORD,
@@ -112,8 +112,7 @@ void WinHttpFreeProxyResult(WinHTTPProxyResult* result) {
   if (auto fn = Table().FreeProxyResult) fn(result);
 }
 
-int WinHttpSetStatusCallback(WinHTTPHandle handle, WinHTTPStatusCallback callback,
-                             uint32_t flags) {
+int WinHttpSetStatusCallback(WinHTTPHandle handle, WinHTTPStatusCallback callback, uint32_t flags) {
   auto fn = Table().SetStatusCallback;
   if (!fn) return 0;
   // WINHTTP_INVALID_STATUS_CALLBACK is the failure answer.
@@ -125,7 +124,8 @@ void FreeWinHTTPText(char16_t* text) {
 }
 
 namespace {
-constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr char kInternetSettings[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 HKEY OpenInternetSettings() {
   HKEY key = nullptr;

@@ -1,0 +1,259 @@
+// The system proxy under Wine: the user's Internet settings written with `wine reg add`, the
+// firewall and the client's proxy taken from them, the bypass list, and the WinHTTP discovery
+// with a script served on loopback or a script address that never answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "http_test_peer.h"
+#include "net/http/http_client.h"
+#include "net/loopback_peer.h"
+#include "platform/clock.h"
+#include "platform/message_pump.h"
+#include "platform/winhttp.h"
+#include "support/peer_command.h"
+#include "support/peer_lines.h"
+#include "support/script_peer.h"
+
+namespace tavrel {
+namespace {
+
+using test::RecordingHTTPClient;
+
+const char kKey[] = "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings'";
+
+void SetValue(const std::string& name, const std::string& type, const std::string& data) {
+  ASSERT_EQ(0, test::RunPeerCommand("wine reg add " + std::string(kKey) + " /v " + name + " /t " +
+                                    type + " /d '" + data + "' /f >/dev/null 2>&1"))
+      << name;
+}
+void DeleteValue(const std::string& name) {
+  test::RunPeerCommand("wine reg delete " + std::string(kKey) + " /v " + name +
+                       " /f >/dev/null 2>&1");
+}
+
+// The script address as the system keeps it: the AutoConfigURL value, and the connection
+// settings record that WinHTTP reads (magic 0x46, a counter, the flags "direct" and "script
+// address", empty proxy and bypass texts, then the address).
+void SetScriptURL(const std::string& url) {
+  SetValue("AutoConfigURL", "REG_SZ", url);
+  auto word = [](uint32_t v) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v & 255, (v >> 8) & 255, (v >> 16) & 255,
+                  v >> 24);
+    return std::string(hex);
+  };
+  std::string blob =
+      word(0x46) + word(1) + word(5) + word(0) + word(0) + word(static_cast<uint32_t>(url.size()));
+  for (unsigned char c : url) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    blob += hex;
+  }
+  blob += word(0) + word(0) + word(0) + word(0);
+  ASSERT_EQ(0,
+            test::RunPeerCommand(
+                "wine reg add " +
+                std::string(kKey).insert(std::string(kKey).size() - 1, "\\Connections") +
+                " /v DefaultConnectionSettings /t REG_BINARY /d " + blob + " /f >/dev/null 2>&1"));
+}
+
+// Each test writes the values it needs and removes them again.
+class SystemProxy : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"ProxyEnable", "ProxyServer", "ProxyOverride", "AutoConfigURL"})
+      DeleteValue(name);
+    test::RunPeerCommand("wine reg delete " +
+                         std::string(kKey).insert(std::string(kKey).size() - 1, "\\Connections") +
+                         " /f >/dev/null 2>&1");
+  }
+  void Configure(int enable, const std::string& server, const std::string& bypass = "") {
+    SetValue("ProxyEnable", "REG_DWORD", std::to_string(enable));
+    SetValue("ProxyServer", "REG_SZ", server);
+    if (!bypass.empty()) SetValue("ProxyOverride", "REG_SZ", bypass);
+  }
+};
+
+struct ListCase {
+  const char* server;
+  const char* url;
+  int fallBack;
+  const char* proxy;  // "" for none
+  int32_t port;
+  int ssl;
+};
+
+TEST_F(SystemProxy, RegistryListGivesTheClientsProxy) {
+  const ListCase cases[] = {
+      {"http=a.test:1;https=b.test:2", "https://x.test/", 1, "b.test", 2, 3},
+      {"http=a.test:1;https=b.test:2", "http://x.test/", 1, "a.test", 1, 0},
+      {"c.test:3128", "https://x.test/", 1, "c.test", 3128, 3},
+      {"http=a.test:1", "https://x.test/", 1, "a.test", 1, 3},
+      {"http=a.test:1", "https://x.test/", 0, "", 80, 0},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " " + c.url);
+    Configure(1, c.server);
+    RecordingHTTPClient client;
+    client.UseProxyAutoConfigURL = 0;
+    client.FallBackToHTTPProxy = static_cast<uint8_t>(c.fallBack);
+    ASSERT_EQ(0, client.SetURL(c.url, false));
+    ASSERT_EQ(0, client.ConfigText("ProxyAutoDetect=true", nullptr));
+    EXPECT_STREQ(c.proxy, client.ProxyServer.CStr());
+    EXPECT_EQ(c.port, client.ProxyPort);
+    EXPECT_EQ(c.ssl, client.ProxySSL);
+  }
+}
+
+TEST_F(SystemProxy, DisabledProxyConfiguresNothing) {
+  Configure(0, "c.test:3128");
+  RecordingHTTPClient client;
+  client.UseProxyAutoConfigURL = 0;
+  client.SetURL("http://x.test/", false);
+  client.SetProxyAutoDetect(true);
+  EXPECT_STREQ("", client.ProxyServer.CStr());
+  EXPECT_EQ(0, client.Firewall.Type);
+}
+
+TEST_F(SystemProxy, FirewallAutoDetectTakesTheTunnelOrSocksEntry) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http=p1:8080;https=p2:8443", "1 p2 8443"},
+      {"socks=s1:1080", "3 s1 1080"},
+      {"p3:3128", "0  0"},
+  };
+  for (const auto& [server, expected] : cases) {
+    Configure(1, server);
+    RecordingHTTPClient client;
+    ASSERT_EQ(0, client.ConfigText("FirewallAutoDetect=true", nullptr));
+    EXPECT_EQ(expected, std::to_string(client.Firewall.Type) + " " + client.Firewall.Host.CStr() +
+                            " " + std::to_string(client.Firewall.Port))
+        << server;
+  }
+}
+
+TEST_F(SystemProxy, OverrideListSendsHostsAroundTheProxy) {
+  Configure(1, "c.test:3128", " *.Local.test ; 10.*;8081");
+  RecordingHTTPClient client;
+  client.UseProxyAutoConfigURL = 0;
+  const std::pair<const char*, bool> cases[] = {{"http://a.local.test/", true},
+                                                {"http://10.1.2.3/", true},
+                                                {"http://x.test:8081/", true},
+                                                {"http://local.test/", false},
+                                                {"http://x.test/", false}};
+  for (const auto& [url, bypass] : cases) {
+    client.SetURL(url, false);
+    client.SetProxyAutoDetect(true);
+    EXPECT_STREQ("c.test", client.ProxyServer.CStr());
+    EXPECT_EQ(bypass, client.BypassesProxy()) << url;
+  }
+}
+
+TEST_F(SystemProxy, TheEnvironmentIsNotRead) {
+  DeleteValue("ProxyEnable");
+  RecordingHTTPClient client;
+  client.UseProxyAutoConfigURL = 0;
+  // The test process has http_proxy set by its runner only when the caller set it; the library
+  // reads the registry alone, so nothing is configured either way.
+  client.SetURL("http://x.test/", false);
+  client.SetProxyAutoDetect(true);
+  EXPECT_STREQ("", client.ProxyServer.CStr());
+  EXPECT_EQ(0, client.Firewall.Type);
+}
+
+TEST_F(SystemProxy, WithoutWinHTTPTheRegistryListServes) {
+  Configure(1, "c.test:3128");
+  plat::PretendWinHTTPMissing(true);
+  RecordingHTTPClient client;
+  client.SetURL("http://x.test/", false);
+  EXPECT_EQ(0, client.DetectProxyAuto() == 0 ? 0 : 1);
+  client.SetProxyAutoDetect(true);
+  plat::PretendWinHTTPMissing(false);
+  EXPECT_STREQ("c.test", client.ProxyServer.CStr());
+  EXPECT_EQ(3128, client.ProxyPort);
+}
+
+// A script address that accepts and never answers: the wait ends after about five seconds
+// while posted messages are still handled, then the registry list is used.
+TEST_F(SystemProxy, AScriptThatNeverAnswersTimesOut) {
+  Configure(1, "c.test:3128");
+  SetScriptURL("http://127.0.0.1:" + std::to_string(test::Peer().quietIPv4) + "/proxy.pac");
+  plat::WinHTTPUserProxyConfig config;
+  const bool configured = plat::WinHttpGetIEProxyConfigForCurrentUser(&config) &&
+                          config.autoConfigUrl && *config.autoConfigUrl;
+  plat::FreeWinHTTPText(config.autoConfigUrl);
+  plat::FreeWinHTTPText(config.proxy);
+  plat::FreeWinHTTPText(config.bypass);
+  RecordingHTTPClient client;
+  client.SetLogLevel(3);
+  client.SetURL("http://x.test/", false);
+  const uint32_t start = plat::GetTickCount();
+  client.SetProxyAutoDetect(true);
+  const uint32_t elapsed = plat::GetTickCount() - start;
+  bool timedOut = false, urlLogged = false;
+  for (const std::string& line : client.logs) {
+    timedOut = timedOut || line.find("Error: PACURL timeout") != std::string::npos;
+    urlLogged =
+        urlLogged || line.find("System AutoConfigURL: http://127.0.0.1") != std::string::npos;
+  }
+  if (!configured) {
+    // This Wine does not hand the script address to WinHTTP: discovery runs and ends within
+    // the same wait.
+    std::printf("NOTE: WinHttpGetIEProxyConfigForCurrentUser reports no AutoConfigURL here\n");
+    EXPECT_LT(elapsed, 6500u);
+  } else {
+    if (!plat::HasWinHTTPProxyResolver())
+      std::printf("NOTE: no asynchronous proxy resolver here: the blocking query is waited for\n");
+    EXPECT_TRUE(urlLogged);
+    EXPECT_TRUE(timedOut);
+    EXPECT_GE(elapsed, 4900u);
+    EXPECT_LT(elapsed, 6500u);
+  }
+  EXPECT_STREQ("c.test", client.ProxyServer.CStr());
+}
+
+// A script served on loopback answers through WinHTTP: its proxy becomes the firewall.
+TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
+  test::PeerDir dir("pac");
+  {
+    std::FILE* f = std::fopen(dir.Host("proxy.pac").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:3128\"; }\n", f);
+    std::fclose(f);
+  }
+  RecordingHTTPClient sockets;  // the start-up the port probe needs
+  const int port = test::ClosedPort();
+  test::RunPeerCommand("timeout 60 /usr/bin/python3 -m http.server --bind 127.0.0.1 " +
+                       std::to_string(port) + " --directory " + dir.unix +
+                       " >/dev/null 2>&1 & echo $! > " + dir.Unix("server.pid"));
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    listening =
+        test::RunPeerCommand("curl -sf -o /dev/null http://127.0.0.1:" + std::to_string(port) +
+                             "/proxy.pac") == 0;
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(listening);
+  Configure(1, "c.test:3128");
+  SetScriptURL("http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");
+  RecordingHTTPClient client;
+  client.SetLogLevel(2);
+  client.SetURL("http://x.test/", false);
+  ASSERT_EQ(0, client.ConfigText("ProxyAutoDetect=true", nullptr));
+  bool found = false;
+  for (const std::string& line : client.logs)
+    found = found || line.find("Found proxy for \"http://x.test/\"") != std::string::npos;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(1, client.Firewall.Type);
+  EXPECT_STREQ("127.0.0.1", client.Firewall.Host.CStr());
+  EXPECT_EQ(3128, client.Firewall.Port);
+  // The discovery answered: the registry list is not used.
+  EXPECT_STREQ("", client.ProxyServer.CStr());
+  test::RunPeerCommand("kill $(cat " + dir.Unix("server.pid") + ")");
+}
+
+}  // namespace
+}  // namespace tavrel
