@@ -125,7 +125,7 @@ class FirewallNegotiation {
   int SendSocks5Greeting();
   int SendSocks5Credentials();
   int SendSocks5Request();
-  const char* SchemeName() const { return Type == 4 ? "NTLM" : "Negotiate"; }
+  const char* GetAuthSchemeName() const { return Type == 4 ? "NTLM" : "Negotiate"; }
 
   // Replies.
   int OnConnectReply(const char* data, uint32_t n);

@@ -107,7 +107,7 @@ int FirewallNegotiation::StartHTTPTunnel() {
     return SendDigestConnect(false);
   }
   AuthTokenSource& tokens = Owner().AuthTokens();
-  if (tokens.SetCredentials(SchemeName(), User.CStr(), Password.CStr()) != 0)
+  if (tokens.SetCredentials(GetAuthSchemeName(), User.CStr(), Password.CStr()) != 0)
     return Fail(tokens.ErrorText());
   return SendTokenConnect("");
 }
@@ -115,14 +115,14 @@ int FirewallNegotiation::StartHTTPTunnel() {
 int FirewallNegotiation::SendTokenConnect(const char* challenge) {
   AuthTokenSource& tokens = Owner().AuthTokens();
   ByteString token;
-  const int made = tokens.GetAuthToken(token, SchemeName(), Host.CStr(), challenge);
+  const int made = tokens.GetAuthToken(token, GetAuthSchemeName(), Host.CStr(), challenge);
   if (*tokens.LogText()) Owner().Log(2, tokens.LogText(), "Info");
   if (made != 0) return Fail(tokens.ErrorText());
   if (http::HasLineBreakOrNul(token.Data(), token.Length())) return Fail(kBadRequestText);
   ByteString request;
   int result = BuildConnectHead(!HTTPVersion.EqualsNoCase("HTTP/1.0"), request);
   if (!result) result = request.AppendCStr("Proxy-Authorization: ");
-  if (!result) result = request.AppendCStr(SchemeName());
+  if (!result) result = request.AppendCStr(GetAuthSchemeName());
   if (!result) result = request.AppendByte(' ');
   if (!result) result = request.AppendString(token);
   if (!result) result = request.AppendCStr("\r\nProxy-Connection: Keep-Alive\r\n");

@@ -200,7 +200,7 @@ int FirewallNegotiation::OnChallengeHeader(const char* line, int32_t length) {
     return 0;
   }
   // Only the challenge of the scheme being used: a proxy lists each scheme it offers.
-  const char* scheme = SchemeName();
+  const char* scheme = GetAuthSchemeName();
   if (!http::EqualsNoCase(value, word, scheme, static_cast<int32_t>(std::strlen(scheme)))) return 0;
   if (challenge_.Assign(value + after, valueLength - after)) return Fail("Out of memory.");
   return 0;
