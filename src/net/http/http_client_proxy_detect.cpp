@@ -3,7 +3,6 @@
 // for the client's own proxy.
 #include <cstdio>
 #include <new>
-#include <thread>
 
 #include "net/http/http_client.h"
 #include "net/http/portable/http_text.h"
@@ -11,6 +10,7 @@
 #include "net/proxy/proxy_list.h"
 #include "net/proxy/proxy_query_record.h"
 #include "platform/clock.h"
+#include "platform/iocp.h"
 #include "platform/winhttp.h"
 
 namespace tavrel {
@@ -50,7 +50,8 @@ struct BlockingQuery {
   plat::WinHTTPAutoProxyOptions options;
 };
 
-void RunBlockingQuery(BlockingQuery* q) {
+uint32_t RunBlockingQuery(void* argument) {
+  auto* q = static_cast<BlockingQuery*>(argument);
   plat::WinHTTPProxyInfo info;
   if (q->script.Length() > 2)
     q->options.autoConfigUrl = reinterpret_cast<const char16_t*>(q->script.Data());
@@ -69,6 +70,7 @@ void RunBlockingQuery(BlockingQuery* q) {
   q->record->Publish(choice, 0, list.CStr());
   q->record->Release();
   delete q;
+  return 0;
 }
 
 }  // namespace
@@ -186,7 +188,15 @@ int HTTPClient::QueryBlocking(bool script, const WideText& scriptURL, const Wide
     record->Release();
     return 0;
   }
-  std::thread(RunBlockingQuery, query).detach();
+  plat::ThreadHandle thread = plat::StartThread(&RunBlockingQuery, query);
+  if (!thread) {
+    plat::WinHttpCloseHandle(query->session);
+    delete query;
+    record->Release();
+    record->Release();
+    return 0;
+  }
+  plat::CloseThread(thread);  // the query ends by itself
   int found = 0;
   if (WaitForProxyQuery(*record) && record->answered) {
     if (record->choice.found) {

@@ -224,6 +224,13 @@ int HTTPClient::SetTargetPort(int32_t port) {
 
 int HTTPClient::SetProxySSL(int mode) {
   ProxySSL = static_cast<uint8_t>(mode);
+  // The tunnel mode goes through a CONNECT tunnel; every other mode talks to the proxy itself.
+  if (mode == 3) {
+    Firewall.SetType(1);
+  } else {
+    Firewall.SetType(0);
+    Firewall.Port = 0;
+  }
   return 0;
 }
 

@@ -189,3 +189,39 @@ TEST(HTTPAuth, CurlAgreesWithTheDigestPeer) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The client's tunnel through a proxy that asks for Digest: the negotiation answers the chunked
+// 407, the request then goes through the tunnel, and the log shows the CONNECT requests with
+// the proxy credentials masked.
+TEST(HTTPAuth, TunnelThroughADigestProxy) {
+  test::ScriptPeer proxy("tests/peers/proxy_peer.py", 6);
+  ASSERT_NE(0, proxy.Value(2));
+  RecordingHTTPClient c;
+  c.SetLogLevel(1);
+  c.ProxyServer.AssignCStr("127.0.0.1");
+  c.ProxyPort = proxy.Value(2);
+  c.SetProxyAuthScheme(kAuthDigest);
+  c.SetProxyUser("user");
+  c.SetProxyPassword("secret");
+  c.SetProxySSL(3);
+  c.SetUser("user");
+  c.SetPassword("secret");
+  ASSERT_EQ(0, c.Get(AuthURL("/basic").c_str())) << c.Text();
+  EXPECT_EQ("ok GET  Basic dXNlcjpzZWNyZXQ=", c.Data());
+  int requests = 0;
+  for (const std::string& line : c.logs) {
+    if (line.rfind("FirewallRequest: CONNECT 127.0.0.1:", 0) != 0) continue;
+    ++requests;
+    EXPECT_EQ(std::string::npos, line.find("response=")) << line;
+    if (requests == 2) {
+      EXPECT_NE(std::string::npos, line.find("Proxy-Authorization: Digest ******")) << line;
+    }
+  }
+  EXPECT_EQ(2, requests);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -23,58 +23,75 @@ namespace {
 
 using test::RecordingHTTPClient;
 
-const char kKey[] = "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings'";
+const char kKey[] =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
-void SetValue(const std::string& name, const std::string& type, const std::string& data) {
-  ASSERT_EQ(0, test::RunPeerCommand("wine reg add " + std::string(kKey) + " /v " + name + " /t " +
-                                    type + " /d '" + data + "' /f >/dev/null 2>&1"))
-      << name;
+// Writes the lines of a registry file under the Internet Settings key with one `wine reg
+// import` (each Wine process started costs, so a test starts as few as it can).
+void ImportSettings(const std::string& lines, const std::string& connections = "") {
+  test::PeerDir dir("reg");
+  std::string text = "REGEDIT4\r\n\r\n[" + std::string(kKey) + "]\r\n" + lines;
+  if (!connections.empty())
+    text += "\r\n[" + std::string(kKey) + "\\Connections]\r\n" + connections;
+  std::FILE* f = std::fopen(dir.Host("settings.reg").c_str(), "wb");
+  ASSERT_NE(nullptr, f);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  ASSERT_EQ(
+      0, test::RunPeerCommand("wine reg import " + dir.Unix("settings.reg") + " >/dev/null 2>&1"));
 }
-void DeleteValue(const std::string& name) {
-  test::RunPeerCommand("wine reg delete " + std::string(kKey) + " /v " + name +
-                       " /f >/dev/null 2>&1");
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
 }
 
 // The script address as the system keeps it: the AutoConfigURL value, and the connection
 // settings record that WinHTTP reads (magic 0x46, a counter, the flags "direct" and "script
 // address", empty proxy and bypass texts, then the address).
-void SetScriptURL(const std::string& url) {
-  SetValue("AutoConfigURL", "REG_SZ", url);
+std::string ScriptURLLines(const std::string& url, std::string* connections) {
   auto word = [](uint32_t v) {
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v & 255, (v >> 8) & 255, (v >> 16) & 255,
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02x,%02x,%02x,%02x,", v & 255, (v >> 8) & 255, (v >> 16) & 255,
                   v >> 24);
     return std::string(hex);
   };
   std::string blob =
       word(0x46) + word(1) + word(5) + word(0) + word(0) + word(static_cast<uint32_t>(url.size()));
   for (unsigned char c : url) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", c);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x,", c);
     blob += hex;
   }
   blob += word(0) + word(0) + word(0) + word(0);
-  ASSERT_EQ(0,
-            test::RunPeerCommand(
-                "wine reg add " +
-                std::string(kKey).insert(std::string(kKey).size() - 1, "\\Connections") +
-                " /v DefaultConnectionSettings /t REG_BINARY /d " + blob + " /f >/dev/null 2>&1"));
+  blob.pop_back();
+  *connections = "\"DefaultConnectionSettings\"=hex:" + blob + "\r\n";
+  return "\"AutoConfigURL\"=" + Quoted(url) + "\r\n";
 }
 
 // Each test writes the values it needs and removes them again.
 class SystemProxy : public testing::Test {
  protected:
   void TearDown() override {
-    for (const char* name : {"ProxyEnable", "ProxyServer", "ProxyOverride", "AutoConfigURL"})
-      DeleteValue(name);
-    test::RunPeerCommand("wine reg delete " +
-                         std::string(kKey).insert(std::string(kKey).size() - 1, "\\Connections") +
-                         " /f >/dev/null 2>&1");
+    ImportSettings(
+        "\"ProxyEnable\"=-\r\n\"ProxyServer\"=-\r\n\"ProxyOverride\"=-\r\n"
+        "\"AutoConfigURL\"=-\r\n",
+        "\"DefaultConnectionSettings\"=-\r\n");
   }
-  void Configure(int enable, const std::string& server, const std::string& bypass = "") {
-    SetValue("ProxyEnable", "REG_DWORD", std::to_string(enable));
-    SetValue("ProxyServer", "REG_SZ", server);
-    if (!bypass.empty()) SetValue("ProxyOverride", "REG_SZ", bypass);
+  void Configure(int enable, const std::string& server, const std::string& bypass = "",
+                 const std::string& scriptURL = "") {
+    char dword[32];
+    std::snprintf(dword, sizeof dword, "dword:%08x", enable);
+    std::string lines =
+        "\"ProxyEnable\"=" + std::string(dword) + "\r\n\"ProxyServer\"=" + Quoted(server) + "\r\n";
+    if (!bypass.empty()) lines += "\"ProxyOverride\"=" + Quoted(bypass) + "\r\n";
+    std::string connections;
+    if (!scriptURL.empty()) lines += ScriptURLLines(scriptURL, &connections);
+    ImportSettings(lines, connections);
   }
 };
 
@@ -153,7 +170,6 @@ TEST_F(SystemProxy, OverrideListSendsHostsAroundTheProxy) {
 }
 
 TEST_F(SystemProxy, TheEnvironmentIsNotRead) {
-  DeleteValue("ProxyEnable");
   RecordingHTTPClient client;
   client.UseProxyAutoConfigURL = 0;
   // The test process has http_proxy set by its runner only when the caller set it; the library
@@ -179,8 +195,8 @@ TEST_F(SystemProxy, WithoutWinHTTPTheRegistryListServes) {
 // A script address that accepts and never answers: the wait ends after about five seconds
 // while posted messages are still handled, then the registry list is used.
 TEST_F(SystemProxy, AScriptThatNeverAnswersTimesOut) {
-  Configure(1, "c.test:3128");
-  SetScriptURL("http://127.0.0.1:" + std::to_string(test::Peer().quietIPv4) + "/proxy.pac");
+  Configure(1, "c.test:3128", "",
+            "http://127.0.0.1:" + std::to_string(test::Peer().quietIPv4) + "/proxy.pac");
   plat::WinHTTPUserProxyConfig config;
   const bool configured = plat::WinHttpGetIEProxyConfigForCurrentUser(&config) &&
                           config.autoConfigUrl && *config.autoConfigUrl;
@@ -237,8 +253,7 @@ TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
     if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(listening);
-  Configure(1, "c.test:3128");
-  SetScriptURL("http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");
+  Configure(1, "c.test:3128", "", "http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");
   RecordingHTTPClient client;
   client.SetLogLevel(2);
   client.SetURL("http://x.test/", false);
