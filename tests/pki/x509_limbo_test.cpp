@@ -37,8 +37,6 @@ const std::map<std::string, std::string> kNotChecked = {
      "non-critical"},
     {"rfc5280::nc::permitted-dn-match",
      "the peer name example.com is in no name of the leaf; the case checks the chain only"},
-    {"pathological::multiple-chains-expired-intermediate",
-     "one path is built; a second path around an expired issuer is not searched"},
 };
 
 bool HasExtension(const X509Certificate& c, const char* oid, bool* critical = nullptr) {

@@ -165,21 +165,28 @@ int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateCha
   X509Certificate* current = end;
   int32_t intermediates = 0;  // non-self-issued certificates between the end and the issuer
   while (true) {
+    auto issues = [&](X509Certificate* candidate) {
+      if (!candidate || InChain(chain, candidate)) return false;
+      if (!candidate->tbs.subjectText.Equals(current->tbs.issuerText)) return false;
+      if (!MayIssue(*candidate, intermediates)) return false;
+      for (int32_t k = 0; k < chain.Count(); ++k) {
+        // Self-issued intermediates lie outside the constraints (RFC 5280, 6.1.3 (b)).
+        const X509Certificate& below = *chain.GetAt(k);
+        if (!(k > 0 && IsSelfIssued(below)) && !SatisfiesNameConstraints(*candidate, below))
+          return false;
+      }
+      return VerifyCertificateSignature(*current, *candidate) == 0;
+    };
+    // A self-signed issuer first: it ends the path at once, where a cross-certificate of the
+    // same name may lead through an expired or unusable branch.
     X509Certificate* found = nullptr;
     for (int32_t i = 0; i < pool.Count() && !found; ++i) {
       X509Certificate* candidate = pool.GetAt(i);
-      if (!candidate || InChain(chain, candidate)) continue;
-      if (!candidate->tbs.subjectText.Equals(current->tbs.issuerText)) continue;
-      if (!MayIssue(*candidate, intermediates)) continue;
-      bool constrained = true;
-      for (int32_t k = 0; k < chain.Count() && constrained; ++k) {
-        // Self-issued intermediates lie outside the constraints (RFC 5280, 6.1.3 (b)).
-        const X509Certificate& below = *chain.GetAt(k);
-        constrained = (k > 0 && IsSelfIssued(below)) || SatisfiesNameConstraints(*candidate, below);
-      }
-      if (!constrained) continue;
-      if (VerifyCertificateSignature(*current, *candidate) != 0) continue;
-      found = candidate;
+      if (candidate && IsSelfIssued(*candidate) && issues(candidate) && IsSelfSigned(*candidate))
+        found = candidate;
+    }
+    for (int32_t i = 0; i < pool.Count() && !found; ++i) {
+      if (issues(pool.GetAt(i))) found = pool.GetAt(i);
     }
     if (!found) break;
     if ((result = AppendPointer(chain, found)) != 0) return result;
