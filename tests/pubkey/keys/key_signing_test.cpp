@@ -323,7 +323,8 @@ TEST(CNGBlobImport, GoldenBlobsFromPython) {
     int expected;
   } cases[] = {
       {HexBytes(Cat("45435331", "28000000", std::string(160, 'a'))), 1409},  // 40-byte coordinate
-      {std::vector<uint8_t>(blob.begin(), blob.begin() + 6), 9998},          // short EC header
+      {std::vector<uint8_t>(blob.begin(), blob.begin() + 6),
+       1409},  // short EC header: no size fits
       {HexBytes("525341310008000003000000000100000000000000000000010001"), 9998},  // n missing
       {HexBytes("5253413100080000"), 9998},      // short RSA header
       {HexBytes("44534131000800000000"), 9998},  // unknown magic
