@@ -104,6 +104,7 @@ TEST(KeySelection, FIPSAndModeChooseTheClassAndWhetherItIsReused) {
 }
 
 TEST(KeySelection, WithoutPlatformKeysLoadingFails) {
+  SharedKeys();  // made before FIPS mode, which refuses the own key generation
   FIPSSwitches fips(true);
   CryptoProvider provider;
   EXPECT_EQ(provider.SetRSAKey(SharedKeys().rsa2048.rsaParts, 2), -1);
