@@ -109,7 +109,10 @@ int RunPeerCommand(const std::string& shellCommand) {
   }
   if (nul != -1) _close(nul);
   if (spawned == -1) return -1;
-  for (int i = 0; i < 6000; ++i) {
+  // A deadline on the clock, not a count of sleeps: under Wine a sleep can come back at once
+  // after a run of child processes, and 6000 of them then last a few seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(hostMarker);
     int status = -1;
     if (in && (in >> status)) {
