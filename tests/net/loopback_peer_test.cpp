@@ -12,6 +12,7 @@
 #include "platform/socket_api.h"
 #include "platform/startup.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel::test {
 namespace {
@@ -52,7 +53,7 @@ const LoopbackPeer& Peer() {
     if (in >> g_peer.port4 >> g_peer.port6 >> g_peer.portOnly4 >> g_pid >> g_peer.quietIPv6 >>
         g_peer.quietIPv4)
       break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   EXPECT_NE(0, g_peer.port4) << "the python peer did not start";
   return g_peer;

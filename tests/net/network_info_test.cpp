@@ -17,6 +17,7 @@
 
 #include "loopback_peer.h"
 #include "support/peer_lines.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -27,8 +28,8 @@ class RecordingInfo : public NetworkInfo {
  public:
   RecordingInfo() { Init(); }
   int OnRequestComplete(uintptr_t request, int code, const char* description) override {
-    completions.push_back(Cat(request ? "async " : "now ", std::to_string(code), " ",
-                              std::string(description)));
+    completions.push_back(
+        Cat(request ? "async " : "now ", std::to_string(code), " ", std::string(description)));
     return 0;
   }
   int OnError(int code, const char* description) override {
@@ -45,7 +46,7 @@ class RecordingInfo : public NetworkInfo {
   bool WaitForCompletions(size_t n, int millis = 5000) {
     for (int i = 0; i < millis / 10 && completions.size() < n; ++i) {
       for (int k = 0; k < 10; ++k) WaitEvents(0, Window);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
     }
     return completions.size() >= n;
   }
@@ -62,7 +63,9 @@ TEST(NetworkInfoScope, PercentAndScopeAppendedUnlessTheTextHasOne) {
     const char* text;
     uint32_t scope;
     const char* out;
-  } cases[] = {{"fe80::1", 3, "fe80::1%3"}, {"fe80::1%7", 3, "fe80::1%7"}, {"::1", 0, "::1"},
+  } cases[] = {{"fe80::1", 3, "fe80::1%3"},
+               {"fe80::1%7", 3, "fe80::1%7"},
+               {"::1", 0, "::1"},
                {"fe80::2", 12, "fe80::2%12"}};
   for (const Case& c : cases) {
     TextString t(c.text);
@@ -163,10 +166,14 @@ TEST(NetworkInfo, ConfigKeys) {
   } cases[] = {
       {nullptr, "DefaultToMachineSettings", "True"},
       {"DefaultToMachineSettings=false", "DefaultToMachineSettings", "False"},
-      {nullptr, "UseOldAPI", "False"},        {"UseOldAPI=true", "UseOldAPI", "True"},
-      {nullptr, "ARPAddress", ""},            {"ARPAddress=::1", "ARPAddress", "::1"},
-      {nullptr, "BlockingResolve", "False"},  {"BlockingResolve=true", "BlockingResolve", "True"},
-      {nullptr, "AdapterDadState", ""},       {nullptr, "AdapterIPv6DadState", ""},
+      {nullptr, "UseOldAPI", "False"},
+      {"UseOldAPI=true", "UseOldAPI", "True"},
+      {nullptr, "ARPAddress", ""},
+      {"ARPAddress=::1", "ARPAddress", "::1"},
+      {nullptr, "BlockingResolve", "False"},
+      {"BlockingResolve=true", "BlockingResolve", "True"},
+      {nullptr, "AdapterDadState", ""},
+      {nullptr, "AdapterIPv6DadState", ""},
       {nullptr, "AdapterOtherDadStates", ""},
   };
   for (const Case& c : cases) {
@@ -218,10 +225,10 @@ TEST(NetworkInfoAdapters, WinesAdaptersAgreeWithTheHost) {
     for (int32_t i = 0; i < count; ++i) {
       ASSERT_EQ(0, n.SelectAdapter(i, count));
       const AdapterDetails& d = n.Adapters.Details;
-      std::printf("  %s %s type %s status %s ip %s mask %s others %s gw %s mac %s\n",
-                  d.Name.CStr(), d.Description.CStr(), d.Type.CStr(), d.Status.CStr(),
-                  d.IPAddress.CStr(), d.SubnetMask.CStr(), d.OtherIPAddresses.CStr(),
-                  d.Gateways.CStr(), d.PhysicalAddress.CStr());
+      std::printf("  %s %s type %s status %s ip %s mask %s others %s gw %s mac %s\n", d.Name.CStr(),
+                  d.Description.CStr(), d.Type.CStr(), d.Status.CStr(), d.IPAddress.CStr(),
+                  d.SubnetMask.CStr(), d.OtherIPAddresses.CStr(), d.Gateways.CStr(),
+                  d.PhysicalAddress.CStr());
       if (d.IPAddress.Length() && d.SubnetMask.Length() && !d.IPAddress.EqualsBytes("0.0.0.0", -1))
         seen.insert(Cat(std::string(d.IPAddress.CStr()), "/",
                         std::to_string(PrefixOf(d.SubnetMask.CStr()))));
@@ -321,8 +328,8 @@ std::string OwnExecutable() {
 
 TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
   test::PeerDir dir("netinfo-dns");
-  const int pid = static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() %
-                                   200) + 20;
+  const int pid =
+      static_cast<int>(std::chrono::steady_clock::now().time_since_epoch().count() % 200) + 20;
   const std::string address = Cat("127.53.", std::to_string(pid), ".", std::to_string(pid + 7));
   {
     std::ofstream conf(dir.Host("resolv.conf"), std::ios::binary);  // LF line ends
@@ -335,14 +342,14 @@ TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
   std::string peerPid;
   for (int i = 0; i < 500 && peerPid.empty(); ++i) {
     std::ifstream in(dir.Host("dns.pid"));
-    if (!(in >> peerPid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!(in >> peerPid)) tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(peerPid.empty()) << "the DNS peer did not start";
-  const int status = test::RunPeerCommand(Cat(
-      "unshare -m sh -c 'mount --bind ", dir.Unix("resolv.conf"), " /etc/resolv.conf && ",
-      kInsideVariable, "=1 wine ", OwnExecutable(),
-      " --gtest_also_run_disabled_tests --gtest_filter=NetworkInfoDNSInside.* > ",
-      dir.Unix("inside.txt"), " 2>&1'"));
+  const int status = test::RunPeerCommand(
+      Cat("unshare -m sh -c 'mount --bind ", dir.Unix("resolv.conf"), " /etc/resolv.conf && ",
+          kInsideVariable, "=1 wine ", OwnExecutable(),
+          " --gtest_also_run_disabled_tests --gtest_filter=NetworkInfoDNSInside.* > ",
+          dir.Unix("inside.txt"), " 2>&1'"));
   test::RunPeerCommand(Cat("kill ", peerPid));
   std::ifstream in(dir.Host("inside.txt"));
   std::stringstream output;

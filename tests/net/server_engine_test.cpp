@@ -17,6 +17,7 @@
 #include "platform/heap.h"
 #include "platform/iocp.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -370,7 +371,7 @@ TEST(ServerTLSHooks, DisconnectOfAnEstablishedSession) {
   three->QueuedOutput.AssignCStr("pending");
   plat::SetLingerOption(c, 1, 0);
   plat::CloseSocketHandle(c);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  tavrel::test::SleepAtLeast(std::chrono::milliseconds(200));
   const int result = server.Disconnect(3);
   EXPECT_TRUE(result == plat::kWsaEConnReset || result == plat::kWsaEConnAborted) << result;
   EXPECT_EQ(2, server.closeNotifies);

@@ -14,6 +14,7 @@
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -516,7 +517,7 @@ TEST_P(ServerSocketTest, SendAllWaitsForASlowReaderAndEndsWithTheTimeout) {
       const int n = plat::RecvSocket(a.s, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       got.append(buffer, n);
-      if (got.size() < 200000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (got.size() < 200000) tavrel::test::SleepAtLeast(std::chrono::milliseconds(1));
     }
   });
   EXPECT_EQ(0, server.Send(1, bulk.data(), static_cast<uint32_t>(bulk.size())));

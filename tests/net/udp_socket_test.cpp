@@ -14,6 +14,7 @@
 #include "net/packet_capture.h"
 #include "platform/qos_functions.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -34,8 +35,8 @@ const UDPPeer& Peer() {
   const std::string dir = test::PeerTempDir("udp-peer");
   const std::string script =
       test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/udp_peer.py"));
-  test::RunPeerCommand(Cat("/usr/bin/python3 ", script, " --port-file ", test::PeerPath(dir),
-                           "/ports --idle 90 &"));
+  test::RunPeerCommand(
+      Cat("/usr/bin/python3 ", script, " --port-file ", test::PeerPath(dir), "/ports --idle 90 &"));
 #ifdef _WIN32
   const std::string hostFile = Cat(dir, "\\ports");
 #else
@@ -44,7 +45,7 @@ const UDPPeer& Peer() {
   for (int i = 0; i < 1000 && peer.port4 == 0; ++i) {
     std::ifstream in(hostFile);
     if (!(in >> peer.port4 >> peer.port6 >> peer.pid)) peer.port4 = 0;
-    if (!peer.port4) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!peer.port4) tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   EXPECT_NE(0, peer.port4) << "the python UDP peer did not start";
   return peer;
@@ -76,7 +77,7 @@ class RecordingUDP : public UDPSocket {
     for (int i = 0; i < 200; ++i) {
       if ((forErrors ? errors.size() : datagrams.size()) >= count) return true;
       DoEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
     }
     return false;
   }
@@ -330,23 +331,36 @@ TEST(UDPSocket, ConfigKeysAnswerAndReset) {
     const char* key;
     const char* answer;
   } cases[] = {
-      {nullptr, "UseConnection", "False"},      {"UseConnection=true", "UseConnection", "True"},
-      {nullptr, "ShareLocalPort", "False"},     {"ShareLocalPort=true", "ShareLocalPort", "True"},
-      {nullptr, "MaxPacketSize", "8192"},       {"MaxPacketSize=2048", "MaxPacketSize", "2048"},
-      {nullptr, "QOSFlags", "0"},               {"QOSFlags=4", "QOSFlags", "4"},
-      {nullptr, "SocketHandle", "-1"},          {nullptr, "InBufferSize", "0"},
-      {"InBufferSize=4096", "InBufferSize", "4096"}, {nullptr, "OutBufferSize", "0"},
-      {nullptr, "TimeToLive", "0"},             {"TTL=17", "TimeToLive", "17"},
-      {"TimeToLive=18", "TTL", "18"},           {nullptr, "PumpDataInDoEvents", "False"},
+      {nullptr, "UseConnection", "False"},
+      {"UseConnection=true", "UseConnection", "True"},
+      {nullptr, "ShareLocalPort", "False"},
+      {"ShareLocalPort=true", "ShareLocalPort", "True"},
+      {nullptr, "MaxPacketSize", "8192"},
+      {"MaxPacketSize=2048", "MaxPacketSize", "2048"},
+      {nullptr, "QOSFlags", "0"},
+      {"QOSFlags=4", "QOSFlags", "4"},
+      {nullptr, "SocketHandle", "-1"},
+      {nullptr, "InBufferSize", "0"},
+      {"InBufferSize=4096", "InBufferSize", "4096"},
+      {nullptr, "OutBufferSize", "0"},
+      {nullptr, "TimeToLive", "0"},
+      {"TTL=17", "TimeToLive", "17"},
+      {"TimeToLive=18", "TTL", "18"},
+      {nullptr, "PumpDataInDoEvents", "False"},
       {"PumpDataInDoEvents=true", "PumpDataInDoEvents", "True"},
-      {nullptr, "CaptureIPPacketInfo", "0"},    {nullptr, "DestinationAddress", ""},
+      {nullptr, "CaptureIPPacketInfo", "0"},
+      {nullptr, "DestinationAddress", ""},
       {"LocalHost=127.0.0.1", "LocalHost", "127.0.0.1"},
-      {"LocalPort=0", "LocalPort", "0"},         {nullptr, "LogLevel", "1"},
-      {"LogLevel=3", "LogLevel", "3"},           {nullptr, "SourceMACAddress", ""},
+      {"LocalPort=0", "LocalPort", "0"},
+      {nullptr, "LogLevel", "1"},
+      {"LogLevel=3", "LogLevel", "3"},
+      {nullptr, "SourceMACAddress", ""},
       {"SourceMACAddress=001a2b3c4d5e", "SourceMACAddress", "001a2b3c4d5e"},
       {"SourceIPAddress=10.0.0.9", "SourceIPAddress", "10.0.0.9"},
-      {nullptr, "DontFragment", "False"},       {"DontFragment=true", "DontFragment", "True"},
-      {nullptr, "AcceptData", "True"},          {"AcceptData=false", "AcceptData", "False"},
+      {nullptr, "DontFragment", "False"},
+      {"DontFragment=true", "DontFragment", "True"},
+      {nullptr, "AcceptData", "True"},
+      {"AcceptData=false", "AcceptData", "False"},
   };
   for (const Case& c : cases) {
     if (c.set) {
@@ -380,13 +394,13 @@ int __attribute__((stdcall)) RecAdd(plat::SysHandle, plat::SocketHandle, const v
   *flow = 7;
   return 1;
 }
-int __attribute__((stdcall)) RecRemove(plat::SysHandle, plat::SocketHandle, uint32_t flow,
-                                       uint32_t) {
+int __attribute__((stdcall))
+RecRemove(plat::SysHandle, plat::SocketHandle, uint32_t flow, uint32_t) {
   g_qosCalls.push_back(Cat("remove ", std::to_string(flow)));
   return 1;
 }
-int __attribute__((stdcall)) RecSet(plat::SysHandle, uint32_t flow, int op, uint32_t size,
-                                    void* buffer, uint32_t, void*) {
+int __attribute__((stdcall))
+RecSet(plat::SysHandle, uint32_t flow, int op, uint32_t size, void* buffer, uint32_t, void*) {
   g_qosCalls.push_back(Cat("set ", std::to_string(flow), " op ", std::to_string(op), " size ",
                            std::to_string(size), " dscp ",
                            std::to_string(*static_cast<uint32_t*>(buffer))));

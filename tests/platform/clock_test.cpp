@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "support/sleep_at_least.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(Clock, TimeoutsPassOnlyAfterTheirTime) {
 
 TEST(Clock, TickCountAdvancesInMilliseconds) {
   const uint32_t before = plat::GetTickCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   const uint32_t elapsed = plat::TickElapsed(before, plat::GetTickCount());
   EXPECT_GE(elapsed, 30u);
   EXPECT_LT(elapsed, 5000u);

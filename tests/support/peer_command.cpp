@@ -1,4 +1,5 @@
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 #include <chrono>
 #include <cstdio>
@@ -120,7 +121,7 @@ int RunPeerCommand(const std::string& shellCommand) {
       std::remove(hostMarker.c_str());
       return status;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   return -1;
 #else

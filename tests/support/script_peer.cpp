@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel::test {
 
@@ -27,7 +28,7 @@ ScriptPeer::ScriptPeer(const std::string& script, int count) {
       values_ = values;
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "docs/xml/xml_engine.h"
 #include "docs/xml/xml_test_util.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -147,7 +148,7 @@ TEST(XMLSafety, DoctypeOnLoopbackIsNotFetched) {
       test::RunPeerCommand("python3 '" + unix + "/listen.py' '" + unix + "' >/dev/null 2>&1 &"), 0);
   std::string port;
   for (int i = 0; i < 200 && !test::ReadFile(dir + "/port", port); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   }
   ASSERT_FALSE(port.empty());
   const std::string url = "http://127.0.0.1:" + port + "/x.dtd";
@@ -162,7 +163,7 @@ TEST(XMLSafety, DoctypeOnLoopbackIsNotFetched) {
   { std::ofstream(dir + "/stop") << "1"; }
   std::string count;
   for (int i = 0; i < 200 && !test::ReadFile(dir + "/count", count); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(count, "0");
 }

@@ -12,6 +12,7 @@
 #include "http2/nghttpd_peer_win.h"
 #include "http_test_peer.h"
 #include "net/http/http_client.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -202,7 +203,7 @@ int StartScriptedPeer(const std::string& mode) {
   for (int i = 0; i < 500; ++i) {
     std::string text;
     if (test::ReadFile(portFile, text) && !text.empty()) return std::stoi(text);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   return 0;
 }

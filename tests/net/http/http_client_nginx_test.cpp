@@ -13,6 +13,7 @@
 #include "net/http/http_client.h"
 #include "net/loopback_peer.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -61,7 +62,7 @@ class Nginx {
                              std::string("/nginx.conf -p "), unixDir_, std::string(" >"), unixDir_,
                              std::string("/out.txt 2>&1 &")));
     for (int i = 0; i < 300 && !Ready(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      tavrel::test::SleepAtLeast(std::chrono::milliseconds(20));
   }
   ~Nginx() {
     test::RunPeerCommand(Cat(std::string("kill $(cat "), unixDir_, std::string("/nginx.pid)")));

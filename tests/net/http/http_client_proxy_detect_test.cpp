@@ -17,6 +17,7 @@
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 #include "support/script_peer.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -250,7 +251,7 @@ TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
     listening =
         test::RunPeerCommand("curl -sf -o /dev/null http://127.0.0.1:" + std::to_string(port) +
                              "/proxy.pac") == 0;
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!listening) tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(listening);
   Configure(1, "c.test:3128", "", "http://127.0.0.1:" + std::to_string(port) + "/proxy.pac");

@@ -12,6 +12,7 @@
 #include "net/http/http_client.h"
 #include "net/loopback_peer.h"
 #include "platform/message_pump.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -53,9 +54,9 @@ class StandInWorker : public WinINetWorker {
     Post(4, {12345, t("an error")});
     Post(2, {0, t("closed")});
     if (hang) {
-      while (!client_.WorkerAbort) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      while (!client_.WorkerAbort) tavrel::test::SleepAtLeast(std::chrono::milliseconds(5));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
     done_ = true;
   }
   HTTPClient& client_;

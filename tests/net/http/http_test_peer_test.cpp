@@ -8,6 +8,7 @@
 
 #include "net/loopback_peer.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel::test {
 
@@ -59,7 +60,7 @@ const HTTPPeer& HTTPPeerPorts() {
   for (int i = 0; i < 1000; ++i) {
     std::ifstream in(hostFile);
     if (in >> g_peer.port >> g_peer.secondPort >> g_peer.port6 >> g_pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   EXPECT_NE(0, g_peer.port) << "the python HTTP peer did not start";
   return g_peer;

@@ -1,4 +1,5 @@
 #include "net/proxy/proxy_query_record.h"
+#include "support/sleep_at_least.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(ProxyQueryRecord, ALateCompletionFindsOnlyTheRecord) {
   int resolver = 0;
   record->SetResolver(&resolver);
   std::thread worker([record] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
     record->Publish(Answer("late.example", 1), 4);
     EXPECT_EQ(nullptr, record->TakeResolver());  // the client closed it already
     record->Release();

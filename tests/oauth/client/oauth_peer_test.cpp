@@ -9,6 +9,7 @@
 
 #include "platform/startup.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel::test {
 
@@ -77,7 +78,7 @@ const OAuthPeer& OAuthPeerInfo() {
   for (int i = 0; i < 2000; ++i) {
     std::ifstream in(Join(g_peer.dir, "ports"));
     if (in >> g_peer.port >> g_peer.secondPort >> g_pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }
   EXPECT_NE(0, g_peer.port) << "the fake OAuth server did not start";
   return g_peer;

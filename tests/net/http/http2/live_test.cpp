@@ -14,6 +14,7 @@
 #include "net/http/http2/http2_names.h"
 #include "net/http/http2/socket_owner.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
@@ -54,7 +55,7 @@ class Nghttpd {
         close(fd);
         return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      tavrel::test::SleepAtLeast(std::chrono::milliseconds(20));
     }
     port = 0;
   }
@@ -158,7 +159,7 @@ class H2Peer {
       if (test::ReadFile(portFile, text) && !text.empty())
         port = std::stoi(text);
       else
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
     }
   }
   int port = 0;
