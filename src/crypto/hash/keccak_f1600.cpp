@@ -1,6 +1,7 @@
 #include "crypto/hash/keccak_f1600.h"
 
 #include "crypto/hash/hash_bytes.h"
+#include "platform/cpu_features.h"
 
 namespace tavrel {
 namespace {
@@ -15,10 +16,9 @@ const uint64_t kRoundConstants[24] = {
     0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800aULL, 0x800000008000000aULL,
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL};
 
-}  // namespace
-
-// One round per loop pass, every lane in a local of its own (aXY is lane X + 5Y).
-void KeccakF1600(uint64_t lanes[25]) {
+// One round per loop pass, every lane in a local of its own (aXY is lane X + 5Y). Always
+// inlined, so that each entry point compiles it for its own instruction set.
+__attribute__((always_inline)) inline void Permute(uint64_t lanes[25]) {
   uint64_t a00 = lanes[0];
   uint64_t a10 = lanes[1];
   uint64_t a20 = lanes[2];
@@ -135,6 +135,22 @@ void KeccakF1600(uint64_t lanes[25]) {
   lanes[22] = a24;
   lanes[23] = a34;
   lanes[24] = a44;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// andn takes chi's complement and rorx the rotations without a copy: one instruction each less.
+__attribute__((target("bmi,bmi2"))) void PermuteBmi(uint64_t lanes[25]) {
+  Permute(lanes);
+}
+#endif
+
+}  // namespace
+
+void KeccakF1600(uint64_t lanes[25]) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (ActiveCpuFeatures().bmi2) return PermuteBmi(lanes);
+#endif
+  Permute(lanes);
 }
 
 }  // namespace tavrel
