@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tls/keys/tls_key_exchange.h"
+#include "tls/keys/key_exchange_groups.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_hello.h"
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       static const int32_t kGroups[] = {29, 30, 23};
-      tavrel::TLSKeyExchange exchange;
-      exchange.SetECGroup(kGroups[mode - 5]);
+      tavrel::KeyExchangeParams exchange;
+      SetKeyExchangeGroup(exchange, kGroups[mode - 5]);
       if (exchange.GenerateEphemeralKey() == 0 && exchange.SetPeerPublicValue(body, n) == 0) {
         tavrel::ByteString secret;
         exchange.ComputeSharedSecret(secret);

@@ -20,8 +20,7 @@ void ConnectionState::Reset() {
   peerCertificate.Clear();
   readContext.Reset();
   writeContext.Reset();
-  keyExchange.Reset();
-  keyExchange.role = isClient;
+  ResetKeyExchange(keyExchange, isClient);
   rsaKey.Clear();
   ResetTemporaryRSAKey();
   for (int32_t i = 1; i + 1 < kKeyScheduleStrings; ++i) keySchedule[i].Clear();

@@ -6,7 +6,7 @@
 
 #include "core/text/byte_string.h"
 #include "tls/cipher_slot.h"
-#include "tls/keys/tls_key_exchange.h"
+#include "tls/keys/key_exchange_groups.h"
 
 namespace tavrel {
 
@@ -31,7 +31,7 @@ struct ConnectionState {
   CipherSlot readContext;
   CipherSlot writeContext;
   // The key exchange of the handshake this state belongs to.
-  TLSKeyExchange keyExchange;
+  KeyExchangeParams keyExchange;
   // The temporary RSA key an export ServerKeyExchange delivered or sent.
   RSAKeyParts rsaKey;
   // TLS 1.3: the resumption master secret first, the HelloRetryRequest cookie last.

@@ -6,7 +6,7 @@
 #include "tls/key_derivation.h"
 #include "tls/keys/dh_groups.h"
 #include "tls/keys/rsa_premaster.h"
-#include "tls/keys/tls_key_exchange.h"
+#include "tls/keys/key_exchange_groups.h"
 #include "tls/tls_names.h"
 #include "tls/tls_test_support.h"
 
@@ -50,7 +50,7 @@ struct CurveCase {
 };
 
 // Every curve agrees with openssl pkeyutl -derive: our key against a key openssl made.
-TEST(TLSKeyExchange, ECAgreesWithOpenssl) {
+TEST(KeyExchange, ECAgreesWithOpenssl) {
   const CurveCase cases[] = {
       {29, "-algorithm X25519", "302a300506032b656e032100", 32},
       {30, "-algorithm X448", "3042300506032b656f033900", 56},
@@ -69,9 +69,9 @@ TEST(TLSKeyExchange, ECAgreesWithOpenssl) {
                                       Sh(dir + "/theirs.der")));
     const Bytes theirs = ReadBytes(dir + "/theirs.der");
     ASSERT_GE(theirs.size(), c.publicLength);
-    TLSKeyExchange ours;
-    ours.role = 0;
-    ASSERT_EQ(0, ours.SetECGroup(c.group));
+    KeyExchangeParams ours;
+    ours.isClient = 0;
+    ASSERT_EQ(0, SetKeyExchangeGroup(ours, c.group));
     ASSERT_EQ(0, ours.GenerateEphemeralKey());
     ASSERT_EQ(0, ours.SetPeerPublicValue(theirs.data() + theirs.size() - c.publicLength,
                                          static_cast<int32_t>(c.publicLength)));
@@ -96,7 +96,7 @@ std::string DHPeer() {
 }
 
 // ffdhe and the RFC 3526 groups: our primes are openssl's named groups, and the secret agrees.
-TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
+TEST(KeyExchange, FiniteFieldAgreesWithOpenssl) {
   struct {
     const char* group;
     int32_t named, bits;
@@ -110,9 +110,9 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
     std::istringstream params(PeerOutput(DHPeer() + "params " + Sh(dir + "/k.pem")));
     std::string p, y;
     params >> p >> y;
-    TLSKeyExchange ours;
-    ours.role = 0;
-    ASSERT_EQ(0, ours.SetupDHGroup(false, c.bits, c.named));
+    KeyExchangeParams ours;
+    ours.isClient = 0;
+    ASSERT_EQ(0, SetupDHGroup(ours, false, c.bits, c.named));
     ByteString prime;
     ours.p.ToMagnitudeBytes(prime);
     EXPECT_EQ(p, ToHex(prime.Bytes(), static_cast<size_t>(prime.Length()))) << c.group;
@@ -121,11 +121,11 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
     ASSERT_EQ(0, ours.SetPeerPublicValue(peer.data(), static_cast<int32_t>(peer.size())));
     ByteString mine, secret;
     ASSERT_EQ(0, ours.GetPublicValue(mine));
-    EXPECT_EQ(ours.keySize / 8, mine.Length());
+    EXPECT_EQ(ours.keyBits / 8, mine.Length());
     ASSERT_EQ(0, test::RunPeerCommand(DHPeer() + "spki " + Sh(dir + "/k.pem") + " " +
                                       ToHex(mine.Bytes(), static_cast<size_t>(mine.Length())) +
                                       " " + Sh(dir + "/ours.der")));
-    ASSERT_EQ(0, ours.ComputeSharedSecret(secret, true));
+    ASSERT_EQ(0, ours.ComputePaddedSharedSecret(secret));
     std::string theirs =
         HexDigits(PeerOutput("openssl pkeyutl -derive -inkey " + Sh(dir + "/k.pem") + " -peerkey " +
                              Sh(dir + "/ours.der") + " -peerform DER | od -An -tx1 -v"));
@@ -136,7 +136,7 @@ TEST(TLSKeyExchange, FiniteFieldAgreesWithOpenssl) {
   }
 }
 
-TEST(TLSKeyExchange, GroupSizesAndPeerChecks) {
+TEST(KeyExchange, GroupSizesAndPeerChecks) {
   struct {
     bool exportKind;
     int32_t wanted, named, bits;
@@ -151,18 +151,18 @@ TEST(TLSKeyExchange, GroupSizesAndPeerChecks) {
     EXPECT_EQ(s.bits, bits) << s.wanted << " " << s.named;
     EXPECT_EQ(s.bits, p.BitLength());
   }
-  TLSKeyExchange dh;
-  ASSERT_EQ(0, dh.SetupDHGroup(false, 2048, 0));
+  KeyExchangeParams dh;
+  ASSERT_EQ(0, SetupDHGroup(dh, false, 2048, 0));
   ByteString p, pMinus1;
   dh.p.ToMagnitudeBytes(p);
   BigInteger limit;
   dh.p.Subtract(BigInteger::One(), limit);
   limit.ToMagnitudeBytes(pMinus1);
   const Bytes zero = {0}, one = {1}, two = {2};
-  EXPECT_EQ(kResultBadPeerValue, dh.SetPeerPublicValue(zero.data(), 1));
-  EXPECT_EQ(kResultBadPeerValue, dh.SetPeerPublicValue(one.data(), 1));
-  EXPECT_EQ(kResultBadPeerValue, dh.SetPeerPublicValue(pMinus1.Bytes(), pMinus1.Length()));
-  EXPECT_EQ(kResultBadPeerValue, dh.SetPeerPublicValue(p.Bytes(), p.Length()));
+  EXPECT_EQ(kResultKexBadPeerValue, dh.SetPeerPublicValue(zero.data(), 1));
+  EXPECT_EQ(kResultKexBadPeerValue, dh.SetPeerPublicValue(one.data(), 1));
+  EXPECT_EQ(kResultKexBadPeerValue, dh.SetPeerPublicValue(pMinus1.Bytes(), pMinus1.Length()));
+  EXPECT_EQ(kResultKexBadPeerValue, dh.SetPeerPublicValue(p.Bytes(), p.Length()));
   EXPECT_EQ(0, dh.SetPeerPublicValue(two.data(), 1));
   // A public value with leading zero bytes still goes out as size / 8 bytes.
   for (int i = 0; i < 12; ++i) {
@@ -171,25 +171,25 @@ TEST(TLSKeyExchange, GroupSizesAndPeerChecks) {
     ASSERT_EQ(0, dh.GetPublicValue(value));
     EXPECT_EQ(256, value.Length());
   }
-  TLSKeyExchange x;
-  x.SetECGroup(29);
+  KeyExchangeParams x;
+  SetKeyExchangeGroup(x, 29);
   x.GenerateEphemeralKey();
   const Bytes small(32, 0);  // u = 0: a small-order point, all-zero secret
   ASSERT_EQ(0, x.SetPeerPublicValue(small.data(), 32));
   ByteString secret;
-  EXPECT_EQ(kResultBadPeerValue, x.ComputeSharedSecret(secret));
-  EXPECT_EQ(kResultBadPeerValue, x.SetPeerPublicValue(small.data(), 31));
-  TLSKeyExchange p256;
-  p256.SetECGroup(23);
+  EXPECT_EQ(kResultKexBadPeerValue, x.ComputeSharedSecret(secret));
+  EXPECT_EQ(kResultKexBadPeerValue, x.SetPeerPublicValue(small.data(), 31));
+  KeyExchangeParams p256;
+  SetKeyExchangeGroup(p256, 23);
   p256.GenerateEphemeralKey();
   Bytes offCurve(65, 1);
   offCurve[0] = 4;
   ASSERT_EQ(0, p256.SetPeerPublicValue(offCurve.data(), 65));
-  EXPECT_EQ(kResultBadPeerValue, p256.ComputeSharedSecret(secret));
+  EXPECT_EQ(kResultKexBadPeerValue, p256.ComputeSharedSecret(secret));
 }
 
 // Wycheproof X25519, X448 and uncompressed-point ECDH vectors through SetPeerPublicValue.
-TEST(TLSKeyExchange, Wycheproof) {
+TEST(KeyExchange, Wycheproof) {
   struct {
     const char* file;
     int32_t group;
@@ -206,8 +206,8 @@ TEST(TLSKeyExchange, Wycheproof) {
     int agreed = 0, refused = 0;
     for (const auto& group : doc["testGroups"].items) {
       for (const auto& t : group["tests"].items) {
-        TLSKeyExchange kx;
-        ASSERT_EQ(0, kx.SetECGroup(f.group));
+        KeyExchangeParams kx;
+        ASSERT_EQ(0, SetKeyExchangeGroup(kx, f.group));
         kx.ownKey.curveId = kx.peerKey.curveId;
         Bytes priv = t["private"].HexBytes();
         if (kx.ownKey.IsRawKeyCurve()) {
@@ -309,7 +309,7 @@ TEST_F(RSAPremaster, EncryptsForOpensslAndDecryptsToFortyEightBytes) {
   EXPECT_FALSE(out.Equals(premaster));
 }
 
-TEST(TLSKeyExchange, TemporaryRSAKeyLastsUntilReset) {
+TEST(KeyExchange, TemporaryRSAKeyLastsUntilReset) {
   RSAKeyParts a, b;
   ASSERT_EQ(0, GetTemporaryRSAKey(a));
   ASSERT_EQ(0, GetTemporaryRSAKey(b));
@@ -322,7 +322,7 @@ TEST(TLSKeyExchange, TemporaryRSAKeyLastsUntilReset) {
 }
 
 // The server's ClientKeyExchange: out of turn, an RSA block, an X25519 value, a bad value.
-TEST(TLSKeyExchange, ServerClientKeyExchange) {
+TEST(KeyExchange, ServerClientKeyExchange) {
   test::tls::MemoryTransport owner;
   TLSEngine server;
   server.Reset(&owner, 0);
@@ -334,11 +334,11 @@ TEST(TLSKeyExchange, ServerClientKeyExchange) {
   EXPECT_EQ((Bytes{21, 3, 3, 0, 2, 2, 10}), owner.Take());
 
   server.handshakeState = 8;
-  TLSKeyExchange client;
-  client.SetECGroup(29);
+  KeyExchangeParams client;
+  SetKeyExchangeGroup(client, 29);
   client.GenerateEphemeralKey();
-  server.pending.keyExchange.role = 0;
-  server.pending.keyExchange.SetECGroup(29);
+  server.pending.keyExchange.isClient = 0;
+  SetKeyExchangeGroup(server.pending.keyExchange, 29);
   server.pending.keyExchange.GenerateEphemeralKey();
   ByteString serverPublic, clientPublic, premaster;
   server.pending.keyExchange.GetPublicValue(serverPublic);

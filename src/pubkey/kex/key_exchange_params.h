@@ -13,6 +13,15 @@ namespace tavrel {
 
 // X25519 with ML-KEM-768: the ML-KEM part comes first in its key shares.
 constexpr int32_t kGroupX25519MLKEM768 = 4588;
+constexpr int32_t kGroupSecP256r1MLKEM768 = 4587;
+constexpr int32_t kGroupSecP384r1MLKEM1024 = 4589;
+
+// A peer value that is out of range, not on the curve, of the wrong length, or gives an
+// all-zero secret; the handshake answers it with illegal_parameter.
+constexpr int kResultKexBadPeerValue = 1401;
+constexpr int kResultKexCurveNotFIPS = 1410;
+constexpr int kResultKexGroupTooLargeForFIPS = 278;
+constexpr int kResultKexMismatch = -1;  // own and peer curve differ; hybrid share length
 
 class KeyExchangeParams {
  public:
@@ -32,6 +41,30 @@ class KeyExchangeParams {
   // The key share this side sends; on a server with ML-KEM it encapsulates to the client's key
   // and keeps the secret in mlkemSecret.
   int GetOwnKeyShare(ByteString& out);
+
+  // The exchange itself (the group and, for EC parts, the peer's curve id set first):
+  // a new own finite-field or EC key (x of keyBits / 8 random bytes; 278 above 4096 bits in
+  // FIPS mode).
+  int GenerateEphemeralKey();
+  // Sets the EC flag and makes a key on the peer's curve (FIPS mode: P-256/384/521 only, 1410).
+  int GenerateECKey();
+  // Hybrid groups: the client makes the EC and the ML-KEM key pair, the server the EC key only
+  // (its ML-KEM part is the encapsulation made when its share is asked for).
+  int GenerateHybridKeyClient();
+  int GenerateHybridKeyServer();
+  // The peer's value as received: a raw X25519/X448 key, an uncompressed point, an ML-KEM
+  // ciphertext (client) or encapsulation key (server), both parts of a hybrid share (exactly
+  // the length of the group for this role, else -1), or a finite-field value in 1 < y < p - 1.
+  // 1401 for a bad value.
+  int SetPeerPublicValue(const uint8_t* bytes, int32_t length);
+  // The own share; a finite-field value is left padded to keyBits / 8 bytes.
+  int GetPublicValue(ByteString& out);
+  // The shared secret: the raw EC agreement, the ML-KEM secret, both parts of a hybrid in the
+  // group's order, or the finite-field secret in the minimal unsigned form (computed once);
+  // 1401 for an all-zero agreement.
+  int ComputeSharedSecret(ByteString& out);
+  // Likewise with the finite-field secret left padded to keyBits / 8 bytes (TLS 1.3).
+  int ComputePaddedSharedSecret(ByteString& out);
 
   BigInteger g;
   BigInteger p;
@@ -54,6 +87,9 @@ class KeyExchangeParams {
   int32_t isHybridGroup = 0;
 
  private:
+  int ComputeSecret(ByteString& out, bool padded);
+  int ComputeECSecret(ByteString& out);
+  int SetPeerECValue(const uint8_t* bytes, int32_t length);
   int AppendECShare(ByteString& out);
   int AppendMLKEMShare(ByteString& out);
 };

@@ -58,11 +58,16 @@ int TLSEngine::OnClientKeyExchange(const uint8_t* body, int32_t length) {
       }
       return Fail(kResultTLSProtocol, "Client has no certificate and didn't provide DH keys");
     }
-    TLSKeyExchange& exchange = pending.keyExchange;
+    KeyExchangeParams& exchange = pending.keyExchange;
     rc = exchange.SetPeerPublicValue(value.Bytes(), value.Length());
     if (!rc && (kind == kKexECDHECDSA || kind == kKexECDHRSA)) rc = exchange.ownKey.Copy(ownECKey);
     if (!rc) rc = exchange.ComputeSharedSecret(premaster);
-    if (rc == kResultBadPeerValue) {
+    // The signed form of a finite-field secret: one leading zero byte off gives the minimal
+    // unsigned pre-master secret.
+    if (!rc && !ecdh && premaster.Length() > 1 && premaster.Bytes()[0] == 0) {
+      rc = premaster.DeleteLeft(1);
+    }
+    if (rc == kResultKexBadPeerValue || rc == kResultKexMismatch) {
       return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                           "Invalid key exchange value received");
     }
