@@ -21,7 +21,7 @@ int BuildHkdfLabel(int32_t length, const char* prefix, const char* label, const 
   return rc;
 }
 
-int HkdfExpandLabel(int32_t prfHash, const ByteString& secret, const char* label,
+int HKDFExpandLabel(int32_t prfHash, const ByteString& secret, const char* label,
                     const ByteString& context, int32_t length, ByteString& out) {
   ByteString info;
   int rc = BuildHkdfLabel(length, "tls13 ", label, context, info);

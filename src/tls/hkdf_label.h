@@ -14,7 +14,7 @@ int BuildHkdfLabel(int32_t length, const char* prefix, const char* label, const 
 
 // HKDF-Expand-Label(secret, label, context, length) with the "tls13 " prefix, over the HMAC
 // of the PRF hash (1 SHA-256, 2 SHA-384).
-int HkdfExpandLabel(int32_t prfHash, const ByteString& secret, const char* label,
+int HKDFExpandLabel(int32_t prfHash, const ByteString& secret, const char* label,
                     const ByteString& context, int32_t length, ByteString& out);
 
 }  // namespace tavrel

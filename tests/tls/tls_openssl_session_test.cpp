@@ -197,9 +197,9 @@ void KeyFromSecret(CipherSlot& slot, uint32_t suite, const std::string& secretHe
   const Bytes secretBytes = Hex(secretHex);
   const ByteString secret = FromBytes(secretBytes);
   ByteString key, iv;
-  ASSERT_EQ(0, HkdfExpandLabel(slot.suite.prfHash, secret, "key", ByteString(),
+  ASSERT_EQ(0, HKDFExpandLabel(slot.suite.prfHash, secret, "key", ByteString(),
                                slot.suite.keyLength, key));
-  ASSERT_EQ(0, HkdfExpandLabel(slot.suite.prfHash, secret, "iv", ByteString(), 12, iv));
+  ASSERT_EQ(0, HKDFExpandLabel(slot.suite.prfHash, secret, "iv", ByteString(), 12, iv));
   ASSERT_EQ(0, slot.suite.SetKeyAndIV(key.Bytes(), key.Length(), nullptr, 0));
   ASSERT_EQ(0, slot.suite.SetAEADIV(iv.Bytes(), 12));
   slot.active = 1;

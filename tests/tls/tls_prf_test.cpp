@@ -84,16 +84,8 @@ TEST(TLSPRF, SSL3DerivationMatchesHashlib) {
 // The ACVP TLS 1.2 KDF vectors: extended master secret from the session hash, then the key
 // block from the master secret and both randoms.
 TEST(TLSPRF, AcvpExtendedMasterSecretAndKeyBlock) {
-  const std::string dir = test::PeerTempDir("acvp-tls12");
-  for (const char* name : {"vectors", "expected"}) {
-    ASSERT_EQ(0, test::RunPeerCommand("bzcat '" + test::PeerPath(test::VectorPath("acvp/")) + name +
-                                      "/TLS-v1.2.bz2' > '" + test::PeerPath(dir) + "/" + name +
-                                      ".json'"));
-  }
-  std::string v, e;
-  ASSERT_TRUE(test::ReadFile(dir + "/vectors.json", v));
-  ASSERT_TRUE(test::ReadFile(dir + "/expected.json", e));
-  auto vectors = test::cipher::Json::Parse(v), expected = test::cipher::Json::Parse(e);
+  test::cipher::Json vectors, expected;
+  ASSERT_TRUE(test::tls::LoadAcvp(test::PeerTempDir("acvp-tls12"), "TLS-v1.2", vectors, expected));
   int checked = 0;
   const auto& groups = vectors.items[1]["testGroups"].items;
   for (size_t g = 0; g < groups.size(); ++g) {

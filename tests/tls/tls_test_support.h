@@ -46,6 +46,24 @@ inline std::string PeerOutput(const std::string& command) {
 }
 
 // The hex digits of a text ("AB:CD" or "abcd"), lower-cased, everything else dropped.
+// An ACVP vector set of shared/vectors/acvp (prompts and answers), unpacked into dir.
+inline bool LoadAcvp(const std::string& dir, const char* algorithm, cipher::Json& vectors,
+                     cipher::Json& expected) {
+  std::string texts[2];
+  const char* names[2] = {"vectors", "expected"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = dir + "/" + names[i] + ".json";
+    if (RunPeerCommand("bzcat '" + PeerPath(VectorPath("acvp/")) + names[i] + "/" + algorithm +
+                       ".bz2' > '" + PeerPath(file) + "'") != 0 ||
+        !ReadFile(file, texts[i])) {
+      return false;
+    }
+  }
+  vectors = cipher::Json::Parse(texts[0]);
+  expected = cipher::Json::Parse(texts[1]);
+  return true;
+}
+
 inline std::string HexDigits(const std::string& text) {
   std::string out;
   for (char c : text) {
