@@ -33,6 +33,8 @@ int InstallAEADIVs(ConnectionState& state, const ByteString& client, const ByteS
 int ComputeVerifyData(const ConnectionState& state, const char* label, bool ownSide,
                       const ByteString& transcript, ByteString& out);
 
+// Copies the selectable suite of that id into the slot (keys empty); another id leaves it.
+int LoadSuiteIntoSlot(uint32_t suiteId, CipherSlot& slot);
 // "LABEL <client random hex> <secret hex>\n", lower-case hex.
 int FormatKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret,
                      ByteString& line);

@@ -41,6 +41,11 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   current.Reset();
   pending.Reset();
   current.isClient = pending.isClient = newRole;
+  current.keyExchange.isClient = pending.keyExchange.isClient = newRole;
+  secrets13.Clear();
+  resumptionSecret.Clear();
+  ticketNonce.Clear();
+  pskAccepted = earlyDataInUse = 0;
   collectingFlight = false;
   outputBatch.Clear();
   transcript.Clear();

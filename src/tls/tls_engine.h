@@ -15,6 +15,7 @@
 #include "tls/record_protection.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_extensions.h"
+#include "tls/tls13_key_schedule.h"
 #include "tls/tls_transport.h"
 
 namespace tavrel {
@@ -89,6 +90,24 @@ class TLSEngine : public TLSTransport {
   int WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret);
   // Random bytes whose first four are the time in seconds when there are five or more.
   int RandomWithTime(int32_t length, ByteString& out);
+
+  // ---- TLS 1.3 key schedule (secrets13)
+  // From the key exchange's secret and the transcript up to the ServerHello: the handshake
+  // keys into both slots of the pending state, then the pending state into the current one.
+  int DeriveHandshakeSecrets();
+  // From the transcript up to the server Finished: the application secrets, kept aside.
+  int DeriveTrafficSecrets();
+  // The application keys into both slots of the state, sequence numbers 0.
+  int InstallApplicationKeys(ConnectionState& state);
+  // From the transcript up to the client Finished: the resumption master secret.
+  int DeriveResumptionSecret();
+  // KeyUpdate: the next traffic secret of one direction of the current state, with its keys.
+  int UpdateTrafficSecret(bool writeSide);
+  // A KeyUpdate body from the peer on an established connection (47 for a value other than
+  // 0 or 1); update_requested is answered with our own KeyUpdate.
+  int OnKeyUpdate(const uint8_t* body, int32_t length);
+  // Sends a KeyUpdate under the current keys, then moves to the next write secret.
+  int SendKeyUpdate(bool requestPeerUpdate);
 
   // ---- key exchange (server)
   // A ClientKeyExchange body: the pre-master secret by the suite's key exchange, then the
@@ -177,6 +196,13 @@ class TLSEngine : public TLSTransport {
   TextString keyLogFile;
   int32_t useExtendedMasterSecret = 1;
   TLSSession session;
+  // TLS 1.3: the secrets of this handshake; for a resumption the PSK's resumption secret and
+  // ticket nonce (pskAccepted once the server took it), and whether early data is in use.
+  TLS13Secrets secrets13;
+  WipingString resumptionSecret;
+  ByteString ticketNonce;
+  int32_t pskAccepted = 0;
+  int32_t earlyDataInUse = 0;
   ConnectionState current;
   ConnectionState pending;
   bool collectingFlight = false;
