@@ -123,12 +123,27 @@ int TLSEngine::StartHandshake() {
   pendingHandshake.Clear();
   changeCipherSpecDue = 0;
   secureRenegotiation = allowRenegotiation;
-  return role ? SendClientHello() : 0;
+  secrets13.Clear();
+  pskAccepted = earlyDataInUse = 0;
+  if (!role) return 0;
+  ReportStatus("Socket connection established.");
+  return SendClientHello();
 }
 
 void TLSEngine::OnDisconnect(int code, bool remote) {
   (void)code;
-  (void)remote;
+  if (tlsState == 0) return;
+  if (tlsState == 1 && role && remote) {
+    if (!lastFailureText.IsEmpty()) {
+      // The failure that ended the handshake was reported already; it stays the error text.
+      TextString kept(lastFailureText);
+      if (owner) owner->Fail(kResultTLSProtocol, kept.CStr());
+    } else {
+      Fail(kResultTLSProtocol, "Remote host disconnected during SSL negotiation.");
+    }
+  } else if (tlsState == 2) {
+    SendAlert(kAlertWarning, kAlertCloseNotify);
+  }
   tlsState = 0;
   pendingInput.Clear();
   pendingHandshake.Clear();
@@ -158,9 +173,45 @@ int TLSEngine::ReportStatus(const char* text) {
 
 int TLSEngine::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
                                            int statusCode, const char* statusText, int& accept) {
-  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode, statusText,
-                                                    accept)
+  // The host starts from the verdict and sees the code before a failure's text.
+  accept = statusCode == 0 ? 1 : 0;
+  TextString text;
+  if (statusCode != 0) {
+    char code[24];
+    std::snprintf(code, sizeof code, "[0x%x] ", static_cast<unsigned>(statusCode));
+    text.AssignCStr(code);
+  }
+  text.AppendCStr(statusText ? statusText : "");
+  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode,
+                                                    text.CStr(), accept)
                : 0;
+}
+
+void TLSEngine::DumpHex(const char* label, const uint8_t* data, int32_t length) {
+  if (!debugDump) return;
+  TextString text;
+  text.AssignCStr("==");
+  text.AppendCStr(label);
+  if (data && length > 0) {
+    char head[32];
+    std::snprintf(head, sizeof head, "==(%d bytes)\r\n", static_cast<int>(length));
+    text.AppendCStr(head);
+    for (int32_t line = 0; line < length; line += 16) {
+      const int32_t n = length - line < 16 ? length - line : 16;
+      for (int32_t i = 0; i < n; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", data[line + i]);
+        text.AppendCStr(hex);
+      }
+      text.AppendRepeated(' ', 3 * (16 - n) + 4);
+      for (int32_t i = 0; i < n; ++i) {
+        const uint8_t c = data[line + i];
+        text.AppendByte(c < 32 || c == 127 ? '.' : c);
+      }
+      text.AppendCStr("\r\n");
+    }
+  }
+  ReportStatus(text.CStr());
 }
 
 int TLSEngine::WriteTransport(const uint8_t* data, int32_t length) {

@@ -45,7 +45,13 @@ class TLSEngine : public TLSTransport {
   // Resets both states and starts the handshake (a client sends its hello).
   int StartHandshake();
   // Connection closed by code; remote when the peer closed it.
+  // The transport closed: a client whose handshake was running fails (the kept failure text,
+  // else 276 "Remote host disconnected during SSL negotiation."); an established connection
+  // sends close_notify. Nothing when TLS is not running.
   void OnDisconnect(int code, bool remote);
+  // With debugDump on, a labelled hex and character dump of data through ReportStatus. Never
+  // called with key material.
+  void DumpHex(const char* label, const uint8_t* data, int32_t length);
 
   // Stores the suite list in upper case, "*" when absent or empty.
   int SetEnabledCipherSuites(const char* text);
