@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "tls/hkdf_label.h"
+#include "crypto/crypto_provider.h"
+#include "tls/cipher_suite_catalogue.h"
 #include "tls/key_derivation.h"
+#include "tls/tls13_key_schedule.h"
 #include "tls/record_protection.h"
 #include "tls/tls_names.h"
 #include "tls/tls_test_support.h"
@@ -274,6 +278,125 @@ TEST(TLSOpensslSession, TLS13RecordsDecryptWithKeyLogSecrets) {
       EXPECT_GT(handshakeRecords, 0) << c.suite;
       EXPECT_EQ(0u, data.rfind(d.expectedStart, 0)) << c.suite << " " << d.trafficLabel;
     }
+  }
+}
+
+
+// The handshake messages of one direction of a TLS 1.3 session: the plaintext hello, then the
+// messages under the handshake keys up to and including Finished.
+Bytes TLS13HandshakeMessages(const std::string& stream, uint32_t suite, const std::string& secret,
+                             Bytes& hello) {
+  CipherSlot slot;
+  KeyFromSecret(slot, suite, secret);
+  Bytes messages;
+  for (const Record& r : SplitRecords(Bytes(stream.begin(), stream.end()))) {
+    if (r.type == kContentHandshake && hello.empty()) {
+      Append(hello, r.whole.data() + 5, r.whole.size() - 5);
+      continue;
+    }
+    if (r.type != kContentApplicationData) continue;
+    ByteString out;
+    RecordFailure failure;
+    if (OpenRecord(slot, {0x0304, true}, r.whole.data(), static_cast<int32_t>(r.whole.size()),
+                   out, failure) != 0 ||
+        out.Bytes()[0] != kContentHandshake) {
+      break;
+    }
+    Append(messages, out.Bytes() + 5, static_cast<size_t>(out.Length() - 5));
+    // Finished ends the handshake messages of a side.
+    bool finished = false;
+    for (size_t at = 0; at + 4 <= messages.size();
+         at += 4 + (messages[at + 1] << 16 | messages[at + 2] << 8 | messages[at + 3])) {
+      finished |= messages[at] == 20;
+    }
+    if (finished) break;
+  }
+  return messages;
+}
+
+// Our finished keys and transcript hashes give libssl's Finished values of both sides, and our
+// CertificateVerify content is what the server signed (checked with openssl dgst -verify).
+TEST(TLSOpensslSession, TLS13FinishedAndCertificateVerifyFromKeyLogSecrets) {
+  const struct {
+    const char* suite;
+    uint32_t id;
+    int32_t prf;
+  } cases[] = {{"TLS_AES_128_GCM_SHA256", 0x1301, 1}, {"TLS_AES_256_GCM_SHA384", 0x1302, 2}};
+  for (const auto& c : cases) {
+    const std::string dir = test::PeerTempDir("tls13-finished");
+    ASSERT_EQ(0, test::RunPeerCommand("/usr/bin/python3 '" +
+                                      test::PeerPath(test::TestDataPath("tls/openssl_session.py")) +
+                                      "' '" + test::PeerPath(dir) + "' " + c.suite + " tls1_3"));
+    std::string c2s, s2c, keylog;
+    ASSERT_TRUE(test::ReadFile(dir + "/c2s.bin", c2s));
+    ASSERT_TRUE(test::ReadFile(dir + "/s2c.bin", s2c));
+    ASSERT_TRUE(test::ReadFile(dir + "/keylog.txt", keylog));
+    std::map<std::string, std::string> secrets;
+    std::istringstream lines(keylog);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string label, random, secret;
+      if (words >> label >> random >> secret) secrets[label] = secret;
+    }
+    Bytes clientHello, serverHello;
+    const Bytes server = TLS13HandshakeMessages(s2c, c.id, secrets["SERVER_HANDSHAKE_TRAFFIC_SECRET"],
+                                                serverHello);
+    const Bytes client = TLS13HandshakeMessages(c2s, c.id, secrets["CLIENT_HANDSHAKE_TRAFFIC_SECRET"],
+                                                clientHello);
+    ASSERT_FALSE(server.empty());
+    ASSERT_FALSE(client.empty());
+    const int32_t h = TLS13HashLength(c.prf);
+    // The server's messages: EncryptedExtensions, Certificate, CertificateVerify, Finished.
+    std::vector<std::pair<size_t, size_t>> at;  // offset, whole length
+    for (size_t i = 0; i + 4 <= server.size();) {
+      const size_t n = 4 + static_cast<size_t>(server[i + 1] << 16 | server[i + 2] << 8 | server[i + 3]);
+      at.emplace_back(i, n);
+      i += n;
+    }
+    ASSERT_EQ(4u, at.size()) << c.suite;
+    ASSERT_EQ(20, server[at[3].first]);
+    Bytes transcript = clientHello;
+    Append(transcript, serverHello);
+    Bytes beforeVerify = transcript;
+    Append(beforeVerify, server.data(), at[2].first);
+    Append(transcript, server.data(), at[3].first);
+    ByteString finishedKey, hash, expected;
+    for (int side = 0; side < 2; ++side) {
+      const std::string& secret =
+          secrets[side ? "CLIENT_HANDSHAKE_TRAFFIC_SECRET" : "SERVER_HANDSHAKE_TRAFFIC_SECRET"];
+      ASSERT_EQ(0, HKDFExpandLabel(c.prf, FromBytes(Hex(secret)), "finished", ByteString(), h,
+                                   finishedKey));
+      ASSERT_EQ(0, TranscriptHash(c.prf, transcript.data(), static_cast<int32_t>(transcript.size()),
+                                  hash));
+      ASSERT_EQ(0, ComputeHMACOnStrings(c.prf == 2 ? kHMACSHA384 : kHMACSHA256, finishedKey, hash,
+                                        expected));
+      const Bytes& messages = side ? client : server;
+      const size_t finishedAt = side ? 0 : at[3].first;
+      ASSERT_EQ(20, messages[finishedAt]) << c.suite << side;
+      EXPECT_EQ(ToHex(expected.Bytes(), static_cast<size_t>(h)),
+                ToHex(messages.data() + finishedAt + 4, static_cast<size_t>(h)))
+          << c.suite << (side ? " client" : " server");
+      Append(transcript, server.data() + at[3].first, at[3].second);  // for the client's
+    }
+    // CertificateVerify: scheme (2), signature length (2), signature.
+    const uint8_t* verify = server.data() + at[2].first + 4;
+    EXPECT_EQ(0x0804, verify[0] << 8 | verify[1]);  // rsa_pss_rsae_sha256
+    const size_t sigLength = static_cast<size_t>(verify[2] << 8 | verify[3]);
+    ByteString content;
+    ASSERT_EQ(0, CertificateVerifyContent(c.prf, FromBytes(beforeVerify), false, content));
+    std::string bytes(reinterpret_cast<const char*>(content.Bytes()),
+                      static_cast<size_t>(content.Length()));
+    std::ofstream(dir + "/content.bin", std::ios::binary) << bytes;
+    std::ofstream(dir + "/sig.bin", std::ios::binary)
+        << std::string(reinterpret_cast<const char*>(verify + 4), sigLength);
+    const std::string q = "'" + test::PeerPath(dir);
+    EXPECT_EQ(0, test::RunPeerCommand(
+                     "openssl x509 -in " + q + "/cert.pem' -pubkey -noout > " + q +
+                     "/pub.pem' && openssl dgst -sha256 -sigopt rsa_padding_mode:pss "
+                     "-sigopt rsa_pss_saltlen:-1 -verify " + q + "/pub.pem' -signature " + q +
+                     "/sig.bin' " + q + "/content.bin' >/dev/null"))
+        << c.suite;
   }
 }
 
