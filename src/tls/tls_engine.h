@@ -44,7 +44,6 @@ class TLSEngine : public TLSTransport {
   void Reset(TLSTransport* newOwner, int32_t newRole);
   // Resets both states and starts the handshake (a client sends its hello).
   int StartHandshake();
-  // Connection closed by code; remote when the peer closed it.
   // The transport closed: a client whose handshake was running fails (the kept failure text,
   // else 276 "Remote host disconnected during SSL negotiation."); an established connection
   // sends close_notify. Nothing when TLS is not running.
