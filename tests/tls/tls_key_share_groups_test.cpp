@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/process_switches.h"
 #include "pubkey/kex/key_exchange_params.h"
 #include "tls/keys/key_exchange_groups.h"
 
@@ -153,6 +154,23 @@ TEST(KeyShareGroups, BadPeerValues) {
   EXPECT_EQ(kResultKexBadPeerValue, SetKeyExchangeGroup(unknown, 4590));
   EXPECT_EQ(kResultKexBadPeerValue, SetKeyExchangeGroup(unknown, 515));
   EXPECT_EQ(kResultKexBadPeerValue, SetKeyExchangeGroup(unknown, 28));
+}
+
+// FIPS mode: EC keys (plain and the hybrids' EC parts) only on the NIST curves, finite-field
+// keys up to 4096 bits.
+TEST(KeyShareGroups, FIPSModeLimits) {
+  struct {
+    int32_t group;
+    int expected;
+  } cases[] = {{23, 0}, {25, 0}, {29, 1410}, {30, 1410}, {4587, 0},
+               {4588, 1410}, {4589, 0}, {258, 0}, {259, 278}};
+  Switches().useFIPSCompliantAPI = true;
+  for (const auto& c : cases) {
+    KeyExchangeParams k(1);
+    ASSERT_EQ(0, SetKeyExchangeGroup(k, c.group));
+    EXPECT_EQ(c.expected, GenerateKeyShareKey(k)) << c.group;
+  }
+  Switches().useFIPSCompliantAPI = false;
 }
 
 }  // namespace

@@ -51,14 +51,17 @@ int PadTo(const BigInteger& value, int32_t bits, ByteString& out) {
   return value.ToFixedBytes((bits + 7) / 8, out);
 }
 
+// The own EC key on the peer's curve; in FIPS mode only on P-256, P-384 and P-521.
+int GenerateOwnECKey(const ECKeyParts& peer, ECKeyParts& own) {
+  if (FIPSMode() && !(peer.curveId >= 0 && peer.curveId <= 2)) return kResultKexCurveNotFIPS;
+  return GenerateKeyOnCurve(peer.curveId, own);
+}
+
 }  // namespace
 
 int KeyExchangeParams::GenerateECKey() {
   isECGroup = 1;
-  if (FIPSMode() && !(peerKey.curveId >= 0 && peerKey.curveId <= 2)) {
-    return kResultKexCurveNotFIPS;
-  }
-  if (int rc = GenerateKeyOnCurve(peerKey.curveId, ownKey)) return rc;
+  if (int rc = GenerateOwnECKey(peerKey, ownKey)) return rc;
   keyBits = ECFieldBits(ownKey);
   return 0;
 }
@@ -77,7 +80,7 @@ int KeyExchangeParams::GenerateEphemeralKey() {
 
 int KeyExchangeParams::GenerateHybridKeyClient() {
   isHybridGroup = 1;
-  if (int rc = GenerateKeyOnCurve(peerKey.curveId, ownKey)) return rc;
+  if (int rc = GenerateOwnECKey(peerKey, ownKey)) return rc;
   if (int rc = MLKEMGenerateKeyPair(mlkemParameterSet, mlkemPrivateKey, mlkemPublicKey)) {
     return rc;
   }
@@ -87,7 +90,7 @@ int KeyExchangeParams::GenerateHybridKeyClient() {
 
 int KeyExchangeParams::GenerateHybridKeyServer() {
   isHybridGroup = 1;
-  if (int rc = GenerateKeyOnCurve(peerKey.curveId, ownKey)) return rc;
+  if (int rc = GenerateOwnECKey(peerKey, ownKey)) return rc;
   keyBits = ECFieldBits(ownKey);
   return 0;
 }
