@@ -240,6 +240,12 @@ int32_t IOCPEngine::RecordCount() {
   return n;
 }
 
+bool IOCPEngine::SendInFlight(plat::SocketHandle socket) {
+  plat::LockScope hold(lock_);
+  const Record* r = FindRecord(socket);
+  return r && r->send && r->send->inFlight;
+}
+
 void IOCPEngine::Queue(Record* r, int32_t event, uintptr_t extra) {
   if (r->unregistered) return;
   SocketNotification n{r->callback, r->context, r->message, r->socket, extra, event, r};

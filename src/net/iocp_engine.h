@@ -67,6 +67,8 @@ class IOCPEngine {
   // Records not freed yet (test probe).
   int32_t RecordCount();
   int32_t PendingOperations();
+  // A send of the socket has not completed yet, so the next one would be refused (test probe).
+  bool SendInFlight(plat::SocketHandle socket);
 
  private:
   struct Buffer;

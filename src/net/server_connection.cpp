@@ -7,7 +7,9 @@
 
 namespace tavrel {
 
-ServerConnection::ServerConnection() {
+// The connection uses the window its server lends it at the attach: making and destroying a
+// window of its own for every accepted client would cost more than the accept itself.
+ServerConnection::ServerConnection() : TCPConnection(WindowUse::kLent) {
   DecryptedBuffer.Reserve(2048);
 }
 
@@ -20,7 +22,10 @@ int ServerConnection::Attach(ServerConnectionOwner* owner, int32_t id, plat::Soc
                              void* window) {
   Owner = owner;
   ConnectionId = id;
-  if (window) SetEventSink(Sink, window);
+  if (window)
+    SetEventSink(Sink, window);
+  else
+    EnsureWindow();
   Socket = socket;
   Connected = 1;
   ConnectPending = 0;
@@ -130,10 +135,14 @@ int ServerConnection::CloseSocket() {
   return TCPConnection::CloseSocket();
 }
 
-const char* ServerConnection::GetPeerAddress() {
+const char* ServerConnection::GetPeerAddress(int32_t* port) {
+  uint16_t peerPort = 0;
   if (Socket == plat::kInvalidSocket ||
-      plat::GetPeerAddressText(Socket, PeerAddressText, sizeof PeerAddressText, nullptr) != 0)
+      plat::GetPeerAddressText(Socket, PeerAddressText, sizeof PeerAddressText, &peerPort) != 0) {
     PeerAddressText[0] = 0;
+    peerPort = 0;
+  }
+  if (port) *port = peerPort;
   return PeerAddressText;
 }
 

@@ -29,7 +29,7 @@ class ServerConnection : public TCPConnection {
 
   // Takes an accepted socket: owner, ConnectionId and socket are stored, the connection counts
   // as connected and its socket is registered for read, write and close notifications
-  // (message 1125) at the given window (the server's; null keeps the connection's own). The
+  // (message 1125) at the given window (the server's; null makes the connection its own). The
   // result is 0 or the Winsock error of the registration.
   int Attach(ServerConnectionOwner* owner, int32_t id, plat::SocketHandle socket, void* window);
 
@@ -61,7 +61,8 @@ class ServerConnection : public TCPConnection {
   bool IsBusy() const { return BusyCount > 0; }
 
   // The peer through getpeername: numeric IPv6 text or dotted IPv4; "" and 0 when unknown.
-  const char* GetPeerAddress();
+  // The port comes along where asked for, from the same call.
+  const char* GetPeerAddress(int32_t* port = nullptr);
   int32_t GetPeerPort();
   // Sends with would-block waits: SendRaw again from where the last one stopped, one wait
   // pass between tries; 301 when a pass ends the wait.

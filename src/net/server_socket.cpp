@@ -409,7 +409,8 @@ int ServerSocket::Accept() {
       }
       // The client lists decide before anything is attached: a refused client is closed
       // without an event. With a list set, a peer whose address cannot be read is refused.
-      const char* address = connection->GetPeerAddress();
+      int32_t port = 0;
+      const char* address = connection->GetPeerAddress(&port);
       const bool listsSet = !DeniedClients.IsEmpty() || !AllowedClients.AdmitsAll();
       if ((listsSet && !*address) || IsRemoteHostDenied(address) || !IsRemoteHostAllowed(address)) {
         RemoveRefused(id);
@@ -436,7 +437,6 @@ int ServerSocket::Accept() {
       const uint8_t acceptData = connection->AcceptData;
       connection->AcceptData = 0;
       int accept = 1;
-      const int32_t port = connection->GetPeerPort();
       FireConnectionRequestThunk(address, port, &accept);
       if (!accept) {
         RemoveRefused(id);
@@ -458,15 +458,26 @@ void ServerSocket::CopyOptions(ServerConnection* connection) {
   };
   connection->SetInBufferSize(InBufferSize);
   connection->SetOutBufferSize(OutBufferSize);
-  report(connection->SetLinger(Linger != 0), "Error setting Linger option for new connection.");
-  report(connection->SetKeepAliveRetryCount(KeepAliveProbes),
-         "Error setting SetKeepAliveProbes option for new connection.");
-  report(connection->SetKeepAliveInterval(KeepAliveInterval),
-         "Error setting SetKeepAliveInterval option for new connection.");
-  report(connection->SetKeepAliveTime(KeepAliveTime),
-         "Error setting SetKeepAliveTime option for new connection.");
-  report(connection->SetKeepAlive(KeepAlive != 0),
-         "Error setting KeepAlive option for new connection.");
+  // An accepted socket starts with lingering and keep-alive off: settings that ask for just
+  // that are only recorded, so that an accept makes no socket call it does not need.
+  if (Linger && connection->LingerTime == 0)
+    connection->Linger = 1;
+  else
+    report(connection->SetLinger(Linger != 0), "Error setting Linger option for new connection.");
+  if (!KeepAlive && KeepAliveProbes == 0 && KeepAliveInterval == 0 && KeepAliveTime == 0) {
+    connection->KeepAliveRetryCount = connection->KeepAliveInterval = 0;
+    connection->KeepAliveTime = 0;
+    connection->KeepAlive = 0;
+  } else {
+    report(connection->SetKeepAliveRetryCount(KeepAliveProbes),
+           "Error setting SetKeepAliveProbes option for new connection.");
+    report(connection->SetKeepAliveInterval(KeepAliveInterval),
+           "Error setting SetKeepAliveInterval option for new connection.");
+    report(connection->SetKeepAliveTime(KeepAliveTime),
+           "Error setting SetKeepAliveTime option for new connection.");
+    report(connection->SetKeepAlive(KeepAlive != 0),
+           "Error setting KeepAlive option for new connection.");
+  }
   connection->MaxReceiveDataTime = MaxReadTime;
   connection->SetOOBInline(true);
   if (TcpNoDelay) connection->SetTcpNoDelay(true);

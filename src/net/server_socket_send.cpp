@@ -9,6 +9,9 @@ namespace tavrel {
 namespace {
 
 constexpr uint32_t kTLSMaxMessage = 16384;
+// The most queued window messages one upkeep pass dispatches, so that the upkeep still runs
+// while clients keep the queue full.
+constexpr int kMessagesPerPass = 256;
 
 }  // namespace
 
@@ -284,8 +287,13 @@ int ServerSocket::PollConnections() {
       --c->BusyCount;
     }
     SweepDeferredRemovals();
+    return PumpEvents();
   }
-  return PumpEvents();
+  const int result = PumpEvents();
+  // With window messages the wait pass handles one message; the rest of what is queued for
+  // the window (the listener's and every connection's notifications) follows in this pass.
+  if (UseWindowsMessages && !Engine() && result != 0) DispatchQueued(kMessagesPerPass);
+  return result;
 }
 
 int ServerSocket::PumpConnections() {

@@ -13,7 +13,9 @@ namespace tavrel {
 
 // Building an object starts nothing: the process start-up belongs to StaticInit (and to the
 // creation of a component), and an operation that finds it missing says so.
-SocketBase::SocketBase() {
+SocketBase::SocketBase() : SocketBase(WindowUse::kOwn) {}
+
+SocketBase::SocketBase(WindowUse use) : WindowChoice(use) {
   plat::SetSocketWindowHandler(&SocketBase::WindowThunk);
 }
 
@@ -55,7 +57,7 @@ int SocketBase::Reset() {
   LocalHostText.Clear();
   InterruptRequest = Interrupted = 0;
   Dispatching = IgnoreExternalEvents = IgnoreOtherWindowEvents = 0;
-  EnsureWindow();
+  if (WindowChoice == WindowUse::kOwn) EnsureWindow();
   QOSFlowHandle = QOSTrafficType = QOSDSCPValue = QOSFlowId = 0;
   IOCPEngine = nullptr;
   UseIOCP = 0;
@@ -189,12 +191,7 @@ int SocketBase::WaitEvents(uint32_t waitMillis, void* window) {
   if (IOCPEngine) {
     // The engine's notifications, then what was posted to the window meanwhile (re-reads).
     static_cast<tavrel::IOCPEngine*>(IOCPEngine)->Wait(waitMillis);
-    plat::QueuedMessage msg;
-    for (int i = 0; i < 64 && plat::TakeMessage(Window, &msg); ++i) {
-      Dispatching = 1;
-      plat::TranslateAndDispatch(msg);
-      Dispatching = 0;
-    }
+    DispatchQueued(64);
   } else if (UseWindowsMessages) {
     plat::QueuedMessage msg;
     if (plat::TakeMessage(IgnoreOtherWindowEvents ? window : nullptr, &msg)) {
@@ -223,6 +220,18 @@ int SocketBase::WaitEvents(uint32_t waitMillis, void* window) {
     return 0;
   }
   return UseWindowsMessages ? (plat::IsWindowAlive(window) ? 1 : 0) : 1;
+}
+
+int SocketBase::DispatchQueued(int limit) {
+  plat::QueuedMessage msg;
+  int n = 0;
+  while (n < limit && plat::TakeMessage(Window, &msg)) {
+    Dispatching = 1;
+    plat::TranslateAndDispatch(msg);
+    Dispatching = 0;
+    ++n;
+  }
+  return n;
 }
 
 int SocketBase::SelectWait(uint32_t waitMillis, uint32_t message) {

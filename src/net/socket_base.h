@@ -23,9 +23,14 @@ constexpr int kResultUseWindowsMessagesBusy = 287;
 // An operation that needs the process start-up before it ran (or after its tear-down).
 constexpr int kResultNotStarted = -1;
 
+// Whether an object makes its own hidden window at its reset, or waits for one lent to it
+// (a listening server's connections share the server's window).
+enum class WindowUse { kOwn, kLent };
+
 class SocketBase : public EngineBase {
  public:
   SocketBase();
+  explicit SocketBase(WindowUse use);
   ~SocketBase() override;
 
   // ---- overridable operations
@@ -143,8 +148,11 @@ class SocketBase : public EngineBase {
   TextString SSLEnabledCipherSuites;
   uint8_t NeedsInternalTLS = 0;
   bool OwnsWindow = false;
+  WindowUse WindowChoice = WindowUse::kOwn;
 
  protected:
+  // Dispatches what is queued for the object's window, at most limit messages; the count.
+  int DispatchQueued(int limit);
   // The select-based wait (window messages off, no completion port); see WaitEvents.
   int SelectWait(uint32_t waitMillis, uint32_t message);
   static intptr_t WindowThunk(void* owner, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -11,7 +11,9 @@
 
 namespace tavrel {
 
-TCPConnection::TCPConnection() {
+TCPConnection::TCPConnection() : TCPConnection(WindowUse::kOwn) {}
+
+TCPConnection::TCPConnection(WindowUse use) : SocketBase(use) {
   Reset();
   Buffer.Reserve(2048);
   TLS13SignatureAlgorithms.AssignCStr(kDefaultTLS13SignatureAlgorithms);

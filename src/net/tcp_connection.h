@@ -58,6 +58,7 @@ constexpr int kReceiveBuffered = 4;
 class TCPConnection : public SocketBase {
  public:
   TCPConnection();
+  explicit TCPConnection(WindowUse use);
   ~TCPConnection() override;
 
   // ---- overridable operations

@@ -172,6 +172,15 @@ class ServerSocketTest : public ::testing::TestWithParam<Mode> {
     }
     return true;
   }
+  // The engine takes one send of a connection at a time and refuses the next with 10035 until
+  // the workers have reaped the last one: a test that sends again waits for that first (the
+  // other modes' sockets take a small send at once).
+  bool SendDone(int32_t id) {
+    return PumpUntil([&] {
+      const ServerConnection* c = server.GetConnection(id);
+      return !server.Engine() || !c || !server.Engine()->SendInFlight(c->Socket);
+    });
+  }
   void PumpFor(uint32_t millis) {
     const uint32_t start = plat::GetTickCount();
     while (plat::GetTickCount() - start < millis) server.PumpConnections();
@@ -234,6 +243,7 @@ TEST_P(ServerSocketTest, EchoLinesHalfCloseAndReset) {
   ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 2; }));
   ASSERT_EQ(5, a.SendText("hello"));
   EXPECT_EQ("hello", ReadCount(a, 5));
+  ASSERT_TRUE(SendDone(1));
   // A half-close from the client ends the connection with 0.
   plat::SendSocket(a.s, "!", 1, 0);
   plat::ShutdownSend(a.s);
@@ -483,6 +493,7 @@ TEST_P(ServerSocketTest, FileGoesOutInPiecesAndBlocksPlainSends) {
     EXPECT_EQ((std::vector<uint32_t>{4096, 4096, 1808}), pieces);
   }
   EXPECT_EQ(content, ReadCount(a, content.size()));
+  ASSERT_TRUE(SendDone(1));
   EXPECT_EQ(0, server.Send(1, "x", 1));
 }
 
@@ -495,9 +506,11 @@ TEST_P(ServerSocketTest, QueuedSendsGoOutInThresholdBlocks) {
   ASSERT_EQ(0, server.SendQueued(1, "abcdef", 6));
   EXPECT_EQ("abcd", ReadCount(a, 4));
   EXPECT_EQ("ef", std::string(c->QueueBlock.CStr(), c->QueueBlock.Length()));
+  ASSERT_TRUE(SendDone(1));
   ASSERT_EQ(0, server.SendQueued(1, "gh", 2));
   EXPECT_EQ("efgh", ReadCount(a, 4));
   c->QueueThreshold = 0;
+  ASSERT_TRUE(SendDone(1));
   ASSERT_EQ(0, server.SendQueued(1, "ij", 2));
   EXPECT_EQ("ij", ReadCount(a, 2));
 }

@@ -51,6 +51,16 @@ int ProcessId() {
 #endif
 }
 
+// The process id and the process's first call to the clock: Wine numbers the processes of
+// each prefix on its own, so test processes of other build trees often have the same id.
+std::string ProcessToken() {
+  static const long long started = static_cast<long long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::system_clock::now().time_since_epoch())
+          .count());
+  return std::to_string(ProcessId()) + "-" + std::to_string(started);
+}
+
 // Directories made for this process, removed when it ends.
 std::vector<std::string>& MadeDirectories() {
   static std::vector<std::string> dirs;
@@ -67,11 +77,11 @@ void RemoveMadeDirectories() {
 }  // namespace
 
 std::string PeerTempDir(const std::string& name) {
-  // The process id keeps parallel runs (other build trees, other worktrees) apart.
+  // The process token keeps parallel runs (other build trees, other worktrees) apart.
 #ifdef _WIN32
-  std::string dir = "Z:\\tmp\\tavrel-" + std::to_string(ProcessId()) + "-" + name;
+  std::string dir = "Z:\\tmp\\tavrel-" + ProcessToken() + "-" + name;
 #else
-  std::string dir = "/tmp/tavrel-" + std::to_string(ProcessId()) + "-" + name;
+  std::string dir = "/tmp/tavrel-" + ProcessToken() + "-" + name;
 #endif
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -86,7 +96,7 @@ int RunPeerCommand(const std::string& shellCommand) {
   // Wine starts Linux programs detached: the command leaves its status in a marker file.
   static int serial = 0;
   std::string marker =
-      "/tmp/tavrel-peer-status-" + std::to_string(ProcessId()) + "-" + std::to_string(++serial);
+      "/tmp/tavrel-peer-status-" + ProcessToken() + "-" + std::to_string(++serial);
   std::string hostMarker = "Z:" + marker;
   for (char& c : hostMarker)
     if (c == '/') c = '\\';
