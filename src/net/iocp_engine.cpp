@@ -145,6 +145,7 @@ void IOCPEngine::Shutdown() {
   }
   if (event_) plat::CloseEvent(event_);
   event_ = nullptr;
+  signaled_ = false;
   queue_.Clear();
   delivering_.Clear();
 }
@@ -249,7 +250,12 @@ bool IOCPEngine::SendInFlight(plat::SocketHandle socket) {
 void IOCPEngine::Queue(Record* r, int32_t event, uintptr_t extra) {
   if (r->unregistered) return;
   SocketNotification n{r->callback, r->context, r->message, r->socket, extra, event, r};
-  if (queue_.Push(n) == 0 && event_) plat::SignalEvent(event_);
+  // The owner takes the whole queue when it wakes: only the first notification since its
+  // last idle wait needs to set the event.
+  if (queue_.Push(n) == 0 && event_ && !signaled_) {
+    signaled_ = true;
+    plat::SignalEvent(event_);
+  }
 }
 
 void IOCPEngine::CloseRecord(Record* r) {
@@ -428,12 +434,16 @@ int IOCPEngine::Wait(uint32_t waitMillis) {
   if (queue_.Count() == 0) {
     // No notification names a record now, so the ended ones can go.
     FreeIdleClosedRecords();
-    plat::ClearEvent(event_);
+    if (signaled_) {
+      plat::ClearEvent(event_);
+      signaled_ = false;
+    }
     lock_.Leave();
     if (!plat::WaitForEvent(event_, waitMillis)) return 0;
     lock_.Enter();
   }
-  plat::ClearEvent(event_);
+  // The event stays set until the next idle wait clears it; what is queued meanwhile is
+  // taken then without waiting.
   queue_.TakeAll(&delivering_);
   lock_.Leave();
   for (int32_t i = 0; i < delivering_.Count(); ++i) {

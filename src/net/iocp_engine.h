@@ -93,6 +93,7 @@ class IOCPEngine {
   Record* active_ = nullptr;
   Record* closed_ = nullptr;
   plat::EventHandle event_ = nullptr;
+  bool signaled_ = false;  // the event is set (or about to be) for what is queued
   NotificationQueue queue_;
   NotificationQueue delivering_;
   plat::SocketHandle pendingAccepted_ = plat::kInvalidSocket;

@@ -110,6 +110,16 @@ int ServerConnection::OnWritable() {
 int ServerConnection::AsyncSelect(plat::SocketHandle socket, void* window, uint32_t message,
                                   int32_t events) {
   auto* engine = static_cast<tavrel::IOCPEngine*>(IOCPEngine);
+  if (!engine && events == 0 && Owner && UseWindowsMessages && !InReceive &&
+      socket == Socket) {
+    // The socket is closed next, which ends its notifications too; what the system posts
+    // until then finds no connection in the server's table. A close deferred by a running
+    // receive still asks the system for quiet.
+    AsyncSocket = socket;
+    AsyncMessage = message;
+    AsyncEvents = 0;
+    return 0;
+  }
   if (!engine) return SocketBase::AsyncSelect(socket, window, message, events);
   AsyncSocket = socket;
   AsyncMessage = message;
