@@ -50,7 +50,7 @@ void BigInteger::Clear() {
 }
 
 void BigInteger::TakeWords(int sign, uint32_t* words, int32_t count) {
-  const int32_t skip = magnitude::LeadingZeroWords(words, count);
+  const int32_t skip = magnitude::LeadingZeroWordsFixedTime(words, count);
   if (skip == count) {
     if (words) plat::HeapFree(words);
     Clear();
@@ -72,7 +72,7 @@ int BigInteger::Assign(const BigInteger& other) {
 }
 
 int BigInteger::FromWords(int sign, const uint32_t* words, int32_t count) {
-  const int32_t skip = words ? magnitude::LeadingZeroWords(words, count) : count;
+  const int32_t skip = words ? magnitude::LeadingZeroWordsFixedTime(words, count) : count;
   if (skip >= count || sign == 0) {
     Clear();
     return 0;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
+
 namespace tavrel::magnitude {
 
 int Add(const uint32_t* a, int32_t al, const uint32_t* b, int32_t bl, WordArray& out) {
@@ -108,6 +111,19 @@ int32_t LeadingZeroWords(const uint32_t* a, int32_t al) {
   int32_t i = 0;
   while (i < al && a[i] == 0) ++i;
   return i;
+}
+
+int32_t LeadingZeroWordsFixedTime(const uint32_t* a, int32_t al) {
+  uint32_t allZero = ~0u;  // all ones while every word so far is zero
+  uint32_t skip = 0;
+  for (int32_t i = 0; i < al; ++i) {
+    const uint32_t nonZero = (a[i] | (0u - a[i])) >> 31;
+    allZero &= ct::MaskFromBit<uint32_t>(nonZero ^ 1u);
+    skip += allZero & 1u;
+  }
+  // The word count of a number is public; only the scan must not depend on the values.
+  TAVREL_DECLASSIFY(&skip, sizeof skip);
+  return static_cast<int32_t>(skip);
 }
 
 int32_t BitLengthOfWord(uint32_t w) {

@@ -17,6 +17,9 @@ int Multiply(const uint32_t* a, int32_t al, const uint32_t* b, int32_t bl, WordA
 int Square(const uint32_t* a, int32_t al, WordArray& out);
 // Number of leading zero words of a.
 int32_t LeadingZeroWords(const uint32_t* a, int32_t al);
+// The same, reading every word without a branch or an early exit on the values: the numbers
+// that hold secrets (powers with a secret exponent, shared secrets) are made through it.
+int32_t LeadingZeroWordsFixedTime(const uint32_t* a, int32_t al);
 int32_t BitLengthOfWord(uint32_t w);
 int32_t TrailingZeros(uint32_t w);
 
