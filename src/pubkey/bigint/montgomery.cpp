@@ -48,6 +48,107 @@ void WordsLittleEndian(const BigInteger& x, uint32_t* out, int32_t count) {
 
 int Montgomery::Init(const BigInteger& m) {
   if (m.Sign() <= 0 || !m.IsOdd()) return kResultBigBadModulus;
+  if (int e = Prepare(m)) return e;
+  // R mod m
+  BigInteger r, rm;
+  if (int e = BigInteger::One().ShiftLeft(n_ * kLimbBits, r)) return e;
+  if (int e = r.Mod(m, rm)) return e;
+  ToLimbs(rm, one_.Data(), n_);
+  return 0;
+}
+
+namespace {
+
+// a = 2a mod m for a in [0, m); t is n limbs of scratch.
+void DoubleMod(MontLimb* a, const MontLimb* m, MontLimb* t, int32_t n) {
+  MontLimb carry = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontLimb w = a[j];
+    a[j] = (w << 1) | carry;
+    carry = w >> (kLimbBits - 1);
+  }
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(a[j]) - m[j] - borrow;
+    t[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(carry | (borrow ^ 1));
+  for (int32_t j = 0; j < n; ++j) a[j] = (t[j] & useT) | (a[j] & ~useT);
+}
+
+// out = a + b mod m for a and b in [0, m); t is n limbs of scratch.
+void AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m, MontLimb* t,
+            int32_t n) {
+  MontLimb carry = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide s = static_cast<MontWide>(a[j]) + b[j] + carry;
+    out[j] = static_cast<MontLimb>(s);
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+  }
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(out[j]) - m[j] - borrow;
+    t[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(carry | (borrow ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
+}  // namespace
+
+int Montgomery::InitFixedTime(const BigInteger& m) {
+  if (m.Sign() <= 0) return kResultBigBadModulus;
+  if (int e = Prepare(m)) return e;
+  if (int e = rr_.Allocate(n_)) return e;
+  HeapWords<MontLimb> t;
+  if (int e = t.Allocate(n_)) return e;
+  // 1 doubled n * limb bits times is R mod m; as many times more, R^2 mod m.
+  rr_[0] = 1;
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  std::memcpy(one_.Data(), rr_.Data(), static_cast<size_t>(n_) * sizeof(MontLimb));
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  return 0;
+}
+
+void Montgomery::ToMontFixedTime(const BigInteger& x, MontLimb* out) {
+  const int32_t n = n_;
+  const int32_t limbs = (x.WordCount() + kWordsPerLimb - 1) / kWordsPerLimb;
+  const int32_t chunks = limbs == 0 ? 1 : (limbs + n - 1) / n;
+  HeapWords<MontLimb> all, chunk, t;
+  if (all.Allocate(chunks * n) || chunk.Allocate(n) || t.Allocate(n)) {
+    std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
+    return;
+  }
+  ToLimbs(x, all.Data(), chunks * n);
+  // Horner over chunks of n limbs: acc = acc * R + chunk, all in Montgomery form.
+  std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
+  for (int32_t c = chunks - 1; c >= 0; --c) {
+    Mul(out, out, rr_.Data());
+    Mul(chunk.Data(), all.Data() + c * n, rr_.Data());
+    AddMod(out, out, chunk.Data(), m_.Data(), t.Data(), n);
+  }
+}
+
+void Montgomery::SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n_; ++j) {
+    const MontWide d = static_cast<MontWide>(a[j]) - b[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb addM = ct::MaskFromBit<MontLimb>(borrow);
+  MontLimb carry = 0;
+  for (int32_t j = 0; j < n_; ++j) {
+    const MontWide s = static_cast<MontWide>(out[j]) + (m_[j] & addM) + carry;
+    out[j] = static_cast<MontLimb>(s);
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+  }
+}
+
+int Montgomery::Prepare(const BigInteger& m) {
+  rr_.Release();
   n_ = (m.WordCount() + kWordsPerLimb - 1) / kWordsPerLimb;
   if (int e = m_.Allocate(n_)) return e;
   if (int e = one_.Allocate(n_)) return e;
@@ -59,11 +160,6 @@ int Montgomery::Init(const BigInteger& m) {
   uint64_t inv = MutableBigInteger::InverseWord(static_cast<uint32_t>(m_[0]));
   if (kLimbBits == 64) inv *= 2 - static_cast<uint64_t>(m_[0]) * inv;
   mInv_ = static_cast<MontLimb>(0) - static_cast<MontLimb>(inv);
-  // R mod m
-  BigInteger r, rm;
-  if (int e = BigInteger::One().ShiftLeft(n_ * kLimbBits, r)) return e;
-  if (int e = r.Mod(m, rm)) return e;
-  ToLimbs(rm, one_.Data(), n_);
   return 0;
 }
 

@@ -24,6 +24,18 @@ class Montgomery {
   int Init(const BigInteger& m);
   int32_t Limbs() const { return n_; }
 
+  // For a secret modulus (odd and above 1, which the caller checks where the modulus is
+  // public knowledge): R mod m and R^2 mod m by doublings with masked subtractions, without a
+  // division or a comparison of the values. 0 or 200.
+  int InitFixedTime(const BigInteger& m);
+  // x of any length into Montgomery form through R^2 mod m, chunk by chunk from the top, with
+  // no branch on the values of x or m (after InitFixedTime).
+  void ToMontFixedTime(const BigInteger& x, MontLimb* out);
+  // out = a - b mod m for a and b in [0, m), with a masked correction.
+  void SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
+  // R^2 mod m is not ready after Init, only after InitFixedTime.
+  bool HasFixedTimeForm() const { return rr_.Data() != nullptr; }
+
   // x (already in [0, m)) into Montgomery form.
   int ToMont(const BigInteger& x, MontLimb* out);
   // Out of Montgomery form into a number.
@@ -42,11 +54,15 @@ class Montgomery {
   int PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords, MontLimb* out);
 
  private:
+  // The limbs of m, -m^-1 and the work arrays (not R mod m).
+  int Prepare(const BigInteger& m);
+
   HeapWords<MontLimb> m_;
   HeapWords<MontLimb> one_;      // R mod m
   HeapWords<MontLimb> scratch_;  // n + 2 limbs
   HeapWords<MontLimb> unit_;     // the number 1
   HeapWords<MontLimb> wide_;     // 2n + 1 limbs for squares
+  HeapWords<MontLimb> rr_;       // R^2 mod m, set by InitFixedTime
   MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
   int32_t n_ = 0;
 };

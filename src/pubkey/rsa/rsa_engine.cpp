@@ -1,6 +1,7 @@
 // RSAEngine: loading a key and the raw public and private operations.
 #include "pubkey/rsa/rsa_engine.h"
 
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/rsa/rsa_numbers.h"
 #include "pubkey/rsa/rsa_results.h"
 
@@ -16,6 +17,20 @@ int ReduceByPrimeMinusOne(const ByteString& part, const ByteString& prime, ByteS
   if (int e = m.Subtract(BigInteger::One(), m)) return e;
   if (int e = a.Mod(m, r)) return e;
   return r.ToBytes(out);
+}
+
+// base^exponent into out, in the Montgomery form of mont (made by InitFixedTime), with the
+// exponent run over at least minWords words whatever its value.
+int PowFixedTime(Montgomery& mont, const BigInteger& base, const BigInteger& exponent,
+                 int32_t minWords, MontLimb* out) {
+  const int32_t words = exponent.WordCount() > minWords ? exponent.WordCount() : minWords;
+  WordArray exp;
+  HeapWords<MontLimb> b;
+  if (int e = exp.Allocate(words)) return e;
+  if (int e = b.Allocate(mont.Limbs())) return e;
+  WordsLittleEndian(exponent, exp.Data(), words);
+  mont.ToMontFixedTime(base, b.Data());
+  return mont.PowSecret(b.Data(), exp.Data(), words, out);
 }
 
 int InverseOf(const ByteString& value, const ByteString& modulus, ByteString& out) {
@@ -114,7 +129,13 @@ int RSAEngine::LoadNumbers() {
   BigInteger* to[] = {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qi_};
   for (int i = 0; i < 8; ++i)
     if (int e = LoadNumber(*from[i], *to[i])) return e;
-  hasCRT_ = !p_.IsZero() && !q_.IsZero() && !dp_.IsZero() && !dq_.IsZero() && !qi_.IsZero();
+  // The factors of a modulus are odd; an even one (a broken key) leaves the CRT unused.
+  hasCRT_ = p_.Compare(BigInteger::One()) > 0 && q_.Compare(BigInteger::One()) > 0 &&
+            p_.IsOdd() && q_.IsOdd() && !dp_.IsZero() && !dq_.IsZero() && !qi_.IsZero();
+  if (hasCRT_) {
+    if (int e = montP_.InitFixedTime(p_)) return e;
+    if (int e = montQ_.InitFixedTime(q_)) return e;
+  }
   // Without e the private operation could be neither blinded nor checked: derive one from d
   // when the factors are known (any inverse of d modulo (p - 1)(q - 1) serves).
   if (e_.IsZero() && !d_.IsZero() && !p_.IsZero() && !q_.IsZero()) {
@@ -140,16 +161,25 @@ int RSAEngine::PublicOp(const uint8_t* input, int32_t length, ByteString& out) {
 
 int RSAEngine::PrivateCore(const BigInteger& c, BigInteger& m) {
   if (hasCRT_) {
-    BigInteger m1, m2, h, t;
-    if (int e = c.ModPowSecret(dp_, p_, m1)) return e;
-    if (int e = c.ModPowSecret(dq_, q_, m2)) return e;
-    // h = (m1 - m2) * qi mod p; Mod brings a negative difference into range without a branch
-    // here on the values.
-    if (int e = m1.Subtract(m2, t)) return e;
-    if (int e = t.Multiply(qi_, h)) return e;
-    if (int e = h.Mod(p_, t)) return e;
-    if (int e = t.Multiply(q_, h)) return e;
-    return h.Add(m2, m);
+    // m1 = c^dp mod p and m2 = c^dq mod q, then h = (m1 - m2) qi mod p in the Montgomery form
+    // of p and m = m2 + h q: every reduction by a factor is a Montgomery one, with no division
+    // or comparison that could branch on p, q or the halves.
+    HeapWords<MontLimb> m1, m2q, m2p, qip;
+    if (int e = m1.Allocate(montP_.Limbs())) return e;
+    if (int e = m2p.Allocate(montP_.Limbs())) return e;
+    if (int e = qip.Allocate(montP_.Limbs())) return e;
+    if (int e = m2q.Allocate(montQ_.Limbs())) return e;
+    if (int e = PowFixedTime(montP_, c, dp_, p_.WordCount(), m1.Data())) return e;
+    if (int e = PowFixedTime(montQ_, c, dq_, q_.WordCount(), m2q.Data())) return e;
+    BigInteger m2, h, t;
+    if (int e = montQ_.FromMont(m2q.Data(), m2)) return e;
+    montP_.ToMontFixedTime(m2, m2p.Data());
+    montP_.ToMontFixedTime(qi_, qip.Data());
+    montP_.SubMod(m1.Data(), m1.Data(), m2p.Data());
+    montP_.Mul(m1.Data(), m1.Data(), qip.Data());
+    if (int e = montP_.FromMont(m1.Data(), h)) return e;
+    if (int e = h.Multiply(q_, t)) return e;
+    return t.Add(m2, m);
   }
   if (d_.IsZero()) return kResultRSANoPrivateKey;
   return c.ModPowSecret(d_, n_, m);
@@ -187,6 +217,8 @@ int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& 
   // The result must give its input back under e; a CRT fault is retried once without CRT.
   BigInteger back;
   if (int e = PrivateCore(blinded, m)) return e;
+  // The blinded result is c^d r: uniform whatever the key, so it may be handled as public.
+  TAVREL_DECLASSIFY(m.Words(), static_cast<size_t>(m.WordCount()) * 4);
   if (int e = m.ModPow(e_, n_, back)) return e;
   if (!back.Equals(blinded)) {
     if (d_.IsZero()) return kResultRSAFaultDetected;

@@ -12,6 +12,7 @@
 
 #include "core/text/byte_string.h"
 #include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/montgomery.h"
 #include "pubkey/keys/key_parts.h"
 #include "pubkey/rsa/key_engine_base.h"
 
@@ -87,6 +88,11 @@ class RSAEngine : public KeyEngineBase {
   // The parts as numbers, set at load.
   BigInteger n_, e_, d_, p_, q_, dp_, dq_, qi_;
   bool hasCRT_ = false;
+  // The Montgomery forms of p and q for the CRT halves, made at load.
+  Montgomery montP_, montQ_;
+
+  // The constant-time check marks the private parts of a loaded key as secret.
+  friend struct RSAEngineSecrets;
 };
 
 }  // namespace tavrel
