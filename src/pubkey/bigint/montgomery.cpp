@@ -78,7 +78,7 @@ void DoubleMod(MontLimb* a, const MontLimb* m, MontLimb* t, int32_t n) {
 }
 
 // out = a + b mod m for a and b in [0, m); t is n limbs of scratch.
-void AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m, MontLimb* t,
+void AddModLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m, MontLimb* t,
             int32_t n) {
   MontLimb carry = 0;
   for (int32_t j = 0; j < n; ++j) {
@@ -127,8 +127,12 @@ void Montgomery::ToMontFixedTime(const BigInteger& x, MontLimb* out) {
   for (int32_t c = chunks - 1; c >= 0; --c) {
     Mul(out, out, rr_.Data());
     Mul(chunk.Data(), all.Data() + c * n, rr_.Data());
-    AddMod(out, out, chunk.Data(), m_.Data(), t.Data(), n);
+    AddModLimbs(out, out, chunk.Data(), m_.Data(), t.Data(), n);
   }
+}
+
+void Montgomery::AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  AddModLimbs(out, a, b, m_.Data(), scratch_.Data(), n_);
 }
 
 void Montgomery::SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b) {

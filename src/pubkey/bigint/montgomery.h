@@ -31,7 +31,8 @@ class Montgomery {
   // x of any length into Montgomery form through R^2 mod m, chunk by chunk from the top, with
   // no branch on the values of x or m (after InitFixedTime).
   void ToMontFixedTime(const BigInteger& x, MontLimb* out);
-  // out = a - b mod m for a and b in [0, m), with a masked correction.
+  // out = a + b mod m and a - b mod m for a and b in [0, m), with masked corrections.
+  void AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
   void SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
   // R^2 mod m is not ready after Init, only after InitFixedTime.
   bool HasFixedTimeForm() const { return rr_.Data() != nullptr; }

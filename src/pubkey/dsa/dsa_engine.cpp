@@ -1,7 +1,9 @@
 // DSAEngine: loading, signing and verifying.
 #include "pubkey/dsa/dsa_engine.h"
 
+#include "pubkey/bigint/montgomery.h"
 #include "pubkey/ec/ec_signature_der.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/rsa/rsa_numbers.h"
 #include "pubkey/rsa/rsa_results.h"
 
@@ -66,30 +68,65 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   if (!p_.IsOdd() || !q_.IsOdd()) return kResultDSABadKey;
   const int32_t qb = q_.BitLength() / 8;
   if (qb <= 0) return kResultDSABadKey;
-  BigInteger z, k, r, s, kInverse, t, qMinus2;
+  BigInteger z, k, r, s, t, qMinus2;
   if (int e = HashNumber(hash, hashLength, z)) return e;
   if (int e = q_.Subtract(BigInteger(2), qMinus2)) return e;
+  // Everything modulo q runs in its Montgomery form: no division of a number made from x or
+  // k, and k^-1 as k^(q-2) with the fixed-time exponentiation.
+  Montgomery mont, montP;
+  if (int e = mont.InitFixedTime(q_)) return e;
+  const int32_t n = mont.Limbs(), qWords = q_.WordCount();
+  HeapWords<MontLimb> xm, zm, km, acc, gm, power;
+  WordArray exponent, kWords;
+  // g^k over q's words (k < q), not p's: the length is public, the bits are not.
+  if (int e = montP.Init(p_)) return e;
+  if (int e = gm.Allocate(montP.Limbs())) return e;
+  if (int e = power.Allocate(montP.Limbs())) return e;
+  if (int e = kWords.Allocate(qWords)) return e;
+  {
+    BigInteger g;
+    if (int e = g_.Mod(p_, g)) return e;
+    if (int e = montP.ToMont(g, gm.Data())) return e;
+  }
+  if (int e = xm.Allocate(n)) return e;
+  if (int e = zm.Allocate(n)) return e;
+  if (int e = km.Allocate(n)) return e;
+  if (int e = acc.Allocate(n)) return e;
+  if (int e = exponent.Allocate(qWords)) return e;
+  WordsLittleEndian(qMinus2, exponent.Data(), qWords);
+  mont.ToMontFixedTime(x_, xm.Data());
+  mont.ToMontFixedTime(z, zm.Data());
   ByteString kBytes, rBytes, sBytes;
   if (int e = kBytes.SetLength(qb)) return e;
   for (;;) {
     if (int e = DrawRandom(kBytes.Bytes(), qb)) return e;
     if (int e = k.FromBytes(kBytes.Bytes(), qb)) return e;
     if (k.IsZero() || k.Compare(q_) >= 0) continue;
-    if (int e = g_.ModPowSecret(k, p_, t)) return e;
-    if (int e = t.Mod(q_, r)) return e;
-    // k^-1 as k^(q-2) mod q: the same exponentiation whatever k is.
-    if (int e = k.ModPowSecret(qMinus2, q_, kInverse)) return e;
-    if (int e = x_.Multiply(r, t)) return e;
-    if (int e = t.Add(z, s)) return e;
-    if (int e = s.Multiply(kInverse, t)) return e;
-    if (int e = t.Mod(q_, s)) return e;
+    // r = (g^k mod p) mod q
+    WordsLittleEndian(k, kWords.Data(), qWords);
+    if (int e = montP.PowSecret(gm.Data(), kWords.Data(), qWords, power.Data())) return e;
+    if (int e = montP.FromMont(power.Data(), t)) return e;
+    mont.ToMontFixedTime(t, acc.Data());
+    if (int e = mont.FromMont(acc.Data(), r)) return e;
+    // s = k^-1 (z + x r) mod q
+    mont.ToMontFixedTime(k, km.Data());
+    if (int e = mont.PowSecret(km.Data(), exponent.Data(), qWords, km.Data())) return e;
+    mont.ToMontFixedTime(r, acc.Data());
+    mont.Mul(acc.Data(), acc.Data(), xm.Data());
+    mont.AddMod(acc.Data(), acc.Data(), zm.Data());
+    mont.Mul(acc.Data(), acc.Data(), km.Data());
+    if (int e = mont.FromMont(acc.Data(), s)) return e;
+    // r and s are the signature, public from here on.
+    TAVREL_DECLASSIFY(r.Words(), static_cast<size_t>(r.WordCount()) * 4);
+    TAVREL_DECLASSIFY(s.Words(), static_cast<size_t>(s.WordCount()) * 4);
     if (int e = r.ToMagnitudeBytes(rBytes)) return e;
     if (int e = s.ToMagnitudeBytes(sBytes)) return e;
     if (rBytes.Length() == qb && sBytes.Length() == qb) break;
   }
   kBytes.Clear();
   k.Clear();
-  kInverse.Clear();
+  km.Release();
+  kWords.Release();
   if (signatureFormat == 1) {
     return BuildDERSignature(rBytes.Bytes(), rBytes.Length(), sBytes.Bytes(), sBytes.Length(), out);
   }

@@ -50,6 +50,9 @@ class DSAEngine : public SignatureEngine {
 
   DSAKeyParts key_;
   BigInteger p_, q_, g_, y_, x_;
+
+  // The constant-time check marks the private key of a loaded key as secret.
+  friend struct DSAEngineSecrets;
 };
 
 }  // namespace tavrel
