@@ -94,12 +94,8 @@ void BM_RSA(benchmark::State& state) {
   state.SetLabel("RSA-" + std::to_string(bits) + (verify ? " verify" : " sign"));
   tavrel::bench::ReportTimes(state, times, "openssl");
 }
-BENCHMARK(BM_RSA)
-    ->Args({2048, 0})
-    ->Args({2048, 1})
-    ->Args({3072, 0})
-    ->Args({3072, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RSA)->Args({2048, 0})->Args({2048, 1})->Args({3072, 0})->Args({3072, 1})->Unit(
+    benchmark::kMicrosecond);
 
 // DSA with 2048-bit p and 256-bit q; range(0): 0 sign, 1 verify.
 void BM_DSA(benchmark::State& state) {

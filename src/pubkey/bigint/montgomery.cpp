@@ -78,8 +78,8 @@ void DoubleMod(MontLimb* a, const MontLimb* m, MontLimb* t, int32_t n) {
 }
 
 // out = a + b mod m for a and b in [0, m); t is n limbs of scratch.
-void AddModLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m, MontLimb* t,
-            int32_t n) {
+void AddModLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m,
+                 MontLimb* t, int32_t n) {
   MontLimb carry = 0;
   for (int32_t j = 0; j < n; ++j) {
     const MontWide s = static_cast<MontWide>(a[j]) + b[j] + carry;

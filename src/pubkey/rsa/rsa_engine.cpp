@@ -130,8 +130,8 @@ int RSAEngine::LoadNumbers() {
   for (int i = 0; i < 8; ++i)
     if (int e = LoadNumber(*from[i], *to[i])) return e;
   // The factors of a modulus are odd; an even one (a broken key) leaves the CRT unused.
-  hasCRT_ = p_.Compare(BigInteger::One()) > 0 && q_.Compare(BigInteger::One()) > 0 &&
-            p_.IsOdd() && q_.IsOdd() && !dp_.IsZero() && !dq_.IsZero() && !qi_.IsZero();
+  hasCRT_ = p_.Compare(BigInteger::One()) > 0 && q_.Compare(BigInteger::One()) > 0 && p_.IsOdd() &&
+            q_.IsOdd() && !dp_.IsZero() && !dq_.IsZero() && !qi_.IsZero();
   if (hasCRT_) {
     if (int e = montP_.InitFixedTime(p_)) return e;
     if (int e = montQ_.InitFixedTime(q_)) return e;

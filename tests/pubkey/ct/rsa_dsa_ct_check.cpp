@@ -20,8 +20,8 @@ void MarkSecret(BigInteger& x) {
 
 struct RSAEngineSecrets {
   static void Mark(RSAEngine& engine) {
-    for (BigInteger* x : {&engine.d_, &engine.p_, &engine.q_, &engine.dp_, &engine.dq_,
-                          &engine.qi_})
+    for (BigInteger* x :
+         {&engine.d_, &engine.p_, &engine.q_, &engine.dp_, &engine.dq_, &engine.qi_})
       MarkSecret(*x);
   }
 };
@@ -40,8 +40,7 @@ const char kRsaN[] =
     "7bd546ae3f9a1b83f44354b0a4444c15d5fef83c657db9f00ae3309c4501459b21908febd7bc0ffe2487bbe4c338"
     "c8fe4a371495ec3ae453da605f95b0cc9ab472d5a8b9ffc48575069c8f3d739cffdf7edbfd5c8c4054fe1c87446c"
     "3303cde94d00c460be3fb493b46353a007e8b715f3a292c69c49";
-const char kRsaE[] =
-    "010001";
+const char kRsaE[] = "010001";
 const char kRsaD[] =
     "070772152dda6ade204b1aee957056eb05a19406b49d5d43dbf73907e6e7f954810f304aed4107a019b2ea21574b"
     "563c027331e1cb8f5fdd25572861e8cdb1e9edd3b90167e84e6bf2f2986b5f91a1006241068d0179cbc6e08596c3"
@@ -76,8 +75,7 @@ const char kDsaP[] =
     "458db7c5d085cd7d22ad40fae36d67dfe6254d8968dcfa50d741f2612f517c71bf8de97a0db5b64e9116dd6baaf3"
     "47339a7602ca1ad671e69df937972fa8bc432b7c72d7d096500611a49e89583c9185b0b333a2a7c9cf31b1a863fe"
     "0f853e38f2410f978809aa857e6508078c7641993baf6e740197";
-const char kDsaQ[] =
-    "ee819d6dd86b2a155852ea7447b393b65f1a35ef980ae3c6008016378075195f";
+const char kDsaQ[] = "ee819d6dd86b2a155852ea7447b393b65f1a35ef980ae3c6008016378075195f";
 const char kDsaG[] =
     "14d44de7b760441b9a198e43b4c5ea2b74f65eabae252edbe7fbf5285cf0974fb036549a3904debeda5952843fe9"
     "cb8376d3770b665c219573e72d73ff0f42797a54c2718ea6c73d7c85bde5647c190c9217ee880a2e08e375856057"
@@ -92,8 +90,7 @@ const char kDsaY[] =
     "6824ee0ae41a1bee9960f340a3723b6e4fce5687517db3d0cd82d186801da5d730e08125a06ee7092cbd1b55ea78"
     "57f2dd3f4a15bbbb71918f13602eaffd46d02aabb02235a13903fa74bf7a144d06cf30ec5dfc4dcd7cc5f90d1ec0"
     "4d581bc2bb16aff164fb84850dec4c6ffeb9424bc57a30618899";
-const char kDsaX[] =
-    "51f2625d4a74c303c0b4725e2bbba074c2118837cd17f18c6991389910cfa7f3";
+const char kDsaX[] = "51f2625d4a74c303c0b4725e2bbba074c2118837cd17f18c6991389910cfa7f3";
 
 void SetHex(ByteString& part, const char* hex) {
   part.Clear();
