@@ -1,11 +1,13 @@
 // BigInteger against Python's integers, and the edge cases of the conversions and arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "crypto/random_source.h"
 #include "platform/heap.h"
 #include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/montgomery.h"
 #include "pubkey/pubkey_test_support.h"
 
 namespace tavrel {
@@ -191,6 +193,49 @@ TEST(BigInteger, RandomBitsHasExactlyTheSize) {
       EXPECT_EQ(r.WordCount(), 2);
       EXPECT_EQ(r.Words()[0], 1u);
     }
+  }
+}
+
+// The fixed-time Montgomery set-up (no division) agrees with the division-based one: the same
+// forms for inputs shorter than, as long as and several times longer than the modulus, and
+// masked sums and differences that wrap around m.
+TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
+  RandomSource source;
+  for (int32_t bits : {2, 31, 33, 64, 65, 127, 521, 1024, 1031, 2048}) {
+    BigInteger m, x, back, expected, sum, difference;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
+    } while (!m.IsOdd() || m.Compare(BigInteger::One()) <= 0);
+    Montgomery plain, fixed;
+    ASSERT_EQ(plain.Init(m), 0);
+    ASSERT_EQ(fixed.InitFixedTime(m), 0);
+    ASSERT_EQ(plain.Limbs(), fixed.Limbs());
+    const int32_t n = fixed.Limbs();
+    HeapWords<MontLimb> a, b, c, d;
+    ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | c.Allocate(n) | d.Allocate(n), 0);
+    for (int32_t xBits : {1, bits - 1 > 0 ? bits - 1 : 1, bits, 2 * bits + 5, 3 * bits}) {
+      ASSERT_EQ(BigInteger::RandomBits(xBits, source, x), 0);
+      fixed.ToMontFixedTime(x, a.Data());
+      ASSERT_EQ(fixed.FromMont(a.Data(), back), 0);
+      ASSERT_EQ(x.Mod(m, expected), 0);
+      EXPECT_TRUE(back.Equals(expected)) << bits << " " << xBits;
+      ASSERT_EQ(plain.ToMont(expected, b.Data()), 0);
+      EXPECT_EQ(std::memcmp(a.Data(), b.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0);
+    }
+    // (m - 1) + (m - 1) and 0 - (m - 1) wrap.
+    BigInteger top;
+    ASSERT_EQ(m.Subtract(BigInteger::One(), top), 0);
+    fixed.ToMontFixedTime(top, a.Data());
+    fixed.ToMontFixedTime(BigInteger::Zero(), b.Data());
+    fixed.AddMod(c.Data(), a.Data(), a.Data());
+    fixed.SubMod(d.Data(), b.Data(), a.Data());
+    ASSERT_EQ(fixed.FromMont(c.Data(), sum), 0);
+    ASSERT_EQ(fixed.FromMont(d.Data(), difference), 0);
+    BigInteger two, wantSum;
+    ASSERT_EQ(top.Add(top, two), 0);
+    ASSERT_EQ(two.Mod(m, wantSum), 0);
+    EXPECT_TRUE(sum.Equals(wantSum)) << bits;
+    EXPECT_TRUE(difference.Equals(BigInteger::One())) << bits;
   }
 }
 
