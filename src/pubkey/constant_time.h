@@ -20,4 +20,11 @@ inline T MaskFromBit(T bit) {
   return Barrier(static_cast<T>(0) - bit);
 }
 
+// Whether n bytes of a and b are equal, without an exit at the first difference.
+inline bool EqualBytes(const uint8_t* a, const uint8_t* b, int32_t n) {
+  uint8_t diff = 0;
+  for (int32_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
+  return Barrier(static_cast<uint32_t>(diff)) == 0;
+}
+
 }  // namespace tavrel::ct

@@ -104,6 +104,8 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   if (!rc) rc = session.serverName.AssignString(other.session.serverName);
   session.version = other.session.version;
   session.cipherSuite = other.session.cipherSuite;
+  session.extendedMasterSecret = other.session.extendedMasterSecret;
+  if (!rc) rc = session.ticket.AssignString(other.session.ticket);
   transcript.Clear();
   pendingHandshake.Clear();
   pendingInput.Clear();
@@ -148,17 +150,6 @@ void TLSEngine::OnDisconnect(int code, bool remote) {
   pendingInput.Clear();
   pendingHandshake.Clear();
   unsentOutput.Clear();
-}
-
-int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
-  (void)message;
-  (void)length;
-  SendFatalAlert(kAlertUnexpectedMessage, nullptr);
-  return Fail(kResultTLSProtocol, "Unexpected handshake message");
-}
-
-int TLSEngine::SendClientHello() {
-  return 0;
 }
 
 // ---- TLSTransport, forwarded to the owner

@@ -27,6 +27,9 @@ struct TLSSession {
   TextString serverName;
   uint16_t version = 0;
   uint32_t cipherSuite = 0;
+  // The TLS 1.0-1.2 ticket the server gave for the session (empty when none).
+  ByteString ticket;
+  int32_t extendedMasterSecret = 0;
 };
 
 constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
@@ -167,6 +170,30 @@ class TLSEngine : public TLSTransport {
   virtual int ProcessHandshakeMessage(const uint8_t* message, int32_t length);
   virtual int SendClientHello();
 
+  // ---- the TLS 1.0-1.2 client handshake (src/tls/handshake/)
+  int OnUnexpectedMessage(const char* name);
+  int SendClientHelloTLS();
+  int BuildOfferedCipherSuites(const char* suiteText, uint16_t highestVersion, bool allowWeak,
+                               int32_t protocolMask, std::vector<uint16_t>& out) const;
+  int PreparePendingState();
+  int OnServerHello(const uint8_t* body, int32_t length);
+  int OnCertificate(const uint8_t* body, int32_t length);
+  int OnServerKeyExchange(const uint8_t* body, int32_t length);
+  int OnServerECDHKeyExchange(const uint8_t* body, int32_t length);
+  int OnServerDHKeyExchange(const uint8_t* body, int32_t length);
+  int VerifyServerKeyExchangeSignature(const uint8_t* signedParams, int32_t paramsLength,
+                                       const uint8_t* rest, int32_t restLength,
+                                       const char* hashName, bool pss);
+  int OnCertificateRequest(const uint8_t* body, int32_t length);
+  int OnServerHelloDone(const uint8_t* body, int32_t length);
+  int OnNewSessionTicket12(const uint8_t* body, int32_t length);
+  int OnFinished(const uint8_t* body, int32_t length);
+  int OnHelloRequest();
+  int SendCertificate();
+  int SendClientKeyExchange();
+  int SendFinished(ConnectionState& state);
+  int HandshakeComplete();
+
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
   int32_t allowWeakParameters = 0;
@@ -229,6 +256,15 @@ class TLSEngine : public TLSTransport {
   int32_t peerSentCertificate = 0;
   // The extensions of the last ClientHello: an answer may only carry these.
   TLSExtensionList offeredExtensions;
+  // The suites of the last ClientHello, in their order.
+  std::vector<uint16_t> offeredSuites;
+  int32_t certificateRequested = 0;
+  // Which optional server messages came in this handshake (bits of the handshake code).
+  int32_t serverMessagesSeen = 0;
+  TextString localSignatureScheme;
+  TextString remoteSignatureScheme;
+  // The text of the last completed handshake's negotiated parameters.
+  TextString negotiatedText;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }

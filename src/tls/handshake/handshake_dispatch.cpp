@@ -1,0 +1,322 @@
+// The dispatcher of received handshake messages and the TLS 1.0-1.2 client's steps after the
+// key exchange: the server's Certificate, CertificateRequest and ServerHelloDone, the client's
+// flight, NewSessionTicket, the Finished messages, the negotiated parameters and renegotiation.
+#include <cstdio>
+
+#include "pubkey/constant_time.h"
+#include "tls/key_derivation.h"
+#include "tls/tls_engine.h"
+#include "tls/tls_names.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int32_t kSeenCertificate = 1;
+constexpr int32_t kSeenServerKeyExchange = 2;
+constexpr int32_t kSeenCertificateRequest = 4;
+constexpr int32_t kStateExpectFinished = 8;
+constexpr int32_t kStateDone = 10;
+constexpr uint8_t kAlertCertificateUnknown = 46;
+constexpr uint8_t kAlertNoRenegotiation = 100;
+constexpr int kResultCertificateRefused = 280;
+// The peer's chain was not checked against trusted roots.
+constexpr int kStatusUnverifiedChain = static_cast<int>(0x800B010Au);
+
+bool NeedsServerKeyExchange(int32_t kind) {
+  return kind == kKexDHEDSS || kind == kKexDHERSA || kind == kKexDHAnon ||
+         kind == kKexDHAnonExport || kind == kKexDHEDSSExport || kind == kKexDHERSAExport ||
+         kind == kKexECDHEECDSA || kind == kKexECDHERSA || kind == kKexECDHAnon;
+}
+
+bool IsAnonymous(int32_t kind) {
+  return kind == kKexDHAnon || kind == kKexDHAnonExport || kind == kKexECDHAnon;
+}
+
+}  // namespace
+
+int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
+  if (length < 4) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Handshake");
+  const uint8_t type = message[0];
+  const int32_t bodyLength = message[1] << 16 | message[2] << 8 | message[3];
+  if (bodyLength != length - 4) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Handshake");
+  }
+  const uint8_t* body = message + 4;
+  // Messages a client receives; others are not expected in this role.
+  const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
+                             type == 13 || type == 14 || type == 20;
+  if (role && !clientMessage) {
+    char name[48];
+    std::snprintf(name, sizeof name, "Handshake (%d)", type);
+    return OnUnexpectedMessage(name);
+  }
+  if (type != 0 && type != 4 && type != 15 && type != 20) {
+    if (int rc = AddToTranscript(message, length)) return rc;
+  }
+  switch (type) {
+    case 0:
+      if (bodyLength) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "HelloRequest");
+      return OnHelloRequest();
+    case 2:
+      return OnServerHello(body, bodyLength);
+    case 4:
+      return OnNewSessionTicket12(message, length);
+    case 11:
+      return OnCertificate(body, bodyLength);
+    case 12:
+      return OnServerKeyExchange(body, bodyLength);
+    case 13:
+      return OnCertificateRequest(body, bodyLength);
+    case 14:
+      return OnServerHelloDone(body, bodyLength);
+    case 16: {
+      int rc = OnClientKeyExchange(body, bodyLength);
+      return rc ? rc : DeriveKeyBlock(pending);
+    }
+    case 20: {
+      int rc = OnFinished(body, bodyLength);
+      if (!rc) rc = AddToTranscript(message, length);
+      if (rc) return rc;
+      if (resumed) {
+        BeginFlight();
+        rc = SendChangeCipherSpec();
+        if (!rc) rc = SendFinished(current);
+        const int flushed = EndFlight();
+        if (!rc) rc = flushed;
+        if (rc) return rc;
+      }
+      return HandshakeComplete();
+    }
+    default: {
+      char text[48];
+      std::snprintf(text, sizeof text, "Unexpected Handshake message: %d", type);
+      ReportStatus(text);
+      return 0;
+    }
+  }
+}
+
+int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
+  ReportStatus("Certificate message received");
+  const int32_t kind = pending.readContext.suite.keyExchange;
+  if (!role || handshakeState != 1 || serverMessagesSeen != 0 || IsAnonymous(kind)) {
+    return OnUnexpectedMessage("Certificate");
+  }
+  serverMessagesSeen |= kSeenCertificate;
+  WireReader in(body, length);
+  ByteString list;
+  if (!in.ReadVector(3, list) || in.Remaining() != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
+  }
+  WireReader entries(list);
+  ByteString leaf;
+  int32_t count = 0;
+  while (entries.Remaining() > 0) {
+    ByteString der;
+    if (!entries.ReadVector(3, der) || der.IsEmpty()) {
+      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
+    }
+    if (count++ == 0) leaf.AssignString(der);
+  }
+  if (leaf.IsEmpty()) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultCertificateRefused, "The server sent no certificate");
+  }
+  if (int rc = pending.peerCertificate.AssignString(leaf)) return rc;
+  // Nothing vouches for the chain here: the owner decides, and refusal is the default.
+  int accept = 0;
+  const char* statusText = "The certificate chain was not verified against trusted roots.";
+  AuthenticatePeerCertificate("", leaf, kStatusUnverifiedChain, statusText, accept);
+  if (accept != 1) {
+    SendFatalAlert(kAlertCertificateUnknown, nullptr);
+    return Fail(kResultCertificateRefused, statusText);
+  }
+  return 0;
+}
+
+int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
+  ReportStatus("CertificateRequest message received");
+  const int32_t kind = pending.readContext.suite.keyExchange;
+  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) ||
+      IsAnonymous(kind) || !(serverMessagesSeen & kSeenCertificate) ||
+      (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
+    return OnUnexpectedMessage("CertificateRequest");
+  }
+  serverMessagesSeen |= kSeenCertificateRequest;
+  WireReader in(body, length);
+  ByteString types, block;
+  if (!in.ReadVector(1, types) || !in.ReadVector(2, block)) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
+  }
+  certificateRequested = 1;
+  return 0;
+}
+
+int TLSEngine::OnServerHelloDone(const uint8_t* body, int32_t length) {
+  (void)body;
+  ReportStatus("ServerHelloDone message received");
+  const int32_t kind = pending.readContext.suite.keyExchange;
+  if (handshakeState != 1 || (!IsAnonymous(kind) && !(serverMessagesSeen & kSeenCertificate)) ||
+      (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
+    return OnUnexpectedMessage("ServerHelloDone");
+  }
+  if (length != 0) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ServerHelloDone");
+  handshakeState = kStateExpectFinished;
+  BeginFlight();
+  int rc = certificateRequested ? SendCertificate() : 0;
+  if (!rc) rc = SendClientKeyExchange();
+  if (!rc) rc = SendChangeCipherSpec();
+  if (!rc) rc = SendFinished(pending);
+  const int flushed = EndFlight();
+  if (!rc) rc = flushed;
+  if (!rc) ExpectChangeCipherSpec();
+  return rc;
+}
+
+int TLSEngine::SendCertificate() {
+  ByteString message;
+  int rc = BeginHandshakeMessage(11, message);
+  if (pending.localCertificate.IsEmpty()) {
+    if (role && certificateRequested) ReportStatus("Client certificate is not specified.");
+    if (!rc) rc = AppendUInt(message, 0, 3);
+  } else {
+    if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(pending.localCertificate.Length() + 3), 3);
+    if (!rc) {
+      rc = AppendVector(message, pending.localCertificate.Bytes(),
+                        pending.localCertificate.Length(), 3);
+    }
+  }
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc && !pending.localCertificate.IsEmpty()) ReportStatus("Certificate sent to peer");
+  return rc;
+}
+
+int TLSEngine::SendFinished(ConnectionState& state) {
+  const bool client = role != 0;
+  const char* label = client ? "client finished" : "server finished";
+  ByteString verify;
+  int rc = ComputeVerifyData(state, label, true, transcript, verify);
+  ByteString message;
+  if (!rc) rc = BeginHandshakeMessage(20, message);
+  if (!rc) rc = message.AppendString(verify);
+  if (!rc) rc = (client ? clientVerifyData : serverVerifyData).AssignString(verify);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("Finished message sent");
+  return rc;
+}
+
+int TLSEngine::OnNewSessionTicket12(const uint8_t* message, int32_t length) {
+  // Due between the client's Finished and the server's ChangeCipherSpec, when offered.
+  if (!role || handshakeState != kStateExpectFinished || !offeredExtensions.Has(35) ||
+      !changeCipherSpecDue) {
+    return OnUnexpectedMessage("NewSessionTicket");
+  }
+  WireReader in(message + 4, length - 4);
+  in.ReadUInt(4);
+  ByteString ticket;
+  if (!in.ReadVector(2, ticket) || in.Remaining() != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "NewSessionTicket");
+  }
+  if (int rc = AddToTranscript(message, length)) return rc;
+  ReportStatus("NewSessionTicket message received");
+  return session.ticket.AssignString(ticket);
+}
+
+int TLSEngine::OnFinished(const uint8_t* body, int32_t length) {
+  if (handshakeState != kStateExpectFinished || changeCipherSpecDue ||
+      !current.readContext.active) {
+    return OnUnexpectedMessage("Finished");
+  }
+  const char* label = role ? "server finished" : "client finished";
+  ByteString expected;
+  if (int rc = ComputeVerifyData(current, label, false, transcript, expected)) return rc;
+  if (length != expected.Length() || !ct::EqualBytes(body, expected.Bytes(), length)) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSRecord, "Could not verify the Finished message received");
+  }
+  if (int rc = (role ? serverVerifyData : clientVerifyData).AssignString(expected)) return rc;
+  ReportStatus("Finished message received and verified successfully");
+  return 0;
+}
+
+int TLSEngine::HandshakeComplete() {
+  const CipherSuiteInfo& suite = current.readContext.suite;
+  TextString& text = negotiatedText;
+  char number[32];
+  text.AssignCStr("Negotiated SSL parameters:");
+  text.AppendCStr(" Protocol: ");
+  switch (current.version) {
+    case kVersionSSL30: text.AppendCStr("SSL3"); break;
+    case kVersionTLS10: text.AppendCStr("TLS1"); break;
+    case kVersionTLS11: text.AppendCStr("TLS1.1"); break;
+    case kVersionTLS12: text.AppendCStr("TLS1.2"); break;
+    default: text.AppendCStr("TLS1.3"); break;
+  }
+  text.AppendCStr(" Cipher: ");
+  text.AppendString(suite.cipherName);
+  text.AppendCStr(" Cipher strength: ");
+  text.AppendInt(suite.KeyLength() * 8);
+  if (!suite.IsAEAD()) {
+    text.AppendCStr(" Hash: ");
+    switch (suite.macAlgorithm) {
+      case kHMACMD5: text.AppendCStr("MD5"); break;
+      case kHMACSHA256: text.AppendCStr("SHA256"); break;
+      case kHMACSHA384: text.AppendCStr("SHA384"); break;
+      default: text.AppendCStr("SHA1"); break;
+    }
+    std::snprintf(number, sizeof number, "0x%x", suite.MACLength());
+    text.AppendCStr(" Hash Strength: ");
+    text.AppendCStr(number);
+  }
+  static constexpr const char* kKindNames[] = {"",
+                                               "RSA",
+                                               "RSA",
+                                               "DH",
+                                               "DH",
+                                               "DH Ephemeral",
+                                               "DH Ephemeral",
+                                               "DH Ephemeral",
+                                               "DH Ephemeral",
+                                               "DH Anonymous",
+                                               "DH Anonymous",
+                                               "ECDH Ephemeral ECDSA",
+                                               "ECDH Ephemeral RSA",
+                                               "ECDH",
+                                               "ECDH",
+                                               "ECDH Anonymous"};
+  const int32_t kind = suite.keyExchange;
+  text.AppendCStr(" Key exchange: ");
+  text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
+  text.AppendCStr(" Key exchange strength: ");
+  text.AppendInt(current.keyExchange.keySize);
+  text.AppendCStr(" Local Signature scheme: ");
+  text.AppendCStr(localSignatureScheme.IsEmpty() ? "None" : localSignatureScheme.CStr());
+  text.AppendCStr(" Remote Signature scheme: ");
+  text.AppendCStr(remoteSignatureScheme.IsEmpty() ? "None" : remoteSignatureScheme.CStr());
+  ReportStatus(text.CStr());
+  if (role) session.extendedMasterSecret = extendedMasterSecret;
+  transcript.Clear();
+  handshakeState = kStateDone;
+  if (renegotiating && !role) {
+    renegotiating = 0;
+    ReportStatus("Rehandshake done");
+    return 0;
+  }
+  renegotiating = 0;
+  return OnHandshakeComplete(0);
+}
+
+int TLSEngine::OnHelloRequest() {
+  ReportStatus("HelloRequest message received; server wants to renegotiate connection");
+  if (!role || handshakeState != kStateDone) return 0;
+  // Only a peer that confirmed renegotiation_info may renegotiate (RFC 5746).
+  if (!allowRenegotiation || !peerSecureRenegotiation) {
+    ReportStatus("Renegotiate is disabled. Send NO_RENEGOTIATION alert message.");
+    return SendAlert(kAlertWarning, kAlertNoRenegotiation);
+  }
+  renegotiating = 1;
+  return SendClientHelloTLS();
+}
+
+}  // namespace tavrel
