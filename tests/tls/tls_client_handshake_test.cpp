@@ -1,0 +1,241 @@
+// The engine's TLS 1.0-1.2 client handshake against openssl s_server on loopback: the engine
+// talks through a test socket, the server answers a GET with its -www status page, which names
+// the protocol and suite it negotiated.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tls/cipher_suite_lists.h"
+#include "tls/tls_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::Bytes;
+
+// The engine's owner on a connected socket.
+class SocketTransport : public test::tls::MemoryTransport {
+ public:
+  int WriteTransport(const uint8_t* data, int32_t length) override {
+    while (length > 0) {
+      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+      if (n <= 0) return 10054;
+      data += n;
+      length -= static_cast<int32_t>(n);
+    }
+    return 0;
+  }
+  int AuthenticatePeerCertificate(const char*, const ByteString& certificate, int statusCode,
+                                  const char*, int& accept) override {
+    peerCertificate = test::tls::ToBytes(certificate);
+    lastStatus = statusCode;
+    accept = acceptPeer;
+    return 0;
+  }
+  int Fail(int code, const char* text) override {
+    failures.push_back(std::to_string(code) + " " + (text ? text : ""));
+    return code;
+  }
+  int OnHandshakeComplete(int) override {
+    ++completions;
+    return 0;
+  }
+
+  int fd = -1;
+  int acceptPeer = 1;
+  int lastStatus = 0;
+  int completions = 0;
+  Bytes peerCertificate;
+  std::vector<std::string> failures;
+};
+
+// Keys and certificates made once with the OpenSSL CLI.
+struct PeerFiles {
+  std::string dir;
+  PeerFiles() {
+    dir = test::PeerTempDir("tls-client-handshake-files");
+    const std::string d = "'" + dir + "'";
+    const std::string req = "openssl req -x509 -nodes -days 2 -subj /CN=localhost ";
+    test::RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d +
+                         "/rsa.pem");
+    test::RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout " + d +
+                         "/ec.key -out " + d + "/ec.pem");
+    test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
+                         d + "/dh2048.pem");
+    test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
+                         d + "/dh2048.pem");
+    test::RunPeerCommand("openssl dhparam -dsaparam -out " + d + "/dh1016.pem 1016");
+    test::RunPeerCommand("openssl dhparam -dsaparam -out " + d + "/dh1024.pem 1024");
+  }
+};
+
+const PeerFiles& Files() {
+  static const PeerFiles* files = new PeerFiles();
+  return *files;
+}
+
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// openssl s_server on a loopback port for the length of a test.
+class OpenSSLServer {
+ public:
+  explicit OpenSSLServer(const std::string& options) {
+    port_ = FreePort();
+    const std::string command = "exec openssl s_server -quiet -accept 127.0.0.1:" +
+                                std::to_string(port_) + " " + options;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~OpenSSLServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  // A connected socket, -1 when the server does not come up within five seconds.
+  int Connect() const {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port_));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+      ::close(s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// A client engine on a socket to the server.
+struct Client {
+  SocketTransport owner;
+  TLSEngine engine;
+
+  Client(int fd, int32_t protocols, uint32_t suite) {
+    owner.fd = fd;
+    engine.Reset(&owner, 1);
+    engine.enabledProtocols = protocols;
+    engine.serverName.AssignCStr("localhost");
+    if (suite) engine.SetEnabledCipherSuites(FindCipherSuiteById(suite)->name);
+  }
+  ~Client() {
+    if (owner.fd >= 0) ::close(owner.fd);
+  }
+  // Feeds received bytes to the engine until done() holds, the peer closes or the engine
+  // fails; the last result of ReceiveData.
+  template <class Done>
+  int Pump(Done done) {
+    uint8_t buffer[8192];
+    while (!done()) {
+      pollfd p{owner.fd, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return -2;
+      const ssize_t n = ::recv(owner.fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return -3;
+      const int rc = engine.ReceiveData(buffer, static_cast<int32_t>(n));
+      if (rc) return rc;
+    }
+    return 0;
+  }
+  int Handshake() {
+    const int rc = engine.StartHandshake();
+    if (rc) return rc;
+    return Pump([&] { return owner.completions > 0; });
+  }
+  // GET / to the -www server; the whole page.
+  std::string Get() {
+    const char request[] = "GET / HTTP/1.0\r\n\r\n";
+    int32_t sent = 0;
+    EXPECT_EQ(0, engine.SendApplicationData(reinterpret_cast<const uint8_t*>(request),
+                                            sizeof request - 1, sent));
+    Pump([] { return false; });
+    return std::string(owner.delivered.begin(), owner.delivered.end());
+  }
+};
+
+constexpr int32_t kTLS10 = 0x00C0, kTLS11 = 0x0300, kTLS12 = 0x0C00;
+
+struct SuiteCase {
+  const char* opensslName;
+  uint32_t suite;
+  const char* certificate;  // "rsa" or "ec"
+  int32_t protocols;
+  const char* versionOption;
+  const char* versionName;  // as the -www page shows it
+};
+
+TEST(TLSClientHandshake, FullHandshakeWithOpenSSLServer) {
+  const SuiteCase cases[] = {
+      {"ECDHE-RSA-AES128-GCM-SHA256", 0xC02F, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"ECDHE-RSA-AES256-GCM-SHA384", 0xC030, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", 0xC02B, "ec", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"ECDHE-ECDSA-AES256-SHA384", 0xC024, "ec", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"ECDHE-RSA-AES256-SHA384", 0xC028, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"DHE-RSA-AES128-GCM-SHA256", 0x009E, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"DHE-RSA-AES256-SHA256", 0x006B, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"AES128-GCM-SHA256", 0x009C, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"AES256-SHA256", 0x003D, "rsa", kTLS12, "-tls1_2", "TLSv1.2"},
+      {"AES128-SHA", 0x002F, "rsa", kTLS11, "-tls1_1", "TLSv1.1"},
+      {"ECDHE-RSA-AES128-SHA", 0xC013, "rsa", kTLS11, "-tls1_1", "TLSv1.1"},
+      {"DHE-RSA-AES256-SHA", 0x0039, "rsa", kTLS10, "-tls1", "TLSv1"},
+      {"ECDHE-ECDSA-AES256-SHA", 0xC00A, "ec", kTLS10, "-tls1", "TLSv1"},
+      {"AES256-SHA", 0x0035, "rsa", kTLS10 | kTLS11 | kTLS12, "-tls1_2", "TLSv1.2"},
+  };
+  const std::string dir = Files().dir;
+  for (const SuiteCase& c : cases) {
+    SCOPED_TRACE(c.opensslName);
+    const std::string cert = std::string(c.certificate);
+    OpenSSLServer server(std::string(c.versionOption) + " -cipher '" + c.opensslName +
+                         ":@SECLEVEL=0' -cert '" + dir + "/" + cert + ".pem' -key '" + dir + "/" +
+                         cert + ".key' -dhparam '" + dir + "/dh2048.pem' -www -naccept 1");
+    Client client(server.Connect(), c.protocols, c.suite);
+    ASSERT_GE(client.owner.fd, 0);
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
+    EXPECT_EQ(10, client.engine.handshakeState);
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find(std::string("Protocol  : ") + c.versionName + "\n"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find(std::string("Cipher    : ") + c.opensslName + "\n"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find("Extended master secret: yes")) << page;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+#endif  // _WIN32
