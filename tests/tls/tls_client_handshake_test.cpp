@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@ using test::tls::Bytes;
 class SocketTransport : public test::tls::MemoryTransport {
  public:
   int WriteTransport(const uint8_t* data, int32_t length) override {
+    if (fd < 0) return MemoryTransport::WriteTransport(data, length);
     while (length > 0) {
       const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
       if (n <= 0) return 10054;
@@ -74,10 +76,6 @@ struct PeerFiles {
                          "/ec.key -out " + d + "/ec.pem");
     test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
                          d + "/dh2048.pem");
-    test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
-                         d + "/dh2048.pem");
-    test::RunPeerCommand("openssl dhparam -dsaparam -out " + d + "/dh1016.pem 1016");
-    test::RunPeerCommand("openssl dhparam -dsaparam -out " + d + "/dh1024.pem 1024");
   }
 };
 
@@ -101,18 +99,36 @@ int FreePort() {
 // openssl s_server on a loopback port for the length of a test.
 class OpenSSLServer {
  public:
-  explicit OpenSSLServer(const std::string& options) {
+  // With withInput the server's standard input is a pipe the test writes commands to.
+  explicit OpenSSLServer(const std::string& options, bool withInput = false,
+                         const std::string& environment = "") {
     port_ = FreePort();
-    const std::string command = "exec openssl s_server -quiet -accept 127.0.0.1:" +
-                                std::to_string(port_) + " " + options;
+    const std::string command = environment + " exec openssl s_server -accept 127.0.0.1:" +
+                                std::to_string(port_) + " " + options + " >/dev/null 2>&1";
+    int pipeFds[2] = {-1, -1};
+    if (withInput && ::pipe(pipeFds) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);
+      if (withInput) {
+        ::dup2(pipeFds[0], 0);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+      }
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (withInput) {
+      ::close(pipeFds[0]);
+      input_ = pipeFds[1];
+    }
+  }
+  // A line on the server's standard input (an s_server command such as "R").
+  void Command(const char* line) const {
+    if (input_ >= 0) (void)!::write(input_, line, std::strlen(line));
   }
   ~OpenSSLServer() {
+    if (input_ >= 0) ::close(input_);
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
@@ -136,6 +152,7 @@ class OpenSSLServer {
 
  private:
   int port_ = 0;
+  int input_ = -1;
   pid_t pid_ = -1;
 };
 
@@ -144,9 +161,11 @@ struct Client {
   SocketTransport owner;
   TLSEngine engine;
 
-  Client(int fd, int32_t protocols, uint32_t suite) {
+  // With previous, the settings and the session of an earlier connection's engine.
+  Client(int fd, int32_t protocols, uint32_t suite, const TLSEngine* previous = nullptr) {
     owner.fd = fd;
     engine.Reset(&owner, 1);
+    if (previous) engine.CopyConfiguration(*previous);
     engine.enabledProtocols = protocols;
     engine.serverName.AssignCStr("localhost");
     if (suite) engine.SetEnabledCipherSuites(FindCipherSuiteById(suite)->name);
@@ -233,6 +252,76 @@ TEST(TLSClientHandshake, FullHandshakeWithOpenSSLServer) {
         << page;
     EXPECT_NE(std::string::npos, page.find("Extended master secret: yes")) << page;
   }
+}
+
+std::string ServerOptions(const char* cipher, const char* certificate, const char* extra) {
+  // s_server's output goes nowhere; its input commands need it to be on.
+  const std::string dir = Files().dir;
+  return std::string("-tls1_2 -cipher '") + cipher + ":@SECLEVEL=0' -cert '" + dir + "/" +
+         certificate + ".pem' -key '" + dir + "/" + certificate + ".key' " + extra;
+}
+
+// A second connection with the first one's session resumes it (by session id without tickets,
+// by ticket with them) and sends no ClientKeyExchange; for another host it does not.
+TEST(TLSClientHandshake, ResumesSessionByIdAndByTicket) {
+  const struct {
+    const char* option;
+    const char* otherHost;
+    bool resumes;
+  } cases[] = {{"-no_ticket", nullptr, true}, {"", nullptr, true}, {"-no_ticket", "other", false},
+               {"", "other", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + (c.otherHost ? " other host" : ""));
+    OpenSSLServer server(
+        ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", "rsa", c.option) + " -www -naccept 2");
+    Client first(server.Connect(), kTLS12, 0);
+    ASSERT_EQ(0, first.Handshake());
+    EXPECT_EQ(0, first.engine.resumed);
+    EXPECT_NE(std::string::npos, first.Get().find("New, "));
+    Client second(server.Connect(), kTLS12, 0, &first.engine);
+    if (c.otherHost) second.engine.serverName.AssignCStr(c.otherHost);
+    ASSERT_EQ(0, second.Handshake());
+    EXPECT_EQ(c.resumes ? 1 : 0, second.engine.resumed);
+    const std::string page = second.Get();
+    EXPECT_NE(std::string::npos, page.find(c.resumes ? "Reused, " : "New, ")) << page;
+    EXPECT_NE(std::string::npos, page.find("Cipher    : ECDHE-RSA-AES128-GCM-SHA256\n"));
+    EXPECT_NE(std::string::npos, page.find("Extended master secret: yes"));
+  }
+}
+
+// A server that leaves out the extended master secret: the handshake runs the classic
+// derivation.
+TEST(TLSClientHandshake, WithoutExtendedMasterSecret) {
+  const std::string dir = Files().dir;
+  const std::string config = dir + "/no-ems.cnf";
+  ASSERT_EQ(0, test::RunPeerCommand(
+                   "printf 'openssl_conf = init\\n[init]\\nssl_conf = ssl\\n[ssl]\\n"
+                   "system_default = sys\\n[sys]\\nOptions = -ExtendedMasterSecret\\n' > '" +
+                   config + "'"));
+  OpenSSLServer server(ServerOptions("ECDHE-RSA-AES256-GCM-SHA384", "rsa", "-www -naccept 1"), false,
+                       "OPENSSL_CONF='" + config + "'");
+  Client client(server.Connect(), kTLS12, 0);
+  ASSERT_EQ(0, client.Handshake());
+  EXPECT_EQ(0, client.engine.extendedMasterSecret);
+  const std::string page = client.Get();
+  EXPECT_NE(std::string::npos, page.find("Extended master secret: no")) << page;
+}
+
+// "R" on s_server's input sends a HelloRequest: the engine runs a second handshake inside the
+// protected records and reports completion again; the connection then still carries data.
+TEST(TLSClientHandshake, RenegotiatesOnHelloRequest) {
+  OpenSSLServer server(ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-naccept 1"), true);
+  Client client(server.Connect(), kTLS12, 0);
+  ASSERT_EQ(0, client.Handshake());
+  EXPECT_EQ(1, client.engine.peerSecureRenegotiation);
+  server.Command("R\n");
+  EXPECT_EQ(0, client.Pump([&] { return client.owner.completions == 2; }));
+  EXPECT_EQ(10, client.engine.handshakeState);
+  EXPECT_EQ(12, client.engine.clientVerifyData.Length());
+  // The server echoes nothing, but it would close on a record it cannot read; a second
+  // renegotiation proves the keys of the first still hold.
+  server.Command("R\n");
+  EXPECT_EQ(0, client.Pump([&] { return client.owner.completions == 3; }));
 }
 
 }  // namespace

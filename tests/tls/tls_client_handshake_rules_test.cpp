@@ -1,0 +1,205 @@
+// The client handshake against scripted server messages in memory: each row sends a first
+// flight that breaks one rule of the ServerHello, the message order or the key exchange and
+// expects the alert the engine sends, its result code and its failure text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tls/tls_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::Append;
+using test::tls::Bytes;
+
+class ScriptOwner : public test::tls::MemoryTransport {
+ public:
+  int AuthenticatePeerCertificate(const char*, const ByteString&, int, const char*,
+                                  int& accept) override {
+    accept = 1;
+    return 0;
+  }
+  int Fail(int code, const char* text) override {
+    failure = std::to_string(code) + " " + (text ? text : "");
+    return code;
+  }
+  std::string failure;
+};
+
+Bytes Message(uint8_t type, const Bytes& body) {
+  Bytes m = {type, static_cast<uint8_t>(body.size() >> 16), static_cast<uint8_t>(body.size() >> 8),
+             static_cast<uint8_t>(body.size())};
+  Append(m, body);
+  return m;
+}
+
+Bytes Record(uint8_t type, const Bytes& fragment) {
+  Bytes r = {type, 3, 3, static_cast<uint8_t>(fragment.size() >> 8),
+             static_cast<uint8_t>(fragment.size())};
+  Append(r, fragment);
+  return r;
+}
+
+struct HelloFields {
+  uint16_t version = 0x0303;
+  uint16_t suite = 0xC02F;
+  uint8_t compression = 0;
+  Bytes extensions = {0xFF, 0x01, 0x00, 0x01, 0x00};  // renegotiation_info, empty
+  Bytes trailing;
+};
+
+Bytes ServerHello(const HelloFields& f) {
+  Bytes body = {static_cast<uint8_t>(f.version >> 8), static_cast<uint8_t>(f.version)};
+  body.insert(body.end(), 32, 0x5A);
+  body.push_back(0);  // no session id
+  body.push_back(static_cast<uint8_t>(f.suite >> 8));
+  body.push_back(static_cast<uint8_t>(f.suite));
+  body.push_back(f.compression);
+  body.push_back(static_cast<uint8_t>(f.extensions.size() >> 8));
+  body.push_back(static_cast<uint8_t>(f.extensions.size()));
+  Append(body, f.extensions);
+  Append(body, f.trailing);
+  return Message(2, body);
+}
+
+Bytes CertificateMessage() {
+  const Bytes der = {0x30, 0x03, 0x02, 0x01, 0x01};
+  Bytes body = {0, 0, static_cast<uint8_t>(der.size() + 3), 0, 0, static_cast<uint8_t>(der.size())};
+  Append(body, der);
+  return Message(11, body);
+}
+
+// A DHE ServerKeyExchange with a prime of primeBytes 0xFF bytes, g = 2, Ys = 5 and a junk
+// signature under sha256-rsa.
+Bytes DHKeyExchange(size_t primeBytes) {
+  Bytes body = {static_cast<uint8_t>(primeBytes >> 8), static_cast<uint8_t>(primeBytes)};
+  body.insert(body.end(), primeBytes, 0xFF);
+  Append(body, Bytes{0, 1, 2, 0, 1, 5, 4, 1, 0, 4, 1, 2, 3, 4});
+  return Message(12, body);
+}
+
+struct Outcome {
+  int alert = -1;  // the description of the last alert written, -1 without one
+  int result = 0;
+  std::string failure;
+};
+
+// Starts a client offering TLS 1.2 (or the mask), feeds the records, and reports.
+Outcome RunScript(const std::vector<Bytes>& records, int32_t protocols = 0x0C00) {
+  ScriptOwner owner;
+  test::tls::FixedEnvironment environment;
+  TLSEngine engine;
+  engine.Reset(&owner, 1);
+  engine.environment = &environment;
+  engine.enabledProtocols = protocols;
+  EXPECT_EQ(0, engine.StartHandshake());
+  owner.Take();
+  Outcome out;
+  for (const Bytes& r : records) {
+    out.result = engine.ReceiveData(r.data(), static_cast<int32_t>(r.size()));
+    if (out.result) break;
+  }
+  const Bytes wire = owner.Take();
+  for (size_t at = 0; at + 5 <= wire.size();) {
+    const size_t n = static_cast<size_t>(wire[at + 3] << 8 | wire[at + 4]);
+    if (wire[at] == kContentAlert && n == 2 && at + 7 <= wire.size()) out.alert = wire[at + 6];
+    at += 5 + n;
+  }
+  out.failure = owner.failure;
+  return out;
+}
+
+Bytes Flight(const std::vector<Bytes>& messages) {
+  Bytes joined;
+  for (const Bytes& m : messages) Append(joined, m);
+  return Record(kContentHandshake, joined);
+}
+
+TEST(TLSClientHandshakeRules, ScriptedServerFlights) {
+  HelloFields good;
+  HelloFields unoffered = good;
+  unoffered.suite = 0x1301;
+  HelloFields unknownSuite = good;
+  unknownSuite.suite = 0xC0FE;
+  HelloFields compressed = good;
+  compressed.compression = 1;
+  HelloFields tls13 = good;
+  tls13.version = 0x0304;
+  HelloFields trailing = good;
+  trailing.trailing = {0};
+  HelloFields badRenegotiation = good;
+  badRenegotiation.extensions = {0xFF, 0x01, 0x00, 0x02, 0x01, 0x00};
+  HelloFields rsaSuite = good;
+  rsaSuite.suite = 0x002F;
+  HelloFields dheSuite = good;
+  dheSuite.suite = 0x0033;
+  const Bytes finished = Message(20, Bytes(12, 0));
+  const Bytes done = Message(14, {});
+  const Bytes status = Message(22, {1, 0, 0, 0});
+  const struct {
+    const char* name;
+    std::vector<Bytes> records;
+    int32_t protocols;
+    int alert;
+    int result;
+    const char* failure;
+  } rows[] = {
+      {"unoffered suite", {Flight({ServerHello(unoffered)})}, 0x0C00, 47, 276,
+       "276 ServerHello does not match the ClientHello"},
+      {"unknown suite", {Flight({ServerHello(unknownSuite)})}, 0x0C00, 47, 276,
+       "276 ServerHello does not match the ClientHello"},
+      {"compression", {Flight({ServerHello(compressed)})}, 0x0C00, 47, 276,
+       "276 ServerHello does not match the ClientHello"},
+      {"version above the offer", {Flight({ServerHello(good)})}, 0x0300, 70, 276,
+       "276 Error during handshake: The client and server cannot communicate, because they do "
+       "not possess a common algorithm."},
+      {"TLS 1.3 in the legacy field", {Flight({ServerHello(tls13)})}, 0x0C00, 70, 276,
+       "276 Error during handshake: The client and server cannot communicate, because they do "
+       "not possess a common algorithm."},
+      {"trailing bytes", {Flight({ServerHello(trailing)})}, 0x0C00, 50, 276,
+       "276 Malformed ServerHello"},
+      {"renegotiation_info with data", {Flight({ServerHello(badRenegotiation)})}, 0x0C00, 40, 276,
+       "276 Invalid renegotiation_info in ServerHello"},
+      {"second ServerHello", {Flight({ServerHello(good), ServerHello(good)})}, 0x0C00, 10, 276,
+       "276 ServerHello"},
+      {"ServerHelloDone before Certificate", {Flight({ServerHello(good), done})}, 0x0C00, 10, 276,
+       "276 ServerHelloDone"},
+      {"ServerHelloDone without ServerKeyExchange",
+       {Flight({ServerHello(good), CertificateMessage(), done})}, 0x0C00, 10, 276,
+       "276 ServerHelloDone"},
+      {"ServerKeyExchange for RSA",
+       {Flight({ServerHello(rsaSuite), CertificateMessage(), DHKeyExchange(128)})}, 0x0C00, 10,
+       276, "276 ServerKeyExchange"},
+      {"ServerKeyExchange before Certificate",
+       {Flight({ServerHello(dheSuite), DHKeyExchange(128)})}, 0x0C00, 10, 276,
+       "276 ServerKeyExchange"},
+      {"1016-bit prime",
+       {Flight({ServerHello(dheSuite), CertificateMessage(), DHKeyExchange(127)})}, 0x0C00, 47,
+       286,
+       "286 Received a weak ephemeral Diffie-Hellman key (less than 1024 bits) in Server Key "
+       "Exchange handshake message."},
+      {"1024-bit prime, bad signature",
+       {Flight({ServerHello(dheSuite), CertificateMessage(), DHKeyExchange(128)})}, 0x0C00, 40,
+       276, "276 Failed to verify key exchange signature"},
+      {"Finished before ChangeCipherSpec", {Flight({ServerHello(good), finished})}, 0x0C00, 10, 276,
+       "276 Finished"},
+      {"early ChangeCipherSpec", {Flight({ServerHello(good)}), Record(kContentChangeCipherSpec, {1})},
+       0x0C00, 10, 276, "276 Unexpected ChangeCipherSpec message received"},
+      {"unsolicited CertificateStatus", {Flight({ServerHello(good), CertificateMessage(), status})},
+       0x0C00, 10, 276, "276 Handshake (22)"},
+      {"ClientHello to a client", {Flight({Message(1, Bytes(40, 0))})}, 0x0C00, 10, 276,
+       "276 Handshake (1)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome out = RunScript(row.records, row.protocols);
+    EXPECT_EQ(row.alert, out.alert);
+    EXPECT_EQ(row.result, out.result);
+    EXPECT_EQ(row.failure, out.failure);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
