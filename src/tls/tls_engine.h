@@ -193,6 +193,9 @@ class TLSEngine : public TLSTransport {
   int SendClientKeyExchange();
   int SendFinished(ConnectionState& state);
   int HandshakeComplete();
+  // The peer's certificates as received (end certificate first): 1 when the connection may go
+  // on, 0 when it must stop (the failure is reported).
+  int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
@@ -265,6 +268,12 @@ class TLSEngine : public TLSTransport {
   TextString remoteSignatureScheme;
   // The text of the last completed handshake's negotiated parameters.
   TextString negotiatedText;
+  // Trusted roots for the peer's chain (PEM text) and a server certificate accepted as it is
+  // (PEM or DER).
+  TextString serverCACerts;
+  ByteString acceptedServerCert;
+  // The peer's certificates as PEM text, CRLF between them.
+  TextString peerChainPem;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }

@@ -43,7 +43,8 @@ class SocketTransport : public test::tls::MemoryTransport {
                                   const char*, int& accept) override {
     peerCertificate = test::tls::ToBytes(certificate);
     lastStatus = statusCode;
-    accept = acceptPeer;
+    startingAccept = accept;
+    if (acceptPeer >= 0) accept = acceptPeer;
     return 0;
   }
   int Fail(int code, const char* text) override {
@@ -56,8 +57,10 @@ class SocketTransport : public test::tls::MemoryTransport {
   }
 
   int fd = -1;
+  // The host's answer; -1 keeps the engine's.
   int acceptPeer = 1;
   int lastStatus = 0;
+  int startingAccept = -1;
   int completions = 0;
   Bytes peerCertificate;
   std::vector<std::string> failures;
@@ -74,6 +77,34 @@ struct PeerFiles {
                          "/rsa.pem");
     test::RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout " + d +
                          "/ec.key -out " + d + "/ec.pem");
+    // A root, an intermediate and leaves under it.
+    const std::string x509 = "openssl x509 -req -days 2 -set_serial ";
+    test::RunPeerCommand(req + "-newkey rsa:2048 -subj /CN=Test-Root -addext basicConstraints=critical,CA:TRUE "
+                         "-addext keyUsage=keyCertSign,cRLSign -keyout " + d + "/root.key -out " + d +
+                         "/root.pem");
+    test::RunPeerCommand("printf 'basicConstraints=critical,CA:TRUE\\nkeyUsage=keyCertSign,cRLSign\\n' > " +
+                         d + "/ca.ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=Test-Intermediate "
+                         "-keyout " + d + "/inter.key -out " + d + "/inter.csr && " + x509 + "2 -in " + d +
+                         "/inter.csr -CA " + d + "/root.pem -CAkey " + d + "/root.key -extfile " + d +
+                         "/ca.ext -out " + d + "/inter.pem");
+    const struct {
+      const char* name;
+      const char* extensions;
+    } leaves[] = {
+        {"leaf", "subjectAltName=DNS:localhost\\nextendedKeyUsage=serverAuth"},
+        {"clientonly", "subjectAltName=DNS:localhost\\nextendedKeyUsage=clientAuth"},
+        {"critical", "subjectAltName=DNS:localhost\\n1.2.3.4.5=critical,DER:0500"},
+        {"otherhost", "subjectAltName=DNS:other.example\\nextendedKeyUsage=serverAuth"},
+    };
+    int serial = 10;
+    for (const auto& leaf : leaves) {
+      const std::string base = d + "/" + leaf.name;
+      test::RunPeerCommand("printf '" + std::string(leaf.extensions) + "\\n' > " + base +
+                           ".ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost -keyout " +
+                           base + ".key -out " + base + ".csr && " + x509 + std::to_string(serial++) +
+                           " -in " + base + ".csr -CA " + d + "/inter.pem -CAkey " + d +
+                           "/inter.key -extfile " + base + ".ext -out " + base + ".pem");
+    }
     test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
                          d + "/dh2048.pem");
   }
@@ -305,6 +336,68 @@ TEST(TLSClientHandshake, WithoutExtendedMasterSecret) {
   EXPECT_EQ(0, client.engine.extendedMasterSecret);
   const std::string page = client.Get();
   EXPECT_NE(std::string::npos, page.find("Extended master secret: no")) << page;
+}
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  test::ReadFile(path, text);
+  return text;
+}
+
+// The peer check through the chain builder: the status the host sees, the accept it starts
+// with, and without the host's consent the refusal (alert 46, 280).
+TEST(TLSClientHandshake, ValidatesServerChain) {
+  const std::string dir = Files().dir;
+  const int kUntrusted = static_cast<int>(0x800B0109u);
+  const struct {
+    const char* name;
+    const char* leaf;
+    bool sendIntermediate;
+    bool trustRoot;
+    const char* host;
+    int32_t flags;
+    int status;
+  } cases[] = {
+      {"trusted chain", "leaf", true, true, "localhost", 0, 0},
+      {"untrusted root", "leaf", true, false, "localhost", 0, kUntrusted},
+      {"untrusted root ignored", "leaf", true, false, "localhost", 16, 0},
+      {"missing intermediate", "leaf", false, true, "localhost", 0, kUntrusted},
+      {"self-signed", "rsa", false, true, "localhost", 0, kUntrusted},
+      {"clientAuth-only leaf", "clientonly", true, true, "localhost", 0,
+       static_cast<int>(0x800B0110u)},
+      {"unknown critical extension", "critical", true, true, "localhost", 0,
+       static_cast<int>(0x800B0110u)},
+      {"wrong host", "otherhost", true, true, "localhost", 0, 275},
+      {"wrong host ignored", "otherhost", true, true, "localhost", static_cast<int32_t>(0x80000000u),
+       0},
+  };
+  for (const auto& c : cases) {
+    for (int hostAnswer : {-1, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (hostAnswer < 0 ? " (engine decides)" : " (host accepts)"));
+      const std::string base = dir + "/" + c.leaf;
+      std::string options = "-cert '" + base + ".pem' -key '" + base + ".key'";
+      if (c.sendIntermediate) options += " -cert_chain '" + dir + "/inter.pem'";
+      OpenSSLServer server("-quiet -tls1_2 " + options + " -www -naccept 1");
+      Client client(server.Connect(), kTLS12, 0);
+      ASSERT_GE(client.owner.fd, 0);
+      client.owner.acceptPeer = hostAnswer;
+      client.engine.securityFlags = c.flags;
+      client.engine.serverName.AssignCStr(c.host);
+      if (c.trustRoot) client.engine.serverCACerts.AssignCStr(ReadText(dir + "/root.pem").c_str());
+      const int rc = client.Handshake();
+      EXPECT_EQ(c.status, client.owner.lastStatus);
+      EXPECT_EQ(c.status == 0 ? 1 : 0, client.owner.startingAccept);
+      if (c.status == 0 || hostAnswer == 1) {
+        EXPECT_EQ(0, rc);
+        EXPECT_NE(std::string::npos, client.Get().find("Protocol  : TLSv1.2"));
+      } else {
+        EXPECT_EQ(280, rc);
+        ASSERT_FALSE(client.owner.failures.empty());
+        EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
+                  client.owner.failures.back());
+      }
+    }
+  }
 }
 
 // "R" on s_server's input sends a HelloRequest: the engine runs a second handshake inside the

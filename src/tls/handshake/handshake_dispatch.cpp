@@ -17,11 +17,8 @@ constexpr int32_t kSeenServerKeyExchange = 2;
 constexpr int32_t kSeenCertificateRequest = 4;
 constexpr int32_t kStateExpectFinished = 8;
 constexpr int32_t kStateDone = 10;
-constexpr uint8_t kAlertCertificateUnknown = 46;
 constexpr uint8_t kAlertNoRenegotiation = 100;
 constexpr int kResultCertificateRefused = 280;
-// The peer's chain was not checked against trusted roots.
-constexpr int kStatusUnverifiedChain = static_cast<int>(0x800B010Au);
 
 bool NeedsServerKeyExchange(int32_t kind) {
   return kind == kKexDHEDSS || kind == kKexDHERSA || kind == kKexDHAnon ||
@@ -110,29 +107,21 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
   }
   WireReader entries(list);
-  ByteString leaf;
-  int32_t count = 0;
+  std::vector<ByteString> received;
   while (entries.Remaining() > 0) {
     ByteString der;
-    if (!entries.ReadVector(3, der) || der.IsEmpty()) {
+    if (!entries.ReadVector(3, der)) {
       return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
     }
-    if (count++ == 0) leaf.AssignString(der);
+    if (der.IsEmpty()) continue;
+    if (received.empty() || readWholeChain) received.push_back(std::move(der));
   }
-  if (leaf.IsEmpty()) {
+  if (received.empty()) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);
     return Fail(kResultCertificateRefused, "The server sent no certificate");
   }
-  if (int rc = pending.peerCertificate.AssignString(leaf)) return rc;
-  // Nothing vouches for the chain here: the owner decides, and refusal is the default.
-  int accept = 0;
-  const char* statusText = "The certificate chain was not verified against trusted roots.";
-  AuthenticatePeerCertificate("", leaf, kStatusUnverifiedChain, statusText, accept);
-  if (accept != 1) {
-    SendFatalAlert(kAlertCertificateUnknown, nullptr);
-    return Fail(kResultCertificateRefused, statusText);
-  }
-  return 0;
+  if (int rc = pending.peerCertificate.AssignString(received.front())) return rc;
+  return VerifyPeerCertificateChain(received) ? 0 : kResultCertificateRefused;
 }
 
 int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
