@@ -99,6 +99,9 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   if (!rc) rc = pending.Copy(other.pending, true);
   if (!rc) rc = ownRSAKey.Copy(other.ownRSAKey);
   if (!rc) rc = ownECKey.Copy(other.ownECKey);
+  if (!rc) rc = ownCertificate.AssignString(other.ownCertificate);
+  if (!rc) rc = serverCACerts.AssignString(other.serverCACerts);
+  if (!rc) rc = acceptedServerCert.AssignString(other.acceptedServerCert);
   if (!rc) rc = session.sessionId.AssignString(other.session.sessionId);
   if (!rc) rc = session.masterSecret.AssignString(other.session.masterSecret);
   if (!rc) rc = session.serverName.AssignString(other.session.serverName);

@@ -193,6 +193,8 @@ class TLSEngine : public TLSTransport {
   int SendClientKeyExchange();
   int SendFinished(ConnectionState& state);
   int HandshakeComplete();
+  // TLS 1.0-1.2: the signature over the transcript with the own certificate's key.
+  int SendCertificateVerify();
   // The peer's certificates as received (end certificate first): 1 when the connection may go
   // on, 0 when it must stop (the failure is reported).
   int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
@@ -272,6 +274,10 @@ class TLSEngine : public TLSTransport {
   // (PEM or DER).
   TextString serverCACerts;
   ByteString acceptedServerCert;
+  // The own certificate (DER) whose key is ownRSAKey or ownECKey; empty without one.
+  ByteString ownCertificate;
+  // The TLS 1.2 schemes of the peer's CertificateRequest, in its order.
+  std::vector<uint16_t> requestedSchemes;
   // The peer's certificates as PEM text, CRLF between them.
   TextString peerChainPem;
 

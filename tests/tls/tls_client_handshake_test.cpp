@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pki/formats/pem.h"
 #include "tls/cipher_suite_lists.h"
 #include "tls/tls_test_support.h"
 
@@ -397,6 +399,77 @@ TEST(TLSClientHandshake, ValidatesServerChain) {
                   client.owner.failures.back());
       }
     }
+  }
+}
+
+// The own certificate and key of a client from the generated files (RSA or P-256).
+void LoadClientCertificate(TLSEngine& engine, const std::string& base, bool rsa) {
+  const std::string pem = ReadText(base + ".pem");
+  ASSERT_EQ(0, DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr));
+  const std::string script =
+      rsa ? "from cryptography.hazmat.primitives import serialization as s;import sys;"
+            "n=s.load_pem_private_key(open(sys.argv[1],'rb').read(),None).private_numbers();"
+            "print(' '.join('%x'%v for v in (n.public_numbers.n,n.public_numbers.e,n.d,n.p,n.q)))"
+          : "from cryptography.hazmat.primitives import serialization as s;import sys;"
+            "n=s.load_pem_private_key(open(sys.argv[1],'rb').read(),None).private_numbers();"
+            "print(' '.join('%064x'%v for v in (n.private_value,n.public_numbers.x,"
+            "n.public_numbers.y)))";
+  std::istringstream words(
+      test::tls::PeerOutput("python3 -c \"" + script + "\" '" + base + ".key'"));
+  std::vector<std::string> parts;
+  for (std::string w; words >> w;) parts.push_back(w);
+  auto bytes = [](const std::string& hex) {
+    return test::tls::FromBytes(test::tls::Hex(hex.size() % 2 ? "0" + hex : hex));
+  };
+  if (rsa) {
+    ASSERT_EQ(5u, parts.size());
+    RSAKeyParts& key = engine.ownRSAKey;
+    key.n = bytes(parts[0]);
+    key.e = bytes(parts[1]);
+    key.d = bytes(parts[2]);
+    key.p = bytes(parts[3]);
+    key.q = bytes(parts[4]);
+    key.ComputeCRT();
+  } else {
+    ASSERT_EQ(3u, parts.size());
+    ECKeyParts& key = engine.ownECKey;
+    key.SetCurveName("secp256r1");
+    key.d = bytes(parts[0]);
+    key.x = bytes(parts[1]);
+    key.y = bytes(parts[2]);
+  }
+}
+
+// A server that demands a client certificate gets ours with a CertificateVerify it accepts,
+// under TLS 1.2 (scheme from its CertificateRequest) and TLS 1.0 (MD5SHA1 or SHA-1).
+TEST(TLSClientHandshake, SendsClientCertificate) {
+  const std::string dir = Files().dir;
+  const struct {
+    const char* key;
+    bool rsa;
+    const char* version;
+    int32_t protocols;
+    const char* cipher;
+  } cases[] = {{"rsa", true, "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"ec", false, "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"rsa", true, "-tls1", kTLS10, "AES128-SHA"},
+               {"ec", false, "-tls1", kTLS10, "ECDHE-RSA-AES128-SHA"},
+               {"rsa", true, "-tls1_2", kTLS12, "AES256-SHA256"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.version + " " + c.cipher);
+    OpenSSLServer server(std::string("-quiet ") + c.version + " -cipher '" + c.cipher +
+                         ":@SECLEVEL=0' -cert '" + dir + "/rsa.pem' -key '" + dir +
+                         "/rsa.key' -Verify 1 -CAfile '" + dir + "/" + c.key +
+                         ".pem' -verify_return_error -www -naccept 1");
+    Client client(server.Connect(), c.protocols, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    LoadClientCertificate(client.engine, dir + "/" + c.key, c.rsa);
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
+    EXPECT_EQ(std::string::npos, page.find("no client certificate available")) << page;
   }
 }
 

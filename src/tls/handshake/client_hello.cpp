@@ -67,7 +67,7 @@ int TLSEngine::PreparePendingState() {
   pending.Reset();
   pending.isClient = role;
   pending.version = kVersionTLS10;
-  if (int rc = pending.localCertificate.AssignString(current.localCertificate)) return rc;
+  if (int rc = pending.localCertificate.AssignString(ownCertificate)) return rc;
   if (renegotiation) {
     // A renegotiation offers no session: it must run a full handshake bound to this one.
     if (int rc = pending.peerCertificate.AssignString(current.peerCertificate)) return rc;

@@ -134,9 +134,15 @@ int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   }
   serverMessagesSeen |= kSeenCertificateRequest;
   WireReader in(body, length);
-  ByteString types, block;
-  if (!in.ReadVector(1, types) || !in.ReadVector(2, block)) {
+  ByteString types, schemes, block;
+  requestedSchemes.clear();
+  if (!in.ReadVector(1, types) ||
+      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) || !in.ReadVector(2, block) ||
+      in.Remaining() != 0 || (schemes.Length() & 1)) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
+  }
+  for (int32_t i = 0; i + 1 < schemes.Length(); i += 2) {
+    requestedSchemes.push_back(static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
   }
   certificateRequested = 1;
   return 0;
@@ -155,6 +161,7 @@ int TLSEngine::OnServerHelloDone(const uint8_t* body, int32_t length) {
   BeginFlight();
   int rc = certificateRequested ? SendCertificate() : 0;
   if (!rc) rc = SendClientKeyExchange();
+  if (!rc && certificateRequested) rc = SendCertificateVerify();
   if (!rc) rc = SendChangeCipherSpec();
   if (!rc) rc = SendFinished(pending);
   const int flushed = EndFlight();
