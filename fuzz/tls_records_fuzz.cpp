@@ -5,26 +5,11 @@
 
 #include "tls/key_derivation.h"
 #include "tls/tls_engine.h"
+#include "tls_null_owner.h"
 
 namespace {
 
-class NullOwner : public tavrel::TLSTransport {
- public:
-  int ReportError(int, const char*) override { return 0; }
-  int ReportStatus(const char*) override { return 0; }
-  int AuthenticatePeerCertificate(const char*, const tavrel::ByteString&, int, const char*,
-                                  int&) override {
-    return 0;
-  }
-  int WriteTransport(const uint8_t*, int32_t) override { return 0; }
-  int Fail(int code, const char*) override { return code; }
-  int OnHandshakeComplete(int) override { return 0; }
-  int DeliverApplicationData(const uint8_t*, int32_t) override { return 0; }
-  int RequestServerCertificate(const char*, const char*, int&, tavrel::ByteString&,
-                               tavrel::ByteString&, tavrel::ByteString&) override {
-    return 0;
-  }
-};
+using tavrel::fuzz::NullOwner;
 
 void Key(tavrel::TLSEngine& engine, uint32_t suite, uint16_t version) {
   tavrel::ConnectionState& s = engine.current;

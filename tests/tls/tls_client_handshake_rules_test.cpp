@@ -52,13 +52,11 @@ struct HelloFields {
 
 Bytes ServerHello(const HelloFields& f) {
   Bytes body = {static_cast<uint8_t>(f.version >> 8), static_cast<uint8_t>(f.version)};
-  body.insert(body.end(), 32, 0x5A);
-  body.push_back(0);  // no session id
-  body.push_back(static_cast<uint8_t>(f.suite >> 8));
-  body.push_back(static_cast<uint8_t>(f.suite));
-  body.push_back(f.compression);
-  body.push_back(static_cast<uint8_t>(f.extensions.size() >> 8));
-  body.push_back(static_cast<uint8_t>(f.extensions.size()));
+  Append(body, Bytes(32, 0x5A));
+  // No session id.
+  Append(body, Bytes{0, static_cast<uint8_t>(f.suite >> 8), static_cast<uint8_t>(f.suite),
+                     f.compression, static_cast<uint8_t>(f.extensions.size() >> 8),
+                     static_cast<uint8_t>(f.extensions.size())});
   Append(body, f.extensions);
   Append(body, f.trailing);
   return Message(2, body);
@@ -75,7 +73,7 @@ Bytes CertificateMessage() {
 // signature under sha256-rsa.
 Bytes DHKeyExchange(size_t primeBytes) {
   Bytes body = {static_cast<uint8_t>(primeBytes >> 8), static_cast<uint8_t>(primeBytes)};
-  body.insert(body.end(), primeBytes, 0xFF);
+  Append(body, Bytes(primeBytes, 0xFF));
   Append(body, Bytes{0, 1, 2, 0, 1, 5, 4, 1, 0, 4, 1, 2, 3, 4});
   return Message(12, body);
 }
