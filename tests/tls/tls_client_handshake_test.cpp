@@ -473,6 +473,28 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
   }
 }
 
+// The key-log line of a full handshake is the one s_server writes for it.
+TEST(TLSClientHandshake, KeyLogLineMatchesServer) {
+  const std::string dir = test::PeerTempDir("tls-client-keylog");
+  for (const char* cipher : {"ECDHE-RSA-AES128-GCM-SHA256", "AES256-SHA"}) {
+    SCOPED_TRACE(cipher);
+    const std::string ours = dir + "/ours-" + cipher + ".txt";
+    const std::string theirs = dir + "/theirs-" + cipher + ".txt";
+    {
+      OpenSSLServer server(ServerOptions(cipher, "rsa", "-www -naccept 1") + " -keylogfile '" +
+                           theirs + "'");
+      Client client(server.Connect(), kTLS12, 0);
+      client.engine.keyLogFile.AssignCStr(ours.c_str());
+      ASSERT_EQ(0, client.Handshake());
+      client.Get();
+    }
+    std::string ourLog = ReadText(ours), theirLog = ReadText(theirs);
+    ASSERT_EQ(0u, ourLog.rfind("CLIENT_RANDOM ", 0)) << ourLog;
+    // s_server's file may start with comment lines.
+    EXPECT_NE(std::string::npos, theirLog.find(ourLog)) << ourLog << "\n" << theirLog;
+  }
+}
+
 // "R" on s_server's input sends a HelloRequest: the engine runs a second handshake inside the
 // protected records and reports completion again; the connection then still carries data.
 TEST(TLSClientHandshake, RenegotiatesOnHelloRequest) {
