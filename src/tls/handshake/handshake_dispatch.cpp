@@ -43,7 +43,9 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
   // Messages a client receives; others are not expected in this role.
   const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
                              type == 13 || type == 14 || type == 20;
-  if (role && !clientMessage) {
+  // The server role handles only what its key exchange needs until its handshake exists.
+  const bool serverMessage = type == 16 || type == 20;
+  if (role ? !clientMessage : !serverMessage) {
     char name[48];
     std::snprintf(name, sizeof name, "Handshake (%d)", type);
     return OnUnexpectedMessage(name);
