@@ -203,10 +203,13 @@ int TLSEngine::OnServerHello(const uint8_t* body, int32_t length) {
                         "Resumed session with other parameters");
   }
   TextString line;
-  char text[128];
-  std::snprintf(text, sizeof text, "Selected %s (0x%X) cipher suite",
-                pending.readContext.suite.name.CStr(), hello.cipherSuite);
-  ReportStatus(text);
+  char code[16];
+  std::snprintf(code, sizeof code, " (0x%X)", hello.cipherSuite);
+  line.AssignCStr("Selected ");
+  line.AppendString(pending.readContext.suite.name);
+  line.AppendCStr(code);
+  line.AppendCStr(" cipher suite");
+  ReportStatus(line.CStr());
   SelectedVersionText(hello.version, line);
   ReportStatus(line.CStr());
   resumed = 0;
