@@ -45,7 +45,8 @@ TEST(TLSEngineLifecycle, TransportClosed) {
     TLSEngine engine;
     engine.Reset(&owner, 1);
     ASSERT_EQ(0, engine.StartHandshake());
-    EXPECT_EQ("Socket connection established.", owner.statuses.back());
+    ASSERT_FALSE(owner.statuses.empty());
+    EXPECT_EQ("Socket connection established.", owner.statuses.front());  // then the hello
     engine.OnDisconnect(0, true);
     ASSERT_EQ(1u, owner.errors.size());
     EXPECT_EQ("276 Remote host disconnected during SSL negotiation.", owner.errors[0]);

@@ -4,6 +4,7 @@
 
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
+#include "tls/keys/key_exchange_groups.h"
 #include "tls/keys/rsa_premaster.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
@@ -87,10 +88,11 @@ int TLSEngine::OnServerECDHKeyExchange(const uint8_t* body, int32_t length) {
   if (offeredGroups) ReadUInt16List(*offeredGroups, groups);
   bool offered = false;
   for (uint16_t g : groups) offered |= g == group;
-  TLSKeyExchange& exchange = pending.keyExchange;
-  exchange.Reset();
-  exchange.role = 1;
-  if (!offered || exchange.SetECGroup(group) != 0 ||
+  KeyExchangeParams& exchange = pending.keyExchange;
+  ResetKeyExchange(exchange, 1);
+  // Before TLS 1.3 only the elliptic curves: no ML-KEM, hybrid or finite-field group.
+  if (!offered || SetKeyExchangeGroup(exchange, group) != 0 || !exchange.isECGroup ||
+      exchange.isMLKEMGroup || exchange.isHybridGroup ||
       exchange.SetPeerPublicValue(point.Bytes(), point.Length()) != 0) {
     return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                         "Invalid key exchange value received");
@@ -144,10 +146,9 @@ int TLSEngine::OnServerDHKeyExchange(const uint8_t* body, int32_t length) {
                 "Received a weak ephemeral Diffie-Hellman key (less than 1024 bits) in Server Key "
                 "Exchange handshake message.");
   }
-  TLSKeyExchange& exchange = pending.keyExchange;
-  exchange.Reset();
-  exchange.role = 1;
-  exchange.keySize = pLength * 8;
+  KeyExchangeParams& exchange = pending.keyExchange;
+  ResetKeyExchange(exchange, 1);
+  exchange.keyBits = pLength * 8;
   int rc = exchange.p.FromBytes(p.Bytes(), p.Length());
   if (!rc) rc = exchange.g.FromBytes(g.Bytes(), g.Length());
   if (rc) return rc;
@@ -246,9 +247,9 @@ int TLSEngine::SendClientKeyExchange() {
     if (!rc) rc = SendHandshakeMessage(message);
     if (!rc) ReportStatus("ClientKeyExchange message with encrypted pre-master-secret sent");
   } else {
-    TLSKeyExchange& exchange = pending.keyExchange;
+    KeyExchangeParams& exchange = pending.keyExchange;
     const bool ec = kind >= kKexECDHEECDSA && kind <= kKexECDHAnon;
-    if (ec != exchange.ec || (!ec && exchange.p.IsZero())) {
+    if (ec != (exchange.isECGroup != 0) || (!ec && exchange.p.IsZero())) {
       return OnUnexpectedMessage("ServerHelloDone");
     }
     ByteString value;
@@ -272,7 +273,7 @@ int TLSEngine::SendClientKeyExchange() {
                       : "ClientKeyExchange message with Diffie-Hellman public key sent");
     }
     if (!rc) rc = exchange.ComputeSharedSecret(premaster);
-    if (rc == kResultBadPeerValue) {
+    if (rc == kResultKexBadPeerValue) {
       return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                           "Invalid key exchange value received");
     }

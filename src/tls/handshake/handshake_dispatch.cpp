@@ -287,7 +287,7 @@ int TLSEngine::HandshakeComplete() {
   text.AppendCStr(" Key exchange: ");
   text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
   text.AppendCStr(" Key exchange strength: ");
-  text.AppendInt(current.keyExchange.keySize);
+  text.AppendInt(current.keyExchange.keyBits);
   text.AppendCStr(" Local Signature scheme: ");
   text.AppendCStr(localSignatureScheme.IsEmpty() ? "None" : localSignatureScheme.CStr());
   text.AppendCStr(" Remote Signature scheme: ");
