@@ -197,7 +197,7 @@ int KeyExchangeParams::ComputeSecret(ByteString& out, bool padded) {
   if (sharedSecret.IsZero()) {
     if (int rc = ComputeDHSecret()) return rc;
   }
-  return padded ? PadTo(sharedSecret, keyBits, out) : sharedSecret.ToBytes(out);
+  return padded ? PadTo(sharedSecret, keyBits, out) : sharedSecret.ToMagnitudeBytes(out);
 }
 
 int KeyExchangeParams::ComputeSharedSecret(ByteString& out) { return ComputeSecret(out, false); }
