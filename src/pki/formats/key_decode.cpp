@@ -75,7 +75,9 @@ int ReadRSANumbers(const Asn1Element& sequence, RSAKeyParts& out) {
 
 // The curve of an AlgorithmIdentifier's parameters, or of a [0] element's content.
 int ReadCurve(const ByteString& parameters, ECKeyParts& out) {
-  return DecodeECParameters(parameters.CStr(), parameters.Length(), out);
+  int result = DecodeECParameters(parameters.CStr(), parameters.Length(), out);
+  if (!result && out.curveId < 0) return kAsn1Malformed;
+  return result == 0 || result == kAsn1NotFound ? result : kAsn1Malformed;
 }
 
 // SEC 1 ECPrivateKey: d, then [0] curve (used when useCurve is set) and [1] public point.

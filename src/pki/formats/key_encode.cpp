@@ -48,6 +48,22 @@ int WritePublicPoint(const ECKeyParts& key, ByteString& out) {
   return result ? result : out.AppendString(y);
 }
 
+// The holder's completion, then the derivations the part records carry themselves.
+int CompletePublic(KeyHolder& key) {
+  int result = key.CompletePublicPart();
+  if (result) return result;
+  switch (key.keyType) {
+    case kKeyDSA:
+      return key.dsaParts.ComputePublicKey();
+    case kKeyEC:
+      return key.ecParts.CompletePublicPart();
+    case kKeyEdDSA:
+      return key.edParts.CompletePublicPart();
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 int EncodeRSAKey(const RSAKeyParts& key, bool asPEM, ByteString& out) {
@@ -151,7 +167,7 @@ int EncodeEdKeyInfo(const ECKeyParts& key, bool asPEM, ByteString& out, bool pub
 }
 
 int ExportPrivateKey(KeyHolder& key, ByteString& out, bool asPEM) {
-  if (!key.HasPrivateKey() || key.CompletePublicPart() != 0) return kResultNoPrivatePart;
+  if (!key.HasPrivateKey() || CompletePublic(key) != 0) return kResultNoPrivatePart;
   switch (key.keyType) {
     case kKeyRSA:
       return EncodeRSAKeyInfo(key.rsaParts, asPEM, out);
@@ -167,7 +183,7 @@ int ExportPrivateKey(KeyHolder& key, ByteString& out, bool asPEM) {
 }
 
 int ExportPublicKey(KeyHolder& key, ByteString& out, bool asPEM) {
-  int result = key.CompletePublicPart();
+  int result = CompletePublic(key);
   if (result) return result;
   switch (key.keyType) {
     case kKeyRSA: {

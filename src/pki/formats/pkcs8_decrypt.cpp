@@ -71,7 +71,8 @@ int ParseElement(Asn1Element& e, const void* der, int32_t length) {
 }
 
 int OidOf(const Asn1Element* element, ByteString& out) {
-  return element ? element->GetOidAt(0, out) : kAsn1NotFound;
+  if (!element) return kAsn1NotFound;
+  return element->Tag() == kTagOid ? element->GetOidAt(0, out) : kAsn1Malformed;
 }
 
 int Iterations(const Asn1Element* element, int32_t& out) {
