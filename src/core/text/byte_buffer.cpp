@@ -237,6 +237,28 @@ int ByteBuffer::Read(int32_t n, ByteString* out) {
   return result;
 }
 
+int ByteBuffer::ReadString(ByteString& out) {
+  uint32_t length = 0;
+  if (ReadBigEndian(4, &length) != 0) return kResultPastEnd;
+  if (length > 0x7FFFFFFFu || static_cast<int32_t>(length) > Remaining()) {
+    cursor_ -= 4;
+    return -1;
+  }
+  int result = out.Assign(Data() + cursor_, static_cast<int32_t>(length));
+  if (result == 0) cursor_ += static_cast<int32_t>(length);
+  return result;
+}
+
+int ByteBuffer::ReadBitCountMPInt(ByteString& out) {
+  uint32_t bits = 0;
+  if (ReadBigEndian(4, &bits) != 0) return kResultPastEnd;
+  int32_t length = static_cast<int32_t>((static_cast<uint64_t>(bits) + 7) / 8);
+  if (CheckAvailable(length) != 0) return kResultPastEnd;
+  int result = out.Assign(Data() + cursor_, length);
+  if (result == 0) cursor_ += length;
+  return result;
+}
+
 int ByteBuffer::ReadInto(void* destination, int32_t destinationOffset, int32_t n) {
   EnsureShared();
   int32_t available = Remaining();

@@ -102,6 +102,11 @@ class ByteBuffer {
   int32_t PeekUInt24(int32_t offset) { return PeekBigEndian(offset, 3); }
   // Copies min(n, remaining) bytes into out (n <= 0: nothing, 0); 1 when no byte is left.
   int Read(int32_t n, ByteString* out);
+  // An SSH "string": a 32-bit length and that many bytes. 1080 when fewer than 4 bytes remain,
+  // -1 when the length is negative or beyond the bytes after it (the cursor then stays).
+  int ReadString(ByteString& out);
+  // A 32-bit bit count c and (c + 7) / 8 bytes of a big-endian number; 1080 when short.
+  int ReadBitCountMPInt(ByteString& out);
   // Copies min(n, remaining) bytes to destination + destinationOffset.
   int ReadInto(void* destination, int32_t destinationOffset, int32_t n);
   // Copies length bytes from offset; 1080 (nothing copied) when they are not all there.
