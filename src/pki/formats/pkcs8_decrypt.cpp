@@ -14,6 +14,26 @@ namespace tavrel {
 
 namespace {
 
+int32_t g_maxIterations = kMaxPBEIterations;
+int32_t g_maxBcryptRounds = 1000;
+
+}  // namespace
+
+int32_t MaxPBEIterations() {
+  return g_maxIterations;
+}
+
+int32_t MaxBcryptRounds() {
+  return g_maxBcryptRounds;
+}
+
+void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds) {
+  g_maxIterations = iterations;
+  g_maxBcryptRounds = bcryptRounds;
+}
+
+namespace {
+
 constexpr char kPBES2Oid[] = "1.2.840.113549.1.5.13";
 constexpr char kPBKDF2Oid[] = "1.2.840.113549.1.5.12";
 
@@ -80,7 +100,7 @@ int Iterations(const Asn1Element* element, int32_t& out) {
   int32_t value = 0;
   int result = element->GetSignedIntAt(0, value);
   if (result) return result;
-  if (value < 1 || value > kMaxPBEIterations) return kAsn1Malformed;
+  if (value < 1 || value > MaxPBEIterations()) return kAsn1Malformed;
   out = value;
   return 0;
 }
@@ -328,7 +348,7 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
   }
   if (!scheme) return kResultUnsupportedAlgorithm;
   if (IsFIPSModeOn()) return kResultFIPSRefused;
-  if (iterations < 1 || iterations > kMaxPBEIterations) return kAsn1Malformed;
+  if (iterations < 1 || iterations > MaxPBEIterations()) return kAsn1Malformed;
   PKCS12PBEParams params;
   int result = params.hashName.AssignCStr("SHA1");
   if (!result) result = params.salt.AssignString(parameters);

@@ -14,6 +14,12 @@ constexpr int kResultFIPSRefused = 9999;
 // Iteration counts read from a file above this are refused.
 constexpr int32_t kMaxPBEIterations = 10000000;
 
+// The cost limits of key files in force (PBKDF2 and PKCS#12 iterations, bcrypt rounds): the
+// constants above unless lowered, as the fuzz targets do to keep each input cheap.
+int32_t MaxPBEIterations();
+int32_t MaxBcryptRounds();
+void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds);
+
 class PKCS12PBEParams {
  public:
   PKCS12PBEParams() = default;

@@ -8,6 +8,7 @@
 #include "crypto/cipher/bcrypt_pbkdf.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/crypto_provider.h"
+#include "pki/formats/pkcs8_decrypt.h"
 #include "pubkey/constant_time.h"
 #include "pubkey/ec/ec_curve.h"
 
@@ -194,7 +195,7 @@ int ReadOpenSSHPrivateKey(KeyHolder& out, const void* data, int32_t length, cons
     if (kdfOptions.AssignBytes(options.CStr(), 0, options.Length()) != 0 ||
         kdfOptions.ReadString(salt) != 0 || kdfOptions.ReadUInt32(&rounds) != 0)
       return kResultSSHKey;
-    if (rounds < 1 || rounds > static_cast<uint32_t>(kMaxBcryptRounds)) {
+    if (rounds < 1 || rounds > static_cast<uint32_t>(MaxBcryptRounds())) {
       if (errorText) errorText->AssignCStr("bcrypt rounds above the limit of 1000.");
       return kResultSSHKey;
     }
