@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crypto/cipher/block_padding.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/crypto_provider.h"
 #include "crypto/hash/hash_object.h"
@@ -160,21 +161,17 @@ int DecryptCipher(int32_t cipherId, const ByteString& key, const ByteString& iv,
   int32_t length = input.Length();
   result = provider.Cipher()->Decrypt(input.Bytes(), 0, length, plain, 1);
   if (result) return result;
-  if (block && !RemoveBlockPadding(plain, 8)) return kAsn1Malformed;
+  if (block && !RemovePKCS7Padding(plain, 8)) return kAsn1Malformed;
   return out.AssignString(plain);
 }
 
 }  // namespace
 
-bool RemoveBlockPadding(ByteString& data, int32_t blockSize) {
+bool RemovePKCS7Padding(ByteString& data, int32_t blockSize) {
   int32_t length = data.Length();
   if (length == 0 || length % blockSize != 0) return false;
-  uint8_t pad = data.Bytes()[length - 1];
-  if (pad == 0 || pad > blockSize) return false;
-  uint8_t bad = 0;
-  for (int32_t i = length - pad; i < length; ++i) bad |= data.Bytes()[i] ^ pad;
-  if (bad) return false;
-  return data.SetLength(length - pad) == 0;
+  if (RemoveBlockPadding(data.Bytes(), length, kPaddingPKCS7, blockSize) != 0) return false;
+  return data.SetLength(length) == 0;
 }
 
 int PKCS12PBEParams::PasswordToBMPString(ByteString& out) {
@@ -295,7 +292,7 @@ int DecryptEncryptedPrivateKeyInfo(ByteString& out, const void* der, int32_t len
                         scheme->hash, iterations, nullptr);
   }
   if (result) return kResultPEMNotFound;
-  if (!RemoveBlockPadding(data, blockSize)) return kResultPEMNotFound;
+  if (!RemovePKCS7Padding(data, blockSize)) return kResultPEMNotFound;
   return out.AssignString(data) ? kResultPEMNotFound : 0;
 }
 
@@ -331,14 +328,16 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
     PBES2Parameters pbes2;
     int result = ReadPBES2(parameters.CStr(), parameters.Length(), pbes2);
     if (result) return result;
-    if (!pbes2.hasPRF || std::strcmp(pbes2.prfOid.CStr(), "1.2.840.113549.2.9") != 0)
-      return kResultUnsupportedAlgorithm;
+    // hmacWithSHA1 (also when absent, its default) to hmacWithSHA512.
+    const char* prf = "HMAC-SHA1";
+    if (pbes2.hasPRF) prf = FindName(kPBKDF2PRFs, std::size(kPBKDF2PRFs), pbes2.prfOid.CStr());
+    if (!prf) return kResultUnsupportedAlgorithm;
     WipingString plain;
     result = PBEDecryptWithPRF(data.CStr(), data.Length(), password, pbes2.cipher,
-                               pbes2.salt.Bytes(), pbes2.salt.Length(), "hmacsha256",
-                               pbes2.iterations, pbes2.iv.Bytes(), pbes2.iv.Length(), plain);
+                               pbes2.salt.Bytes(), pbes2.salt.Length(), prf, pbes2.iterations,
+                               pbes2.iv.Bytes(), pbes2.iv.Length(), plain);
     if (result) return result;
-    if (!RemoveBlockPadding(plain, std::strncmp(pbes2.cipher, "AES", 3) == 0 ? 16 : 8))
+    if (!RemovePKCS7Padding(plain, std::strncmp(pbes2.cipher, "AES", 3) == 0 ? 16 : 8))
       return kAsn1Malformed;
     return out.AssignString(plain);
   }

@@ -49,8 +49,8 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
                        ByteString& parameters, int32_t& iterations);
 
 // The data of a shrouded key bag decrypted by the scheme DecodePBEAlgorithm gave: PBES2
-// (hmacWithSHA256 PRF, AES-256/AES-128/3DES) or the PKCS#12 table; 271 for anything else,
-// 9999 for the PKCS#12 table in FIPS mode.
+// (PBKDF2 with hmacWithSHA1..SHA512; AES-256, AES-128 or 3DES) or the PKCS#12 table; 271 for
+// anything else, 9999 for the PKCS#12 table in FIPS mode. The block padding is removed.
 int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString& parameters,
                        int32_t iterations, const char* password, ByteString& out);
 
@@ -58,6 +58,6 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
 int ConcatOctetStrings(ByteString& errorText, const Asn1Element& element, ByteString& out);
 
 // Removes PKCS#7 block padding; false when it is not well formed.
-bool RemoveBlockPadding(ByteString& data, int32_t blockSize);
+bool RemovePKCS7Padding(ByteString& data, int32_t blockSize);
 
 }  // namespace tavrel

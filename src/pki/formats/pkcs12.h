@@ -1,0 +1,39 @@
+// PKCS#12 (PFX) files read: the MAC checked, the data and encryptedData contents opened, key
+// bags (plain and shrouded) and certificate bags collected with their localKeyId and
+// friendlyName attributes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text/byte_string.h"
+#include "core/text/ptr_array.h"
+#include "core/text/string_list.h"
+#include "pubkey/keys/key_holder.h"
+
+namespace tavrel {
+
+constexpr int kResultPFXIntegrity = 500;
+extern const char kPFXIntegrityText[];  // "PFX integrity check failed (wrong password or ...)."
+
+class PFXContent {
+ public:
+  // The whole PFX: 0; 500 with kPFXIntegrityText for a MAC that does not match; 271 for an
+  // unknown MAC digest or bag cipher; 446 / 447 for malformed DER (errorText set).
+  int Parse(const void* der, int32_t length, const char* password, ByteString& errorText);
+  // The key whose localKeyId equals the certificate's at certIndex, else the first key; null
+  // when there is none.
+  KeyEntry* GetKey(int32_t certIndex);
+
+  PtrArray<KeyEntry, Deletion::kDelete> keys;
+  StringList keyIds;        // localKeyId of each key ("" when absent)
+  StringList certificates;  // DER of each certificate
+  StringList certIds;       // localKeyId of each certificate
+  StringList certNames;     // friendlyName (UTF-16BE as stored) of each certificate
+};
+
+// PKCS#12 MAC of the data with the derivation of RFC 7292 appendix B (id 3) under the named
+// hash ("SHA1", "SHA-224", "SHA-256", "SHA-384", "SHA-512").
+int PKCS12Mac(const char* hashName, const char* password, bool bmpEmpty, const ByteString& salt,
+              int32_t iterations, const ByteString& data, ByteString& out);
+
+}  // namespace tavrel
