@@ -134,12 +134,16 @@ TEST_P(KeyEncodingOpenSSL, ReadsWritesAndDecryptsWhatOpenSSLWrites) {
 
   ByteString written;
   ASSERT_EQ(0, ExportPrivateKey(key, written, false));
-  if (c.exactPKCS8) EXPECT_EQ(der, std::string(written.CStr(), written.Length()));
+  if (c.exactPKCS8) {
+    EXPECT_EQ(der, std::string(written.CStr(), written.Length()));
+  }
   KeyEntry again;
   ASSERT_EQ(0, DecodePrivateKeyInfo(written.CStr(), written.Length(), again));
   EXPECT_TRUE(again.holder.Equals(key));
   ASSERT_EQ(0, ExportPublicKey(key, written, false));
-  if (c.exactSPKI) EXPECT_EQ(pub, std::string(written.CStr(), written.Length()));
+  if (c.exactSPKI) {
+    EXPECT_EQ(pub, std::string(written.CStr(), written.Length()));
+  }
 
   KeyHolder publicKey;
   ASSERT_EQ(0, ReadKeyPEM(publicKey, ReadAll(dir.Host("pub.pem")).c_str()));

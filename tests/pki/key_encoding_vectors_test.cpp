@@ -79,7 +79,9 @@ TEST(KeyEncodingVectors, PyCAPKCS8FilesLoadOrFailWithTheirCodes) {
       continue;
     }
     EXPECT_EQ(c.expected, result);
-    if (c.expected == 0) EXPECT_EQ(c.keyType, key.keyType);
+    if (c.expected == 0) {
+      EXPECT_EQ(c.keyType, key.keyType);
+    }
     if (c.expected == 0 && c.password) {
       KeyHolder wrong;
       int bad = LoadPEMPrivateKey(text, "wrong password", wrong);
