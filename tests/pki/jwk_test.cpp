@@ -2,6 +2,7 @@
 // key, x5c certificates, the attributes and the refused shapes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "pki/formats/jwk.h"
@@ -40,8 +41,13 @@ TEST(JWKNode, KeysExportedByNodeReadAsTheirPKCS8) {
         ");fs.writeFileSync('key.jwk',JSON.stringify(privateKey.export({format:'jwk'})));"
         "fs.writeFileSync('key.pem',privateKey.export({format:'pem',type:'pkcs8'}));"
         "fs.writeFileSync('pub.jwk',JSON.stringify(c.createPublicKey(privateKey).export({format:'"
-        "jwk'})));";
-    ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix + " && node -e \"" + script + "\""));
+        "jwk'})));\n";
+    {
+      // A script file keeps the shell out of the quoting.
+      std::ofstream file(dir.Host("gen.js"), std::ios::binary);
+      file << script;
+    }
+    ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix + " && node gen.js"));
     std::string jwk, pem, pub;
     ASSERT_TRUE(test::ReadFile(dir.Host("key.jwk"), jwk));
     ASSERT_TRUE(test::ReadFile(dir.Host("key.pem"), pem));
