@@ -226,7 +226,6 @@ int DecodePrivateKeyInfo(const void* der, int32_t length, KeyEntry& out) {
 }
 
 int LoadPublicKeyInfo(KeyHolder& out, const void* der, int32_t length) {
-  KeyEntry entry;
   SubjectPublicKeyInfo info;
   int result = DecodeSubjectPublicKeyInfo(der, length, info);
   if (result) return result;
