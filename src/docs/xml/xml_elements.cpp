@@ -187,52 +187,56 @@ int XMLEngine::FireError(int code) {
   return 0;
 }
 
-int XMLEngine::ResolveElementName(const ByteString& qname, bool quiet, ByteString& ns,
-                                  ByteString& local, int32_t* nsRecord) {
+int XMLEngine::ResolveElementName(const ByteString& qname, bool quiet, const char** ns,
+                                  const char** local, int32_t* nsRecord) {
   *nsRecord = 0;
-  ns.SetLength(0);
+  *ns = "";
+  *local = qname.CStr();
   const int32_t colon = StrictXML ? qname.FindChar(':', 0) : -1;
   int32_t index = -1;
   if (colon < 0) {
-    local.AssignString(qname);
     const ByteString* uri = namespaces_.Find("", 0, true, &index);
     if (uri) {
-      ns.AssignString(*uri);
+      *ns = uri->CStr();
       *nsRecord = nsRecords_[index];
     }
     return 0;
   }
-  local.Assign(qname.CStr() + colon + 1, qname.Length() - colon - 1);
+  *local = qname.CStr() + colon + 1;
   const ByteString* uri = namespaces_.Find(qname.CStr(), colon, true, &index);
   if (uri) {
-    ns.AssignString(*uri);
+    *ns = uri->CStr();
     *nsRecord = nsRecords_[index];
     return 0;
   }
   if (colon == 3 && std::memcmp(qname.CStr(), "xml", 3) == 0) {
     // Bound by the Namespaces in XML standard without a declaration; the tree gets a
     // namespace record of its own for it.
-    ns.AssignCStr(kXMLNamespace);
+    *ns = kXMLNamespace;
     *nsRecord = -1;
     return 0;
   }
   if (quiet) {
-    if (IncludeUnknownPrefixes) local.AssignString(qname);
+    if (IncludeUnknownPrefixes) *local = qname.CStr();
     return 0;
   }
   SetErrorText(kXMLErrorElementPrefix,
                "Unknown element prefix (can't find namespace): ", qname.CStr(), qname.Length());
   if (!(PrefixFlags & kIgnoreBadElementPrefixes)) return kXMLErrorElementPrefix;
   FireError(kXMLErrorElementPrefix);
-  if (IncludeUnknownPrefixes) local.AssignString(qname);
+  if (IncludeUnknownPrefixes) *local = qname.CStr();
   return 0;
 }
 
-int XMLEngine::ResolveAttributeName(const ByteString& qname, ByteString& local, int32_t* nsRecord) {
+int XMLEngine::ResolveAttributeName(const ByteString& qname, const char** local,
+                                    int32_t* localLength, int32_t* nsRecord) {
   *nsRecord = 0;
+  *local = qname.CStr();
+  *localLength = qname.Length();
   const int32_t colon = qname.FindChar(':', 0);
-  if (colon < 0) return local.AssignString(qname);
-  local.Assign(qname.CStr() + colon + 1, qname.Length() - colon - 1);
+  if (colon < 0) return 0;
+  *local = qname.CStr() + colon + 1;
+  *localLength = qname.Length() - colon - 1;
   if (colon == 3 && std::memcmp(qname.CStr(), "xml", 3) == 0) return 0;
   int32_t index = -1;
   if (namespaces_.Find(qname.CStr(), colon, true, &index)) {
@@ -243,7 +247,10 @@ int XMLEngine::ResolveAttributeName(const ByteString& qname, ByteString& local, 
                "Unknown attribute prefix (can't find namespace): ", qname.CStr(), colon);
   if (!(PrefixFlags & kIgnoreBadAttributePrefixes)) return kXMLErrorAttributePrefix;
   FireError(kXMLErrorAttributePrefix);
-  if (IncludeUnknownPrefixes) local.AssignString(qname);
+  if (IncludeUnknownPrefixes) {
+    *local = qname.CStr();
+    *localLength = qname.Length();
+  }
   return 0;
 }
 
@@ -328,41 +335,47 @@ int XMLEngine::StartElement(bool emptyTag) {
     if (open_.Push(elementName_.CStr(), elementName_.Length(), nullptr, 0)) return SetError(200);
   }
   if (!StrictXML && !emptyTag && elementName_.EqualsNoCase("script")) rawText_ = true;
-  ByteString& ns = nsText_;
-  ByteString& local = localText_;
+  const char* ns = "";
+  const char* local = "";
   int32_t nsRecord = 0;
-  if (int r = ResolveElementName(elementName_, false, ns, local, &nsRecord)) return r;
+  if (int r = ResolveElementName(elementName_, false, &ns, &local, &nsRecord)) return r;
+  const char* attrLocal = nullptr;
+  int32_t attrLocalLength = 0;
   if (StrictXML) {
     int32_t attrNs = 0;
     for (int32_t i = 0; i < attributes_.Count(); ++i) {
-      if (int r = ResolveAttributeName(*attributes_.NameAt(i), attrLocal_, &attrNs)) return r;
+      if (int r = ResolveAttributeName(*attributes_.NameAt(i), &attrLocal, &attrLocalLength,
+                                       &attrNs)) {
+        return r;
+      }
     }
   }
   if (Events) {
     inStartElementEvent_ = true;
-    const int r = Events->StartElement(ns.CStr(), local.CStr(), elementName_.CStr(), emptyTag);
+    const int r = Events->StartElement(ns, local, elementName_.CStr(), emptyTag);
     inStartElementEvent_ = false;
     if (r) return SetError(r);
   }
   if (BuildDOM) {
     if (depth_ >= kXMLTableCapacity) return SetErrorText(kXMLErrorOutOfMemory, kTooDeep);
     if (nsRecord < 0) {
-      ByteString prefix("xml");
-      if (AppendNamespaceRecord(prefix, ns, &nsRecord)) return SetError(200);
+      const ByteString prefix("xml");
+      const ByteString name(ns);
+      if (AppendNamespaceRecord(prefix, name, &nsRecord)) return SetError(200);
     }
-    if (AppendElementRecord(local.CStr(), nsRecord, emptyTag, attributes_.Count())) {
+    if (AppendElementRecord(local, nsRecord, emptyTag, attributes_.Count())) {
       return SetError(200);
     }
-    ByteString& attrLocal = attrLocal_;
     for (int32_t i = 0; i < attributes_.Count(); ++i) {
       int32_t attrNs = 0;
+      const ByteString& qname = *attributes_.NameAt(i);
       if (StrictXML) {
-        ResolveAttributeName(*attributes_.NameAt(i), attrLocal, &attrNs);
+        ResolveAttributeName(qname, &attrLocal, &attrLocalLength, &attrNs);
       } else {
-        attrLocal.AssignString(*attributes_.NameAt(i));
+        attrLocal = qname.CStr();
+        attrLocalLength = qname.Length();
       }
-      if (AppendAttributeRecord(attrLocal.CStr(), attrLocal.Length(), *attributes_.ValueAt(i),
-                                attrNs)) {
+      if (AppendAttributeRecord(attrLocal, attrLocalLength, *attributes_.ValueAt(i), attrNs)) {
         return SetError(200);
       }
     }
@@ -382,10 +395,10 @@ int XMLEngine::EndElement(bool emptyTag) {
                         qname.Length());
   }
   if (!StrictXML && rawText_ && qname.EqualsNoCase("script")) rawText_ = false;
-  ByteString& ns = nsText_;
-  ByteString& local = localText_;
+  const char* ns = "";
+  const char* local = "";
   int32_t nsRecord = 0;
-  if (int r = ResolveElementName(qname, true, ns, local, &nsRecord)) return r;
+  if (int r = ResolveElementName(qname, true, &ns, &local, &nsRecord)) return r;
   if (BuildDOM && open_.Count() > 0 && depth_ > 0) {
     ByteString* text = open_.ValueText(open_.Count() - 1);
     const int32_t endTagStart =
@@ -396,7 +409,7 @@ int XMLEngine::EndElement(bool emptyTag) {
     if (CloseElementRecord(*text, endTagEnd_, endTagStart)) return SetError(200);
   }
   if (Events) {
-    if (int r = Events->EndElement(ns.CStr(), local.CStr(), qname.CStr(), emptyTag)) {
+    if (int r = Events->EndElement(ns, local, qname.CStr(), emptyTag)) {
       return SetError(r);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/codec/charset_document_encoding.h"
+#include "docs/xml/xml_scan_runs.h"
 #include "platform/codepage.h"
 
 namespace tavrel {
@@ -51,7 +52,6 @@ XMLEngine::XMLEngine() {
         (IsNameByteValue(v) && v != '-' && v != '.' && !(v >= '0' && v <= '9') && v != 0xB7) ? 1
                                                                                              : 0;
   }
-  textStop_[uint8_t{'<'}] = textStop_[uint8_t{'&'}] = textStop_[uint8_t{'\n'}] = 1;
   Reset();
 }
 
@@ -234,8 +234,7 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
         continue;
       }
       if (b < 0x80) {
-        int32_t j = i + 1;
-        while (j < length && data[j] < 0x80) ++j;
+        const int32_t j = xmlscan::FindNonAscii(data, i + 1, length);
         sawFirstUnit_ = true;
         put(data + i, j - i);
         i = j;

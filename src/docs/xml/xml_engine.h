@@ -13,6 +13,7 @@
 #include "core/text/byte_string.h"
 #include "docs/xml/xml_attribute_table.h"
 #include "docs/xml/xml_parse_events.h"
+#include "docs/xml/xml_scan_runs.h"
 
 namespace tavrel {
 
@@ -235,6 +236,18 @@ class XMLEngine {
   // Scanner helpers.
   bool IsNameByte(uint8_t b) const { return nameByte_[b] != 0; }
   bool IsNameStart(uint8_t b) const { return nameStart_[b] != 0; }
+  // The index of the first byte from p on that is not a name byte (end when all are).
+  int32_t SkipNameBytes(const uint8_t* b, int32_t p, int32_t end) const {
+    p = xmlscan::SkipAsciiNameBytes(b, p, end);
+    while (p < end && nameByte_[b[p]]) ++p;
+    return p;
+  }
+  static int32_t SkipWhite(const uint8_t* b, int32_t p, int32_t end) {
+    while (p < end && (b[p] == ' ' || b[p] == '\n' || b[p] == '\r' || b[p] == '\t' || b[p] == 12)) {
+      ++p;
+    }
+    return p;
+  }
   bool Lenient() const { return !StrictXML || AllowReservedCharacters; }
   int CommitMarkup(bool endTag = false);
   int CompleteAttribute(int32_t valueEnd);
@@ -249,10 +262,12 @@ class XMLEngine {
                      int32_t contentEnd);
   int ProcessComment(int32_t start, int32_t end);
   // Splits a qualified name and finds its namespace; 202 (or the Error event) for an
-  // undeclared prefix unless quiet.
-  int ResolveElementName(const ByteString& qname, bool quiet, ByteString& ns, ByteString& local,
-                         int32_t* nsRecord);
-  int ResolveAttributeName(const ByteString& qname, ByteString& local, int32_t* nsRecord);
+  // undeclared prefix unless quiet. The texts given back point into the name or into the
+  // table of namespaces in scope.
+  int ResolveElementName(const ByteString& qname, bool quiet, const char** ns,
+                         const char** local, int32_t* nsRecord);
+  int ResolveAttributeName(const ByteString& qname, const char** local, int32_t* localLength,
+                           int32_t* nsRecord);
   int FireError(int code);
   int ScanRawText(int32_t end);
   int DeclarationStep(uint8_t c);
@@ -344,15 +359,11 @@ class XMLEngine {
   ByteString path_;
 
   uint8_t nameByte_[256] = {};
-  uint8_t textStop_[256] = {};  // bytes that end a plain run of text
   ByteString refValue_;
   // White space reported apart while the innermost element holds nothing else, for an element
   // whose content is only white space under PreserveWhitespace.
   bool whiteOnly_ = false;
   ByteString whiteRun_;
-  ByteString nsText_;     // namespace name of the tag being handled
-  ByteString localText_;  // its local name
-  ByteString attrLocal_;
   ByteString entityText_;
   uint8_t nameStart_[256] = {};
 };

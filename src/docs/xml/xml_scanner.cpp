@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "docs/xml/xml_engine.h"
+#include "docs/xml/xml_scan_runs.h"
 
 namespace tavrel {
 
@@ -139,7 +140,7 @@ int XMLEngine::Scan(int32_t end) {
       const bool dbcs = CharsetMode == 1;
       while (pos_ < end) {
         if (!dbcs) {
-          while (pos_ < end && !textStop_[b[pos_]]) ++pos_;
+          pos_ = xmlscan::FindTextStop(b, pos_, end);
           if (pos_ >= end) return 0;
         }
         const uint8_t c = b[pos_];
@@ -208,7 +209,7 @@ int XMLEngine::Scan(int32_t end) {
       return 0;
     }
     case kScanTagName: {
-      while (pos_ < end && IsNameByte(b[pos_])) ++pos_;
+      pos_ = SkipNameBytes(b, pos_, end);
       if (pos_ >= end) return 0;
       if ((r = elementName_.Assign(b + tokenStart_, pos_ - tokenStart_))) return SetError(200);
       tagRecords_ = records_.Length();
@@ -238,6 +239,7 @@ int XMLEngine::Scan(int32_t end) {
       }
       return 0;
     case kScanAttributeName:
+      pos_ = SkipNameBytes(b, pos_, end);
       while (pos_ < end) {
         const uint8_t c = b[pos_];
         if (IsWhite(c) || c == '>' || c == '=' || c == '/') break;
@@ -273,7 +275,7 @@ int XMLEngine::Scan(int32_t end) {
           return 0;
       }
     case kScanAfterAttributeName:
-      while (pos_ < end && IsWhite(b[pos_])) ++pos_;
+      pos_ = SkipWhite(b, pos_, end);
       if (pos_ >= end) return 0;
       if (b[pos_] == '=') {
         ++pos_;
@@ -286,7 +288,7 @@ int XMLEngine::Scan(int32_t end) {
       state_ = kScanInTag;  // the byte begins the next attribute
       return 0;
     case kScanAttributeValueStart: {
-      while (pos_ < end && IsWhite(b[pos_])) ++pos_;
+      pos_ = SkipWhite(b, pos_, end);
       if (pos_ >= end) return 0;
       const uint8_t c = b[pos_];
       valueBuffer_.SetLength(0);
@@ -336,6 +338,8 @@ int XMLEngine::Scan(int32_t end) {
     case kScanDoubleQuotedValue: {
       const uint8_t quote = state_ == kScanDoubleQuotedValue ? '"' : '\'';
       while (pos_ < end) {
+        pos_ = xmlscan::FindValueStop(b, pos_, end, quote);
+        if (pos_ >= end) return 0;
         const uint8_t c = b[pos_];
         if (c == quote) {
           if ((r = CompleteAttribute(pos_))) return r;
@@ -360,7 +364,11 @@ int XMLEngine::Scan(int32_t end) {
     case kScanUnquotedValueEntity:
     case kScanSingleQuotedValueEntity:
     case kScanDoubleQuotedValueEntity: {
-      while (pos_ < end && (IsNameByte(b[pos_]) || b[pos_] == '#')) ++pos_;
+      {
+        int32_t p = pos_;
+        while (p < end && (IsNameByte(b[p]) || b[p] == '#')) ++p;
+        pos_ = p;
+      }
       if (pos_ >= end) return 0;
       const bool semicolon = b[pos_] == ';';
       const bool inValue = state_ != kScanTextEntity;
@@ -377,7 +385,7 @@ int XMLEngine::Scan(int32_t end) {
       return 0;
     }
     case kScanAfterTag: {
-      while (pos_ < end && IsWhite(b[pos_])) ++pos_;
+      pos_ = SkipWhite(b, pos_, end);
       if (pos_ >= end) return 0;
       const uint8_t c = b[pos_];
       if (c != '<' && PreserveWhitespace) {
@@ -405,7 +413,7 @@ int XMLEngine::Scan(int32_t end) {
         }
         if ((r = CommitMarkup(true))) return r;
       }
-      while (pos_ < end && IsNameByte(b[pos_])) ++pos_;
+      pos_ = SkipNameBytes(b, pos_, end);
       if (pos_ >= end) return 0;
       if (endName_.Assign(b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
       if (IsWhite(b[pos_])) {
@@ -416,7 +424,7 @@ int XMLEngine::Scan(int32_t end) {
       return EndTag(b[pos_] == '>');
     }
     case kScanAfterEndTagName:
-      while (pos_ < end && IsWhite(b[pos_])) ++pos_;
+      pos_ = SkipWhite(b, pos_, end);
       if (pos_ >= end) return 0;
       return EndTag(b[pos_] == '>');
     case kScanEndTagJunk:
