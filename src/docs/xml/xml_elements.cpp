@@ -47,7 +47,17 @@ int XMLEngine::EmitText(const char* data, int32_t length) {
   if (open_.Count() == 0) {
     return (PrefixFlags & kAllowTextOutsideRoot) ? 0 : SetError(kXMLErrorTextOutsideRoot);
   }
-  if (open_.ValueText(open_.Count() - 1)->Append(data, length)) return SetError(200);
+  return AppendOpenText(data, length) ? SetError(200) : 0;
+}
+
+int XMLEngine::AppendOpenText(const char* data, int32_t length) {
+  if (length <= 0) return 0;
+  if (length > INT32_MAX - textTop_) return 200;
+  const int32_t top = textTop_ + length;
+  // The string only grows: its length is the high-water mark of the stack.
+  if (top > openText_.Length() && openText_.SetData(top, nullptr)) return 200;
+  std::memcpy(openText_.Data() + textTop_, data, static_cast<size_t>(length));
+  textTop_ = top;
   return 0;
 }
 
@@ -92,15 +102,15 @@ int XMLEngine::FlushText(XMLFlushMode mode) {
 bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out) const {
   struct Named {
     const char* name;
+    int32_t length;
     char value;
   };
   static const Named kNamed[] = {
-      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+      {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"apos", 4, '\''}, {"quot", 4, '"'}};
   if (length == 0) return false;
   if (ref[0] != '#') {
     for (const Named& n : kNamed) {
-      if (static_cast<int32_t>(std::strlen(n.name)) == length &&
-          std::memcmp(n.name, ref, static_cast<size_t>(length)) == 0) {
+      if (n.length == length && std::memcmp(n.name, ref, static_cast<size_t>(length)) == 0) {
         return out.AppendByte(static_cast<uint8_t>(n.value)) == 0;
       }
     }
@@ -129,6 +139,11 @@ bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out
   if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
   uint32_t codePage = static_cast<uint32_t>(CodePage);
   if (codePage == 0) codePage = plat::GetACP();
+  // Documents repeat few characters; their bytes in the code page are kept by code point.
+  DecodedCharacter& cached = decoded_[cp % kDecodedCacheSize];
+  if (cached.codePoint == cp && cached.codePage == codePage) {
+    return out.Append(cached.bytes, cached.length) == 0;
+  }
   char bytes[16];
   int n;
   if (codePage == plat::kCodePageUTF8) {
@@ -145,6 +160,12 @@ bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out
     }
     n = plat::WideCharToMultiByte(codePage, 0, units, count, bytes, sizeof bytes, nullptr, nullptr);
     if (n <= 0) return false;
+  }
+  if (n <= static_cast<int>(sizeof cached.bytes)) {
+    cached.codePoint = cp;
+    cached.codePage = codePage;
+    cached.length = static_cast<uint8_t>(n);
+    std::memcpy(cached.bytes, bytes, static_cast<size_t>(n));
   }
   return out.Append(bytes, n) == 0;
 }
@@ -333,6 +354,7 @@ int XMLEngine::StartElement(bool emptyTag) {
       return SetErrorText(kXMLErrorOutOfMemory, StrictXML ? kTooManyOpen : kTooDeep);
     }
     if (open_.Push(elementName_.CStr(), elementName_.Length(), nullptr, 0)) return SetError(200);
+    openTextStart_[open_.Count() - 1] = textTop_;
   }
   if (!StrictXML && !emptyTag && elementName_.EqualsNoCase("script")) rawText_ = true;
   const char* ns = "";
@@ -400,13 +422,16 @@ int XMLEngine::EndElement(bool emptyTag) {
   int32_t nsRecord = 0;
   if (int r = ResolveElementName(qname, true, &ns, &local, &nsRecord)) return r;
   if (BuildDOM && open_.Count() > 0 && depth_ > 0) {
-    ByteString* text = open_.ValueText(open_.Count() - 1);
+    const int32_t textStart = openTextStart_[open_.Count() - 1];
     const int32_t endTagStart =
         emptyTag ? contentStart_ : static_cast<int32_t>(dropped_ + tagStart_);
-    if (text->IsEmpty() && PreserveWhitespace && !emptyTag && whiteOnly_) {
-      if (text->AssignString(whiteRun_)) return SetError(200);
+    if (textTop_ == textStart && PreserveWhitespace && !emptyTag && whiteOnly_) {
+      if (AppendOpenText(whiteRun_.CStr(), whiteRun_.Length())) return SetError(200);
     }
-    if (CloseElementRecord(*text, endTagEnd_, endTagStart)) return SetError(200);
+    if (CloseElementRecord(openText_.CStr() + textStart, textTop_ - textStart, endTagEnd_,
+                           endTagStart)) {
+      return SetError(200);
+    }
   }
   if (Events) {
     if (int r = Events->EndElement(ns, local, qname.CStr(), emptyTag)) {
@@ -427,7 +452,10 @@ int XMLEngine::EndElement(bool emptyTag) {
       if (r) return SetError(r);
     }
   }
-  if (StrictXML || BuildDOM) open_.Pop();
+  if (StrictXML || BuildDOM) {
+    textTop_ = openTextStart_[open_.Count() - 1];
+    open_.Pop();
+  }
   lastTagWasStart_ = false;
   whiteOnly_ = false;
   return 0;

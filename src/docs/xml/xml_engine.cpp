@@ -78,6 +78,8 @@ void XMLEngine::Reset() {
   inStartElementEvent_ = false;
   attributes_.Clear(false);
   open_.Clear(false);
+  openText_.Clear();
+  textTop_ = 0;
   namespaces_.Clear(false);
   input_.Clear();
   ErrorText.Clear();
@@ -241,7 +243,25 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
         continue;
       }
       if (b >= 0xC0) {
-        pendingNeed_ = b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
+        const int32_t need = b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
+        if (need <= length - i && (data[i + 1] & 0xC0) == 0x80 &&
+            (need < 3 || (data[i + 2] & 0xC0) == 0x80) &&
+            (need < 4 || (data[i + 3] & 0xC0) == 0x80)) {
+          // A whole sequence inside the piece: decoded at once.
+          uint32_t cp;
+          if (need == 2) {
+            cp = ((b & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu);
+          } else if (need == 3) {
+            cp = ((b & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) | (data[i + 2] & 0x3Fu);
+          } else {
+            cp = ((b & 0x07u) << 18) | ((data[i + 1] & 0x3Fu) << 12) |
+                 ((data[i + 2] & 0x3Fu) << 6) | (data[i + 3] & 0x3Fu);
+          }
+          i += need;
+          putCodePoint(cp);
+          continue;
+        }
+        pendingNeed_ = need;
         pendingBytes_[0] = b;
         pendingCount_ = 1;
       } else {

@@ -254,6 +254,8 @@ class XMLEngine {
   int EndTag(bool closedByGt);
   int TagEnd(int32_t gtIndex);
   int EmitText(const char* data, int32_t length);
+  // Appends to the text of the innermost open element; 200 when memory runs out.
+  int AppendOpenText(const char* data, int32_t length);
   int HandleReference(bool inValue, bool endedBySemicolon, int32_t refEnd);
   bool DecodeReference(const char* ref, int32_t length, ByteString& out) const;
   int DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon, ByteString& value);
@@ -277,7 +279,8 @@ class XMLEngine {
   int AppendAttributeRecord(const char* local, int32_t localLength, const ByteString& value,
                             int32_t nsRecord);
   int AppendNamespaceRecord(const ByteString& prefix, const ByteString& name, int32_t* at);
-  int CloseElementRecord(const ByteString& text, int32_t tagEnd, int32_t endTagStart);
+  int CloseElementRecord(const char* text, int32_t textLength, int32_t tagEnd,
+                         int32_t endTagStart);
   int32_t Field(int32_t record, int32_t field) const;
   void SetField(int32_t record, int32_t field, int32_t value);
   uint8_t KindAt(int32_t record) const;
@@ -344,6 +347,11 @@ class XMLEngine {
   XMLAttributeTable open_;
   XMLAttributeTable namespaces_;
   int32_t nsDepth_[kXMLTableCapacity] = {};
+  // The texts collected for the open elements (with BuildDOM), innermost last: the element at
+  // index i of open_ owns openText_[openTextStart_[i], the next start or textTop_).
+  ByteString openText_;
+  int32_t textTop_ = 0;
+  int32_t openTextStart_[kXMLTableCapacity] = {};
   bool inStartElementEvent_ = false;
 
   // Record store.
@@ -360,6 +368,15 @@ class XMLEngine {
 
   uint8_t nameByte_[256] = {};
   ByteString refValue_;
+  // Character references decoded lately, by code point: code point 0 marks a free entry.
+  struct DecodedCharacter {
+    uint32_t codePoint = 0;
+    uint32_t codePage = 0;
+    uint8_t length = 0;
+    char bytes[7] = {};
+  };
+  static constexpr uint32_t kDecodedCacheSize = 64;
+  mutable DecodedCharacter decoded_[kDecodedCacheSize];
   // White space reported apart while the innermost element holds nothing else, for an element
   // whose content is only white space under PreserveWhitespace.
   bool whiteOnly_ = false;

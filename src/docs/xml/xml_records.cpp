@@ -117,17 +117,18 @@ int XMLEngine::AppendAttributeRecord(const char* local, int32_t localLength,
   return 0;
 }
 
-int XMLEngine::CloseElementRecord(const ByteString& text, int32_t tagEnd, int32_t endTagStart) {
+int XMLEngine::CloseElementRecord(const char* text, int32_t textLength, int32_t tagEnd,
+                                  int32_t endTagStart) {
   const int32_t element = depthTable_[depth_];
-  if (!text.IsEmpty()) {
+  if (textLength > 0) {
     const int32_t offset = records_.Length();
-    const int32_t size = Round4(8 + text.Length() + 1);
+    const int32_t size = Round4(8 + textLength + 1);
     if (records_.SetLength(offset + size)) return 200;
     uint8_t* p = records_.Bytes() + offset;
     std::memset(p, 0, static_cast<size_t>(size));
     p[0] = kRecordText;
     PutLE(p + 4, size);
-    std::memcpy(p + 8, text.CStr(), static_cast<size_t>(text.Length()));
+    std::memcpy(p + 8, text, static_cast<size_t>(textLength));
     SetField(element, kElemText, offset);
   }
   SetField(element, kElemSubtreeEnd, records_.Length());

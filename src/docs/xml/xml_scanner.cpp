@@ -602,7 +602,7 @@ int XMLEngine::ProcessSection(int32_t keywordStart, int32_t keywordEnd, int32_t 
   if (r) return SetError(r);
   if (cdata && BuildDOM && content.Length() > 0) {
     if (open_.Count() > 0) {
-      if (open_.ValueText(open_.Count() - 1)->AppendString(content)) return SetError(200);
+      if (AppendOpenText(content.CStr(), content.Length())) return SetError(200);
     } else if (!(PrefixFlags & kAllowTextOutsideRoot)) {
       return SetError(kXMLErrorTextOutsideRoot);
     }
