@@ -179,10 +179,13 @@ int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicol
   bool decoded = false;
   if (BuildDOM) decoded = DecodeReference(ref, length, value);
   if (!decoded) {
-    value.SetLength(0);
-    value.AppendByte('&');
-    value.Append(ref, length);
-    if (endedBySemicolon) value.AppendByte(';');
+    // As written: "&", the reference and its ";".
+    const int32_t n = 1 + length + (endedBySemicolon ? 1 : 0);
+    if (value.SetData(n, nullptr)) return SetError(200);
+    char* d = value.Data();
+    d[0] = '&';
+    std::memcpy(d + 1, ref, static_cast<size_t>(length));
+    if (endedBySemicolon) d[n - 1] = ';';
   }
   if (!DisableEvalEntityEvent && Events) {
     if (entityText_.Assign(ref, length)) return SetError(200);

@@ -203,9 +203,9 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
       const bool atStart = !sawFirstUnit_;
       sawFirstUnit_ = true;
       if (atStart && cp == 0xFEFF) return;
-      char text[16];
-      const int32_t n = FormatCharacterReference(cp, text);
-      put(text, n);
+      // A reference takes at most 10 bytes ("&#1114111;"), formatted in place.
+      if (used + 16 > static_cast<int32_t>(sizeof block) && (r = flush())) return;
+      used += FormatCharacterReference(cp, block + used);
     };
     int32_t i = 0;
     while (i < length && r == 0) {

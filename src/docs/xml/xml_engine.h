@@ -272,6 +272,7 @@ class XMLEngine {
                            int32_t* nsRecord);
   int FireError(int code);
   int ScanRawText(int32_t end);
+  int ScanStep(int32_t end);
   int DeclarationStep(uint8_t c);
 
   // Records.

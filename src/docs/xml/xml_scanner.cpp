@@ -25,15 +25,6 @@ inline uint8_t Lower(uint8_t b) {
 
 }  // namespace
 
-int XMLEngine::Feed(int32_t end) {
-  if (end > input_.Length()) end = input_.Length();
-  starved_ = false;
-  while (pos_ < end && !starved_) {
-    if (int r = Scan(end)) return r;
-  }
-  return 0;
-}
-
 // The pending text before a "<" is flushed once the "<" is known to start markup.
 int XMLEngine::CommitMarkup(bool endTag) {
   if (!endTag) whiteOnly_ = false;
@@ -131,7 +122,12 @@ int XMLEngine::DeclarationStep(uint8_t c) {
   return 0;
 }
 
-int XMLEngine::Scan(int32_t end) {
+// One step of the state machine; inlined into the loop of Feed, which runs it while bytes
+// are there.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int XMLEngine::ScanStep(int32_t end) {
   const uint8_t* b = input_.Bytes();
   int r = 0;
   switch (state_) {
@@ -519,6 +515,19 @@ int XMLEngine::Scan(int32_t end) {
         if ((r = DeclarationStep(b[pos_]))) return r;
       }
       return 0;
+  }
+  return 0;
+}
+
+int XMLEngine::Scan(int32_t end) {
+  return ScanStep(end);
+}
+
+int XMLEngine::Feed(int32_t end) {
+  if (end > input_.Length()) end = input_.Length();
+  starved_ = false;
+  while (pos_ < end && !starved_) {
+    if (int r = ScanStep(end)) return r;
   }
   return 0;
 }
