@@ -20,7 +20,11 @@ int XMLAttributeTable::Push(const char* name, int32_t nameLength, const char* va
   ByteString& n = Slot(names_, count_);
   ByteString& v = Slot(values_, count_);
   if (n.Assign(name, nameLength) != 0) return kXMLErrorOutOfMemory;
-  if (v.Assign(value ? value : "", value ? valueLength : 0) != 0) return kXMLErrorOutOfMemory;
+  if (!value) {
+    v.SetData(0, nullptr);
+  } else if (v.Assign(value, valueLength) != 0) {
+    return kXMLErrorOutOfMemory;
+  }
   ++count_;
   return 0;
 }
@@ -62,7 +66,8 @@ const ByteString* XMLAttributeTable::Find(const char* name, int32_t length, bool
                                           int32_t* index) const {
   for (int32_t k = 0; k < count_; ++k) {
     const int32_t i = fromEnd ? count_ - 1 - k : k;
-    if (NameAt(i)->EqualsBytes(name, length)) {
+    const ByteString& entry = names_[i] ? *names_[i] : kEmpty;
+    if (entry.EqualsBytes(name, length)) {
       if (index) *index = i;
       return ValueAt(i);
     }

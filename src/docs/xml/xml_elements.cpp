@@ -21,6 +21,11 @@ inline bool IsWhite(uint8_t b) {
   return b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == 12;
 }
 
+int32_t FindColon(const ByteString& name) {
+  const int32_t at = xmlscan::FindAny3(name.Bytes(), 0, name.Length(), ':', ':', ':');
+  return at < name.Length() ? at : -1;
+}
+
 bool AllWhite(const char* data, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (!IsWhite(static_cast<uint8_t>(data[i]))) return false;
@@ -216,7 +221,7 @@ int XMLEngine::ResolveElementName(const ByteString& qname, bool quiet, const cha
   *nsRecord = 0;
   *ns = "";
   *local = qname.CStr();
-  const int32_t colon = StrictXML ? qname.FindChar(':', 0) : -1;
+  const int32_t colon = StrictXML ? FindColon(qname) : -1;
   int32_t index = -1;
   if (colon < 0) {
     const ByteString* uri = namespaces_.Find("", 0, true, &index);
@@ -257,7 +262,7 @@ int XMLEngine::ResolveAttributeName(const ByteString& qname, const char** local,
   *nsRecord = 0;
   *local = qname.CStr();
   *localLength = qname.Length();
-  const int32_t colon = qname.FindChar(':', 0);
+  const int32_t colon = FindColon(qname);
   if (colon < 0) return 0;
   *local = qname.CStr() + colon + 1;
   *localLength = qname.Length() - colon - 1;
