@@ -460,7 +460,7 @@ int XMLEngine::EndElement(bool emptyTag) {
       if (r) return SetError(r);
     }
   }
-  if (StrictXML || BuildDOM) {
+  if ((StrictXML || BuildDOM) && open_.Count() > 0) {
     textTop_ = openTextStart_[open_.Count() - 1];
     open_.Pop();
   }

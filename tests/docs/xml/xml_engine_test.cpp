@@ -183,6 +183,9 @@ const Case kCases[] = {
      0, nullptr, "S{}a|a\nC  \nE{}a|a\n", "a {} '  '\n"},
     {"line feed in text", "<a>x \ny</a>", nullptr, 0, nullptr, "S{}a|a\nCx \ny\nE{}a|a\n", nullptr},
     {"html attributes", "<a x=1 y>", HtmlTree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
+    {"stray end tags in html", "</b><a>x</c>y</a></a>z", HtmlTree, 0, nullptr, nullptr, "a {} 'x'\n"},
+    {"texts of nested elements", "<a>x<b>y<c>z</c>w</b>v<d/>u</a>", Tree, 0, nullptr, nullptr,
+     "a {} 'xvu'\n.b {} 'yw'\n..c {} 'z'\n.d {} ''\n"},
     {"xml attribute without value", "<a x=1 y/>", Tree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
     {"script raw text", "<script>if (a<b) x();</script>", HtmlTree, 0, nullptr, nullptr,
      "script {} 'if (a<b) x();'\n"},
@@ -223,6 +226,26 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, XMLEngineCases, testing::ValuesIn(kCases));
+
+// One engine read again under another code page decodes the same references anew.
+TEST(XMLEngineReuse, ReferencesFollowTheCodePage) {
+  XMLEngine e;
+  e.BuildDOM = true;
+  const std::string doc = "<a>&#233;&#8364;&#233;</a>";
+  const struct {
+    int32_t codePage;
+    const char* tree;
+  } kRounds[] = {{1252, "a {} '\xE9\x80\xE9'\n"},
+                 {65001, "a {} '\xC3\xA9\xE2\x82\xAC\xC3\xA9'\n"},
+                 {1252, "a {} '\xE9\x80\xE9'\n"}};
+  for (const auto& round : kRounds) {
+    e.Reset();
+    e.CodePage = round.codePage;
+    ASSERT_EQ(e.ParseBuffer(doc.data(), static_cast<int32_t>(doc.size())), 0);
+    ASSERT_EQ(e.CheckEndState(true), 0);
+    EXPECT_EQ(DumpTree(e), round.tree) << round.codePage;
+  }
+}
 
 }  // namespace
 }  // namespace tavrel
