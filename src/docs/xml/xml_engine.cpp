@@ -174,6 +174,96 @@ int XMLEngine::AppendCodePoint(uint32_t cp) {
   return input_.Append(text, FormatCharacterReference(cp, text));
 }
 
+// Every character beyond ASCII becomes its reference. The output of a chunk of the piece is
+// written straight into the input buffer, which is given room for the chunk's largest output
+// first (four bytes a byte: "&#2047;" for two bytes, "&#1114111;" for four).
+int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
+  constexpr int32_t kChunk = 16384;
+  int32_t i = 0;
+  while (i < length) {
+    if (pendingNeed_ > 0) {
+      // A sequence that an earlier piece or a chunk's end left open, completed byte by byte.
+      const uint8_t b = data[i];
+      if ((b & 0xC0) == 0x80) {
+        pendingBytes_[pendingCount_++] = b;
+        ++i;
+        if (pendingCount_ == pendingNeed_) {
+          uint32_t cp;
+          if (pendingNeed_ == 2) {
+            cp = ((pendingBytes_[0] & 0x1Fu) << 6) | (pendingBytes_[1] & 0x3Fu);
+          } else if (pendingNeed_ == 3) {
+            cp = ((pendingBytes_[0] & 0x0Fu) << 12) | ((pendingBytes_[1] & 0x3Fu) << 6) |
+                 (pendingBytes_[2] & 0x3Fu);
+          } else {
+            cp = ((pendingBytes_[0] & 0x07u) << 18) | ((pendingBytes_[1] & 0x3Fu) << 12) |
+                 ((pendingBytes_[2] & 0x3Fu) << 6) | (pendingBytes_[3] & 0x3Fu);
+          }
+          pendingNeed_ = pendingCount_ = 0;
+          if (int r = AppendCodePoint(cp)) return r;
+        }
+        continue;
+      }
+      // A sequence cut short: its bytes pass unchanged and this byte starts afresh.
+      if (int r = input_.Append(pendingBytes_, pendingCount_)) return r;
+      pendingNeed_ = pendingCount_ = 0;
+      continue;
+    }
+    const int32_t chunkEnd = length - i > kChunk ? i + kChunk : length;
+    const int32_t base = input_.Length();
+    const int32_t room = 4 * (chunkEnd - i) + 16;
+    if (room > INT32_MAX - base) return 200;
+    if (int r = input_.SetData(base + room, nullptr)) return r;
+    char* out = input_.Data() + base;
+    int32_t used = 0;
+    while (i < chunkEnd) {
+      const uint8_t b = data[i];
+      if (b < 0x80) {
+        const int32_t j = xmlscan::FindNonAscii(data, i + 1, chunkEnd);
+        std::memcpy(out + used, data + i, static_cast<size_t>(j - i));
+        used += j - i;
+        sawFirstUnit_ = true;
+        i = j;
+        continue;
+      }
+      if (b < 0xC0) {
+        out[used++] = static_cast<char>(b);  // a stray continuation byte
+        sawFirstUnit_ = true;
+        ++i;
+        continue;
+      }
+      const int32_t need = b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
+      if (need <= length - i && (data[i + 1] & 0xC0) == 0x80 &&
+          (need < 3 || (data[i + 2] & 0xC0) == 0x80) &&
+          (need < 4 || (data[i + 3] & 0xC0) == 0x80)) {
+        // A whole sequence inside the piece (it may end up to three bytes past the chunk).
+        uint32_t cp;
+        if (need == 2) {
+          cp = ((b & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu);
+        } else if (need == 3) {
+          cp = ((b & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) | (data[i + 2] & 0x3Fu);
+        } else {
+          cp = ((b & 0x07u) << 18) | ((data[i + 1] & 0x3Fu) << 12) |
+               ((data[i + 2] & 0x3Fu) << 6) | (data[i + 3] & 0x3Fu);
+        }
+        i += need;
+        const bool atStart = !sawFirstUnit_;
+        sawFirstUnit_ = true;
+        // A byte-order mark at the very start is not part of the document.
+        if (!(atStart && cp == 0xFEFF)) used += FormatCharacterReference(cp, out + used);
+        continue;
+      }
+      // The sequence goes on in a later piece or is cut short: read byte by byte.
+      pendingNeed_ = need;
+      pendingBytes_[0] = b;
+      pendingCount_ = 1;
+      ++i;
+      break;
+    }
+    input_.SetData(base + used, nullptr);
+  }
+  return 0;
+}
+
 int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
   const int32_t encoding = InputEncoding;
   if (encoding == 0 || encoding >= 6) {
@@ -181,98 +271,7 @@ int XMLEngine::AppendTranscoded(const uint8_t* data, int32_t length) {
     return input_.Append(data, length);
   }
   int r = 0;
-  if (encoding == 1) {
-    // Output is gathered in a block and appended at once.
-    char block[4096];
-    int32_t used = 0;
-    auto flush = [&]() {
-      const int rr = used ? input_.Append(block, used) : 0;
-      used = 0;
-      return rr;
-    };
-    auto put = [&](const void* bytes, int32_t n) {
-      if (used + n > static_cast<int32_t>(sizeof block) && (r = flush())) return;
-      if (n > static_cast<int32_t>(sizeof block)) {
-        r = input_.Append(bytes, n);
-        return;
-      }
-      std::memcpy(block + used, bytes, static_cast<size_t>(n));
-      used += n;
-    };
-    auto putCodePoint = [&](uint32_t cp) {
-      const bool atStart = !sawFirstUnit_;
-      sawFirstUnit_ = true;
-      if (atStart && cp == 0xFEFF) return;
-      // A reference takes at most 10 bytes ("&#1114111;"), formatted in place.
-      if (used + 16 > static_cast<int32_t>(sizeof block) && (r = flush())) return;
-      used += FormatCharacterReference(cp, block + used);
-    };
-    int32_t i = 0;
-    while (i < length && r == 0) {
-      const uint8_t b = data[i];
-      if (pendingNeed_ > 0) {
-        if ((b & 0xC0) == 0x80) {
-          pendingBytes_[pendingCount_++] = b;
-          ++i;
-          if (pendingCount_ == pendingNeed_) {
-            uint32_t cp;
-            if (pendingNeed_ == 2) {
-              cp = ((pendingBytes_[0] & 0x1Fu) << 6) | (pendingBytes_[1] & 0x3Fu);
-            } else if (pendingNeed_ == 3) {
-              cp = ((pendingBytes_[0] & 0x0Fu) << 12) | ((pendingBytes_[1] & 0x3Fu) << 6) |
-                   (pendingBytes_[2] & 0x3Fu);
-            } else {
-              cp = ((pendingBytes_[0] & 0x07u) << 18) | ((pendingBytes_[1] & 0x3Fu) << 12) |
-                   ((pendingBytes_[2] & 0x3Fu) << 6) | (pendingBytes_[3] & 0x3Fu);
-            }
-            pendingNeed_ = pendingCount_ = 0;
-            putCodePoint(cp);
-          }
-          continue;
-        }
-        // A sequence cut short: its bytes pass unchanged and this byte starts afresh.
-        put(pendingBytes_, pendingCount_);
-        pendingNeed_ = pendingCount_ = 0;
-        continue;
-      }
-      if (b < 0x80) {
-        const int32_t j = xmlscan::FindNonAscii(data, i + 1, length);
-        sawFirstUnit_ = true;
-        put(data + i, j - i);
-        i = j;
-        continue;
-      }
-      if (b >= 0xC0) {
-        const int32_t need = b >= 0xF0 ? 4 : (b >= 0xE0 ? 3 : 2);
-        if (need <= length - i && (data[i + 1] & 0xC0) == 0x80 &&
-            (need < 3 || (data[i + 2] & 0xC0) == 0x80) &&
-            (need < 4 || (data[i + 3] & 0xC0) == 0x80)) {
-          // A whole sequence inside the piece: decoded at once.
-          uint32_t cp;
-          if (need == 2) {
-            cp = ((b & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu);
-          } else if (need == 3) {
-            cp = ((b & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) | (data[i + 2] & 0x3Fu);
-          } else {
-            cp = ((b & 0x07u) << 18) | ((data[i + 1] & 0x3Fu) << 12) |
-                 ((data[i + 2] & 0x3Fu) << 6) | (data[i + 3] & 0x3Fu);
-          }
-          i += need;
-          putCodePoint(cp);
-          continue;
-        }
-        pendingNeed_ = need;
-        pendingBytes_[0] = b;
-        pendingCount_ = 1;
-      } else {
-        sawFirstUnit_ = true;
-        put(&b, 1);  // a stray continuation byte
-      }
-      ++i;
-    }
-    if (r == 0) r = flush();
-    return r;
-  }
+  if (encoding == 1) return AppendUTF8(data, length);
   const int32_t width = encoding <= 3 ? 2 : 4;
   const bool little = encoding == 2 || encoding == 4;
   for (int32_t i = 0; i < length && r == 0; ++i) {

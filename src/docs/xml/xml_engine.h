@@ -230,6 +230,7 @@ class XMLEngine {
   // Input and transcoding.
   int AppendTranscoded(const uint8_t* data, int32_t length);
   int AppendCodePoint(uint32_t cp);
+  int AppendUTF8(const uint8_t* data, int32_t length);
   void DropConsumedInput();
   int ScanPiece(const uint8_t* data, int32_t length);
 
