@@ -218,8 +218,7 @@ int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
     while (i < chunkEnd) {
       const uint8_t b = data[i];
       if (b < 0x80) {
-        const int32_t j = xmlscan::FindNonAscii(data, i + 1, chunkEnd);
-        std::memcpy(out + used, data + i, static_cast<size_t>(j - i));
+        const int32_t j = xmlscan::CopyAscii(data, i, chunkEnd, out + used);
         used += j - i;
         sawFirstUnit_ = true;
         i = j;

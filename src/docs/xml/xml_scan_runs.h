@@ -76,18 +76,24 @@ inline int32_t SkipAsciiNameBytes(const uint8_t* b, int32_t from, int32_t end) {
   return p;
 }
 
-// The index of the first byte of b[from..end) of 0x80 or above; end when there is none.
-inline int32_t FindNonAscii(const uint8_t* b, int32_t from, int32_t end) {
+// Copies the run of bytes below 0x80 that starts at from to out and returns its end (end when
+// the run reaches it). out must have room for end - from bytes: whole blocks of sixteen are
+// stored before they are looked at, so bytes after the run may be written within that room.
+inline int32_t CopyAscii(const uint8_t* b, int32_t from, int32_t end, char* out) {
   int32_t p = from;
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    const int mask =
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p)));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (p - from)), v);
+    const int mask = _mm_movemask_epi8(v);
     if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && b[p] < 0x80) ++p;
+  while (p < end && b[p] < 0x80) {
+    out[p - from] = static_cast<char>(b[p]);
+    ++p;
+  }
   return p;
 }
 
