@@ -13,7 +13,7 @@ packages=(
   wine wine32:i386
   openssl libssl-dev ca-certificates
   # The 32-bit bench leg (scripts/bench32.sh): g++ -m32 and the i386 peers.
-  g++-multilib libssl-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386
+  g++-multilib libssl-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 libxml2-dev:i386
   gzip pigz ncompress
   curl nginx-light
   # Proxies and authenticating servers of the firewall and HTTP authentication tests.
