@@ -165,6 +165,17 @@ static int32_t FormatCharacterReference(uint32_t cp, char* text) {
   return n;
 }
 
+// The code point of a UTF-8 sequence of need bytes (2 to 4) whose continuation bytes are
+// checked; the lead byte's bits are taken as they come.
+static uint32_t DecodeSequence(const uint8_t* bytes, int32_t need) {
+  if (need == 2) return ((bytes[0] & 0x1Fu) << 6) | (bytes[1] & 0x3Fu);
+  if (need == 3) {
+    return ((bytes[0] & 0x0Fu) << 12) | ((bytes[1] & 0x3Fu) << 6) | (bytes[2] & 0x3Fu);
+  }
+  return ((bytes[0] & 0x07u) << 18) | ((bytes[1] & 0x3Fu) << 12) | ((bytes[2] & 0x3Fu) << 6) |
+         (bytes[3] & 0x3Fu);
+}
+
 int XMLEngine::AppendCodePoint(uint32_t cp) {
   const bool atStart = !sawFirstUnit_;
   sawFirstUnit_ = true;
@@ -188,16 +199,7 @@ int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
         pendingBytes_[pendingCount_++] = b;
         ++i;
         if (pendingCount_ == pendingNeed_) {
-          uint32_t cp;
-          if (pendingNeed_ == 2) {
-            cp = ((pendingBytes_[0] & 0x1Fu) << 6) | (pendingBytes_[1] & 0x3Fu);
-          } else if (pendingNeed_ == 3) {
-            cp = ((pendingBytes_[0] & 0x0Fu) << 12) | ((pendingBytes_[1] & 0x3Fu) << 6) |
-                 (pendingBytes_[2] & 0x3Fu);
-          } else {
-            cp = ((pendingBytes_[0] & 0x07u) << 18) | ((pendingBytes_[1] & 0x3Fu) << 12) |
-                 ((pendingBytes_[2] & 0x3Fu) << 6) | (pendingBytes_[3] & 0x3Fu);
-          }
+          const uint32_t cp = DecodeSequence(pendingBytes_, pendingNeed_);
           pendingNeed_ = pendingCount_ = 0;
           if (int r = AppendCodePoint(cp)) return r;
         }
@@ -235,15 +237,7 @@ int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
           (need < 3 || (data[i + 2] & 0xC0) == 0x80) &&
           (need < 4 || (data[i + 3] & 0xC0) == 0x80)) {
         // A whole sequence inside the piece (it may end up to three bytes past the chunk).
-        uint32_t cp;
-        if (need == 2) {
-          cp = ((b & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu);
-        } else if (need == 3) {
-          cp = ((b & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) | (data[i + 2] & 0x3Fu);
-        } else {
-          cp = ((b & 0x07u) << 18) | ((data[i + 1] & 0x3Fu) << 12) |
-               ((data[i + 2] & 0x3Fu) << 6) | (data[i + 3] & 0x3Fu);
-        }
+        const uint32_t cp = DecodeSequence(data + i, need);
         i += need;
         const bool atStart = !sawFirstUnit_;
         sawFirstUnit_ = true;
