@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon_peer.h"
 #include "loopback_peer.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -163,54 +164,17 @@ TEST(FirewallTraversal, TypesWithoutAnIntermediaryAreRefused) {
 namespace tavrel {
 namespace {
 
-// A proxy program of the system, started on a free loopback port and stopped by its pid.
-class DaemonPeer {
- public:
-  DaemonPeer(const std::string& name, const std::string& commandWithPort, const std::string& conf)
-      : dir_(name) {
-    RecordingClient sockets;  // the start-up the port probe needs
-    port = test::ClosedPort();
-    auto fill = [&](std::string text) {
-      for (size_t at; (at = text.find("@PORT@")) != std::string::npos;)
-        text.replace(at, 6, std::to_string(port));
-      for (size_t at; (at = text.find("@DIR@")) != std::string::npos;)
-        text.replace(at, 5, dir_.unix);
-      return text;
-    };
-    const std::string command = fill(commandWithPort);
-    if (!conf.empty()) {
-      std::FILE* f = std::fopen(dir_.Host("peer.conf").c_str(), "wb");
-      if (f) {
-        std::fputs(fill(conf).c_str(), f);
-        std::fclose(f);
-      }
-    }
-    test::RunPeerCommand(Cat("timeout 300 ", command, " >", dir_.Unix("out.txt"),
-                             " 2>&1 & echo $! > ", dir_.Unix("pid")));
-    ready = test::RunPeerCommand(Cat(
-                "/usr/bin/python3 ",
-                test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/wait_port.py ")),
-                std::to_string(port))) == 0;
-  }
-  ~DaemonPeer() { test::RunPeerCommand(Cat("kill $(cat ", dir_.Unix("pid"), ") 2>/dev/null")); }
-  int port = 0;
-  bool ready = false;
-
- private:
-  test::PeerDir dir_;
-};
-
 TEST(FirewallTraversal, MicrosocksWithRFC1929Credentials) {
-  DaemonPeer socks("microsocks", "microsocks -i 127.0.0.1 -p @PORT@ -u user -P secret", "");
-  ASSERT_TRUE(socks.ready);
+  test::DaemonPeer socks("microsocks");
+  ASSERT_TRUE(socks.Start("microsocks -i 127.0.0.1 -p @PORT@ -u user -P secret"));
   {
     RecordingClient c;
-    SetFirewall(c, 3, socks.port, "user", "secret");
+    SetFirewall(c, 3, socks.Port(), "user", "secret");
     ExpectEcho(c, "127.0.0.1", Peer().port4);
   }
   {
     RecordingClient c;
-    SetFirewall(c, 3, socks.port, "user", "wrong");
+    SetFirewall(c, 3, socks.Port(), "user", "wrong");
     EXPECT_EQ(118, c.Open("ECHO", Peer().port4, "127.0.0.1"));
     EXPECT_EQ(0u, std::string(c.LastErrorText.CStr()).find("firewall authentication failed: "))
         << c.LastErrorText.CStr();
@@ -218,19 +182,20 @@ TEST(FirewallTraversal, MicrosocksWithRFC1929Credentials) {
 }
 
 TEST(FirewallTraversal, TinyproxyTunnelWithBasicCredentials) {
-  DaemonPeer proxy("tinyproxy", "tinyproxy -d -c @DIR@/peer.conf",
-                   "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
-                   "Allow 127.0.0.1\nBasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
-                   "LogFile \"@DIR@/tinyproxy.log\"\n");
-  ASSERT_TRUE(proxy.ready);
+  test::DaemonPeer proxy("tinyproxy");
+  proxy.Write("peer.conf",
+              "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+              "Allow 127.0.0.1\nBasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
+              "LogFile \"@DIR@/tinyproxy.log\"\n");
+  ASSERT_TRUE(proxy.Start("tinyproxy -d -c @DIR@/peer.conf"));
   {
     RecordingClient c;
-    SetFirewall(c, 1, proxy.port, "user", "secret");
+    SetFirewall(c, 1, proxy.Port(), "user", "secret");
     ExpectEcho(c, "127.0.0.1", Peer().port4);
   }
   {
     RecordingClient c;
-    SetFirewall(c, 1, proxy.port, "user", "wrong");
+    SetFirewall(c, 1, proxy.Port(), "user", "wrong");
     EXPECT_EQ(118, c.Open("ECHO", Peer().port4, "127.0.0.1"));
     EXPECT_EQ(0u, std::string(c.LastErrorText.CStr()).find("Firewall error. HTTP/1."))
         << c.LastErrorText.CStr();
