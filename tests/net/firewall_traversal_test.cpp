@@ -1,6 +1,7 @@
 // Connections through a loopback proxy (tests/peers/proxy_peer.py) to the echo peer: every
 // firewall type, with and without credentials, and the proxies that never answer or close.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,53 @@ TEST(FirewallTraversal, TinyproxyTunnelWithBasicCredentials) {
     EXPECT_EQ(0u, std::string(c.LastErrorText.CStr()).find("Firewall error. HTTP/1."))
         << c.LastErrorText.CStr();
   }
+}
+
+class DanteSocks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    peer_ = std::make_unique<test::DaemonPeer>("dante");
+    // external: lo gives both loopback families for the outgoing connections.
+    peer_->Write("sockd.conf",
+                 "logoutput: @DIR@/sockd.log\ninternal: 127.0.0.1 port = @PORT@\n"
+                 "external: lo\nsocksmethod: none\nclientmethod: none\n"
+                 "user.privileged: root\nuser.unprivileged: nobody\n"
+                 "client pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }\n"
+                 "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 }\n"
+                 "socks pass { from: 0.0.0.0/0 to: ::/0 }\n");
+    peer_->Start("danted -f @DIR@/sockd.conf -p @DIR@/sockd.pid");
+  }
+  static void TearDownTestSuite() { peer_.reset(); }
+  void SetUp() override { ASSERT_TRUE(peer_->ready()) << peer_->Read("out.txt"); }
+  static std::unique_ptr<test::DaemonPeer> peer_;
+};
+std::unique_ptr<test::DaemonPeer> DanteSocks::peer_;
+
+TEST_F(DanteSocks, Socks4And5ReachTheEchoPeer) {
+  const TunnelCase cases[] = {{"socks4", 2, "127.0.0.1", false},
+                              {"socks5", 3, "127.0.0.1", false},
+                              {"socks5-domain", 3, "*localhost", false}};
+  for (const TunnelCase& t : cases) {
+    SCOPED_TRACE(t.name);
+    RecordingClient c;
+    SetFirewall(c, t.type, peer_->Port());
+    ExpectEcho(c, t.target, Peer().port4);
+    EXPECT_EQ("Status Firewall connection complete. 0 OK", c.events.at(0));
+  }
+}
+
+// dante answers a connect to ::1 with the 22-byte reply of an IPv6 address; the target's first
+// bytes, sent at once, follow it and arrive intact.
+TEST_F(DanteSocks, Socks5ToAnIPv6TargetDeliversItsFirstBytesIntact) {
+  if (Peer().port6 == 0) GTEST_SKIP() << "the system has no IPv6 loopback";
+  RecordingClient c;
+  SetFirewall(c, 3, peer_->Port());
+  ASSERT_EQ(0, c.Open("CHUNKS 0001ff0d0a7a", Peer().port6, "::1")) << c.LastErrorText.CStr();
+  const std::string expected("\x00\x01\xff\r\nz", 6);
+  EXPECT_TRUE(c.PumpUntil([&] { return Received(c) == expected; })) << Received(c).size();
+  RecordingClient echo;
+  SetFirewall(echo, 3, peer_->Port());
+  ExpectEcho(echo, "::1", Peer().port6);
 }
 
 }  // namespace
