@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "http_test_peer.h"
 #include "net/http/http_client.h"
 #include "net/loopback_peer.h"
+#include "net/socket_base.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 #include "platform/winhttp.h"
@@ -170,15 +172,56 @@ TEST_F(SystemProxy, OverrideListSendsHostsAroundTheProxy) {
   }
 }
 
+// Sets the proxy variables of the environment for the test's lifetime and clears them after.
+class ProxyEnvironment {
+ public:
+  explicit ProxyEnvironment(const std::string& value) {
+    for (const char* name : kNames) _putenv((std::string(name) + "=" + value).c_str());
+  }
+  ~ProxyEnvironment() {
+    for (const char* name : kNames) _putenv((std::string(name) + "=").c_str());
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "HTTP_PROXY",
+                                           "HTTPS_PROXY", "all_proxy", "no_proxy"};
+};
+
 TEST_F(SystemProxy, TheEnvironmentIsNotRead) {
-  RecordingHTTPClient client;
-  client.UseProxyAutoConfigURL = 0;
-  // The test process has http_proxy set by its runner only when the caller set it; the library
-  // reads the registry alone, so nothing is configured either way.
-  client.SetURL("http://x.test/", false);
-  client.SetProxyAutoDetect(true);
-  EXPECT_STREQ("", client.ProxyServer.CStr());
-  EXPECT_EQ(0, client.Firewall.Type);
+  // A proxy in the environment that nothing answers: the library reads the registry alone.
+  RecordingHTTPClient sockets;  // the start-up the port probe needs
+  const std::string closed = "http://127.0.0.1:" + std::to_string(test::ClosedPort());
+  ProxyEnvironment environment(closed);
+  ASSERT_STREQ(closed.c_str(), std::getenv("http_proxy"));
+  {
+    RecordingHTTPClient client;
+    client.UseProxyAutoConfigURL = 0;
+    client.SetURL("http://x.test/", false);
+    client.SetProxyAutoDetect(true);
+    EXPECT_STREQ("", client.ProxyServer.CStr());
+    EXPECT_EQ(0, client.Firewall.Type);
+  }
+  {
+    RecordingHTTPClient client;
+    client.SetURL("http://x.test/", false);
+    ASSERT_EQ(0, client.ConfigText("FirewallAutoDetect=true", nullptr));
+    EXPECT_EQ(0, client.Firewall.Type);
+  }
+  {
+    // A request goes straight to the server.
+    RecordingHTTPClient client;
+    ASSERT_EQ(0, client.Get(test::PeerURL("/echo/direct").c_str())) << client.Text();
+    EXPECT_EQ(0u, client.Data().find("GET /echo/direct HTTP/1.1\r\n")) << client.Data();
+  }
+  Configure(1, "c.test:3128");
+  {
+    RecordingHTTPClient client;
+    client.UseProxyAutoConfigURL = 0;
+    client.SetURL("http://x.test/", false);
+    client.SetProxyAutoDetect(true);
+    EXPECT_STREQ("c.test", client.ProxyServer.CStr());
+    EXPECT_EQ(3128, client.ProxyPort);
+  }
 }
 
 TEST_F(SystemProxy, WithoutWinHTTPTheRegistryListServes) {
@@ -192,6 +235,19 @@ TEST_F(SystemProxy, WithoutWinHTTPTheRegistryListServes) {
   EXPECT_STREQ("c.test", client.ProxyServer.CStr());
   EXPECT_EQ(3128, client.ProxyPort);
 }
+
+constexpr uint32_t kWatchedMessage = plat::kWmUser + 21;
+
+// A socket object that notes when its window receives the watched message.
+class MessageWatcher : public SocketBase {
+ public:
+  MessageWatcher() { Reset(); }
+  int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == kWatchedMessage && dispatchedAt == 0) dispatchedAt = plat::GetTickCount();
+    return SocketBase::OnWindowMessage(message, wParam, lParam);
+  }
+  uint32_t dispatchedAt = 0;
+};
 
 // A script address that accepts and never answers: the wait ends after about five seconds
 // while posted messages are still handled, then the registry list is used.
@@ -208,8 +264,20 @@ TEST_F(SystemProxy, AScriptThatNeverAnswersTimesOut) {
   client.SetLogLevel(3);
   client.SetURL("http://x.test/", false);
   const uint32_t start = plat::GetTickCount();
+  // A message posted a second into the wait, by another thread, to a window of this one.
+  MessageWatcher watcher;
+  std::thread poster([&] {
+    test::SleepAtLeast(std::chrono::milliseconds(1000));
+    plat::PostWindowMessage(watcher.Window, kWatchedMessage, 0, 0);
+  });
   client.SetProxyAutoDetect(true);
   const uint32_t elapsed = plat::GetTickCount() - start;
+  poster.join();
+  if (elapsed >= 1500) {
+    ASSERT_NE(0u, watcher.dispatchedAt) << "the posted message waited for the end";
+    EXPECT_GE(watcher.dispatchedAt - start, 900u);
+    EXPECT_LT(watcher.dispatchedAt - start, elapsed);
+  }
   bool timedOut = false, urlLogged = false;
   for (const std::string& line : client.logs) {
     timedOut = timedOut || line.find("Error: PACURL timeout") != std::string::npos;
