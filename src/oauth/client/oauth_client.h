@@ -25,6 +25,7 @@ constexpr int kResultCodeMissing = 809;
 constexpr int kResultTokenURLMissing = 810;
 constexpr int kResultOAuthFailure = 812;
 constexpr int kResultLaunchNotAllowed = 816;
+constexpr int kResultBrowserTimeout = 301;
 
 enum OAuthClientProfile : int32_t {
   kProfileApplication = 0,
@@ -111,9 +112,22 @@ class OAuthClient : public HTTPClient {
   int AdminConsentGrant();
   int DeviceGrant();
   int JWTBearerGrant();
-  // The browser launch and redirect wait; without a listening redirect server it ends as the
-  // host-given ReturnURL case does.
+  // The browser launch and the wait for the redirect to the local server (or, with a ReturnURL
+  // of the host's and no local server, the launch alone).
   int LaunchBrowserAndWait(bool implicit, bool forceServer);
+
+  // ---- the redirect server
+  int StartLocalServer();
+  int SetLocalReturnURL();
+  int StartWebServer();
+  int BuildResultPage(const char* heading, const char* message, ByteString& out);
+  int BuildImageElement(const char* source, ByteString& out);
+  // The success and failure pages, built from their texts when they are empty.
+  int BuildResultPages();
+  // Takes the parameters of a redirect to "/" into the client; success tells whether they
+  // carried the code, the token or the consent the grant waits for. A state other than the
+  // expected one (when one is expected) stores nothing and sets RedirectError.
+  int StoreRedirect(const ByteString& query, const ByteString& expectedState, bool& success);
 
   // ---- token endpoint requests
   int ParseTokenResponse(const char* url, const ByteString& body, bool reportErrors);

@@ -136,8 +136,7 @@ int OAuthClient::Config(ConfigSetting& s, const char** answer) {
   }
   if (s.NameIs("WebServerActive")) {
     if (query) return AnswerConfigBool(WebServer.IsListening(), answer);
-    // Starting the redirect server belongs to the browser flow; stopping works now.
-    return s.ValueIsTrue() ? 0 : WebServer.Stop();
+    return s.ValueIsTrue() ? StartWebServer() : WebServer.Stop();
   }
   if (s.NameIs("ValidateToken")) {
     int rc = ValidateToken();

@@ -18,7 +18,6 @@ const char kDeviceCodeMissingText[] = "DeviceUserCode must be set before calling
 const char kBrowserProfileText[] =
     "GetAuthorization is not supported when ClientProfile is set to octBrowser.";
 const char kNoTenantText[] = "Failed to get tenant";
-const char kLaunchNotAllowedText[] = "AllowLaunchBrowser is false, launch browser failed.";
 
 }  // namespace
 
@@ -133,22 +132,6 @@ int OAuthClient::JWTBearerGrant() {
   if (int rc = BuildJWTAssertion(assertion)) return rc;
   if (int rc = JWTAssertion.AssignString(assertion)) return rc;
   return RequestToken(false);
-}
-
-int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
-  (void)forceServer;
-  if (!AllowLaunchBrowser) return Fail(kResultLaunchNotAllowed, kLaunchNotAllowedText);
-  if (AutoAuthorizationURL) {
-    ByteString url;
-    if (int rc = GetAuthorizationURL(url)) return rc;
-    if (int rc = AuthorizationURL.AssignString(url)) return rc;
-  }
-  AutoAuthorizationURL = 1;
-  ByteString url(AuthorizationURL.CStr()), command;
-  if (int rc = FireLaunchBrowser(url, command)) return rc;
-  // No redirect server listens: the host receives the redirect at its own ReturnURL.
-  if (WebServer.IsListening()) return 0;
-  return implicit ? 0 : Fail(kResultCodeMissing, kCodeMissingText);
 }
 
 int OAuthClient::GetAuthorizationURL(ByteString& url) {
