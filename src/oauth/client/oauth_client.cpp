@@ -57,6 +57,7 @@ bool OAuthClient::SetDefaults() {
                            &ClientId,
                            &Username,
                            &ReturnURL,
+                           &LocalReturnURL,
                            &ServerAuthURL,
                            &ServerTokenURL,
                            &WebServerResponse,
@@ -136,6 +137,7 @@ int OAuthClient::Reset() {
   if (int rc = Params.SetCount(0)) return rc;
   Token.refreshToken.Clear();
   ReturnURL.Clear();
+  LocalReturnURL.Clear();
   ServerAuthURL.Clear();
   ServerTokenURL.Clear();
   InterruptRequested = 0;

@@ -120,6 +120,9 @@ class OAuthClient : public HTTPClient {
   int StartLocalServer();
   int SetLocalReturnURL();
   int StartWebServer();
+  // Starts the redirect server unless it listens and gives ReturnURL its address, when the host
+  // set none (or set none but the engine's own earlier one); forceServer starts it in any case.
+  int PrepareRedirectServer(bool forceServer);
   int BuildResultPage(const char* heading, const char* message, ByteString& out);
   int BuildImageElement(const char* source, ByteString& out);
   // The success and failure pages, built from their texts when they are empty.
@@ -182,6 +185,7 @@ class OAuthClient : public HTTPClient {
   TextString ResponseHelpURL, ResponseLicenseURL, ResponseProductURL, ResponseCompanyURL,
       ResponseProductImage, ResponseCompanyImage;
   ByteString State;  // the state the last authorization URL carried
+  TextString LocalReturnURL;  // the ReturnURL the engine set for its own server
 
   int32_t ClientProfile = 0;
   int32_t GrantType = 0;

@@ -48,7 +48,14 @@ int OAuthClient::SetLocalReturnURL() {
   std::snprintf(port, sizeof port, ":%d", static_cast<int>(WebServer.GetLocalPort()));
   int rc = ReturnURL.AssignCStr(WebServer.SSLEnabled() ? "https://" : "http://");
   if (!rc) rc = ReturnURL.AppendString(WebServerHost);
-  return rc ? rc : ReturnURL.AppendCStr(port);
+  if (!rc) rc = ReturnURL.AppendCStr(port);
+  // The redirect_uri entry that an earlier URL took from the engine's own address follows it.
+  const int32_t entry = Params.Find("redirect_uri", true);
+  if (!rc && entry >= 0 && !LocalReturnURL.IsEmpty() &&
+      std::strcmp(Params.Value(entry), LocalReturnURL.CStr()) == 0) {
+    rc = Params.SetValue(entry, ReturnURL.CStr());
+  }
+  return rc ? rc : LocalReturnURL.AssignString(ReturnURL);
 }
 
 int OAuthClient::StartWebServer() {
@@ -146,18 +153,27 @@ int OAuthClient::StoreRedirect(const ByteString& query, const ByteString& expect
   return rc;
 }
 
+int OAuthClient::PrepareRedirectServer(bool forceServer) {
+  // A ReturnURL that the engine set for its own server earlier follows the server: once the
+  // server has stopped, the next launch starts it again (on a new port, when it takes a free one).
+  const bool ownURL = !ReturnURL.IsEmpty() && ReturnURL.Equals(LocalReturnURL);
+  if (ReturnURL.IsEmpty() || forceServer || ownURL) {
+    const bool restart = !WebServer.IsListening();
+    if (restart) {
+      if (int rc = StartLocalServer()) return rc;
+    }
+    if (ReturnURL.IsEmpty() || (ownURL && restart)) {
+      if (int rc = SetLocalReturnURL()) return rc;
+    }
+  }
+  return 0;
+}
+
 int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
   RedirectError.Clear();
   RedirectErrorDescription.Clear();
   if (!AllowLaunchBrowser) return Fail(kResultLaunchNotAllowed, kLaunchNotAllowed);
-  if (ReturnURL.IsEmpty() || forceServer) {
-    if (!WebServer.IsListening()) {
-      if (int rc = StartLocalServer()) return rc;
-    }
-    if (ReturnURL.IsEmpty()) {
-      if (int rc = SetLocalReturnURL()) return rc;
-    }
-  }
+  if (int rc = PrepareRedirectServer(forceServer)) return rc;
   if (AutoAuthorizationURL) {
     ByteString url;
     if (int rc = GetAuthorizationURL(url)) return rc;

@@ -103,6 +103,10 @@ int OAuthClient::ImplicitGrant() {
 }
 
 int OAuthClient::AdminConsentGrant() {
+  // The consent URL carries the redirect URI, so the redirect server is ready before it is built.
+  if (AllowLaunchBrowser) {
+    if (int rc = PrepareRedirectServer(true)) return rc;
+  }
   ByteString url;
   if (int rc = GetAuthorizationURL(url)) return rc;
   if (int rc = AuthorizationURL.AssignString(url)) return rc;
