@@ -4,7 +4,9 @@ authorization server's redirect to the local redirect server and writes what it 
 
 usage: oauth_browser.py OUT URL [--state VALUE] [--first RAW] [--query Q] [--post] [--implicit]
   --state VALUE  replaces the state of the redirect (or removes it when VALUE is "-")
-  --first RAW    sends these raw bytes (Python escapes) to the redirect server first
+  --first RAW    sends these raw bytes (Python escapes) to the redirect server first, on a
+                 connection of their own (repeatable); "@big N" sends a header of N bytes
+  --idle         holds a connection open without a byte while the redirect is sent
   --query Q      sends this query instead of the authorization server's
   --post         sends the query as a form POST (response_mode form_post)
   --implicit     does what the fragment-resolver page's script does: asks for the page, then
@@ -33,6 +35,7 @@ def raw_exchange(host, port, data):
 def raw_exchange_once(host, port, data):
     with socket.create_connection((host, port), timeout=10) as s:
         s.sendall(data)
+        s.settimeout(2)  # a request the server does not answer is left after a while
         chunks = []
         while True:
             try:
@@ -50,7 +53,8 @@ def main():
     p.add_argument("out")
     p.add_argument("url")
     p.add_argument("--state")
-    p.add_argument("--first")
+    p.add_argument("--first", action="append", default=[])
+    p.add_argument("--idle", action="store_true")
     p.add_argument("--query")
     p.add_argument("--post", action="store_true")
     p.add_argument("--implicit", action="store_true")
@@ -70,8 +74,13 @@ def main():
     target = urllib.parse.urlsplit(location)
     host, port = "127.0.0.1", target.port
     log = ["location " + location]
-    if a.first:
-        answer = raw_exchange(host, port, a.first.replace("{state}", state).encode().decode("unicode_escape").encode("latin-1"))
+    idle = socket.create_connection((host, port), timeout=10) if a.idle else None
+    for first in a.first:
+        if first.startswith("@big"):  # "@big N": a header of N bytes
+            data = b"GET / HTTP/1.1\r\nX: " + b"x" * int(first[5:]) + b"\r\n\r\n"
+        else:
+            data = first.replace("{state}", state).encode().decode("unicode_escape").encode("latin-1")
+        answer = raw_exchange(host, port, data)
         log.append("first " + repr(answer))
     query = target.query
     if a.implicit:
@@ -95,6 +104,8 @@ def main():
         request = "GET %s?%s HTTP/1.1\r\nHost: %s\r\n\r\n" % (path, query, target.netloc)
     answer = raw_exchange(host, port, request.encode())
     log.append("answer " + repr(answer))
+    if idle:
+        idle.close()
     with open(a.out + ".tmp", "w") as f:
         f.write("\n".join(log) + "\n")
     import os

@@ -50,7 +50,7 @@ class OAuthBrowser : public ::testing::Test {
     c.CodeChallengeMethod = 2;
     c.BrowserResponseTimeout = 20;
   }
-  void TearDown() override { plat::SetShellFunctionsForTesting(nullptr); }
+  void TearDown() override { plat::SetShellFunctionsForTesting(&test::NoShellForTests()); }
 
   std::string Seen() {
     for (int i = 0; i < 1000; ++i) {
@@ -90,9 +90,10 @@ TEST_F(OAuthBrowser, AWrongOrMissingStateStoresNothingAndEndsWith812) {
     TestOAuthClient d;
     d.ClientId.AssignCStr("app");
     d.ServerAuthURL.AssignCStr(OAuthURL("/authorize").c_str());
+    d.BrowserResponseTimeout = 20;
     g_browserOptions = std::string("--state ") + state;
     g_out = test::PeerTempDir("oauth-browser") + "\\seen-" + (state[0] == '-' ? "none" : state);
-    EXPECT_EQ(d.LaunchBrowserAndWait(false, false), 812);
+    EXPECT_EQ(d.LaunchBrowserAndWait(false, false), 812) << d.Seen() << Seen();
     EXPECT_EQ(d.Error(), "Error obtaining authorization code: state_mismatch.");
     EXPECT_TRUE(d.AuthorizationCode.IsEmpty());
     EXPECT_NE(Seen().find("Authorization Failed"), std::string::npos);
@@ -299,6 +300,20 @@ TEST_F(OAuthBrowser, InterruptAndReUseWebServer) {
     c.InterruptRequested = 0;
     c.WebServer.Stop();
   }
+}
+
+TEST_F(OAuthBrowser, BadInputStoresNothingAndTheRedirectIsStillServed) {
+  g_browserOptions =
+      "--idle --first '\\x00\\xff\\x01garbage\\r\\n\\x80\\r\\n\\r\\n' "
+      "--first 'POST / HTTP/1.1\\r\\n\\r\\ncode=nolength&state={state}' "
+      "--first 'NONSENSE\\r\\n\\r\\n' --first 'GET\\r\\n\\r\\n' --first '@big 1048576'";
+  c.BrowserResponseTimeout = 60;
+  ASSERT_EQ(c.LaunchBrowserAndWait(false, false), 0) << c.Seen();
+  const std::string seen = Seen();
+  EXPECT_NE(seen.find("first b'HTTP/1.1 413 "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("answer b'HTTP/1.1 200 OK"), std::string::npos) << seen;
+  EXPECT_STRNE(c.AuthorizationCode.CStr(), "nolength");
+  EXPECT_FALSE(c.AuthorizationCode.IsEmpty());
 }
 
 }  // namespace

@@ -285,9 +285,11 @@ TEST(OAuthClientGrants, GrantChoiceAndItsCodes) {
   EXPECT_EQ(c.RefuseBrowserProfile(), 809);
   EXPECT_EQ(c.Error(),
             "GetAuthorization is not supported when ClientProfile is set to octBrowser.");
-  // The code grant without a listening redirect server: the browser event sees the URL.
+  // The code grant with a ReturnURL of the host's, so no redirect server: the browser event
+  // sees the URL.
   TestOAuthClient b;
   Confidential(b);
+  b.ReturnURL.AssignCStr("http://127.0.0.1/cb");
   Authorize(b, 809);
   ASSERT_EQ(b.sink.launched.size(), 1u);
   EXPECT_EQ(b.sink.launched[0].rfind(OAuthURL("/authorize?"), 0), 0u);
@@ -299,13 +301,14 @@ TEST(OAuthClientGrants, GrantChoiceAndItsCodes) {
   EXPECT_EQ(b.AutoAuthorizationURL, 1);
   b.AllowLaunchBrowser = 0;
   Authorize(b, 816);
-  // Admin consent asks no token: without a tenant from the redirect it fails with 812.
+  // Admin consent always waits at its own redirect server, a ReturnURL of the host's or not.
   TestOAuthClient a;
   Confidential(a);
   a.SetGrantType(4);
   a.ReturnURL.AssignCStr("http://127.0.0.1/cb");
-  Authorize(a, 809);
-  a.AllowLaunchBrowser = 1;
+  a.BrowserResponseTimeout = 1;
+  Authorize(a, 301);
+  EXPECT_FALSE(a.WebServer.IsListening());
   // A MAC token type is refused although the token came.
   TestOAuthClient m;
   Confidential(m);

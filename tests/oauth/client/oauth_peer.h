@@ -8,6 +8,7 @@
 
 #include "oauth/client/oauth_client.h"
 #include "oauth/client/oauth_client_sink.h"
+#include "platform/shell_functions.h"
 
 namespace tavrel::test {
 
@@ -16,6 +17,9 @@ struct OAuthPeer {
   int secondPort = 0;  // 127.0.0.1: another origin that records what reaches it
   std::string dir;     // key.pem, key-pkcs1.pem, ec.pem, service.json, thumbprint
 };
+
+// The shell table of the tests: empty, so a launch opens nothing.
+const plat::ShellFunctions& NoShellForTests();
 
 // Starts the server on first use; it stops when the test program ends.
 const OAuthPeer& OAuthPeerInfo();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/shell_functions.h"
 #include "platform/startup.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
@@ -18,7 +19,11 @@ namespace {
 // The client tests run between one StaticInit and its StaticDestroy, as a host's would.
 class NetworkStartup : public ::testing::Environment {
  public:
-  void SetUp() override { plat::GlobalStaticInit(); }
+  void SetUp() override {
+    plat::GlobalStaticInit();
+    // No test opens the machine's browser: the browser tests put their own shell in place.
+    plat::SetShellFunctionsForTesting(&NoShellForTests());
+  }
   void TearDown() override { plat::GlobalStaticDestroy(); }
 };
 ::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
@@ -66,6 +71,11 @@ std::string HeaderValue(const std::string& head, const std::string& name) {
 }
 
 }  // namespace
+
+const plat::ShellFunctions& NoShellForTests() {
+  static const plat::ShellFunctions none;
+  return none;
+}
 
 const OAuthPeer& OAuthPeerInfo() {
   if (g_started) return g_peer;
