@@ -77,7 +77,7 @@ def main():
     idle = socket.create_connection((host, port), timeout=10) if a.idle else None
     for first in a.first:
         if first.startswith("@big"):  # "@big N": a header of N bytes
-            data = b"GET / HTTP/1.1\r\nX: " + b"x" * int(first[5:]) + b"\r\n\r\n"
+            data = b"POST / HTTP/1.1\r\nX: " + b"x" * int(first[5:]) + b"\r\n\r\n"
         else:
             data = first.replace("{state}", state).encode().decode("unicode_escape").encode("latin-1")
         answer = raw_exchange(host, port, data)
