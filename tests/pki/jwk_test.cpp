@@ -32,12 +32,12 @@ TEST(JWKNode, KeysExportedByNodeReadAsTheirPKCS8) {
   PeerDir dir(test::CurrentTestName());
   for (const char* kind : kinds) {
     SCOPED_TRACE(kind);
-    std::string spec(kind);
-    size_t colon = spec.find(':');
+    std::string entry(kind);
+    size_t colon = entry.find(':');
     std::string script =
         "const c=require('crypto');const fs=require('fs');const "
         "{privateKey}=c.generateKeyPairSync('" +
-        spec.substr(0, colon) + "'," + spec.substr(colon + 1) +
+        entry.substr(0, colon) + "'," + entry.substr(colon + 1) +
         ");fs.writeFileSync('key.jwk',JSON.stringify(privateKey.export({format:'jwk'})));"
         "fs.writeFileSync('key.pem',privateKey.export({format:'pem',type:'pkcs8'}));"
         "fs.writeFileSync('pub.jwk',JSON.stringify(c.createPublicKey(privateKey).export({format:'"
