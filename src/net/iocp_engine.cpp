@@ -40,6 +40,8 @@ struct IOCPEngine::Record {
   uint32_t lastError;
   uint32_t unregistered;  // the owner closes the socket: nothing more is delivered
   int32_t pending;        // operations in flight
+  uint32_t peerEnded;     // the peer ended its side; we may still send
+  uint32_t closeDeferred; // the close waits for the send in flight
   Record* previous;
   Record* next;
   uint32_t message;
@@ -404,6 +406,7 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
   if (b->kind == kKindReceive) {
     b->offset = 0;
     b->filled = bytes;
+    if (bytes == 0 && ok) r->peerEnded = 1;
     if (bytes == 0) CloseRecord(r);
     if (!r->unregistered) Queue(r, plat::kFdRead);
     return;
@@ -412,6 +415,10 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
   b->sent = bytes;
   if (bytes == 0) CloseRecord(r);
   if (!r->closed) Queue(r, plat::kFdWrite);
+  if (r->closeDeferred) {
+    r->closeDeferred = 0;
+    Queue(r, plat::kFdClose);
+  }
 }
 
 // ---- delivery
@@ -452,7 +459,7 @@ int IOCPEngine::Wait(uint32_t waitMillis) {
       // A notification of a record the owner has let go of, or of a socket handle that a
       // newer record uses now, is not delivered.
       plat::LockScope hold(lock_);
-      const auto* source = static_cast<const Record*>(n.source);
+      auto* source = static_cast<Record*>(const_cast<void*>(n.source));
       const Record* current = FindActive(n.socket);
       bool known = current == source;
       if (!known && !current)
@@ -460,6 +467,12 @@ int IOCPEngine::Wait(uint32_t waitMillis) {
           if (r == source && !r->unregistered) known = true;
       if (!known) {
         if (n.event == plat::kFdAccept) plat::CloseSocketHandle(n.extra);
+        continue;
+      }
+      // The owner closes on FD_CLOSE, which would cancel a send still in flight (say the echo
+      // of the peer's last bytes before its half-close): the close is told once it is done.
+      if (n.event == plat::kFdClose && source->send && source->send->inFlight) {
+        source->closeDeferred = 1;
         continue;
       }
     }
@@ -516,7 +529,10 @@ int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flag
     }
     return static_cast<int>(count);
   }
-  if (!r->closed) {
+  // The end of the stream waits for our send in flight: the owner closes when it reads it.
+  const bool endWaits = r->peerEnded && b->filled == 0 && r->send && r->send->inFlight;
+  if (endWaits) r->closeDeferred = 1;
+  if (!r->closed || endWaits) {
     r->lastError = plat::kWsaEWouldBlock;
     plat::SetSocketLastError(plat::kWsaEWouldBlock);
     return -1;
@@ -531,7 +547,8 @@ int IOCPEngine::Send(plat::SocketHandle socket, const void* data, int n, int fla
   Record* r = FindRecord(socket);
   if (!r || !r->send) return plat::SendSocket(socket, data, n, flags);
   Buffer* b = r->send;
-  if (r->closed) {
+  // After the peer's end (a half-close) the connection still sends until the owner closes.
+  if (r->closed && !(r->peerEnded && !r->unregistered)) {
     if (r->lastError == 0 || r->lastError == plat::kWsaEWouldBlock) return 0;
     plat::SetSocketLastError(static_cast<int>(r->lastError));
     return -1;

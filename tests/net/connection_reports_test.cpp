@@ -60,7 +60,9 @@ TEST(StreamClient, WithoutTimeoutEachPieceGoesOutWithoutAReply) {
   const std::string command = "CHUNKS 6f6e65 74776f\n";  // "one", "two"
   s.SetTimeout(0, true);
   ASSERT_EQ(0, s.SendBytes(command.data(), static_cast<uint32_t>(command.size()), false, false));
-  for (int i = 0; i < 400 && s.Socket != plat::kInvalidSocket; ++i) s.WaitEvents(5, s.Window);
+  const uint32_t start = plat::GetTickCount();
+  while (s.Socket != plat::kInvalidSocket && plat::GetTickCount() - start < 5000)
+    s.WaitEvents(5, s.Window);
   EXPECT_EQ((std::vector<std::string>{"one", "two"}), target.pieces);
   EXPECT_EQ("127.0.0.1", target.lastHost);
   EXPECT_TRUE(s.Reply.IsEmpty());

@@ -183,7 +183,9 @@ TEST(IOCPEngine, AcceptReadWriteAndCloseNotifications) {
                                plat::kFdAccept));
   plat::SocketHandle client = ConnectTo(port);
   auto pump = [&](auto condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) engine.Wait(10);
+    // Bounded by the clock: a wait returns at once while notifications are queued.
+    const uint32_t start = plat::GetTickCount();
+    while (!condition() && plat::GetTickCount() - start < 5000) engine.Wait(10);
     return condition();
   };
   ASSERT_TRUE(pump([&] { return owner.Saw("1125 16"); }));

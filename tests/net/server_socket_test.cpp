@@ -250,7 +250,11 @@ TEST_P(ServerSocketTest, EchoLinesHalfCloseAndReset) {
   bool closed = false;
   EXPECT_EQ("!", ReadUntilClosed(a, &closed));
   EXPECT_TRUE(closed);
-  ASSERT_TRUE(PumpUntil([&] { return server.Has("Disconnected 1 0 OK"); }));
+  ASSERT_TRUE(PumpUntil([&] { return server.Has("Disconnected 1 0 OK"); })) << [&] {
+    std::string all;
+    for (const std::string& e : server.events) all += e + "; ";
+    return all;
+  }();
   // A reset ends it with the reset's code.
   ASSERT_TRUE(PumpUntil([&] { return server.GetConnection(2) != nullptr; }));
   b.Reset();
