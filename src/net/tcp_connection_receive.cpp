@@ -46,12 +46,20 @@ int TCPConnection::OnReceive(int mode) {
     }
     return 0;
   };
+  // A notified read that left the buffer unfilled took all the socket had: the next bytes
+  // bring a notification of their own, so a further receive would only answer would-block.
+  bool drained = false;
   for (;;) {
     if (!mayGoOn()) return 0;
     int result = deliverUnits();
     if (result != 0) return result;
     if (!mayGoOn()) return 0;
     if (mode == kReceiveBuffered) return 0;
+    if (drained) {
+      if (!ClosePending) return 0;
+      InReceive = 0;
+      return Close(CloseCode);
+    }
     char* space = nullptr;
     uint32_t size = Buffer.Capacity() - Buffer.Length();
     if (size > 0) {
@@ -79,6 +87,7 @@ int TCPConnection::OnReceive(int mode) {
           if (result != 0 || IsFirewallNegotiating() || Buffer.Length() == 0) return result;
           continue;
         }
+        if (mode == kReceiveNotification && static_cast<uint32_t>(got) < size) drained = true;
         if (direct) {
           // What a raw unit of the buffer would be: everything read, at once.
           result = OnFirewallData(space, static_cast<uint32_t>(got), 1);

@@ -407,8 +407,9 @@ TEST_P(ServerLoadTest, FiveHundredClientsAndTenThousandExchanges) {
   const int32_t handlesBefore = plat::ProcessHandleCount();
   RunLoad(GetParam());
   EXPECT_EQ(blocksBefore, plat::HeapLiveBlocks());
-  // Starting the peer through the C runtime keeps a handle of its own under Wine.
-  EXPECT_EQ(handlesBefore + launchHandles, plat::ProcessHandleCount());
+  // Starting the peer through the C runtime keeps a handle of its own under Wine, which it may
+  // let go of once the peer has ended: a leak shows as more handles than that.
+  EXPECT_LE(plat::ProcessHandleCount(), handlesBefore + launchHandles);
 }
 
 void ServerLoadTest::RunLoad(Mode mode) {
