@@ -87,7 +87,8 @@ int TCPConnection::OnReceive(int mode) {
           if (result != 0 || IsFirewallNegotiating() || Buffer.Length() == 0) return result;
           continue;
         }
-        if (mode == kReceiveNotification && static_cast<uint32_t>(got) < size) drained = true;
+        if (mode == kReceiveNotification && !ConnectPending && static_cast<uint32_t>(got) < size)
+          drained = true;
         if (direct) {
           // What a raw unit of the buffer would be: everything read, at once.
           result = OnFirewallData(space, static_cast<uint32_t>(got), 1);
