@@ -118,8 +118,7 @@ struct TavrelStreamObject {
  * "Invalid stream pointer.", 509 writes -1, the others return -1. */
 TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args[], void* result);
 
-/* The components themselves are not exported yet: tavrel.dll exports only the functions above.
- * Each component NAME, once it is, exports the same set of object functions, which
+/* The object functions of a component. Each component NAME exports the same set, which
  * TAVREL_DECLARE_COMPONENT(NAME) declares:
  *   Tavrel_NAME_Create(callback, context, reserved, flags): the object, null when out of memory;
  *     flag bit 0 makes every text parameter of its events UTF-16.
@@ -154,6 +153,9 @@ TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args
                                                                  const char* text);               \
   TAVREL_API int TAVREL_CALL Tavrel_##NAME##_SetEventErrorAndCode(void* object, int code,         \
                                                                   const char* text);
+
+/* The OAuth component: obtains, caches and refreshes OAuth 2.0 tokens. */
+TAVREL_DECLARE_COMPONENT(OAuth)
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "core/events/event_delivery.h"
 
+#include <cstring>
+
 #include "core/codec/code_page_convert.h"
 
 namespace tavrel {
@@ -117,6 +119,45 @@ int EventDelivery::AfterHandler(int32_t eventId, const char* name, int code) {
 void EventDelivery::DeliverError(int32_t code, const char* description) {
   EventArg args[] = {EventArg::Int(&code), EventArg::Text(&description)};
   Deliver(errorEventId_, "Error", args, 2);
+}
+
+int EventDelivery::DeliverPlatformRequest(int32_t request, void** values, int32_t* lengths,
+                                          int32_t n) {
+  if (!callback_) return 0;
+  if (n < 0 || (n > 0 && (!values || !lengths))) n = 0;
+  requestCopies_.Clear();
+  const int32_t listBytes = n * static_cast<int32_t>(sizeof(int32_t));
+  if (requestCopies_.Append(lengths, listBytes) != 0)
+    return AfterHandler(kPlatformRequestEventId, "PlatformRequest", kResultOutOfMemory);
+  void* params[3] = {IntSlot(request), values, lengths};
+  int counts[3] = {0, n, n};
+  const int code = callback_(context_, kPlatformRequestEventId, 3, params, counts);
+
+  // The copies are all made before any pointer into the list is handed out: an append may
+  // move the list's buffer.
+  const char* entry = requestCopies_.Item(0);
+  int32_t copied = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t before;
+    std::memcpy(&before, entry + i * sizeof(int32_t), sizeof before);
+    if (before != -1 || !values[i]) continue;
+    const char* hostValue = static_cast<const char*>(values[i]);
+    int32_t length = lengths[i];
+    if (length < 1) length = static_cast<int32_t>(std::strlen(hostValue));
+    if (requestCopies_.Append(hostValue, length) != 0) break;
+    entry = requestCopies_.Item(0);
+    ++copied;
+  }
+  for (int32_t i = 0, k = 1; i < n && k <= copied; ++i) {
+    int32_t before;
+    std::memcpy(&before, entry + i * sizeof(int32_t), sizeof before);
+    if (before != -1 || !values[i]) continue;
+    void* hostValue = values[i];
+    values[i] = const_cast<char*>(requestCopies_.Item(k++));
+    void* release[2] = {IntSlot(kPlatformRequestRelease), hostValue};
+    callback_(context_, kPlatformRequestEventId, 2, release, nullptr);
+  }
+  return AfterHandler(kPlatformRequestEventId, "PlatformRequest", code);
 }
 
 }  // namespace tavrel

@@ -10,6 +10,7 @@
 #include "core/events/event_param_slots.h"
 #include "core/events/host_callback.h"
 #include "core/text/byte_string.h"
+#include "core/text/string_list.h"
 
 namespace tavrel {
 
@@ -76,6 +77,14 @@ class EventDelivery {
   // An Error event with the parameters (code, description).
   void DeliverError(int32_t code, const char* description);
 
+  // PlatformRequest (id 2004): the request, the n value pointers and their lengths. A value
+  // whose length was -1 and that the host filled is copied into the delivery's own list, the
+  // value pointer is pointed at the copy, and the host is called again with (2000, its
+  // pointer) so that it can release its buffer. The failure rule applies to the first call.
+  int DeliverPlatformRequest(int32_t request, void** values, int32_t* lengths, int32_t n);
+  static constexpr int32_t kPlatformRequestRelease = 2000;
+  const StringList& RequestCopies() const { return requestCopies_; }
+
  protected:
   // Raises the owner's Error event after a failing handler; by default DeliverError.
   virtual void RaiseErrorEvent(int32_t code, const char* description) {
@@ -91,6 +100,7 @@ class EventDelivery {
   bool wide_;
   int32_t errorEventId_;
   EventParamSlots slots_;
+  StringList requestCopies_;  // item 0: the lengths on entry; then the copied values
 };
 
 }  // namespace tavrel
