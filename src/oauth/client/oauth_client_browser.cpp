@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/codec/base64.h"
+#include "core/file_by_name.h"
+#include "core/file_names.h"
 #include "oauth/client/oauth_client.h"
 #include "oauth/result_page.h"
 #include "platform/clock.h"
@@ -63,9 +66,36 @@ int OAuthClient::StartWebServer() {
   return SetLocalReturnURL();
 }
 
+// A web address is referenced; a file is put inline (an SVG as its text, anything else as a
+// base64 PNG data URL); a file that is not there gives no element.
 int OAuthClient::BuildImageElement(const char* source, ByteString& out) {
-  // Image files are not read here: only an http or https source gives an element.
-  if (BuildImageURLElement(source, out) == 1) out.Clear();
+  if (BuildImageURLElement(source, out) != 1) return 0;
+  out.Clear();
+  const uint32_t codePage = static_cast<uint32_t>(CodePage);
+  if (!source || !*source || !PathExistsW(source, codePage)) return 0;
+  FileHandle file;
+  if (int rc = file.OpenForRead(source, 0, codePage)) return rc;
+  ByteString content;
+  constexpr uint32_t kBlock = 65536;
+  ByteString block;
+  if (int rc = block.SetLength(kBlock)) return rc;
+  for (;;) {
+    uint32_t count = 0;
+    if (int rc = file.ReadSome(block.Data(), kBlock, &count)) return rc;
+    if (count == 0) break;
+    if (int rc = content.Append(block.Data(), static_cast<int32_t>(count))) return rc;
+  }
+  const size_t length = std::strlen(source);
+  if (length >= 4 && std::strcmp(source + length - 4, ".svg") == 0)
+    return AnsiToUTF8(out, content.CStr());
+  if (int rc = BuildImageDataElement(content, false, out)) return rc;
+  // Every 64 characters of the base64 text end with a line break, the last full line too.
+  const int32_t encoded =
+      static_cast<int32_t>(Base64EncodedLength(content.Length(), false, 64, false));
+  if (encoded > 0 && encoded % 64 == 0) {
+    constexpr int32_t kTail = 4;  // the closing quote and " />"
+    return out.Splice(out.Length() - kTail, 0, "\r\n", 2);
+  }
   return 0;
 }
 
@@ -180,7 +210,8 @@ int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
     if (int rc = AuthorizationURL.AssignString(url)) return rc;
   }
   AutoAuthorizationURL = 1;
-  ByteString url(AuthorizationURL.CStr()), command(ClientProfile == kProfileNoBrowser ? "" : "open");
+  ByteString url(AuthorizationURL.CStr()),
+      command(ClientProfile == kProfileNoBrowser ? "" : "open");
   if (int rc = FireLaunchBrowser(url, command)) return rc;
   if (int rc = AuthorizationURL.AssignString(url)) return rc;
   if (int rc = URLStateParam(AuthorizationURL, WebServer.ExpectedState)) return rc;
@@ -193,8 +224,8 @@ int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
     ByteString parameters(space < 0 ? "" : command.CStr() + space + 1);
     const plat::ShellFunctions& shell = plat::Shell();
     if (shell.ShellExecuteA) {
-      shell.ShellExecuteA(nullptr, operation.CStr(), AuthorizationURL.CStr(), parameters.CStr(),
-                          "", plat::kShowNormal);
+      shell.ShellExecuteA(nullptr, operation.CStr(), AuthorizationURL.CStr(), parameters.CStr(), "",
+                          plat::kShowNormal);
     }
   }
   if (!WebServer.IsListening()) {
@@ -203,8 +234,8 @@ int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
   WebServer.AcceptRequests = 1;
   const bool timed = BrowserResponseTimeout > 0;
   const uint32_t start = plat::GetTickCount();
-  const uint64_t limit = static_cast<uint64_t>(BrowserResponseTimeout) *
-                         (TimeoutInMilliseconds ? 1u : 1000u);
+  const uint64_t limit =
+      static_cast<uint64_t>(BrowserResponseTimeout) * (TimeoutInMilliseconds ? 1u : 1000u);
   const uint32_t timeout = limit > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(limit);
   while (WebServer.AcceptRequests) {
     if (InterruptRequested) break;

@@ -1,0 +1,457 @@
+// The OAuth component through its exported functions, as a host calls them: the property table
+// (kinds, access, defaults, the UTF-16 forms, array ranges), the methods, and the events with
+// their delivery rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/oauth/oauth_component.h"
+#include "tavrel.h"
+
+namespace tavrel {
+namespace {
+
+struct Seen {
+  int id;
+  std::vector<std::string> texts;  // text parameters (UTF-16 ones converted back)
+  std::vector<intptr_t> numbers;
+};
+
+struct Host {
+  std::vector<Seen> events;
+  std::function<int(int, int, void**, int*)> handler;
+  bool wide = false;
+};
+
+std::string Narrow(const char16_t* w) {
+  std::string s;
+  for (; w && *w; ++w) s += static_cast<char>(*w);  // the tests use ASCII in UTF-16 form
+  return s;
+}
+
+int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
+  Host& host = *static_cast<Host*>(context);
+  Seen seen{id, {}, {}};
+  for (int i = 0; i < count; ++i) seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
+  if (id == kOAuthLog || id == kOAuthStatus || id == kOAuthError) {
+    const int text = id == kOAuthError ? 1 : id == kOAuthLog ? 1 : 0;
+    seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[text]))
+                                   : static_cast<const char*>(params[text]));
+    if (id != kOAuthError && count > 2) {
+      const int second = id == kOAuthLog ? 2 : 2;
+      seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[second]))
+                                     : static_cast<const char*>(params[second]));
+    }
+  }
+  host.events.push_back(seen);
+  return host.handler ? host.handler(id, count, params, lengths) : 0;
+}
+
+class OAuthComponentTest : public ::testing::Test {
+ protected:
+  void Open(int flags = 0) {
+    host.wide = flags & 1;
+    handle = Tavrel_OAuth_Create(OnEvent, &host, nullptr, flags);
+    ASSERT_NE(handle, nullptr);
+  }
+  void SetUp() override { Open(); }
+  void TearDown() override { EXPECT_EQ(Tavrel_OAuth_Destroy(handle), 0); }
+
+  OAuthComponent& Object() {
+    return *static_cast<OAuthComponent*>(static_cast<Component*>(handle));
+  }
+  std::string Text(int index, int arrayIndex = 0) {
+    const char* t =
+        static_cast<const char*>(Tavrel_OAuth_Get(handle, index, arrayIndex, nullptr, 0));
+    return t ? t : "(null)";
+  }
+  intptr_t Number(int index, int arrayIndex = 0) {
+    return reinterpret_cast<intptr_t>(Tavrel_OAuth_Get(handle, index, arrayIndex, nullptr, 0));
+  }
+  int SetText(int index, const char* text, int arrayIndex = 0) {
+    return Tavrel_OAuth_Set(handle, index, arrayIndex, const_cast<char*>(text), 0);
+  }
+  int SetNumber(int index, intptr_t value) {
+    return Tavrel_OAuth_Set(handle, index, 0, reinterpret_cast<void*>(value), 0);
+  }
+  std::string Error() { return Tavrel_OAuth_GetLastError(handle); }
+
+  Host host;
+  void* handle = nullptr;
+};
+
+// The writable indexes, exactly.
+const std::set<int> kWritable = {1,  3,  4,   5,   6,   7,   9,   12,  15,  16,  17, 18, 19, 20,
+                                 21, 22, 23,  25,  26,  27,  28,  29,  30,  31,  32, 33, 34, 35,
+                                 36, 37, 38,  39,  40,  56,  57,  58,  66,  67,  83, 84, 85, 93,
+                                 94, 95, 123, 126, 127, 143, 144, 145, 153, 154, 155};
+
+TEST_F(OAuthComponentTest, EveryIndexThatIsNotWritableAnswersMinusOneAndKeepsItsValue) {
+  for (int index = 0; index <= 160; ++index) {
+    if (kWritable.count(index)) continue;
+    const bool text =
+        index > 0 && index <= 155 && OAuthPropertyTable()[index - 1].kind == PropertyKind::kText;
+    const std::string before = text ? Text(index) : "";
+    EXPECT_EQ(SetText(index, "changed"), -1) << index;
+    EXPECT_EQ(SetText(10000 + index, "changed"), -1) << index;
+    if (text) {
+      EXPECT_EQ(Text(index), before) << index;
+    }
+  }
+  for (int index : kWritable) EXPECT_TRUE(OAuthPropertyTable()[index - 1].writable) << index;
+}
+
+TEST_F(OAuthComponentTest, DefaultsAfterCreate) {
+  const struct {
+    int index;
+    intptr_t number;
+  } numbers[] = {{6, 0},   {9, 0},   {16, 0},  {17, 0}, {20, 0},  {22, 0},      {23, 0},
+                 {30, 0},  {31, 0},  {33, 80}, {35, 0}, {95, 0},  {123, 60},    {126, 0},
+                 {127, 0}, {155, 0}, {58, 0},  {85, 0}, {145, 0}, {8000, 65001}};
+  for (const auto& c : numbers) EXPECT_EQ(Number(c.index), c.number) << c.index;
+  for (int index : {1, 4, 5, 7, 18, 19, 21, 32, 34, 36, 37, 38, 39, 40, 57, 66, 84, 93, 144, 153})
+    EXPECT_EQ(Text(index), "") << index;
+  for (int store : {56, 83, 143}) {
+    int length = -1;
+    const char* bytes = static_cast<const char*>(Tavrel_OAuth_Get(handle, store, 0, &length, 0));
+    EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), "MY") << store;
+  }
+  EXPECT_EQ(Text(0), "TAVREL_VERSION_24_0_9717");
+  EXPECT_EQ(Number(10000), 0);
+  for (int first : {41, 68, 96, 128}) EXPECT_EQ(Text(first + kCertPrivateKeyContainer), "");
+}
+
+TEST_F(OAuthComponentTest, WritablePropertiesReadBack) {
+  const struct {
+    int index;
+    const char* text;
+  } texts[] = {{1, "at"},         {3, "code"},       {4, "a b"},        {5, "app"},
+               {7, "secret"},     {18, "127.0.0.1"}, {19, "fw"},        {21, "user"},
+               {25, "127.0.0.1"}, {26, "X: 1"},      {32, "pp"},        {34, "proxy"},
+               {36, "pu"},        {37, "rt"},        {38, "http://x/"}, {39, "http://a/"},
+               {40, "http://t/"}, {57, "p1"},        {66, "CN=a"},      {84, "p2"},
+               {93, ""},          {144, "p3"},       {153, "CN=w"}};
+  for (const auto& c : texts) {
+    EXPECT_EQ(SetText(c.index, c.text), 0) << c.index << " " << Error();
+    EXPECT_EQ(Text(c.index), c.text) << c.index;
+  }
+  const struct {
+    int index;
+    intptr_t value, readBack;
+  } numbers[] = {{6, 3, 3},   {17, 0, 0},  {20, 1080, 1080}, {22, 2, 2},       {23, 4, 4},
+                 {23, 7, 0},  {27, 2, 2},  {30, 1, 1},       {33, 8080, 8080}, {35, 1, 1},
+                 {58, 2, 2},  {85, 2, 2},  {95, 1, 1},       {123, 30, 30},    {126, 5, 1},
+                 {126, 0, 0}, {145, 5, 5}, {16, 0, 0},       {31, 0, 0}};
+  for (const auto& c : numbers) {
+    EXPECT_EQ(SetNumber(c.index, c.value), 0) << c.index << " " << Error();
+    EXPECT_EQ(Number(c.index), c.readBack) << c.index;
+  }
+  // The parameters that ParamCount made.
+  EXPECT_EQ(SetText(28, "scope", 1), 0);
+  EXPECT_EQ(SetText(29, "x y", 1), 0);
+  EXPECT_EQ(Text(28, 1), "scope");
+  EXPECT_EQ(Text(29, 1), "x y");
+  // Byte properties take their length.
+  EXPECT_EQ(Tavrel_OAuth_Set(handle, 94, 0, const_cast<char*>("a\0b"), 3), 0);
+  int length = 0;
+  const char* bytes = static_cast<const char*>(Tavrel_OAuth_Get(handle, 94, 0, &length, 0));
+  EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), std::string("a\0b", 3));
+}
+
+TEST_F(OAuthComponentTest, TheUTF16FormsOfTextsAndBytes) {
+  const char16_t wide[] = u"\u00e9t\u00e9";
+  ASSERT_EQ(Tavrel_OAuth_Set(handle, 10005, 0, const_cast<char16_t*>(wide), 0), 0);
+  EXPECT_EQ(Text(5), "\xc3\xa9t\xc3\xa9");
+  const char16_t* back =
+      static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 10005, 0, nullptr, 0));
+  EXPECT_EQ(std::u16string(back), wide);
+  // A byte property in the byte form: UTF-16 in, its units out.
+  ASSERT_EQ(Tavrel_OAuth_Set(handle, 20094, 0, const_cast<char16_t*>(u"abc"), 0), 0);
+  int length = 0;
+  const char16_t* encoded =
+      static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 20094, 0, &length, 0));
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(std::u16string(encoded, 3), u"abc");
+  // The byte form changes nothing for a text, the text form nothing for bytes.
+  EXPECT_EQ(std::string(static_cast<const char*>(Tavrel_OAuth_Get(handle, 20005, 0, nullptr, 0))),
+            "\xc3\xa9t\xc3\xa9");
+}
+
+TEST_F(OAuthComponentTest, ArrayIndexesOutOfRange) {
+  EXPECT_EQ(Number(14, 99), 0);
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 0);
+  EXPECT_EQ(Text(12, 99), "");
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 432);
+  EXPECT_EQ(Error(), "Invalid cookie index (out of range).");
+  EXPECT_EQ(
+      std::u16string(static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 10012, 99, nullptr, 0))),
+      u"");
+  EXPECT_EQ(Tavrel_OAuth_CheckIndex(handle, 12, 99), 280);
+  EXPECT_EQ(Tavrel_OAuth_CheckIndex(handle, 12, 0), 280);
+  EXPECT_EQ(Tavrel_OAuth_CheckIndex(handle, 5, 99), 0);
+  EXPECT_EQ(SetText(15, "v", 2), 432);
+  EXPECT_EQ(Error(), "Invalid cookie index (out of range).");
+  EXPECT_EQ(SetText(28, "n", 0), 432);
+  EXPECT_EQ(Error(), "Invalid param index (out of range).");
+  EXPECT_EQ(Text(29, -1), "");
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 432);
+}
+
+TEST_F(OAuthComponentTest, CertificateStoreTypesOfTheSecurityKeyAreRefused) {
+  EXPECT_EQ(SetNumber(85, 20), 278);
+  EXPECT_EQ(Error(), "The SecurityKey store type is not supported for this operation.");
+  EXPECT_EQ(Number(85), 0);
+  EXPECT_EQ(SetNumber(145, 23), 278);
+  EXPECT_EQ(Number(145), 0);
+  EXPECT_EQ(SetNumber(58, 23), 0);  // the accepted certificate stores the type unchanged
+  EXPECT_EQ(SetNumber(121, 1), -1);
+}
+
+TEST_F(OAuthComponentTest, WebServerSSLEnabledActsOnAChangeOnly) {
+  OAuthWebServer& server = Object().Client().WebServer;
+  EXPECT_EQ(SetNumber(155, 1), 0);
+  EXPECT_EQ(Number(155), 1);
+  server.TLSStartMode = 1;  // a mode set otherwise stays while the value stays true
+  EXPECT_EQ(SetNumber(155, 1), 0);
+  EXPECT_EQ(server.TLSStartMode, 1);
+  EXPECT_EQ(SetNumber(155, 0), 0);
+  EXPECT_EQ(Number(155), 0);
+  EXPECT_STREQ(server.Scheme(), "http");
+}
+
+TEST_F(OAuthComponentTest, Methods) {
+  void* params[4] = {};
+  int lengths[4] = {};
+  Tavrel_OAuth_SetLastErrorAndCode(handle, 7, "old");
+  for (int method : {13, 100, 2002}) {
+    EXPECT_EQ(Tavrel_OAuth_Do(handle, method, 0, params, lengths, 0), 0) << method;
+    EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 0);
+  }
+  params[0] = const_cast<char*>("buildinfo");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 4, 2, params, lengths, 0), 0);
+  EXPECT_STREQ(static_cast<const char*>(params[1]), "24.0.9717");
+  params[0] = const_cast<char*>("BrowserResponseTimeout=7");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 4, 2, params, lengths, 0), 0);
+  EXPECT_EQ(Object().Client().BrowserResponseTimeout, 7);
+  params[0] = const_cast<char*>("NoSuchSetting");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 4, 2, params, lengths, 0), -1);
+  EXPECT_EQ(Error(), "Unknown config setting.");
+
+  // AddCookie twice: one cookie, the second value; host flag 1.
+  for (const char* value : {"1", "2"}) {
+    params[0] = const_cast<char*>("sid");
+    params[1] = const_cast<char*>(value);
+    EXPECT_EQ(Tavrel_OAuth_Do(handle, 2, 2, params, lengths, 0), 0);
+  }
+  EXPECT_EQ(Number(9), 1);
+  EXPECT_EQ(Text(12, 0), "sid");
+  EXPECT_EQ(Text(15, 0), "2");
+  EXPECT_EQ(Object().Client().Cookies.IsHostCookie(0), 1);
+  EXPECT_EQ(SetNumber(9, 0), 0);
+  EXPECT_EQ(Number(9), 0);
+
+  // AddParam, GetParam, in both forms.
+  params[0] = const_cast<char*>("prompt");
+  params[1] = const_cast<char*>("consent");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 3, 2, params, lengths, 0), 0);
+  params[0] = const_cast<char16_t*>(u"prompt");
+  params[1] = nullptr;
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 10008, 2, params, lengths, 0), 0);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(params[1])), u"consent");
+
+  // GetAuthorizationURL: without ClientId its text, with it the URL in UTF-16.
+  params[0] = nullptr;
+  EXPECT_NE(Tavrel_OAuth_Do(handle, 7, 1, params, lengths, 0), 0);
+  EXPECT_EQ(Error(), "The ClientId property must be set before calling this method.");
+  SetText(5, "app");
+  SetText(39, "http://127.0.0.1:9/authorize");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 10007, 1, params, lengths, 0), 0) << Error();
+  const std::string url = Narrow(static_cast<const char16_t*>(params[0]));
+  EXPECT_EQ(url.rfind("http://127.0.0.1:9/authorize?", 0), 0u) << url;
+  EXPECT_NE(url.find("client_id=app&"), std::string::npos) << url;
+  EXPECT_NE(url.find("prompt=consent"), std::string::npos) << url;
+
+  // StartWebServer sets ReturnURL to the loopback server, StopWebServer stops it.
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 11, 0, params, lengths, 0), 0) << Error();
+  EXPECT_TRUE(Object().Client().WebServer.IsListening());
+  EXPECT_EQ(Text(38).rfind("http://localhost:", 0), 0u) << Text(38);
+  EXPECT_NE(Number(127), 0);
+  EXPECT_EQ(SetNumber(127, 1), 106);  // not while it listens
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 12, 0, params, lengths, 0), 0);
+  EXPECT_FALSE(Object().Client().WebServer.IsListening());
+
+  // Reset returns the engine's settings to their defaults.
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 10, 0, params, lengths, 0), 0);
+  EXPECT_EQ(Text(39), "");
+  EXPECT_EQ(Text(38), "");
+}
+
+TEST_F(OAuthComponentTest, NullHandles) {
+  EXPECT_EQ(Tavrel_OAuth_Destroy(nullptr), 0);
+  EXPECT_EQ(Tavrel_OAuth_Get(nullptr, 0, 0, nullptr, 0), nullptr);
+  EXPECT_EQ(Tavrel_OAuth_Set(nullptr, 1, 0, nullptr, 0), 200);
+  EXPECT_EQ(Tavrel_OAuth_Do(nullptr, 4, 0, nullptr, nullptr, 0), 200);
+  EXPECT_EQ(Tavrel_OAuth_CheckIndex(nullptr, 12, 0), 200);
+  EXPECT_EQ(Tavrel_OAuth_GetLastError(nullptr), nullptr);
+  EXPECT_EQ(Tavrel_OAuth_GetEventError(nullptr), nullptr);
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(nullptr), 200);
+  EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(nullptr), 200);
+  EXPECT_EQ(Tavrel_OAuth_SetLastErrorAndCode(nullptr, 5, "x"), 200);
+  EXPECT_EQ(Tavrel_OAuth_SetEventErrorAndCode(nullptr, 5, "x"), 200);
+}
+
+// ---- events
+
+TEST_F(OAuthComponentTest, AFailingHandlerSetsTheEventErrorAndRaisesError) {
+  host.handler = [](int id, int, void**, int*) { return id == kOAuthStatus ? 5 : 0; };
+  Object().Client().FireStatus("HTTP/1.1", 200, "OK");
+  ASSERT_EQ(host.events.size(), 2u);
+  EXPECT_EQ(host.events[0].id, kOAuthStatus);
+  EXPECT_EQ(host.events[0].texts, (std::vector<std::string>{"HTTP/1.1", "OK"}));
+  EXPECT_EQ(host.events[0].numbers[1], 200);
+  EXPECT_EQ(host.events[1].id, kOAuthError);
+  EXPECT_EQ(host.events[1].numbers[0], 5);
+  EXPECT_EQ(host.events[1].texts[0], "An unhandled error occurred in the Status event handler");
+  EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(handle), 5);
+  EXPECT_STREQ(Tavrel_OAuth_GetEventError(handle),
+               "An unhandled error occurred in the Status event handler");
+}
+
+TEST_F(OAuthComponentTest, AFailingErrorHandlerRaisesNoSecondError) {
+  host.handler = [](int, int, void**, int*) { return 5; };
+  Object().Client().OnError(12, "broken");
+  ASSERT_EQ(host.events.size(), 1u);
+  EXPECT_EQ(host.events[0].id, kOAuthError);
+  EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(handle), 5);
+  EXPECT_STREQ(Tavrel_OAuth_GetEventError(handle),
+               "An unhandled error occurred in the Error event handler");
+}
+
+TEST_F(OAuthComponentTest, AHandlerWithItsOwnEventErrorKeepsIt) {
+  void* h = handle;
+  host.handler = [h](int, int, void**, int*) {
+    Tavrel_OAuth_SetEventErrorAndCode(h, 9, "mine");
+    return 9;
+  };
+  Object().Client().FireStatus("HTTP/1.1", 500, "x");
+  EXPECT_EQ(host.events.size(), 1u);
+  EXPECT_STREQ(Tavrel_OAuth_GetEventError(handle), "mine");
+}
+
+TEST_F(OAuthComponentTest, RedirectAcceptIsWrittenBack) {
+  host.handler = [](int id, int, void** params, int*) {
+    if (id == kOAuthRedirect) params[1] = reinterpret_cast<void*>(1);
+    return 0;
+  };
+  int accept = 0;
+  Object().Client().FireRedirect("http://elsewhere/", &accept);
+  EXPECT_EQ(accept, 1);
+}
+
+TEST_F(OAuthComponentTest, WritableLaunchBrowserTextsInBothForms) {
+  host.handler = [](int id, int count, void** params, int*) {
+    if (id != kOAuthLaunchBrowser || count != 2) return 0;
+    const char* url = static_cast<const char*>(
+        Tavrel_EvtStr(params[0], TAVREL_EVTSTR_GET, nullptr, TAVREL_EVTSTR_NARROW));
+    if (!url || std::strcmp(url, "http://a/?x=1") != 0) return 3;
+    const char16_t* wideURL = static_cast<const char16_t*>(
+        Tavrel_EvtStr(params[0], TAVREL_EVTSTR_GET, nullptr, TAVREL_EVTSTR_UTF16));
+    if (!wideURL || std::u16string(wideURL) != u"http://a/?x=1") return 4;
+    Tavrel_EvtStr(params[1], TAVREL_EVTSTR_SET_COPY, const_cast<char16_t*>(u"\u00f6ffnen"),
+                  TAVREL_EVTSTR_UTF16);
+    Tavrel_EvtStr(params[0], TAVREL_EVTSTR_SET_REF, const_cast<char*>("https://b/"),
+                  TAVREL_EVTSTR_NARROW);
+    return 0;
+  };
+  ByteString url("http://a/?x=1"), command("open");
+  EXPECT_EQ(Object().Client().FireLaunchBrowser(url, command), 0);
+  EXPECT_STREQ(url.CStr(), "https://b/");
+  EXPECT_STREQ(command.CStr(),
+               "\xc3\xb6"
+               "ffnen");
+  EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(handle), 0);
+}
+
+TEST_F(OAuthComponentTest, ReturnURLTextsGoBackToTheServer) {
+  host.handler = [](int id, int, void** params, int*) {
+    if (id != kOAuthReturnURL) return 0;
+    Tavrel_EvtStr(params[2], TAVREL_EVTSTR_SET_COPY, const_cast<char*>("HTTP/1.1 302 Found\r\n"),
+                  TAVREL_EVTSTR_NARROW);
+    Tavrel_EvtStr(params[3], TAVREL_EVTSTR_SET_COPY, const_cast<char*>("done"),
+                  TAVREL_EVTSTR_NARROW);
+    return 0;
+  };
+  ByteString headers, body("page");
+  EXPECT_EQ(Object().Client().FireReturnURL("/", "code=1", headers, body), 0);
+  EXPECT_STREQ(headers.CStr(), "HTTP/1.1 302 Found\r\n");
+  EXPECT_STREQ(body.CStr(), "done");
+  ASSERT_EQ(host.events.size(), 1u);
+}
+
+TEST_F(OAuthComponentTest, WideEventsConvertTextsButNotNumbersOrBytes) {
+  Tavrel_OAuth_Destroy(handle);
+  Open(1);
+  std::string data;
+  int dataLength = -1;
+  host.handler = [&](int id, int, void** params, int* lengths) {
+    if (id == kOAuthTransfer) {
+      data.assign(static_cast<const char*>(params[3]), static_cast<size_t>(lengths[3]));
+      dataLength = lengths[3];
+    }
+    return 0;
+  };
+  Object().Client().HTTPClient::FireLog(2, "line", "Info");
+  Object().Client().FireTransfer(1, 5, 50, "ab\0cd", 5);
+  ASSERT_EQ(host.events.size(), 2u);
+  EXPECT_EQ(host.events[0].numbers[0], 2);
+  EXPECT_EQ(host.events[0].texts, (std::vector<std::string>{"line", "Info"}));
+  EXPECT_EQ(dataLength, 5);
+  EXPECT_EQ(data, std::string("ab\0cd", 5));
+}
+
+TEST_F(OAuthComponentTest, PlatformRequestCopiesFilledValuesAndReleasesTheHostBuffer) {
+  static char hostBuffer[] = "filled by the host";
+  std::vector<std::pair<intptr_t, void*>> releases;
+  host.handler = [&](int id, int count, void** params, int* lengths) {
+    if (id != kPlatformRequestEventId) return 0;
+    if (count == 2) {
+      releases.emplace_back(reinterpret_cast<intptr_t>(params[0]), params[1]);
+      return 0;
+    }
+    EXPECT_EQ(lengths[1], 2);
+    EXPECT_EQ(lengths[2], 2);
+    void** values = static_cast<void**>(params[1]);
+    values[0] = hostBuffer;
+    static_cast<int32_t*>(params[2])[0] = 0;  // the length of the text
+    return 0;
+  };
+  void* values[2] = {nullptr, const_cast<char*>("in")};
+  int32_t lengths[2] = {-1, 2};
+  Object().Client().FirePlatformRequest(reinterpret_cast<void*>(7), values,
+                                        reinterpret_cast<intptr_t>(lengths), 2);
+  ASSERT_EQ(releases.size(), 1u);
+  EXPECT_EQ(releases[0].first, 2000);
+  EXPECT_EQ(releases[0].second, hostBuffer);
+  EXPECT_NE(values[0], hostBuffer);
+  EXPECT_STREQ(static_cast<const char*>(values[0]), "filled by the host");
+  EXPECT_STREQ(static_cast<const char*>(values[1]), "in");
+  EXPECT_EQ(host.events[0].numbers[0], 7);
+}
+
+TEST_F(OAuthComponentTest, NoCallbackNoEvents) {
+  void* quiet = Tavrel_OAuth_Create(nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(quiet, nullptr);
+  auto& object = *static_cast<OAuthComponent*>(static_cast<Component*>(quiet));
+  ByteString url("http://a/"), command("open");
+  EXPECT_EQ(object.Client().FireLaunchBrowser(url, command), 0);
+  EXPECT_STREQ(url.CStr(), "http://a/");
+  EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(quiet), 0);
+  Tavrel_OAuth_Destroy(quiet);
+}
+
+}  // namespace
+}  // namespace tavrel
