@@ -53,6 +53,10 @@ class OAuthWebServer : public ServerSocket {
   OAuthClient* Owner = nullptr;
   // The state the launched authorization URL carried; a redirect to "/" must bring it back.
   WipingString ExpectedState;
+  // The certificate of an https redirect server, as set; the TLS server takes it from here.
+  TextString CertStore{"MY"};
+  WipingString CertStorePassword;
+  TextString CertSubject;
 
  private:
   int SendAndClose(int32_t id, const ByteString& response);
