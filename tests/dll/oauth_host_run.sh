@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# oauth_host_run.sh HOST_EXE SOURCE_DIR [wide]: runs examples/oauth_host.c under Wine against the
+# oauth_host_run.sh HOST_EXE SOURCE_DIR [narrow|wide|implicit|refused]: runs examples/oauth_host.c under Wine against the
 # fake authorization server (tests/peers/oauth_server.py). The prefix's WineBrowser setting names
 # a test browser (tests/peers/oauth_browser.py behind a small wrapper), so the library's
 # ShellExecuteA reaches it through Wine's winebrowser as it would reach a user's browser. The
 # browser follows the server's redirect to the library's redirect server and records the page.
 set -euo pipefail
-host=$1 src=$2 variant=${3:-}
+host=$1 src=$2 variant=${3:-narrow}
+browser_options=
+[[ $variant == implicit ]] && browser_options=--implicit
 work=$(mktemp -d "/tmp/oauth-host.$$.$(date +%s%N).XXXX")
 server_pid=
 cleanup() {
@@ -23,7 +25,7 @@ read -r port _ _ <"$work/ports"
 cat >"$work/browser.sh" <<SCRIPT
 #!/bin/sh
 echo "\$1" >"$work/launched"
-exec /usr/bin/python3 "$src/tests/peers/oauth_browser.py" "$work/seen" "\$1"
+exec /usr/bin/python3 "$src/tests/peers/oauth_browser.py" "$work/seen" "\$1" $browser_options
 SCRIPT
 chmod +x "$work/browser.sh"
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f >/dev/null 2>&1
@@ -31,15 +33,21 @@ wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" 
 status=0
 timeout 120 wine "$host" "http://127.0.0.1:$port" $variant | tr -d '\r' | tee "$work/out" || status=1
 grep -qx ok "$work/out" || status=1
-# The browser saw the success page of the redirect server.
-for _ in $(seq 100); do [[ -s $work/seen ]] && break; sleep 0.05; done
-if ! grep -q "Authorization Successful" "$work/seen" 2>/dev/null; then
-  echo "the test browser did not see the success page:"; cat "$work/seen" 2>/dev/null || true
-  status=1
-fi
-# The launch went to the browser with the URL the LaunchBrowser event showed.
-if ! grep -q "^LaunchBrowser $(cat "$work/launched" 2>/dev/null)\$" "$work/out"; then
-  echo "the browser was not launched with the event's URL"; status=1
+if [[ $variant == refused ]]; then
+  # Nothing reached the browser.
+  sleep 1
+  if [[ -e $work/launched ]]; then echo "a refused URL was launched: $(cat "$work/launched")"; status=1; fi
+else
+  # The browser saw the success page of the redirect server.
+  for _ in $(seq 100); do [[ -s $work/seen ]] && break; sleep 0.05; done
+  if ! grep -q "Authorization Successful" "$work/seen" 2>/dev/null; then
+    echo "the test browser did not see the success page:"; cat "$work/seen" 2>/dev/null || true
+    status=1
+  fi
+  # The launch went to the browser with the URL the LaunchBrowser event showed.
+  if ! grep -qF "LaunchBrowser $(cat "$work/launched" 2>/dev/null)" "$work/out"; then
+    echo "the browser was not launched with the event's URL"; status=1
+  fi
 fi
 ((status == 0)) && echo "oauth host: passed"
 exit $status
