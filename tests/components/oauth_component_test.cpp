@@ -211,6 +211,19 @@ TEST_F(OAuthComponentTest, CertificateStoreTypesOfTheSecurityKeyAreRefused) {
   EXPECT_EQ(SetNumber(121, 1), -1);
 }
 
+TEST_F(OAuthComponentTest, TheRedirectServerKeepsItsCertificateSettings) {
+  OAuthWebServer& server = Object().Client().WebServer;
+  EXPECT_STREQ(server.CertStore.CStr(), "MY");
+  EXPECT_EQ(SetText(153, "CN=localhost"), 0);
+  EXPECT_EQ(SetText(144, "pfx password"), 0);
+  EXPECT_EQ(Tavrel_OAuth_Set(handle, 143, 0, const_cast<char*>("C:\\cert.pfx"), 11), 0);
+  EXPECT_EQ(SetNumber(145, 2), 0);
+  EXPECT_STREQ(server.CertSubject.CStr(), "CN=localhost");
+  EXPECT_STREQ(server.CertStorePassword.CStr(), "pfx password");
+  EXPECT_STREQ(server.CertStore.CStr(), "C:\\cert.pfx");
+  EXPECT_EQ(server.CertStoreType, 2);
+}
+
 TEST_F(OAuthComponentTest, WebServerSSLEnabledActsOnAChangeOnly) {
   OAuthWebServer& server = Object().Client().WebServer;
   EXPECT_EQ(SetNumber(155, 1), 0);

@@ -87,6 +87,8 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
    public:
     explicit WebServerCertTarget(OAuthWebServer& s) : server_(s) {}
     int CheckStoreType(int32_t type) override { return server_.SetCertStoreType(type); }
+    // The redirect server keeps the settings its TLS side (and the mail helper's settings) read.
+    int OnChanged(const CertificateGroup& group) override;
 
    private:
     OAuthWebServer& server_;

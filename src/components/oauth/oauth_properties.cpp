@@ -97,6 +97,12 @@ int OAuthComponent::AcceptCertTarget::ApplyEncoded(const char* data, int32_t len
   return client_.SetAcceptServerCert(data, length);
 }
 
+int OAuthComponent::WebServerCertTarget::OnChanged(const CertificateGroup& group) {
+  if (int rc = server_.CertStore.AssignString(group.Store)) return rc;
+  if (int rc = server_.CertStorePassword.AssignString(group.StorePassword)) return rc;
+  return server_.CertSubject.AssignString(group.Subject);
+}
+
 bool OAuthComponent::IsArrayIndexValid(int32_t index, int32_t arrayIndex) {
   if (index == 28 || index == 29) return client_.Params.ValidIndex(arrayIndex);
   if (index == 14) return true;  // CookieSecure reads 0 out of range, without an error

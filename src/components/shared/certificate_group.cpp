@@ -52,7 +52,7 @@ int CertificateGroup::SetDefaults() {
   StorePassword.Clear();
   StoreType = 0;
   Subject.Clear();
-  return 0;
+  return target_ ? target_->OnChanged(*this) : 0;
 }
 
 int CertificateGroup::Read(int32_t member, PropertyValue& value) const {
@@ -88,30 +88,33 @@ int CertificateGroup::Read(int32_t member, PropertyValue& value) const {
 
 int CertificateGroup::Write(int32_t member, const PropertyValue& value, EngineBase& engine) {
   if (!IsCertificateMemberWritable(kind_, member)) return -1;
+  int rc = 0;
   switch (member) {
     case kCertStore:
-      return Store.Assign(value.data, value.length);
+      rc = Store.Assign(value.data, value.length);
+      break;
     case kCertStorePassword:
-      return StorePassword.AssignCStr(value.data);
+      rc = StorePassword.AssignCStr(value.data);
+      break;
     case kCertStoreType:
       if (kind_ == CertificateGroupKind::kClientCert && IsSecurityKeyStore(value.number)) {
         engine.SetLastErrorText(kSecurityKeyStoreText);
         return kResultSecurityKeyStore;
       }
-      if (target_) {
-        if (int rc = target_->CheckStoreType(value.number)) return rc;
-      }
-      StoreType = value.number;
-      return 0;
+      if (target_) rc = target_->CheckStoreType(value.number);
+      if (!rc) StoreType = value.number;
+      break;
     case kCertSubject:
-      return Subject.AssignCStr(value.data);
-    case kCertEncoded: {
-      if (int rc = Encoded.Assign(value.data, value.length)) return rc;
-      return target_ ? target_->ApplyEncoded(Encoded.CStr(), Encoded.Length()) : 0;
-    }
+      rc = Subject.AssignCStr(value.data);
+      break;
+    case kCertEncoded:
+      rc = Encoded.Assign(value.data, value.length);
+      if (!rc && target_) rc = target_->ApplyEncoded(Encoded.CStr(), Encoded.Length());
+      break;
     default:
       return -1;
   }
+  return rc || !target_ ? rc : target_->OnChanged(*this);
 }
 
 }  // namespace tavrel

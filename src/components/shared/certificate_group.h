@@ -88,6 +88,8 @@ constexpr void FillCertificateGroupInfo(CertificateGroupKind kind, int32_t first
     out[k] = {first + k, CertificateMemberKind(k), IsCertificateMemberWritable(kind, k), false};
 }
 
+class CertificateGroup;
+
 // Where a group's settings go once they change; the connection layer (or, later, the
 // certificate object) implements it. The default keeps them only.
 class CertificateTarget {
@@ -101,6 +103,11 @@ class CertificateTarget {
   // The encoded certificate was set: 0, or the code of a certificate that does not load.
   virtual int ApplyEncoded(const char* data, int32_t length) {
     (void)data, (void)length;
+    return 0;
+  }
+  // A setting of the group changed (after the checks above passed): 0 or a store failure.
+  virtual int OnChanged(const CertificateGroup& group) {
+    (void)group;
     return 0;
   }
 };
