@@ -297,6 +297,21 @@ TEST_F(OAuthComponentTest, Methods) {
   EXPECT_EQ(Tavrel_OAuth_Do(handle, 12, 0, params, lengths, 0), 0);
   EXPECT_FALSE(Object().Client().WebServer.IsListening());
 
+  // DoEvents and Interrupt with nothing in progress.
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 5, 0, params, lengths, 0), 0);
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 9, 0, params, lengths, 0), 0);
+
+  // The code-page conversion: the units needed, then the text.
+  char16_t buffer[16] = {};
+  void* convert[3] = {const_cast<char*>("gr\xc3\xbc\xc3\x9f"), buffer, nullptr};
+  int convertLengths[2] = {6, 0};
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 2003, 2, convert, convertLengths, 0), 0);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(convert[2]), 4);
+  convertLengths[1] = 16;
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 2003, 2, convert, convertLengths, 0), 0);
+  EXPECT_EQ(std::u16string(buffer, 4), u"gr\u00fc\u00df");
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 2003, 3, convert, convertLengths, 0), -1);
+
   // Reset returns the engine's settings to their defaults.
   EXPECT_EQ(Tavrel_OAuth_Do(handle, 10, 0, params, lengths, 0), 0);
   EXPECT_EQ(Text(39), "");
