@@ -8,6 +8,7 @@
 #include "crypto/hash/hmac_object.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/asn1/asn1_results.h"
+#include "pki/formats/asn1_tree.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pkcs8_decrypt.h"
 
@@ -40,18 +41,6 @@ constexpr MacDigest kMacDigests[] = {{"1.3.14.3.2.26", "SHA1", 64},
 int Fail(ByteString& errorText, const char* text, int code) {
   errorText.AssignCStr(text);
   return code;
-}
-
-int ParseTree(Asn1Element& e, const void* der, int32_t length) {
-  if (!der || length < 2) return kAsn1NotFound;
-  int result = e.Assign(der, length);
-  if (!result) result = e.Parse();
-  return result ? result : e.DecodeChildren();
-}
-
-int OidOf(const Asn1Element* element, ByteString& out) {
-  if (!element) return kAsn1NotFound;
-  return element->Tag() == kTagOid ? element->GetOidAt(0, out) : kAsn1Malformed;
 }
 
 // The bytes of an OCTET STRING, primitive or constructed (BER), or of an implicit [0] one.
@@ -157,7 +146,7 @@ int DecryptWith(ByteString& errorText, const Asn1Element& algorithm, const ByteS
 int ReadSafeContents(PFXContent& pfx, const ByteString& der, const char* password,
                      ByteString& errorText) {
   Asn1Element contents;
-  int result = ParseTree(contents, der.CStr(), der.Length());
+  int result = ParseAsn1Tree(contents, der.CStr(), der.Length());
   if (result) return Fail(errorText, "Failed to decode SafeContents.", result);
   for (Asn1Element* bag = contents.FirstChild(); bag; bag = bag->NextSibling()) {
     ByteString bagId;
@@ -206,7 +195,7 @@ int ReadSafeContents(PFXContent& pfx, const ByteString& der, const char* passwor
 int PFXContent::Parse(const void* der, int32_t length, const char* password,
                       ByteString& errorText) {
   Asn1Element pfx;
-  int result = ParseTree(pfx, der, length);
+  int result = ParseAsn1Tree(pfx, der, length);
   if (result) return Fail(errorText, "Failed to decode PFX.", result);
   Asn1Element* authSafe = pfx.GetChild(1);
   ByteString contentType, safeBytes;
@@ -247,7 +236,7 @@ int PFXContent::Parse(const void* der, int32_t length, const char* password,
   }
 
   Asn1Element safe;
-  if ((result = ParseTree(safe, safeBytes.CStr(), safeBytes.Length())) != 0)
+  if ((result = ParseAsn1Tree(safe, safeBytes.CStr(), safeBytes.Length())) != 0)
     return Fail(errorText, "Failed to decode AuthenticatedSafe.", result);
   for (Asn1Element* info = safe.FirstChild(); info; info = info->NextSibling()) {
     ByteString type;

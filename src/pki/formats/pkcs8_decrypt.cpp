@@ -9,6 +9,7 @@
 #include "crypto/crypto_provider.h"
 #include "crypto/hash/hash_object.h"
 #include "pki/asn1/asn1_results.h"
+#include "pki/formats/asn1_tree.h"
 #include "pki/formats/pem.h"
 
 namespace tavrel {
@@ -84,18 +85,6 @@ const char* FindName(const NamedOid* table, size_t count, const char* oid) {
   return nullptr;
 }
 
-int ParseElement(Asn1Element& e, const void* der, int32_t length) {
-  if (!der || length < 2) return kAsn1NotFound;
-  int result = e.Assign(der, length);
-  if (!result) result = e.Parse();
-  return result ? result : e.DecodeChildren();
-}
-
-int OidOf(const Asn1Element* element, ByteString& out) {
-  if (!element) return kAsn1NotFound;
-  return element->Tag() == kTagOid ? element->GetOidAt(0, out) : kAsn1Malformed;
-}
-
 int Iterations(const Asn1Element* element, int32_t& out) {
   if (!element) return kAsn1NotFound;
   int32_t value = 0;
@@ -118,7 +107,7 @@ struct PBES2Parameters {
 
 int ReadPBES2(const void* der, int32_t length, PBES2Parameters& out) {
   Asn1Element params;
-  int result = ParseElement(params, der, length);
+  int result = ParseAsn1Tree(params, der, length);
   if (result) return result;
   Asn1Element* kdf = params.GetChild(0);
   Asn1Element* scheme = params.GetChild(1);
@@ -242,7 +231,7 @@ int PKCS12DeriveKey(PKCS12PBEParams& params, uint8_t id, int32_t iterations, int
 int DecryptEncryptedPrivateKeyInfo(ByteString& out, const void* der, int32_t length,
                                    const char* password) {
   Asn1Element e;
-  if (ParseElement(e, der, length) != 0 || e.Tag() != kTagSequence) return kResultPEMNotFound;
+  if (ParseAsn1Tree(e, der, length) != 0 || e.Tag() != kTagSequence) return kResultPEMNotFound;
   Asn1Element* algorithm = e.GetChild(0);
   Asn1Element* encrypted = e.GetChild(1);
   if (!algorithm || !encrypted || encrypted->Tag() != kTagOctetString) return kResultPEMNotFound;
@@ -303,7 +292,7 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
     return kAsn1Malformed;
   };
   Asn1Element e;
-  if (ParseElement(e, algorithm.CStr(), algorithm.Length()) != 0 || e.Tag() != kTagSequence)
+  if (ParseAsn1Tree(e, algorithm.CStr(), algorithm.Length()) != 0 || e.Tag() != kTagSequence)
     return fail("Failed to decode algorithm.");
   if (OidOf(e.GetChild(0), oid) != 0) return fail("Failed to decode algorithm.algOID");
   Asn1Element* params = e.GetChild(1);
