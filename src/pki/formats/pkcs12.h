@@ -8,6 +8,7 @@
 #include "core/text/byte_string.h"
 #include "core/text/ptr_array.h"
 #include "core/text/string_list.h"
+#include "pki/x509/x509_records.h"
 #include "pubkey/keys/key_holder.h"
 
 namespace tavrel {
@@ -35,5 +36,13 @@ class PFXContent {
 // hash ("SHA1", "SHA-224", "SHA-256", "SHA-384", "SHA-512").
 int PKCS12Mac(const char* hashName, const char* password, bool bmpEmpty, const ByteString& salt,
               int32_t iterations, const ByteString& data, ByteString& out);
+
+// A PFX of the certificate and, unless the key record is empty, its private key (localKeyId
+// 01 00 00 00, a random friendlyName). Each part is encrypted by its OID: a PKCS#12 scheme
+// (1.2.840.113549.1.12.1.1 to .6) or a PBES2 cipher (aes256-cbc, aes128-cbc, des-ede3-cbc with
+// PBKDF2-HMAC-SHA256), 2000 iterations, salts of 8 bytes (16 in FIPS mode). Outside FIPS mode
+// an HMAC-SHA1 MacData with 2000 iterations follows. 271 for another OID.
+int WritePFX(const X509Certificate& certificate, const char* password, KeyHolder& key,
+             const char* keyCipherOid, const char* certCipherOid, ByteString& out);
 
 }  // namespace tavrel

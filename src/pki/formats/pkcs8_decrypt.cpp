@@ -6,7 +6,9 @@
 
 #include "crypto/cipher/block_padding.h"
 #include "crypto/cipher/cipher_result.h"
+#include "crypto/algorithm_names.h"
 #include "crypto/crypto_provider.h"
+#include "crypto/pbkdf2.h"
 #include "crypto/hash/hash_object.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/formats/asn1_tree.h"
@@ -138,20 +140,62 @@ int ReadPBES2(const void* der, int32_t length, PBES2Parameters& out) {
   return iv->GetContent(out.iv);
 }
 
-int DecryptCipher(int32_t cipherId, const ByteString& key, const ByteString& iv, bool block,
-                  const ByteString& data, ByteString& out) {
+// One CBC (block) or stream pass; decryption leaves the padding for the caller, encryption
+// pads by PKCS#7.
+int RunCipher(int32_t cipherId, const ByteString& key, const ByteString& iv, bool block,
+              bool decrypt, const ByteString& data, ByteString& out) {
   CryptoProvider provider;
-  int result =
-      provider.SelectCipher(cipherId, key.Bytes(), key.Length(), block ? iv.Bytes() : nullptr,
-                            block ? iv.Length() : 0, 1, kModeCBC, kPaddingNone, 2, "");
+  int result = provider.SelectCipher(cipherId, key.Bytes(), key.Length(),
+                                     block ? iv.Bytes() : nullptr, block ? iv.Length() : 0,
+                                     decrypt ? 1 : 0, kModeCBC,
+                                     block && !decrypt ? kPaddingPKCS7 : kPaddingNone, 2, "");
   if (result) return result;
-  ByteString plain, input;
+  WipingString processed, input;
   if ((result = input.AssignString(data)) != 0) return result;
   int32_t length = input.Length();
-  result = provider.Cipher()->Decrypt(input.Bytes(), 0, length, plain, 1);
+  result = decrypt ? provider.Cipher()->Decrypt(input.Bytes(), 0, length, processed, 1)
+                   : provider.Cipher()->Encrypt(input.Bytes(), 0, length, processed, 1);
   if (result) return result;
-  if (block && !RemovePKCS7Padding(plain, 8)) return kAsn1Malformed;
-  return out.AssignString(plain);
+  if (decrypt && block && !RemovePKCS7Padding(processed, 8)) return kAsn1Malformed;
+  return out.AssignString(processed);
+}
+
+const PKCS12Scheme* FindPKCS12Scheme(const char* oid) {
+  for (const PKCS12Scheme& s : kPKCS12Schemes) {
+    if (!std::strcmp(s.oid, oid)) return &s;
+  }
+  return nullptr;
+}
+
+// The key and IV of a PKCS#12 scheme (SHA-1 derivation, ids 1 and 2).
+int DerivePKCS12KeyAndIV(const PKCS12Scheme& scheme, const char* password,
+                         const ByteString& salt, int32_t iterations, ByteString& key,
+                         ByteString& iv) {
+  PKCS12PBEParams params;
+  int result = params.hashName.AssignCStr("SHA1");
+  if (!result) result = params.salt.AssignString(salt);
+  if (!result) result = params.password.AssignCStr(password ? password : "");
+  if (!result) result = PKCS12DeriveKey(params, 1, iterations, scheme.keyBits / 8, key);
+  if (!result) result = PKCS12DeriveKey(params, 2, iterations, 8, iv);
+  return result;
+}
+
+struct PBES2Cipher {
+  const char* oid;
+  int32_t cipherId;
+  int32_t keyBytes;
+  int32_t ivBytes;
+};
+
+constexpr PBES2Cipher kPBES2WriteCiphers[] = {{"2.16.840.1.101.3.4.1.42", 0, 32, 16},
+                                              {"2.16.840.1.101.3.4.1.2", 0, 16, 16},
+                                              {"1.2.840.113549.3.7", 2, 24, 8}};
+
+const PBES2Cipher* FindPBES2Cipher(const char* oid) {
+  for (const PBES2Cipher& c : kPBES2WriteCiphers) {
+    if (!std::strcmp(c.oid, oid)) return &c;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -330,23 +374,49 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
       return kAsn1Malformed;
     return out.AssignString(plain);
   }
-  const PKCS12Scheme* scheme = nullptr;
-  for (const PKCS12Scheme& s : kPKCS12Schemes) {
-    if (!std::strcmp(s.oid, oid)) scheme = &s;
-  }
+  const PKCS12Scheme* scheme = FindPKCS12Scheme(oid);
   if (!scheme) return kResultUnsupportedAlgorithm;
   if (IsFIPSModeOn()) return kResultFIPSRefused;
   if (iterations < 1 || iterations > MaxPBEIterations()) return kAsn1Malformed;
-  PKCS12PBEParams params;
-  int result = params.hashName.AssignCStr("SHA1");
-  if (!result) result = params.salt.AssignString(parameters);
-  if (!result) result = params.password.AssignCStr(password ? password : "");
   WipingString key;
   ByteString iv;
-  if (!result) result = PKCS12DeriveKey(params, 1, iterations, scheme->keyBits / 8, key);
-  if (!result) result = PKCS12DeriveKey(params, 2, iterations, 8, iv);
-  if (result) return result;
-  return DecryptCipher(scheme->cipherId, key, iv, scheme->block, data, out);
+  int result = DerivePKCS12KeyAndIV(*scheme, password, parameters, iterations, key, iv);
+  return result ? result : RunCipher(scheme->cipherId, key, iv, scheme->block, true, data, out);
+}
+
+bool IsPKCS12SchemeOid(const char* oid) {
+  return oid && FindPKCS12Scheme(oid) != nullptr;
+}
+
+bool IsPBES2CipherOid(const char* oid) {
+  return oid && FindPBES2Cipher(oid) != nullptr;
+}
+
+int PKCS12Encrypt(const ByteString& data, const char* password, const char* oid,
+                  const ByteString& salt, int32_t iterations, ByteString& out) {
+  const PKCS12Scheme* scheme = oid ? FindPKCS12Scheme(oid) : nullptr;
+  if (!scheme) return kResultUnsupportedAlgorithm;
+  if (IsFIPSModeOn()) return kResultFIPSRefused;
+  WipingString key;
+  ByteString iv;
+  int result = DerivePKCS12KeyAndIV(*scheme, password, salt, iterations, key, iv);
+  return result ? result : RunCipher(scheme->cipherId, key, iv, scheme->block, false, data, out);
+}
+
+int PBES2Encrypt(const ByteString& data, const char* password, const char* cipherOid,
+                 const ByteString& salt, int32_t iterations, ByteString& iv, ByteString& out) {
+  const PBES2Cipher* cipher = cipherOid ? FindPBES2Cipher(cipherOid) : nullptr;
+  if (!cipher) return kResultUnsupportedAlgorithm;
+  if (!password) password = "";
+  WipingString derived, key;
+  int result = derived.SetLength(cipher->keyBytes + cipher->ivBytes);
+  if (!result)
+    result = PBKDF2DeriveKey(ParseHMACName("HMAC-SHA256"), password,
+                             static_cast<int32_t>(std::strlen(password)), salt.CStr(),
+                             salt.Length(), iterations, derived.Length(), derived.Bytes());
+  if (!result) result = key.Assign(derived.CStr(), cipher->keyBytes);
+  if (!result) result = iv.Assign(derived.CStr() + cipher->keyBytes, cipher->ivBytes);
+  return result ? result : RunCipher(cipher->cipherId, key, iv, true, false, data, out);
 }
 
 int ConcatOctetStrings(ByteString& errorText, const Asn1Element& element, ByteString& out) {

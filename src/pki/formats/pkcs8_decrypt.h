@@ -54,6 +54,19 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
 int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString& parameters,
                        int32_t iterations, const char* password, ByteString& out);
 
+// Whether the OID names a scheme of the PKCS#12 table / a cipher PBES2Encrypt writes.
+bool IsPKCS12SchemeOid(const char* oid);
+bool IsPBES2CipherOid(const char* oid);
+
+// PKCS#12 password-based encryption (the table of DecryptShroudedKey, key and IV derived with
+// SHA-1), PKCS#7 padding for the block ciphers; 271 for another OID, 9999 in FIPS mode.
+int PKCS12Encrypt(const ByteString& data, const char* password, const char* oid,
+                  const ByteString& salt, int32_t iterations, ByteString& out);
+// PBES2 encryption with PBKDF2-HMAC-SHA256 deriving key and IV in one run (aes256-cbc,
+// aes128-cbc or des-ede3-cbc; 271 for another cipher OID); the IV used goes to iv.
+int PBES2Encrypt(const ByteString& data, const char* password, const char* cipherOid,
+                 const ByteString& salt, int32_t iterations, ByteString& iv, ByteString& out);
+
 // The contents of all OCTET STRING children concatenated; 446 for a child of another type.
 int ConcatOctetStrings(ByteString& errorText, const Asn1Element& element, ByteString& out);
 

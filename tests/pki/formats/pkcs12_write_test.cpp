@@ -1,0 +1,161 @@
+// PFX files written by WritePFX with every scheme and PBES2 cipher, read back by openssl pkcs12
+// -info -nodes (the legacy provider for RC2, RC4 and the 3DES scheme), by python3-cryptography
+// and by PFXContent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "crypto/crypto_provider.h"
+#include "pki/formats/key_encoding.h"
+#include "pki/formats/pem.h"
+#include "pki/formats/pkcs12.h"
+#include "pki/x509/x509_decode.h"
+#include "support/peer_lines.h"
+#include "support/test_paths.h"
+
+namespace tavrel {
+namespace {
+
+using test::PeerDir;
+using test::RunPeerCommand;
+
+constexpr char kAES256[] = "2.16.840.1.101.3.4.1.42";
+constexpr char kAES128[] = "2.16.840.1.101.3.4.1.2";
+constexpr char kDES3[] = "1.2.840.113549.3.7";
+constexpr char kSHA1And3DES[] = "1.2.840.113549.1.12.1.3";
+constexpr char kSHA1And2DES[] = "1.2.840.113549.1.12.1.4";
+constexpr char kSHA1AndRC2_40[] = "1.2.840.113549.1.12.1.6";
+constexpr char kSHA1AndRC2_128[] = "1.2.840.113549.1.12.1.5";
+constexpr char kSHA1AndRC4_128[] = "1.2.840.113549.1.12.1.1";
+
+std::string ReadBytes(const std::string& path) {
+  std::string content;
+  EXPECT_TRUE(test::ReadFile(path, content)) << path;
+  return content;
+}
+
+void WriteBytes(const std::string& path, const ByteString& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.CStr(), bytes.Length());
+}
+
+class PFXWriter : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<PeerDir>(test::CurrentTestName());
+    ASSERT_EQ(0, RunPeerCommand("cd " + dir_->unix +
+                                " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem "
+                                "-subj /CN=written -days 2 -out cert.pem 2>/dev/null && openssl "
+                                "x509 -in cert.pem -outform DER -out cert.der"));
+    ASSERT_EQ(0, ReadKeyPEM(key_, ReadBytes(dir_->Host("key.pem")).c_str()));
+    certDer_ = ReadBytes(dir_->Host("cert.der"));
+    ASSERT_EQ(0, DecodeCertificate(certDer_.data(), static_cast<int32_t>(certDer_.size()),
+                                   certificate_));
+  }
+
+  // What openssl pkcs12 -info -nodes prints: 0 when it read the file.
+  int OpenSSLInfo(const std::string& file, const char* password, bool legacy) {
+    return RunPeerCommand("cd " + dir_->unix + " && openssl pkcs12 -info -nodes " +
+                          (legacy ? "-legacy " : "") + "-in " + file + " -passin pass:" +
+                          password + " -out info.pem 2> info.txt");
+  }
+
+  std::unique_ptr<PeerDir> dir_;
+  KeyHolder key_;
+  std::string certDer_;
+  X509Certificate certificate_;
+};
+
+TEST_F(PFXWriter, EverySchemeReadsBackInOpenSSLAndHere) {
+  struct Case {
+    const char* name;
+    const char* keyOid;
+    const char* certOid;
+    bool legacy;  // openssl needs its legacy provider
+  } cases[] = {
+      {"aes256", kAES256, kAES256, false},       {"aes128 des3", kAES128, kDES3, false},
+      {"3des rc2-40", kSHA1And3DES, kSHA1AndRC2_40, true},
+      {"2des rc2-128", kSHA1And2DES, kSHA1AndRC2_128, true},
+      {"rc4 aes256", kSHA1AndRC4_128, kAES256, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteString pfx;
+    ASSERT_EQ(0, WritePFX(certificate_, "pw-1", key_, c.keyOid, c.certOid, pfx));
+    std::string file = std::string("out") + std::to_string(&c - cases) + ".p12";
+    WriteBytes(dir_->Host(file), pfx);
+    ASSERT_EQ(0, OpenSSLInfo(file, "pw-1", c.legacy)) << ReadBytes(dir_->Host("info.txt"));
+    std::string info = ReadBytes(dir_->Host("info.txt"));
+    EXPECT_NE(std::string::npos, info.find("MAC: sha1, Iteration 2000")) << info;
+    if (!c.legacy) {
+      EXPECT_NE(std::string::npos, info.find("Iteration 2000, PRF hmacWithSHA256"))
+          << info;
+    }
+    std::string printed = ReadBytes(dir_->Host("info.pem"));
+    KeyHolder shown;
+    ASSERT_EQ(0, ReadKeyPEM(shown, printed.c_str()));
+    EXPECT_TRUE(shown.Equals(key_));
+    ByteString shownCert;
+    ASSERT_EQ(0, DecodePEM(printed.c_str(), "CERTIFICATE", shownCert, nullptr));
+    EXPECT_EQ(certDer_, std::string(shownCert.CStr(), shownCert.Length()));
+    EXPECT_NE(std::string::npos, printed.find("localKeyID: 01 00 00 00"));
+
+    PFXContent back;
+    ByteString error;
+    ASSERT_EQ(0, back.Parse(pfx.CStr(), pfx.Length(), "pw-1", error)) << error.CStr();
+    ASSERT_EQ(1, back.keys.Count());
+    ASSERT_EQ(1, back.certificates.Count());
+    EXPECT_TRUE(back.GetKey(0)->holder.Equals(key_));
+    EXPECT_EQ(certDer_, std::string(back.certificates.Item(0), back.certificates.ItemLength(0)));
+    // The friendly name: 18 decimal digits as UTF-16BE.
+    ASSERT_EQ(1, back.keyIds.Count());
+    PFXContent wrong;
+    EXPECT_EQ(500, wrong.Parse(pfx.CStr(), pfx.Length(), "pw-2", error));
+  }
+}
+
+TEST_F(PFXWriter, PythonLoadsKeyAndCertificate) {
+  ByteString pfx;
+  ASSERT_EQ(0, WritePFX(certificate_, "py", key_, kAES256, kAES256, pfx));
+  WriteBytes(dir_->Host("py.p12"), pfx);
+  std::ofstream(dir_->Host("load.py"), std::ios::binary)
+      << "from cryptography.hazmat.primitives.serialization import pkcs12, Encoding, "
+         "PublicFormat\n"
+         "from cryptography import x509\n"
+         "k, c, extra = pkcs12.load_key_and_certificates(open('py.p12','rb').read(), b'py')\n"
+         "assert c.public_bytes(Encoding.DER) == open('cert.der','rb').read()\n"
+         "assert not extra\n"
+         "assert k.public_key().public_bytes(Encoding.DER, PublicFormat.SubjectPublicKeyInfo) "
+         "== c.public_key().public_bytes(Encoding.DER, PublicFormat.SubjectPublicKeyInfo)\n";
+  EXPECT_EQ(0, RunPeerCommand("cd " + dir_->unix + " && python3 load.py"));
+}
+
+TEST_F(PFXWriter, WithoutKeyOnlyTheCertificateIsWritten) {
+  KeyHolder none;
+  ByteString pfx;
+  ASSERT_EQ(0, WritePFX(certificate_, "", none, kAES256, kAES256, pfx));
+  WriteBytes(dir_->Host("nokey.p12"), pfx);
+  ASSERT_EQ(0, OpenSSLInfo("nokey.p12", "", false)) << ReadBytes(dir_->Host("info.txt"));
+  std::string printed = ReadBytes(dir_->Host("info.pem"));
+  EXPECT_EQ(std::string::npos, printed.find("PRIVATE KEY"));
+  EXPECT_NE(std::string::npos, printed.find("BEGIN CERTIFICATE"));
+  PFXContent back;
+  ByteString error;
+  ASSERT_EQ(0, back.Parse(pfx.CStr(), pfx.Length(), "", error)) << error.CStr();
+  EXPECT_EQ(0, back.keys.Count());
+  EXPECT_EQ(1, back.certificates.Count());
+}
+
+TEST_F(PFXWriter, UnsupportedCipherOidsAreRefused) {
+  ByteString pfx;
+  EXPECT_EQ(271, WritePFX(certificate_, "pw", key_, "2.16.840.1.101.3.4.1.22", kAES256, pfx));
+  EXPECT_EQ(271, WritePFX(certificate_, "pw", key_, kAES256, "1.2.3.4", pfx));
+  EXPECT_EQ(271, WritePFX(certificate_, "pw", key_, nullptr, kAES256, pfx));
+  EXPECT_TRUE(pfx.IsEmpty());
+  KeyHolder publicOnly;
+  ASSERT_EQ(0, key_.GetPublicKey(publicOnly));
+  EXPECT_EQ(290, WritePFX(certificate_, "pw", publicOnly, kAES256, kAES256, pfx));
+}
+
+}  // namespace
+}  // namespace tavrel
