@@ -24,6 +24,8 @@ packages=(
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
   unzip libxml2-utils libxml2-dev
   argon2 libargon2-dev python3-bcrypt openssh-client
+  # The PuTTY key files (PPK, ssh.com private keys) of the SSH key tests.
+  putty-tools
   sharutils uudeview nkf
   # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
   python3-oauthlib python3-jwt

@@ -11,6 +11,7 @@
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/ssh_keys.h"
+#include "pki/formats/ssh_test_forms.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -20,6 +21,7 @@ namespace {
 using test::PeerDir;
 using test::PeerLines;
 using test::RunPeerCommand;
+using test::SSHKeygenForm;
 
 std::string ReadText(const std::string& path) {
   std::string content;
@@ -33,19 +35,6 @@ int ReadOpenSSH(const std::string& text, const char* password, KeyHolder& key,
   int result = DecodePEM(text.c_str(), "OPENSSH PRIVATE KEY", body, nullptr);
   if (result) return result;
   return ReadOpenSSHPrivateKey(key, body.CStr(), body.Length(), password, errorText);
-}
-
-// "MD5:aa:bb:..." or "SHA256:<base64 without padding>" as ssh-keygen prints them.
-std::string SSHKeygenForm(const ByteString& hexWithColons, bool sha256) {
-  if (!sha256) return std::string("MD5:") + hexWithColons.CStr();
-  ByteString hex(hexWithColons);
-  hex.ReplaceAllCStr(":", "");
-  ByteString bytes, text;
-  EXPECT_EQ(0, HexDecode(bytes, hex.CStr()));
-  EXPECT_EQ(0, Base64Encode(text, bytes.CStr(), bytes.Length(), false, 0, false));
-  std::string out = std::string("SHA256:") + text.CStr();
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  return out;
 }
 
 struct KeygenCase {

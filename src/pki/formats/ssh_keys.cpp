@@ -9,38 +9,39 @@
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/crypto_provider.h"
 #include "pki/formats/pkcs8_decrypt.h"
+#include "pki/formats/ssh_wire.h"
 #include "pubkey/constant_time.h"
 #include "pubkey/ec/ec_curve.h"
 
 namespace tavrel {
 
-namespace {
+const char* const kSSHCurveNames[3] = {"nistp256", "nistp384", "nistp521"};
 
-constexpr const char* kCurveNames[] = {"nistp256", "nistp384", "nistp521"};
-
-int32_t CurveIdOfName(const ByteString& name) {
+int32_t SSHCurveId(const ByteString& name) {
   for (int32_t i = 0; i < 3; ++i) {
-    if (name.EqualsNoCase(kCurveNames[i])) return i;
+    if (name.EqualsNoCase(kSSHCurveNames[i])) return i;
   }
   return -1;
 }
 
 // Reads strings into the parts; any failure is 280.
-int ReadStrings(ByteBuffer& buffer, ByteString* const* parts, int32_t count) {
+int ReadSSHStrings(ByteBuffer& buffer, ByteString* const* parts, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     if (buffer.ReadString(*parts[i]) != 0) return kResultSSHKey;
   }
   return 0;
 }
 
-int ReadECPoint(ByteBuffer& buffer, ECKeyParts& ec) {
+int ReadSSHECPoint(ByteBuffer& buffer, ECKeyParts& ec) {
   ByteString curveName, point;
   if (buffer.ReadString(curveName) != 0 || buffer.ReadString(point) != 0) return kResultSSHKey;
-  ec.curveId = CurveIdOfName(curveName);
+  ec.curveId = SSHCurveId(curveName);
   ec.curve = nullptr;
   if (ec.curveId < 0) return kResultSSHKey;
   return ec.SetPublicPoint(point.Bytes(), point.Length()) == 0 ? 0 : kResultSSHKey;
 }
+
+namespace {
 
 // The fields of a public blob after its type name.
 int ReadPublicFields(ByteBuffer& buffer, const ByteString& type, KeyHolder& out) {
@@ -48,17 +49,17 @@ int ReadPublicFields(ByteBuffer& buffer, const ByteString& type, KeyHolder& out)
   if (!std::strcmp(name, "ssh-rsa")) {
     ByteString* parts[] = {&out.rsaParts.e, &out.rsaParts.n};
     out.keyType = kKeyRSA;
-    return ReadStrings(buffer, parts, 2);
+    return ReadSSHStrings(buffer, parts, 2);
   }
   if (!std::strcmp(name, "ssh-dss")) {
     DSAKeyParts& d = out.dsaParts;
     ByteString* parts[] = {&d.p, &d.q, &d.g, &d.y};
     out.keyType = kKeyDSA;
-    return ReadStrings(buffer, parts, 4);
+    return ReadSSHStrings(buffer, parts, 4);
   }
   if (type.StartsWith("ecdsa-sha2-")) {
     out.keyType = kKeyEC;
-    return ReadECPoint(buffer, out.ecParts);
+    return ReadSSHECPoint(buffer, out.ecParts);
   }
   if (!std::strcmp(name, "ssh-ed25519") || !std::strcmp(name, "ssh-ed448")) {
     out.keyType = kKeyEdDSA;
@@ -82,7 +83,10 @@ int WriteText(ByteBuffer& out, const char* text) {
   return out.WriteBlockCStr(text);
 }
 
-int DecryptAES(const ByteString& key, const ByteString& iv, bool ctr, ByteString& data) {
+
+}  // namespace
+
+int DecryptSSHAES(const ByteString& key, const ByteString& iv, bool ctr, ByteString& data) {
   CryptoProvider provider;
   int result = provider.SelectCipher(0, key.Bytes(), key.Length(), iv.Bytes(), iv.Length(), 1,
                                      ctr ? kModeCTR : kModeCBC, kPaddingNone, 2, "");
@@ -93,8 +97,6 @@ int DecryptAES(const ByteString& key, const ByteString& iv, bool ctr, ByteString
   result = provider.Cipher()->Decrypt(input.Bytes(), 0, length, plain, 1);
   return result ? result : data.AssignString(plain);
 }
-
-}  // namespace
 
 int ParseSSHPublicKey(const void* data, int32_t length, KeyHolder& out) {
   if (!data || length <= 0) return kResultSSHKey;
@@ -141,10 +143,10 @@ int EncodeSSHPublicKey(KeyHolder& key, ByteString& out) {
       ECKeyParts& ec = key.ecParts;
       if (ec.curveId < 0 || ec.curveId > 2) return kResultSSHKey;
       ByteString type("ecdsa-sha2-"), point;
-      type.AppendCStr(kCurveNames[ec.curveId]);
+      type.AppendCStr(kSSHCurveNames[ec.curveId]);
       if (ec.EncodePublicPoint(false, point) != 0) return kResultSSHKey;
       result = WriteText(blob, type.CStr());
-      if (!result) result = WriteText(blob, kCurveNames[ec.curveId]);
+      if (!result) result = WriteText(blob, kSSHCurveNames[ec.curveId]);
       if (!result) result = blob.WriteBlockString(point);
       break;
     }
@@ -215,7 +217,7 @@ int ReadOpenSSHPrivateKey(KeyHolder& out, const void* data, int32_t length, cons
                               static_cast<int32_t>(rounds), key, iv)) != 0)
       return result;
     if (section.Length() % 16 != 0) return kResultSSHKey;
-    if ((result = DecryptAES(key, iv, ctr, section)) != 0) return result;
+    if ((result = DecryptSSHAES(key, iv, ctr, section)) != 0) return result;
   }
   ByteBuffer inner;
   if ((result = inner.AssignBytes(section.CStr(), 0, section.Length())) != 0) return result;
@@ -234,7 +236,7 @@ int ReadOpenSSHPrivateKey(KeyHolder& out, const void* data, int32_t length, cons
   if (!std::strcmp(name, "ssh-rsa")) {
     RSAKeyParts& r = out.rsaParts;
     ByteString* parts[] = {&r.n, &r.e, &r.d, &r.qi, &r.p, &r.q};
-    if ((result = ReadStrings(inner, parts, 6)) != 0) return result;
+    if ((result = ReadSSHStrings(inner, parts, 6)) != 0) return result;
     out.keyType = kKeyRSA;
     return r.ComputeCRT();
   }
@@ -242,13 +244,13 @@ int ReadOpenSSHPrivateKey(KeyHolder& out, const void* data, int32_t length, cons
     DSAKeyParts& d = out.dsaParts;
     ByteString* parts[] = {&d.p, &d.q, &d.g, &d.y, &d.x};
     out.keyType = kKeyDSA;
-    return ReadStrings(inner, parts, 5);
+    return ReadSSHStrings(inner, parts, 5);
   }
   if (lowerType.StartsWith("ecdsa-sha2-")) {
     out.keyType = kKeyEC;
     ECKeyParts& ec = out.ecParts;
     ByteString d;
-    if ((result = ReadECPoint(inner, ec)) != 0) return result;
+    if ((result = ReadSSHECPoint(inner, ec)) != 0) return result;
     if (inner.ReadString(d) != 0) return kResultSSHKey;
     // The mpint to the coordinate size, as the other key forms hold it.
     return FitBytesToLength(d.Bytes(), d.Length(), CurveFieldSize(ec.curveId), ec.d);
