@@ -128,7 +128,9 @@ int AddKey(PFXContent& pfx, const ByteString& der, const BagAttributes& attribut
   return pfx.keyIds.Append(attributes.localKeyId.CStr(), attributes.localKeyId.Length());
 }
 
-// The encrypted content of an EncryptedPrivateKeyInfo or EncryptedContentInfo decrypted.
+// The encrypted content of an EncryptedPrivateKeyInfo or EncryptedContentInfo decrypted. An
+// empty password that does not give one well-formed element is tried again in the form of a
+// password of one zero byte (BMP 00 00), as other writers derive the key from it.
 int DecryptWith(ByteString& errorText, const Asn1Element& algorithm, const ByteString& data,
                 const char* password, ByteString& out) {
   ByteString oid, parameters;
@@ -139,7 +141,11 @@ int DecryptWith(ByteString& errorText, const Asn1Element& algorithm, const ByteS
   if (result == kResultUnsupportedAlgorithm) {
     errorText.AssignCStr("Unsupported PKCS#12 encryption algorithm: ");
     errorText.AppendString(oid);
+    return result;
   }
+  const bool empty = !password || !*password;
+  if (empty && (result != 0 || !Asn1Element(out.CStr(), out.Length()).IsSingleElement()))
+    result = DecryptShroudedKey(data, oid.CStr(), parameters, iterations, "", out, true);
   return result;
 }
 

@@ -170,13 +170,14 @@ const PKCS12Scheme* FindPKCS12Scheme(const char* oid) {
 // The key and IV of a PKCS#12 scheme (SHA-1 derivation, ids 1 and 2).
 int DerivePKCS12KeyAndIV(const PKCS12Scheme& scheme, const char* password,
                          const ByteString& salt, int32_t iterations, ByteString& key,
-                         ByteString& iv) {
+                         ByteString& iv, bool bmpEmpty = false) {
   PKCS12PBEParams params;
   int result = params.hashName.AssignCStr("SHA1");
   if (!result) result = params.salt.AssignString(salt);
   if (!result) result = params.password.AssignCStr(password ? password : "");
-  if (!result) result = PKCS12DeriveKey(params, 1, iterations, scheme.keyBits / 8, key);
-  if (!result) result = PKCS12DeriveKey(params, 2, iterations, 8, iv);
+  if (!result)
+    result = PKCS12DeriveKey(params, 1, iterations, scheme.keyBits / 8, key, bmpEmpty);
+  if (!result) result = PKCS12DeriveKey(params, 2, iterations, 8, iv, bmpEmpty);
   return result;
 }
 
@@ -355,7 +356,8 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
 }
 
 int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString& parameters,
-                       int32_t iterations, const char* password, ByteString& out) {
+                       int32_t iterations, const char* password, ByteString& out,
+                       bool bmpEmpty) {
   if (!oid) oid = "";
   if (!std::strcmp(oid, kPBES2Oid)) {
     PBES2Parameters pbes2;
@@ -380,7 +382,8 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
   if (iterations < 1 || iterations > MaxPBEIterations()) return kAsn1Malformed;
   WipingString key;
   ByteString iv;
-  int result = DerivePKCS12KeyAndIV(*scheme, password, parameters, iterations, key, iv);
+  int result =
+      DerivePKCS12KeyAndIV(*scheme, password, parameters, iterations, key, iv, bmpEmpty);
   return result ? result : RunCipher(scheme->cipherId, key, iv, scheme->block, true, data, out);
 }
 

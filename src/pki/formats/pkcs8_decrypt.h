@@ -50,9 +50,11 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
 
 // The data of a shrouded key bag decrypted by the scheme DecodePBEAlgorithm gave: PBES2
 // (PBKDF2 with hmacWithSHA1..SHA512; AES-256, AES-128 or 3DES) or the PKCS#12 table; 271 for
-// anything else, 9999 for the PKCS#12 table in FIPS mode. The block padding is removed.
+// anything else, 9999 for the PKCS#12 table in FIPS mode. The block padding is removed. With
+// bmpEmpty an empty password takes the PKCS#12 table's derivation as the two zero bytes.
 int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString& parameters,
-                       int32_t iterations, const char* password, ByteString& out);
+                       int32_t iterations, const char* password, ByteString& out,
+                       bool bmpEmpty = false);
 
 // Whether the OID names a scheme of the PKCS#12 table / a cipher PBES2Encrypt writes.
 bool IsPKCS12SchemeOid(const char* oid);

@@ -159,3 +159,33 @@ TEST_F(PFXWriter, UnsupportedCipherOidsAreRefused) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// openssl writes an empty password as the two-byte BMP terminator (PKCS#12 schemes) or as no
+// bytes (PBKDF2); both open with an empty password.
+TEST(PFXEmptyPassword, OpenSSLFilesOpen) {
+  PeerDir dir(test::CurrentTestName());
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                              "-nodes -keyout key.pem -subj /CN=empty -days 2 -out cert.pem "
+                              "2>/dev/null && openssl pkcs12 -export -inkey key.pem -in cert.pem "
+                              "-passout pass: -out default.p12 && openssl pkcs12 -export -legacy "
+                              "-inkey key.pem -in cert.pem -passout pass: -out legacy.p12"));
+  for (const char* file : {"default.p12", "legacy.p12"}) {
+    SCOPED_TRACE(file);
+    std::string der = ReadBytes(dir.Host(file));
+    for (const char* password : {"", static_cast<const char*>(nullptr)}) {
+      PFXContent pfx;
+      ByteString error;
+      ASSERT_EQ(0, pfx.Parse(der.data(), static_cast<int32_t>(der.size()), password, error))
+          << error.CStr();
+      EXPECT_EQ(1, pfx.keys.Count());
+      EXPECT_EQ(1, pfx.certificates.Count());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
