@@ -275,14 +275,22 @@ int PFXContent::Parse(const void* der, int32_t length, const char* password,
 
 KeyEntry* PFXContent::GetKey(int32_t certIndex) {
   if (keys.Count() == 0) return nullptr;
-  if (certIndex >= 0 && certIndex < certIds.Count() && certIds.ItemLength(certIndex) > 0) {
+  if (certIndex >= 0 && certIndex < certIds.Count() && certIds.ItemLength(certIndex) > 0 &&
+      keyIds.Count() > 0) {
     for (int32_t i = 0; i < keyIds.Count(); ++i) {
       if (keyIds.ItemLength(i) == certIds.ItemLength(certIndex) &&
           std::memcmp(keyIds.Item(i), certIds.Item(certIndex), keyIds.ItemLength(i)) == 0)
         return keys[i];
     }
   }
-  return keys[0];
+  // Without a matching identifier: the key of the same position, if there is one.
+  return certIndex >= 0 && certIndex < keys.Count() ? keys[certIndex] : nullptr;
+}
+
+int ParsePFX(const void* der, int32_t length, const char* password, PFXContent& out,
+             ByteString& errorText) {
+  if (!der || length < 1) return kAsn1NotFound;
+  return out.Parse(der, length, password ? password : "", errorText);
 }
 
 }  // namespace tavrel

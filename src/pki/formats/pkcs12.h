@@ -21,8 +21,8 @@ class PFXContent {
   // The whole PFX: 0; 500 with kPFXIntegrityText for a MAC that does not match; 271 for an
   // unknown MAC digest or bag cipher; 446 / 447 for malformed DER (errorText set).
   int Parse(const void* der, int32_t length, const char* password, ByteString& errorText);
-  // The key whose localKeyId equals the certificate's at certIndex, else the first key; null
-  // when there is none.
+  // The key whose localKeyId equals the certificate's at certIndex, else the key at the same
+  // index; null when there is none (the certificate's own public key is then its key).
   KeyEntry* GetKey(int32_t certIndex);
 
   PtrArray<KeyEntry, Deletion::kDelete> keys;
@@ -31,6 +31,10 @@ class PFXContent {
   StringList certIds;       // localKeyId of each certificate
   StringList certNames;     // friendlyName (UTF-16BE as stored) of each certificate
 };
+
+// PFXContent::Parse of the bytes (null password: empty); 447 for null or empty input.
+int ParsePFX(const void* der, int32_t length, const char* password, PFXContent& out,
+             ByteString& errorText);
 
 // PKCS#12 MAC of the data with the derivation of RFC 7292 appendix B (id 3) under the named
 // hash ("SHA1", "SHA-224", "SHA-256", "SHA-384", "SHA-512").

@@ -20,6 +20,8 @@ namespace {
 
 int32_t g_maxIterations = kMaxPBEIterations;
 int32_t g_maxBcryptRounds = 1000;
+int32_t g_maxArgon2MemoryKiB = 1 << 20;
+int32_t g_maxArgon2Passes = 100;
 
 }  // namespace
 
@@ -31,9 +33,20 @@ int32_t MaxBcryptRounds() {
   return g_maxBcryptRounds;
 }
 
-void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds) {
+int32_t MaxArgon2MemoryKiB() {
+  return g_maxArgon2MemoryKiB;
+}
+
+int32_t MaxArgon2Passes() {
+  return g_maxArgon2Passes;
+}
+
+void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds, int32_t argon2MemoryKiB,
+                          int32_t argon2Passes) {
   g_maxIterations = iterations;
   g_maxBcryptRounds = bcryptRounds;
+  g_maxArgon2MemoryKiB = argon2MemoryKiB;
+  g_maxArgon2Passes = argon2Passes;
 }
 
 namespace {

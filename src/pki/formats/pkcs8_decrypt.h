@@ -18,7 +18,11 @@ constexpr int32_t kMaxPBEIterations = 10000000;
 // constants above unless lowered, as the fuzz targets do to keep each input cheap.
 int32_t MaxPBEIterations();
 int32_t MaxBcryptRounds();
-void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds);
+// Argon2 memory (KiB) and passes of PPK files: 1 GiB and 100 unless lowered.
+int32_t MaxArgon2MemoryKiB();
+int32_t MaxArgon2Passes();
+void SetKeyFileCostLimits(int32_t iterations, int32_t bcryptRounds,
+                          int32_t argon2MemoryKiB = 1 << 20, int32_t argon2Passes = 100);
 
 class PKCS12PBEParams {
  public:

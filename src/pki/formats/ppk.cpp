@@ -7,6 +7,7 @@
 #include "core/text/byte_buffer.h"
 #include "crypto/crypto_provider.h"
 #include "crypto/hash/argon2.h"
+#include "pki/formats/pkcs8_decrypt.h"
 #include "pki/formats/ssh_keys.h"
 #include "pki/formats/ssh_wire.h"
 #include "pubkey/ec/ec_curve.h"
@@ -17,8 +18,6 @@ const char kPPKPasswordText[] = "Error decoding key: The specified password is n
 
 namespace {
 
-constexpr int32_t kMaxArgon2MemoryKiB = 1 << 20;
-constexpr int32_t kMaxArgon2Passes = 100;
 constexpr int32_t kMaxArgon2Lanes = 16;
 
 int Fail(ByteString* errorText, const char* text, int code) {
@@ -156,7 +155,7 @@ int ReadPPK(KeyHolder& out, const char* text, int32_t length, const char* passwo
     if (!lines.Header("Argon2-Parallelism", value)) return kResultSSHKey;
     lanes = value.ToInt();
     if (!lines.Header("Argon2-Salt", salt) || HexDecodeInPlace(salt) != 0) return kResultSSHKey;
-    if (memory < 1 || memory > kMaxArgon2MemoryKiB || passes < 1 || passes > kMaxArgon2Passes ||
+    if (memory < 1 || memory > MaxArgon2MemoryKiB() || passes < 1 || passes > MaxArgon2Passes() ||
         lanes < 1 || lanes > kMaxArgon2Lanes)
       return Fail(errorText,
                   "Argon2 parameters above the limits of 1 GiB of memory, 100 passes and 16 "

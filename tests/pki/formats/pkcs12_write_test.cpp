@@ -189,3 +189,37 @@ TEST(PFXEmptyPassword, OpenSSLFilesOpen) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The certificate of the key pairs with it by localKeyId; an extra certificate without one has
+// no key of its position and gets none.
+TEST(PFXPairing, KeysFollowLocalKeyIdThenPosition) {
+  PeerDir dir(test::CurrentTestName());
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                              "-nodes -keyout key.pem -subj /CN=leaf -days 2 -out cert.pem "
+                              "2>/dev/null && openssl req -x509 -newkey ec -pkeyopt "
+                              "ec_paramgen_curve:P-256 -nodes -keyout ca.key -subj /CN=ca -days 2 "
+                              "-out ca.pem 2>/dev/null && openssl pkcs12 -export -inkey key.pem "
+                              "-in cert.pem -certfile ca.pem -passout pass:pw -out both.p12"));
+  std::string der = ReadBytes(dir.Host("both.p12"));
+  PFXContent pfx;
+  ByteString error;
+  ASSERT_EQ(0, ParsePFX(der.data(), static_cast<int32_t>(der.size()), "pw", pfx, error));
+  ASSERT_EQ(2, pfx.certificates.Count());
+  KeyHolder expected;
+  ASSERT_EQ(0, ReadKeyPEM(expected, ReadBytes(dir.Host("key.pem")).c_str()));
+  // openssl writes the certificate of the key first and the extra one after it.
+  ASSERT_NE(nullptr, pfx.GetKey(0));
+  EXPECT_TRUE(pfx.GetKey(0)->holder.Equals(expected));
+  EXPECT_EQ(nullptr, pfx.GetKey(1));
+  EXPECT_EQ(nullptr, pfx.GetKey(-1));
+  PFXContent empty;
+  EXPECT_EQ(447, ParsePFX(nullptr, 0, "pw", empty, error));
+  EXPECT_EQ(447, ParsePFX(der.data(), 0, "pw", empty, error));
+}
+
+}  // namespace
+}  // namespace tavrel
