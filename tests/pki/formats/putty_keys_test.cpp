@@ -3,6 +3,7 @@
 // its fingerprints; SSH2 (ssh.com) private keys puttygen exports, and handmade EC ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -171,7 +172,9 @@ TEST_F(PuTTYKeys, PPKDamageAndCostLimits) {
     KeyHolder out;
     ByteString error;
     EXPECT_EQ(280, ReadPPKText(c.text, c.password, out, &error));
-    if (c.errorPart) EXPECT_NE(nullptr, std::strstr(error.CStr(), c.errorPart)) << error.CStr();
+    if (c.errorPart) {
+      EXPECT_NE(nullptr, std::strstr(error.CStr(), c.errorPart)) << error.CStr();
+    }
   }
   EXPECT_EQ(280, ReadPPK(key, nullptr, 0, "", nullptr));
 }
