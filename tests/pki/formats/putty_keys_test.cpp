@@ -3,6 +3,7 @@
 // its fingerprints; SSH2 (ssh.com) private keys puttygen exports, and handmade EC ones.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,14 @@ std::string Magnitude(const ByteString& number) {
   int32_t start = 0;
   while (start < number.Length() && number.Bytes()[start] == 0) ++start;
   return std::string(number.CStr() + start, static_cast<size_t>(number.Length() - start));
+}
+
+// prefix, the number and suffix ("k3.ppk").
+std::string FileName(const char* prefix, std::ptrdiff_t number, const char* suffix) {
+  std::string name(prefix);
+  name += std::to_string(number);
+  name += suffix;
+  return name;
 }
 
 int ReadPPKText(const std::string& text, const char* password, KeyHolder& key,
@@ -89,7 +98,7 @@ TEST_F(PuTTYKeys, PPKFilesEqualTheirOpenSSHFormAndFingerprints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = "k" + std::to_string(&c - cases) + ".ppk";
+    const std::string file = FileName("k", &c - cases, ".ppk");
     const char* passFile = c.encrypted ? "pw.txt" : "empty.txt";
     ASSERT_EQ(0, PuTTYgen(std::string(c.keyArgs) + " --new-passphrase " + passFile +
                           " --ppk-param " + c.ppkParams + " -o " + file));
@@ -189,7 +198,7 @@ TEST_F(PuTTYKeys, SSH2PrivateKeysFromPuTTYgen) {
                {"dsa 3des", "-t dsa -b 1024", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string ppk = "s" + std::to_string(&c - cases) + ".ppk";
+    const std::string ppk = FileName("s", &c - cases, ".ppk");
     const char* passFile = c.encrypted ? "pw.txt" : "empty.txt";
     ASSERT_EQ(0, PuTTYgen(std::string(c.keyArgs) + " --new-passphrase " + passFile + " -o " + ppk));
     ASSERT_EQ(0, PuTTYgen(ppk + " --old-passphrase " + passFile +
