@@ -25,6 +25,13 @@ constexpr char kShroudedBagOid[] = "1.2.840.113549.1.12.10.1.2";
 constexpr char kCertBagOid[] = "1.2.840.113549.1.12.10.1.3";
 constexpr char kLocalKeyIdOid[] = "1.2.840.113549.1.9.21";
 constexpr char kFriendlyNameOid[] = "1.2.840.113549.1.9.20";
+constexpr char kX509CertificateOid[] = "1.2.840.113549.1.9.22.1";
+constexpr char kKeyNotParsedText[] = "Private key is not parsed.";
+
+// Codes of a failed decryption that are not turned into the wrong-password code.
+bool PassedUp(int result) {
+  return result == kResultUnsupportedAlgorithm || result == kResultFIPSRefused;
+}
 
 struct MacDigest {
   const char* oid;
@@ -164,24 +171,26 @@ int ReadSafeContents(PFXContent& pfx, const ByteString& der, const char* passwor
     BagAttributes attributes;
     ReadBagAttributes(bag->GetChild(2), attributes);
     if (!std::strcmp(bagId.CStr(), kKeyBagOid)) {
-      if ((result = AddKey(pfx, *value, attributes)) != 0)
-        return Fail(errorText, "Failed to decode key bag.", result);
+      if (AddKey(pfx, *value, attributes) != 0)
+        return Fail(errorText, kKeyNotParsedText, kResultPFXIntegrity);
     } else if (!std::strcmp(bagId.CStr(), kShroudedBagOid)) {
       ByteString encrypted;
       WipingString plain;
       Asn1Element* algorithm = value->GetChild(0);
-      if (!algorithm || value->GetChild(1) == nullptr ||
-          value->GetChild(1)->GetContent(encrypted) != 0)
-        return Fail(errorText, "Failed to decode shrouded key bag.", kAsn1Malformed);
+      if (value->ChildCount() != 2 || value->GetChild(1)->GetContent(encrypted) != 0)
+        return Fail(errorText, "Failed to parse PKCS8ShroudedKeyBag.", kAsn1Malformed);
       if ((result = DecryptWith(errorText, *algorithm, encrypted, password, plain)) != 0) {
         if (errorText.IsEmpty()) errorText.AssignCStr(kPFXIntegrityText);
-        return result == kResultUnsupportedAlgorithm ? result : kResultPFXIntegrity;
+        return PassedUp(result) ? result : kResultPFXIntegrity;
       }
       if (AddKey(pfx, plain, attributes) != 0)
-        return Fail(errorText, kPFXIntegrityText, kResultPFXIntegrity);
+        return Fail(errorText, kKeyNotParsedText, kResultPFXIntegrity);
     } else if (!std::strcmp(bagId.CStr(), kCertBagOid)) {
       Asn1Element* certWrapper = value->GetChild(1);
-      ByteString certificate;
+      ByteString certificate, certId;
+      if (OidOf(value->GetChild(0), certId) != 0 ||
+          std::strcmp(certId.CStr(), kX509CertificateOid) != 0)
+        return Fail(errorText, "Failed to parse CertBag.", kAsn1Malformed);
       if (!certWrapper || OctetsOf(errorText, certWrapper->GetChild(0), certificate) != 0)
         return Fail(errorText, "Failed to decode certificate bag.", kAsn1Malformed);
       result = pfx.certificates.Append(certificate.CStr(), certificate.Length());
@@ -191,6 +200,8 @@ int ReadSafeContents(PFXContent& pfx, const ByteString& der, const char* passwor
         result =
             pfx.certNames.Append(attributes.friendlyName.CStr(), attributes.friendlyName.Length());
       if (result) return result;
+    } else {
+      return Fail(errorText, "Failed to parse SafeBag.", kAsn1Malformed);
     }
   }
   return 0;
@@ -203,11 +214,12 @@ int PFXContent::Parse(const void* der, int32_t length, const char* password,
   Asn1Element pfx;
   int result = ParseAsn1Tree(pfx, der, length);
   if (result) return Fail(errorText, "Failed to decode PFX.", result);
+  if (pfx.ChildCount() < 2) return Fail(errorText, "Failed to decode PFX.", kAsn1NotFound);
   Asn1Element* authSafe = pfx.GetChild(1);
   ByteString contentType, safeBytes;
-  if (!authSafe || OidOf(authSafe->GetChild(0), contentType) != 0 ||
+  if (OidOf(authSafe->GetChild(0), contentType) != 0 ||
       std::strcmp(contentType.CStr(), kDataOid) != 0 || !authSafe->GetChild(1))
-    return Fail(errorText, "Failed to decode PFX authSafe.", kAsn1Malformed);
+    return Fail(errorText, "Failed to decode PFX authSafe.", kAsn1NotFound);
   if ((result = OctetsOf(errorText, authSafe->GetChild(1)->GetChild(0), safeBytes)) != 0)
     return Fail(errorText, "Failed to decode PFX authSafe.", result);
 
@@ -216,6 +228,8 @@ int PFXContent::Parse(const void* der, int32_t length, const char* password,
     Asn1Element* algorithm = digestInfo ? digestInfo->GetChild(0) : nullptr;
     ByteString digestOid, expected, salt;
     int32_t iterations = 1;
+    if (macData->ChildCount() < 2 || digestInfo->ChildCount() != 2)
+      return Fail(errorText, "Failed to decode PFX MacData.", kAsn1NotFound);
     if (!algorithm || OidOf(algorithm->GetChild(0), digestOid) != 0 || !digestInfo->GetChild(1) ||
         digestInfo->GetChild(1)->GetContent(expected) != 0 || !macData->GetChild(1) ||
         macData->GetChild(1)->GetContent(salt) != 0)
@@ -255,18 +269,27 @@ int PFXContent::Parse(const void* der, int32_t length, const char* password,
     if (!std::strcmp(type.CStr(), kDataOid)) {
       if ((result = OctetsOf(errorText, content, contents)) != 0) return result;
     } else if (!std::strcmp(type.CStr(), kEncryptedDataOid)) {
+      if (content->ChildCount() != 2)
+        return Fail(errorText, "Failed to parse EncryptedData.", kAsn1Malformed);
+      if (content->GetChild(0)->Tag() != kTagInteger)
+        return Fail(errorText, "Failed to parse CMSVersion.", kAsn1Malformed);
       Asn1Element* encryptedInfo = content->GetChild(1);
-      Asn1Element* algorithm = encryptedInfo ? encryptedInfo->GetChild(1) : nullptr;
-      Asn1Element* encrypted = encryptedInfo ? encryptedInfo->GetChild(2) : nullptr;
+      if (encryptedInfo->Tag() != kTagSequence)
+        return Fail(errorText, "Failed to decode EncryptedContentInfo.", kAsn1Malformed);
+      if (encryptedInfo->ChildCount() != 3)
+        return Fail(errorText, "Invalid EncryptedContentInfo.", kAsn1Malformed);
+      Asn1Element* algorithm = encryptedInfo->GetChild(1);
       ByteString data;
-      if (!algorithm || !encrypted || OctetsOf(errorText, encrypted, data) != 0)
-        return Fail(errorText, "Failed to decode EncryptedData.", kAsn1Malformed);
+      if (OctetsOf(errorText, encryptedInfo->GetChild(2), data) != 0)
+        return Fail(errorText, "Failed to decode EncryptedContentInfo.", kAsn1Malformed);
       if ((result = DecryptWith(errorText, *algorithm, data, password, contents)) != 0) {
-        if (result == kResultUnsupportedAlgorithm) return result;
+        if (result == kAsn1Malformed && errorText.StartsWith("Failed to decode algorithm"))
+          return Fail(errorText, "Failed to decode ContentEncryptionAlgorithmIdentifier.", result);
+        if (PassedUp(result)) return result;
         return Fail(errorText, kPFXIntegrityText, kResultPFXIntegrity);
       }
     } else {
-      continue;
+      return Fail(errorText, "Failed to parse AuthenticatedSafe.", kAsn1Malformed);
     }
     if ((result = ReadSafeContents(*this, contents, password, errorText)) != 0) return result;
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crypto/crypto_provider.h"
+#include "pki/asn1/der_buffer.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/pkcs12.h"
@@ -219,6 +220,86 @@ TEST(PFXPairing, KeysFollowLocalKeyIdThenPosition) {
   PFXContent empty;
   EXPECT_EQ(447, ParsePFX(nullptr, 0, "pw", empty, error));
   EXPECT_EQ(447, ParsePFX(der.data(), 0, "pw", empty, error));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A PFX without MacData around one ContentInfo of the given type whose data content is the
+// given SafeContents DER (or, for another type, the bytes as they are).
+std::string WrapPFX(const char* contentType, const DERBuffer& inner) {
+  DERBuffer authSafe, pfx;
+  EXPECT_EQ(0, authSafe.BeginConstructed(0x30));
+  EXPECT_EQ(0, authSafe.BeginConstructed(0x30));
+  EXPECT_EQ(0, authSafe.WriteOid(contentType));
+  EXPECT_EQ(0, authSafe.BeginConstructed(0xA0));
+  EXPECT_EQ(0, authSafe.WriteString(inner.CStr(), inner.Length(), 4));
+  EXPECT_EQ(0, authSafe.EndConstructed());
+  EXPECT_EQ(0, authSafe.EndConstructed());
+  EXPECT_EQ(0, authSafe.EndConstructed());
+  EXPECT_EQ(0, pfx.BeginConstructed(0x30));
+  EXPECT_EQ(0, pfx.WriteInteger(3));
+  EXPECT_EQ(0, pfx.BeginConstructed(0x30));
+  EXPECT_EQ(0, pfx.WriteOid("1.2.840.113549.1.7.1"));
+  EXPECT_EQ(0, pfx.BeginConstructed(0xA0));
+  EXPECT_EQ(0, pfx.WriteString(authSafe.CStr(), authSafe.Length(), 4));
+  EXPECT_EQ(0, pfx.EndConstructed());
+  EXPECT_EQ(0, pfx.EndConstructed());
+  EXPECT_EQ(0, pfx.EndConstructed());
+  return std::string(pfx.CStr(), pfx.Length());
+}
+
+// SafeContents of one bag: { bagId, [0] { SEQUENCE { valueOid, [0] { OCTET STRING } } } }.
+DERBuffer OneBag(const char* bagId, const char* valueOid) {
+  DERBuffer bags;
+  EXPECT_EQ(0, bags.BeginConstructed(0x30));
+  EXPECT_EQ(0, bags.BeginConstructed(0x30));
+  EXPECT_EQ(0, bags.WriteOid(bagId));
+  EXPECT_EQ(0, bags.BeginConstructed(0xA0));
+  EXPECT_EQ(0, bags.BeginConstructed(0x30));
+  EXPECT_EQ(0, bags.WriteOid(valueOid));
+  EXPECT_EQ(0, bags.BeginConstructed(0xA0));
+  EXPECT_EQ(0, bags.WriteString("\x30\x00", 2, 4));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, bags.EndConstructed());
+  return bags;
+}
+
+TEST(PFXStructure, UnknownBagsContentsAndCertificateTypesHaveTheirTexts) {
+  struct Case {
+    const char* name;
+    std::string pfx;
+    int result;
+    const char* text;
+  } cases[] = {
+      {"secret bag", WrapPFX("1.2.840.113549.1.7.1", OneBag("1.2.840.113549.1.12.10.1.5", "1.2.3")),
+       446, "Failed to parse SafeBag."},
+      {"sdsi certificate",
+       WrapPFX("1.2.840.113549.1.7.1",
+               OneBag("1.2.840.113549.1.12.10.1.3", "1.2.840.113549.1.9.22.2")),
+       446, "Failed to parse CertBag."},
+      {"enveloped content",
+       WrapPFX("1.2.840.113549.1.7.3", OneBag("1.2.840.113549.1.12.10.1.3", "1.2.3")), 446,
+       "Failed to parse AuthenticatedSafe."},
+      {"plain key bag not a key",
+       WrapPFX("1.2.840.113549.1.7.1", OneBag("1.2.840.113549.1.12.10.1.1", "1.2.3")), 500,
+       "Private key is not parsed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PFXContent pfx;
+    ByteString error;
+    EXPECT_EQ(c.result, ParsePFX(c.pfx.data(), static_cast<int32_t>(c.pfx.size()), "x", pfx,
+                                 error));
+    EXPECT_STREQ(c.text, error.CStr());
+  }
+  // The PFX SEQUENCE needs its authSafe.
+  const char versionOnly[] = "\x30\x03\x02\x01\x03";
+  PFXContent pfx;
+  ByteString error;
+  EXPECT_EQ(447, ParsePFX(versionOnly, 5, "x", pfx, error));
 }
 
 }  // namespace
