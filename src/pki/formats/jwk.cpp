@@ -6,6 +6,7 @@
 #include "core/codec/base64.h"
 #include "docs/json/json_document.h"
 #include "pki/x509/x509_decode.h"
+#include "pubkey/ec/ec_curve.h"
 
 namespace tavrel {
 
@@ -117,6 +118,16 @@ int ParseJWK(const char* text, int32_t length, JWKRecord& out) {
   }
   if (key.keyType == kKeyRSA && (rsa.n.IsEmpty() || rsa.e.IsEmpty())) return kResultUnusableJWK;
   if (key.keyType == kKeyEC && (ec.x.IsEmpty() || ec.y.IsEmpty())) return kResultUnusableJWK;
+  if (key.keyType == kKeyEC && CurveFieldSize(ec.curveId) > 0) {
+    // Writers that drop leading zero bytes of a coordinate are read at the curve's size.
+    const int32_t size = CurveFieldSize(ec.curveId);
+    for (ByteString* part : {&ec.x, &ec.y, &ec.d}) {
+      if (part->IsEmpty() || part->Length() >= size) continue;
+      ByteString value(*part);
+      if ((result = FitBytesToLength(value.Bytes(), value.Length(), size, *part)) != 0)
+        return result;
+    }
+  }
   if (key.keyType == kKeyEdDSA && ec.curveId < 3) return kResultUnusableJWK;
   const char* x5c = key.GetAttribute("JWK_1_x5c");
   if (*x5c) return ReadCertificates(x5c, out.certificates);
