@@ -2,12 +2,14 @@
 // -stream in BER; cms -encrypt with OAEP) and the pyca PKCS#7 vectors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crypto/crypto_provider.h"
+#include "pki/asn1/der_buffer.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/pkcs7.h"
 #include "support/peer_lines.h"
@@ -251,6 +253,41 @@ TEST_F(PKCS7OpenSSL, OAEPRecipientGivesItsHashes) {
   }
 }
 
+TEST_F(PKCS7OpenSSL, SignerByKeyIdentifierAndRecipientsByKeyIdentifier) {
+  const PeerDir& dir = *dir_;
+  ASSERT_EQ(0, RunPeerCommand(
+                   "cd " + dir.unix +
+                   " && openssl cms -sign -binary -keyid -in msg.txt -signer b.pem -inkey b.key "
+                   "-outform DER -out keyid.der && openssl cms -encrypt -binary -keyid -in "
+                   "msg.txt -recip a.pem -aes-256-cbc -outform DER -out env.der && openssl x509 "
+                   "-in b.pem -noout -ext subjectKeyIdentifier > ski.txt"));
+  PKCS7CertificateList list;
+  ASSERT_EQ(0, Load(ReadBytes(dir.Host("keyid.der")), list));
+  ASSERT_EQ(1, list.signedData->signerInfos.Count());
+  const SignerInfo& signer = *list.signedData->signerInfos[0];
+  EXPECT_EQ(3u, signer.version);
+  EXPECT_TRUE(signer.issuerText.IsEmpty());
+  ByteString hex;
+  hex.AppendHexBytes(signer.subjectKeyIdentifier.CStr(), signer.subjectKeyIdentifier.Length());
+  hex.ToUpper();
+  std::string ski = ReadBytes(dir.Host("ski.txt"));
+  std::string digits;
+  for (char c : ski.substr(ski.find('\n') + 1)) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += static_cast<char>(std::toupper(c));
+  }
+  EXPECT_EQ(digits, std::string(hex.CStr()));
+
+  std::string der = ReadBytes(dir.Host("env.der"));
+  PKCS7Message message;
+  ASSERT_EQ(0, message.input.Assign(der.data(), static_cast<int32_t>(der.size())));
+  ASSERT_EQ(0, message.Parse());
+  ASSERT_NE(nullptr, message.enveloped);
+  ASSERT_EQ(1, message.enveloped->recipientInfos.Count());
+  EXPECT_EQ(2u, message.enveloped->recipientInfos[0]->version);
+  EXPECT_EQ(20, message.enveloped->recipientInfos[0]->subjectKeyIdentifier.Length());
+  EXPECT_STREQ("2.16.840.1.101.3.4.1.42", message.enveloped->contentEncryptionOid.CStr());
+}
+
 TEST(PKCS7Vectors, PycaCertificateListsLoad) {
   struct Case {
     const char* file;
@@ -289,6 +326,40 @@ TEST(PKCS7Malformed, ShortAndDamagedInputGetTheirCodes) {
   int result = LoadP7B(truncated, 19, list);
   EXPECT_TRUE(result == 446 || result == 447) << result;
   EXPECT_EQ(nullptr, list.signedData);
+
+  // EnvelopedData { version, recipientInfos, encryptedContentInfo [, [1] unprotectedAttrs] }.
+  auto enveloped = [](bool unprotected) {
+    DERBuffer env;
+    EXPECT_EQ(0, env.BeginConstructed(0x30));
+    EXPECT_EQ(0, env.WriteInteger(0));
+    EXPECT_EQ(0, env.BeginConstructed(0x31));
+    EXPECT_EQ(0, env.EndConstructed());
+    EXPECT_EQ(0, env.BeginConstructed(0x30));
+    EXPECT_EQ(0, env.WriteOid("1.2.840.113549.1.7.1"));
+    EXPECT_EQ(0, env.BeginConstructed(0x30));
+    EXPECT_EQ(0, env.WriteOid("2.16.840.1.101.3.4.1.2"));
+    EXPECT_EQ(0, env.WriteString("0123456789abcdef", 16, 4));
+    EXPECT_EQ(0, env.EndConstructed());
+    EXPECT_EQ(0, env.WriteString("0123456789abcdef", 16, 0x80));
+    EXPECT_EQ(0, env.EndConstructed());
+    if (unprotected) {
+      EXPECT_EQ(0, env.BeginConstructed(0xA1));
+      EXPECT_EQ(0, env.BeginConstructed(0x30));
+      EXPECT_EQ(0, env.WriteOid("1.2.840.113549.1.9.3"));
+      EXPECT_EQ(0, env.BeginConstructed(0x31));
+      EXPECT_EQ(0, env.WriteOid("1.2.840.113549.1.7.1"));
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(0, env.EndConstructed());
+    }
+    EXPECT_EQ(0, env.EndConstructed());
+    return env;
+  };
+  DERBuffer plain = enveloped(false), attributed = enveloped(true);
+  EnvelopedData decoded;
+  ASSERT_EQ(0, DecodeEnvelopedData(plain.CStr(), plain.Length(), decoded));
+  EXPECT_EQ(16, decoded.encryptedContent.Length());
+  EXPECT_EQ(18, decoded.contentEncryptionParameters.Length());
+  EnvelopedData refused;
+  EXPECT_EQ(447, DecodeEnvelopedData(attributed.CStr(), attributed.Length(), refused));
 }
 
 }  // namespace
