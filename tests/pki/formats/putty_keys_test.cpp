@@ -8,12 +8,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "core/text/byte_buffer.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/ssh_keys.h"
+#include "pki/formats/key_compare.h"
 #include "pki/formats/ssh_test_forms.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
@@ -23,6 +23,7 @@ namespace {
 
 using test::PeerDir;
 using test::PeerLines;
+using test::ExpectSameKey;
 using test::RunPeerCommand;
 using test::SSHKeygenForm;
 
@@ -30,13 +31,6 @@ std::string ReadText(const std::string& path) {
   std::string content;
   EXPECT_TRUE(test::ReadFile(path, content)) << path;
   return content;
-}
-
-// The big-endian number without its leading zero bytes.
-std::string Magnitude(const ByteString& number) {
-  int32_t start = 0;
-  while (start < number.Length() && number.Bytes()[start] == 0) ++start;
-  return std::string(number.CStr() + start, static_cast<size_t>(number.Length() - start));
 }
 
 // prefix, the number and suffix ("k3.ppk").
@@ -216,18 +210,8 @@ TEST_F(PuTTYKeys, SSH2PrivateKeysFromPuTTYgen) {
     ASSERT_EQ(0, ReadSSH2PrivateKey(key, bodies.Item(0), bodies.ItemLength(0),
                                     c.encrypted ? "pass phrase" : ""));
     EXPECT_TRUE(key.HasPrivateKey());
-    if (key.keyType == kKeyDSA) {
-      // Bit-count numbers carry no sign byte, OpenSSH's mpints do: compared as numbers.
-      const DSAKeyParts& a = key.dsaParts;
-      const DSAKeyParts& b = expected.dsaParts;
-      for (const auto& [ours, theirs] : {std::pair{&a.p, &b.p}, std::pair{&a.q, &b.q},
-                                         std::pair{&a.g, &b.g}, std::pair{&a.y, &b.y},
-                                         std::pair{&a.x, &b.x}}) {
-        EXPECT_EQ(Magnitude(*theirs), Magnitude(*ours));
-      }
-    } else {
-      EXPECT_TRUE(key.Equals(expected));
-    }
+    // Bit-count numbers carry no sign byte, OpenSSH's mpints do.
+    ExpectSameKey(key, expected);
     if (key.keyType == kKeyRSA) {
       EXPECT_TRUE(key.rsaParts.qi.EqualsBytes(expected.rsaParts.qi.CStr(),
                                               expected.rsaParts.qi.Length()));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "pki/formats/key_compare.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/xml_keys.h"
 #include "support/peer_lines.h"
@@ -15,6 +16,7 @@ namespace tavrel {
 namespace {
 
 using test::PeerDir;
+using test::ExpectSameKey;
 using test::RunPeerCommand;
 
 std::string ReadBytes(const std::string& path) {
@@ -108,7 +110,7 @@ TEST_F(XMLKeysPython, KeysAndCertificatesEqualThePEMForms) {
     KeyHolder expected;
     ASSERT_EQ(0, ReadKeyPEM(expected, ReadBytes(dir_->Host(c.pem)).c_str()));
     EXPECT_EQ(c.isPrivate, keys[0]->HasPrivateKey());
-    EXPECT_TRUE(keys[0]->Equals(expected));
+    ExpectSameKey(*keys[0], expected);
   }
 }
 
