@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/process_switches.h"
 #include "core/text/byte_buffer.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
@@ -180,6 +181,40 @@ TEST_F(PuTTYKeys, PPKDamageAndCostLimits) {
     }
   }
   EXPECT_EQ(280, ReadPPK(key, nullptr, 0, "", nullptr));
+}
+
+// FIPS mode refuses the Argon2 key of version 3 and EdDSA keys before any derivation.
+TEST_F(PuTTYKeys, FIPSModeRefusesVersion3EncryptionAndEdDSA) {
+  ASSERT_EQ(0, PuTTYgen("-t ecdsa -b 256 --new-passphrase pw.txt --ppk-param "
+                        "kdf=argon2id,memory=256,passes=1 -o v3.ppk"));
+  ASSERT_EQ(0, PuTTYgen("-t ed25519 --new-passphrase empty.txt --ppk-param version=2 -o ed.ppk"));
+  ASSERT_EQ(0, PuTTYgen("-t ecdsa -b 256 --new-passphrase empty.txt --ppk-param version=3 -o "
+                        "plain3.ppk"));
+  const std::string v3 = ReadText(dir_->Host("v3.ppk"));
+  const std::string ed = ReadText(dir_->Host("ed.ppk"));
+  const std::string plain3 = ReadText(dir_->Host("plain3.ppk"));
+  Switches().useFIPSCompliantAPI = true;
+  KeyHolder a, b, c;
+  ByteString errorA, errorB;
+  const int v3Result = ReadPPKText(v3, "pass phrase", a, &errorA);
+  const int edResult = ReadPPKText(ed, "", b, &errorB);
+  const int plainResult = ReadPPKText(plain3, "", c);
+  Switches().useFIPSCompliantAPI = false;
+  EXPECT_EQ(9999, v3Result);
+  EXPECT_STREQ(
+      "Cannot open certificate store: PPK version 3 is not supported in FIPS compliance mode.",
+      errorA.CStr());
+#ifdef _WIN32
+  // The MAC goes through CNG in FIPS mode, which only the Windows build has.
+  EXPECT_EQ(9999, edResult);
+  EXPECT_STREQ("Cannot open certificate store: EdDSA is not supported in FIPS compliance mode.",
+               errorB.CStr());
+  // A plain version-3 file has no key derivation to refuse.
+  EXPECT_EQ(0, plainResult);
+#else
+  EXPECT_NE(0, edResult);
+  EXPECT_NE(0, plainResult);
+#endif
 }
 
 TEST_F(PuTTYKeys, SSH2PrivateKeysFromPuTTYgen) {
