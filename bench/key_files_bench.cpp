@@ -115,8 +115,8 @@ void KeyPEMBench(benchmark::State& state, bool encrypted) {
       },
       [&] {
         BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr,
-                                                const_cast<char*>(kPassword));
+        EVP_PKEY* key =
+            PEM_read_bio_PrivateKey(bio, nullptr, nullptr, const_cast<char*>(kPassword));
         int ok = key != nullptr;
         EVP_PKEY_free(key);
         BIO_free(bio);

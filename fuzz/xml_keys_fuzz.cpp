@@ -8,7 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tavrel;
   CertificateList certificates;
   KeyHolderList keys;
-  ParseXMLKeys(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), certificates,
-               keys);
+  ParseXMLKeys(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), certificates, keys);
   return 0;
 }

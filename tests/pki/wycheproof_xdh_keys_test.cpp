@@ -29,8 +29,8 @@ std::string Agree(const ByteString& privateText, const ByteString& publicText, F
   if (form == Form::kJWK) {
     JWKRecord own, peer;
     if (ParseJWK(privateText.CStr(), privateText.Length(), own) ||
-        ParseJWK(publicText.CStr(), publicText.Length(), peer) ||
-        privateKey.Copy(own.key) || publicKey.Copy(peer.key))
+        ParseJWK(publicText.CStr(), publicText.Length(), peer) || privateKey.Copy(own.key) ||
+        publicKey.Copy(peer.key))
       return "";
   } else if (form == Form::kPEM) {
     if (ReadKeyPEM(privateKey, privateText.CStr()) || ReadKeyPEM(publicKey, publicText.CStr()))

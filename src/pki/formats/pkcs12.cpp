@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "crypto/crypto_provider.h"
 #include "crypto/hash/hash_object.h"
 #include "crypto/hash/hmac_object.h"
 #include "pki/asn1/asn1_element.h"
@@ -308,6 +309,46 @@ KeyEntry* PFXContent::GetKey(int32_t certIndex) {
   }
   // Without a matching identifier: the key of the same position, if there is one.
   return certIndex >= 0 && certIndex < keys.Count() ? keys[certIndex] : nullptr;
+}
+
+bool PFXContent::SelectByThumbprint(const char* text) {
+  ByteString wanted;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p != ' ' && *p != '\t' && wanted.AppendByte(static_cast<uint8_t>(*p)) != 0) return false;
+  }
+  wanted.ToLower();
+  static const char kPrefix[] = "thumbprint=";
+  if (!wanted.StartsWith(kPrefix)) return false;
+  const char* hex = wanted.CStr() + sizeof(kPrefix) - 1;
+  const size_t digits = std::strlen(hex);
+  const char* hash = digits == 32   ? "MD5"
+                     : digits == 40 ? "SHA1"
+                     : digits == 64 ? "SHA256"
+                                    : nullptr;
+  if (!hash) return false;
+  for (int32_t i = 0; i < certificates.Count(); ++i) {
+    ByteString digest, digestHex;
+    if (ComputeHashByName(hash, certificates.Item(i), certificates.ItemLength(i), digest) != 0 ||
+        digestHex.AppendHexBytes(digest.CStr(), digest.Length()) != 0)
+      return false;
+    digestHex.ToLower();
+    if (!std::strcmp(digestHex.CStr(), hex)) {
+      currentIndex = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PFXContent::SelectByEncoding(const void* der, int32_t length) {
+  for (int32_t i = 0; der && i < certificates.Count(); ++i) {
+    if (certificates.ItemLength(i) == length &&
+        std::memcmp(certificates.Item(i), der, length) == 0) {
+      currentIndex = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 int ParsePFX(const void* der, int32_t length, const char* password, PFXContent& out,

@@ -24,6 +24,14 @@ class PFXContent {
   // The key whose localKeyId equals the certificate's at certIndex, else the key at the same
   // index; null when there is none (the certificate's own public key is then its key).
   KeyEntry* GetKey(int32_t certIndex);
+  // A text that, without blanks and tabs and in lower case, is "thumbprint=" and the hex MD5
+  // (32 digits), SHA-1 (40) or SHA-256 (64) of a certificate's DER selects that certificate;
+  // false (the current index unchanged) when the text is no thumbprint or none matches.
+  bool SelectByThumbprint(const char* text);
+  // The certificate of exactly these DER bytes; false when none.
+  bool SelectByEncoding(const void* der, int32_t length);
+
+  int32_t currentIndex = 0;  // the selected certificate
 
   PtrArray<KeyEntry, Deletion::kDelete> keys;
   StringList keyIds;        // localKeyId of each key ("" when absent)

@@ -102,7 +102,7 @@ int WriteKeySafeContents(KeyHolder& key, const char* password, const char* oid,
   ByteString encrypted, name;
   if ((result = EncryptPart(pkcs8, password, oid, algorithm, encrypted)) != 0) return result;
   if ((result = FriendlyName(name)) != 0) return result;
-  result = out.BeginConstructed(kTagSequence);  // SafeContents
+  result = out.BeginConstructed(kTagSequence);               // SafeContents
   if (!result) result = out.BeginConstructed(kTagSequence);  // SafeBag
   if (!result) result = out.WriteOid(kShroudedBagOid);
   if (!result) result = out.BeginConstructed(kTagContextConstructed);
@@ -118,13 +118,13 @@ int WriteKeySafeContents(KeyHolder& key, const char* password, const char* oid,
   return result;
 }
 
-int WriteCertificateSafeContents(const X509Certificate& certificate,
-                                 const ByteString& localKeyId, DERBuffer& out) {
+int WriteCertificateSafeContents(const X509Certificate& certificate, const ByteString& localKeyId,
+                                 DERBuffer& out) {
   DERBuffer der;
   int result = certificate.encoding.IsEmpty() ? EncodeCertificate(certificate, der)
                                               : der.AssignString(certificate.encoding);
   if (result) return result;
-  result = out.BeginConstructed(kTagSequence);  // SafeContents
+  result = out.BeginConstructed(kTagSequence);               // SafeContents
   if (!result) result = out.BeginConstructed(kTagSequence);  // SafeBag
   if (!result) result = out.WriteOid(kCertBagOid);
   if (!result) result = out.BeginConstructed(kTagContextConstructed);

@@ -94,8 +94,7 @@ int PKCS7Message::Parse() {
   ByteString der;
   int result = der.AssignString(input);
   if (result) return result;
-  if (LooksLikeBase64(der.CStr(), der.Length()) &&
-      Base64Decode(der, false, false, true) != 0)
+  if (LooksLikeBase64(der.CStr(), der.Length()) && Base64Decode(der, false, false, true) != 0)
     return kAsn1Malformed;
   Asn1Element message;
   if ((result = ParseAsn1Tree(message, der.CStr(), der.Length())) != 0) return result;
@@ -156,8 +155,7 @@ int DecodeSignedData(const void* der, int32_t length, SignedData& out) {
       for (Asn1Element* c = field->FirstChild(); c; c = c->NextSibling()) {
         CertificateChoice* choice = AppendNew(out.certificates);
         if (!choice) return 200;
-        if ((result = DecodeCertificateChoice(c->CStr(), c->Length(), *choice)) != 0)
-          return result;
+        if ((result = DecodeCertificateChoice(c->CStr(), c->Length(), *choice)) != 0) return result;
       }
     } else if (field->Tag() == (kTagContextConstructed | 1)) {
       for (Asn1Element* c = field->FirstChild(); c; c = c->NextSibling()) {

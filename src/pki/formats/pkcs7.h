@@ -24,7 +24,7 @@ class SignerInfo {
  public:
   uint32_t version = 0;
   TextString issuerText;
-  ByteString serial;               // INTEGER bytes without one leading zero byte
+  ByteString serial;  // INTEGER bytes without one leading zero byte
   ByteString subjectKeyIdentifier;
   AlgorithmIdentifier digestAlgorithm;
   ExtensionList signedAttributes;  // OID, critical 0, value = the complete SET of values

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "crypto/algorithm_names.h"
 #include "crypto/cipher/block_padding.h"
 #include "crypto/cipher/cipher_result.h"
-#include "crypto/algorithm_names.h"
 #include "crypto/crypto_provider.h"
-#include "crypto/pbkdf2.h"
 #include "crypto/hash/hash_object.h"
+#include "crypto/pbkdf2.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/formats/asn1_tree.h"
 #include "pki/formats/pem.h"
@@ -158,10 +158,9 @@ int ReadPBES2(const void* der, int32_t length, PBES2Parameters& out) {
 int RunCipher(int32_t cipherId, const ByteString& key, const ByteString& iv, bool block,
               bool decrypt, const ByteString& data, ByteString& out) {
   CryptoProvider provider;
-  int result = provider.SelectCipher(cipherId, key.Bytes(), key.Length(),
-                                     block ? iv.Bytes() : nullptr, block ? iv.Length() : 0,
-                                     decrypt ? 1 : 0, kModeCBC,
-                                     block && !decrypt ? kPaddingPKCS7 : kPaddingNone, 2, "");
+  int result = provider.SelectCipher(
+      cipherId, key.Bytes(), key.Length(), block ? iv.Bytes() : nullptr, block ? iv.Length() : 0,
+      decrypt ? 1 : 0, kModeCBC, block && !decrypt ? kPaddingPKCS7 : kPaddingNone, 2, "");
   if (result) return result;
   WipingString processed, input;
   if ((result = input.AssignString(data)) != 0) return result;
@@ -181,15 +180,14 @@ const PKCS12Scheme* FindPKCS12Scheme(const char* oid) {
 }
 
 // The key and IV of a PKCS#12 scheme (SHA-1 derivation, ids 1 and 2).
-int DerivePKCS12KeyAndIV(const PKCS12Scheme& scheme, const char* password,
-                         const ByteString& salt, int32_t iterations, ByteString& key,
-                         ByteString& iv, bool bmpEmpty = false) {
+int DerivePKCS12KeyAndIV(const PKCS12Scheme& scheme, const char* password, const ByteString& salt,
+                         int32_t iterations, ByteString& key, ByteString& iv,
+                         bool bmpEmpty = false) {
   PKCS12PBEParams params;
   int result = params.hashName.AssignCStr("SHA1");
   if (!result) result = params.salt.AssignString(salt);
   if (!result) result = params.password.AssignCStr(password ? password : "");
-  if (!result)
-    result = PKCS12DeriveKey(params, 1, iterations, scheme.keyBits / 8, key, bmpEmpty);
+  if (!result) result = PKCS12DeriveKey(params, 1, iterations, scheme.keyBits / 8, key, bmpEmpty);
   if (!result) result = PKCS12DeriveKey(params, 2, iterations, 8, iv, bmpEmpty);
   return result;
 }
@@ -369,8 +367,7 @@ int DecodePBEAlgorithm(ByteString& errorText, const Asn1Element& algorithm, Byte
 }
 
 int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString& parameters,
-                       int32_t iterations, const char* password, ByteString& out,
-                       bool bmpEmpty) {
+                       int32_t iterations, const char* password, ByteString& out, bool bmpEmpty) {
   if (!oid) oid = "";
   if (!std::strcmp(oid, kPBES2Oid)) {
     PBES2Parameters pbes2;
@@ -395,8 +392,7 @@ int DecryptShroudedKey(const ByteString& data, const char* oid, const ByteString
   if (iterations < 1 || iterations > MaxPBEIterations()) return kAsn1Malformed;
   WipingString key;
   ByteString iv;
-  int result =
-      DerivePKCS12KeyAndIV(*scheme, password, parameters, iterations, key, iv, bmpEmpty);
+  int result = DerivePKCS12KeyAndIV(*scheme, password, parameters, iterations, key, iv, bmpEmpty);
   return result ? result : RunCipher(scheme->cipherId, key, iv, scheme->block, true, data, out);
 }
 

@@ -124,7 +124,7 @@ int ReadPPK(KeyHolder& out, const char* text, int32_t length, const char* passwo
   ByteString first, type, encryption, comment, publicText, macText;
   WipingString privateText;
   if (!lines.Next(first)) return kResultSSHKey;
-  int version = first.StartsWith("PuTTY-User-Key-File-3") ? 3
+  int version = first.StartsWith("PuTTY-User-Key-File-3")   ? 3
                 : first.StartsWith("PuTTY-User-Key-File-2") ? 2
                                                             : 0;
   int32_t colon = first.FindChar(':', 0);

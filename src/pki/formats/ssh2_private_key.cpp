@@ -29,8 +29,7 @@ int ReadSSH2PrivateKey(KeyHolder& out, const void* data, int32_t length, const c
   WipingString bytes;
   int result = bytes.Assign(data, length);
   if (result) return result;
-  if (LooksLikeBase64(bytes.CStr(), bytes.Length()) &&
-      Base64Decode(bytes, false, false, true) != 0)
+  if (LooksLikeBase64(bytes.CStr(), bytes.Length()) && Base64Decode(bytes, false, false, true) != 0)
     return kResultSSHKey;
   ByteBuffer buffer;
   if ((result = buffer.AssignBytes(bytes.CStr(), 0, bytes.Length())) != 0) return result;
@@ -44,8 +43,8 @@ int ReadSSH2PrivateKey(KeyHolder& out, const void* data, int32_t length, const c
   const char* name = cipher.CStr();
   if (!std::strcmp(name, "DES-EDE3-CBC") || !std::strcmp(name, "3des-cbc") ||
       !std::strcmp(name, "DES-EDE3-CFB") || !std::strcmp(name, "AES-128-CBC")) {
-    if ((result = PBEDecrypt(name, keyData, password ? password : "", nullptr, 0, true, nullptr,
-                             0, nullptr)) != 0)
+    if ((result = PBEDecrypt(name, keyData, password ? password : "", nullptr, 0, true, nullptr, 0,
+                             nullptr)) != 0)
       return result;
   } else if (std::strcmp(name, "none") != 0) {
     return kResultSSHKey;

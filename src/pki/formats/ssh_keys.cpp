@@ -83,7 +83,6 @@ int WriteText(ByteBuffer& out, const char* text) {
   return out.WriteBlockCStr(text);
 }
 
-
 }  // namespace
 
 int DecryptSSHAES(const ByteString& key, const ByteString& iv, bool ctr, ByteString& data) {

@@ -27,8 +27,8 @@ bool Mentions(const char* text, int32_t length, const char* name) {
 // child is missing. The cursor is back on the element afterwards.
 int ChildValue(XMLEngine& xml, const char* name, ByteString& out, bool& found) {
   const int32_t self = xml.Cursor();
-  found = xml.SelectChild(name, static_cast<int32_t>(std::strlen(name)), 1, nullptr, 0, nullptr,
-                          0, true) == 0;
+  found = xml.SelectChild(name, static_cast<int32_t>(std::strlen(name)), 1, nullptr, 0, nullptr, 0,
+                          true) == 0;
   int result = found ? out.AssignCStr(xml.GetXText()) : out.Clear();
   xml.SelectRecord(self);
   if (result || !found) return result;
@@ -75,8 +75,11 @@ int ReadDSA(XMLEngine& xml, KeyHolderList& keys) {
   if (!key) return 200;
   key->keyType = kKeyDSA;
   DSAKeyParts& d = key->dsaParts;
-  const NamedPart parts[] = {{"P", &d.p, true},  {"Q", &d.q, true},  {"G", &d.g, true},
-                             {"Y", &d.y, false}, {"X", &d.x, false}};
+  const NamedPart parts[] = {{"P", &d.p, true},
+                             {"Q", &d.q, true},
+                             {"G", &d.g, true},
+                             {"Y", &d.y, false},
+                             {"X", &d.x, false}};
   return ReadParts(xml, parts, std::size(parts));
 }
 

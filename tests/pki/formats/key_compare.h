@@ -25,9 +25,9 @@ inline void ExpectSameKey(const KeyHolder& ours, const KeyHolder& theirs) {
   }
   const DSAKeyParts& a = ours.dsaParts;
   const DSAKeyParts& b = theirs.dsaParts;
-  for (const auto& [mine, other] : {std::pair{&a.p, &b.p}, std::pair{&a.q, &b.q},
-                                    std::pair{&a.g, &b.g}, std::pair{&a.y, &b.y},
-                                    std::pair{&a.x, &b.x}}) {
+  for (const auto& [mine, other] :
+       {std::pair{&a.p, &b.p}, std::pair{&a.q, &b.q}, std::pair{&a.g, &b.g}, std::pair{&a.y, &b.y},
+        std::pair{&a.x, &b.x}}) {
     EXPECT_EQ(Magnitude(*other), Magnitude(*mine));
   }
 }

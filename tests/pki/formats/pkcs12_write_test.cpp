@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "crypto/crypto_provider.h"
 #include "pki/asn1/der_buffer.h"
@@ -50,15 +51,15 @@ class PFXWriter : public testing::Test {
                                 "x509 -in cert.pem -outform DER -out cert.der"));
     ASSERT_EQ(0, ReadKeyPEM(key_, ReadBytes(dir_->Host("key.pem")).c_str()));
     certDer_ = ReadBytes(dir_->Host("cert.der"));
-    ASSERT_EQ(0, DecodeCertificate(certDer_.data(), static_cast<int32_t>(certDer_.size()),
-                                   certificate_));
+    ASSERT_EQ(
+        0, DecodeCertificate(certDer_.data(), static_cast<int32_t>(certDer_.size()), certificate_));
   }
 
   // What openssl pkcs12 -info -nodes prints: 0 when it read the file.
   int OpenSSLInfo(const std::string& file, const char* password, bool legacy) {
     return RunPeerCommand("cd " + dir_->unix + " && openssl pkcs12 -info -nodes " +
-                          (legacy ? "-legacy " : "") + "-in " + file + " -passin pass:" +
-                          password + " -out info.pem 2> info.txt");
+                          (legacy ? "-legacy " : "") + "-in " + file + " -passin pass:" + password +
+                          " -out info.pem 2> info.txt");
   }
 
   std::unique_ptr<PeerDir> dir_;
@@ -74,7 +75,8 @@ TEST_F(PFXWriter, EverySchemeReadsBackInOpenSSLAndHere) {
     const char* certOid;
     bool legacy;  // openssl needs its legacy provider
   } cases[] = {
-      {"aes256", kAES256, kAES256, false},       {"aes128 des3", kAES128, kDES3, false},
+      {"aes256", kAES256, kAES256, false},
+      {"aes128 des3", kAES128, kDES3, false},
       {"3des rc2-40", kSHA1And3DES, kSHA1AndRC2_40, true},
       {"2des rc2-128", kSHA1And2DES, kSHA1AndRC2_128, true},
       {"rc4 aes256", kSHA1AndRC4_128, kAES256, true},
@@ -89,8 +91,7 @@ TEST_F(PFXWriter, EverySchemeReadsBackInOpenSSLAndHere) {
     std::string info = ReadBytes(dir_->Host("info.txt"));
     EXPECT_NE(std::string::npos, info.find("MAC: sha1, Iteration 2000")) << info;
     if (!c.legacy) {
-      EXPECT_NE(std::string::npos, info.find("Iteration 2000, PRF hmacWithSHA256"))
-          << info;
+      EXPECT_NE(std::string::npos, info.find("Iteration 2000, PRF hmacWithSHA256")) << info;
     }
     std::string printed = ReadBytes(dir_->Host("info.pem"));
     KeyHolder shown;
@@ -217,6 +218,28 @@ TEST(PFXPairing, KeysFollowLocalKeyIdThenPosition) {
   EXPECT_TRUE(pfx.GetKey(0)->holder.Equals(expected));
   EXPECT_EQ(nullptr, pfx.GetKey(1));
   EXPECT_EQ(nullptr, pfx.GetKey(-1));
+  // Selection by thumbprint (MD5, SHA-1, SHA-256 of the DER, blanks and case ignored) and by DER.
+  const std::string caDer(pfx.certificates.Item(1), pfx.certificates.ItemLength(1));
+  for (const char* hash : {"md5", "sha1", "sha256"}) {
+    SCOPED_TRACE(hash);
+    std::vector<std::string> printed = test::PeerLines(
+        dir, "openssl x509 -in " + dir.Unix("ca.pem") + " -noout -fingerprint -" + hash);
+    ASSERT_EQ(1u, printed.size());
+    std::string hex = printed[0].substr(printed[0].find('=') + 1);
+    std::string spaced;
+    for (char c : hex) spaced += c == ':' ? ' ' : c;  // upper case with blanks
+    pfx.currentIndex = 0;
+    EXPECT_TRUE(pfx.SelectByThumbprint(("Thumbprint = " + spaced).c_str()));
+    EXPECT_EQ(1, pfx.currentIndex);
+    pfx.currentIndex = 0;
+    EXPECT_FALSE(pfx.SelectByThumbprint(("thumbprint=" + spaced.substr(3)).c_str()));
+    EXPECT_EQ(0, pfx.currentIndex);
+  }
+  EXPECT_FALSE(pfx.SelectByThumbprint("CN=ca"));
+  EXPECT_TRUE(pfx.SelectByEncoding(caDer.data(), static_cast<int32_t>(caDer.size())));
+  EXPECT_EQ(1, pfx.currentIndex);
+  EXPECT_FALSE(pfx.SelectByEncoding(caDer.data(), static_cast<int32_t>(caDer.size()) - 1));
+
   PFXContent empty;
   EXPECT_EQ(447, ParsePFX(nullptr, 0, "pw", empty, error));
   EXPECT_EQ(447, ParsePFX(der.data(), 0, "pw", empty, error));
@@ -291,8 +314,8 @@ TEST(PFXStructure, UnknownBagsContentsAndCertificateTypesHaveTheirTexts) {
     SCOPED_TRACE(c.name);
     PFXContent pfx;
     ByteString error;
-    EXPECT_EQ(c.result, ParsePFX(c.pfx.data(), static_cast<int32_t>(c.pfx.size()), "x", pfx,
-                                 error));
+    EXPECT_EQ(c.result,
+              ParsePFX(c.pfx.data(), static_cast<int32_t>(c.pfx.size()), "x", pfx, error));
     EXPECT_STREQ(c.text, error.CStr());
   }
   // The PFX SEQUENCE needs its authSafe.

@@ -54,8 +54,8 @@ std::vector<std::string> PrintedCertificates(const PeerDir& dir, const std::stri
   std::string text = ReadBytes(dir.Host("printed.pem"));
   StringList labels, headers, bodies;
   ByteString error;
-  if (PEMReader::ReadBlocks(text.data(), static_cast<int32_t>(text.size()), labels, headers,
-                            bodies, error) != 0)
+  if (PEMReader::ReadBlocks(text.data(), static_cast<int32_t>(text.size()), labels, headers, bodies,
+                            error) != 0)
     return out;
   for (int32_t i = 0; i < bodies.Count(); ++i) {
     if (std::string(labels.Item(i)) == "CERTIFICATE")
@@ -322,7 +322,8 @@ TEST(PKCS7Malformed, ShortAndDamagedInputGetTheirCodes) {
   const char oidOnly[] = "\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02";
   EXPECT_EQ(447, LoadP7B(oidOnly, 13, list));
   // signedData whose [0] holds a truncated SEQUENCE.
-  const char truncated[] = "\x30\x11\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02\xa0\x04\x30\x05\x02\x01";
+  const char truncated[] =
+      "\x30\x11\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02\xa0\x04\x30\x05\x02\x01";
   int result = LoadP7B(truncated, 19, list);
   EXPECT_TRUE(result == 446 || result == 447) << result;
   EXPECT_EQ(nullptr, list.signedData);

@@ -11,10 +11,10 @@
 
 #include "core/process_switches.h"
 #include "core/text/byte_buffer.h"
+#include "pki/formats/key_compare.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/ssh_keys.h"
-#include "pki/formats/key_compare.h"
 #include "pki/formats/ssh_test_forms.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
@@ -22,9 +22,9 @@
 namespace tavrel {
 namespace {
 
+using test::ExpectSameKey;
 using test::PeerDir;
 using test::PeerLines;
-using test::ExpectSameKey;
 using test::RunPeerCommand;
 using test::SSHKeygenForm;
 
@@ -64,9 +64,9 @@ class PuTTYKeys : public testing::Test {
 
   // The key of the OpenSSH form puttygen exports from a PPK file.
   void ExportedKey(const std::string& ppk, const char* passFile, KeyHolder& key) {
-    ASSERT_EQ(0, PuTTYgen(ppk + " --old-passphrase " + passFile +
-                          " -O private-openssh-new --new-passphrase empty.txt -o " + ppk +
-                          ".openssh"));
+    ASSERT_EQ(
+        0, PuTTYgen(ppk + " --old-passphrase " + passFile +
+                    " -O private-openssh-new --new-passphrase empty.txt -o " + ppk + ".openssh"));
     ByteString body;
     ASSERT_EQ(0, DecodePEM(ReadText(dir_->Host(ppk + ".openssh")).c_str(), "OPENSSH PRIVATE KEY",
                            body, nullptr));
@@ -100,8 +100,7 @@ TEST_F(PuTTYKeys, PPKFilesEqualTheirOpenSSHFormAndFingerprints) {
     const std::string text = ReadText(dir_->Host(file));
     KeyHolder key;
     ByteString error;
-    ASSERT_EQ(0, ReadPPKText(text, c.encrypted ? "pass phrase" : "", key, &error))
-        << error.CStr();
+    ASSERT_EQ(0, ReadPPKText(text, c.encrypted ? "pass phrase" : "", key, &error)) << error.CStr();
     KeyHolder expected;
     ExportedKey(file, passFile, expected);
     EXPECT_TRUE(key.HasPrivateKey());
@@ -230,9 +229,9 @@ TEST_F(PuTTYKeys, SSH2PrivateKeysFromPuTTYgen) {
     const std::string ppk = FileName("s", &c - cases, ".ppk");
     const char* passFile = c.encrypted ? "pw.txt" : "empty.txt";
     ASSERT_EQ(0, PuTTYgen(std::string(c.keyArgs) + " --new-passphrase " + passFile + " -o " + ppk));
-    ASSERT_EQ(0, PuTTYgen(ppk + " --old-passphrase " + passFile +
-                          " -O private-sshcom --new-passphrase " + passFile + " -o " + ppk +
-                          ".sshcom"));
+    ASSERT_EQ(
+        0, PuTTYgen(ppk + " --old-passphrase " + passFile + " -O private-sshcom --new-passphrase " +
+                    passFile + " -o " + ppk + ".sshcom"));
     const std::string text = ReadText(dir_->Host(ppk + ".sshcom"));
     StringList labels, headers, bodies;
     ByteString error;
@@ -248,8 +247,8 @@ TEST_F(PuTTYKeys, SSH2PrivateKeysFromPuTTYgen) {
     // Bit-count numbers carry no sign byte, OpenSSH's mpints do.
     ExpectSameKey(key, expected);
     if (key.keyType == kKeyRSA) {
-      EXPECT_TRUE(key.rsaParts.qi.EqualsBytes(expected.rsaParts.qi.CStr(),
-                                              expected.rsaParts.qi.Length()));
+      EXPECT_TRUE(
+          key.rsaParts.qi.EqualsBytes(expected.rsaParts.qi.CStr(), expected.rsaParts.qi.Length()));
     }
   }
 }
@@ -287,8 +286,8 @@ TEST(SSH2PrivateKey, ECKeysAndUnknownNames) {
   EXPECT_TRUE(key.Equals(expected));
   // The same as base64.
   ByteString text;
-  ASSERT_EQ(0, Base64Encode(text, binary.data(), static_cast<int32_t>(binary.size()), true, 70,
-                            false));
+  ASSERT_EQ(
+      0, Base64Encode(text, binary.data(), static_cast<int32_t>(binary.size()), true, 70, false));
   KeyHolder fromText;
   ASSERT_EQ(0, ReadSSH2PrivateKey(fromText, text.CStr(), text.Length(), ""));
   EXPECT_TRUE(fromText.Equals(expected));
@@ -304,8 +303,8 @@ TEST(SSH2PrivateKey, ECKeysAndUnknownNames) {
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.name);
     KeyHolder out;
-    EXPECT_EQ(280, ReadSSH2PrivateKey(out, b.bytes.data(), static_cast<int32_t>(b.bytes.size()),
-                                      ""));
+    EXPECT_EQ(280,
+              ReadSSH2PrivateKey(out, b.bytes.data(), static_cast<int32_t>(b.bytes.size()), ""));
   }
 }
 

@@ -15,8 +15,8 @@
 namespace tavrel {
 namespace {
 
-using test::PeerDir;
 using test::ExpectSameKey;
+using test::PeerDir;
 using test::RunPeerCommand;
 
 std::string ReadBytes(const std::string& path) {
@@ -122,14 +122,14 @@ TEST_F(XMLKeysPython, PrivateRSAKeySignsWhatOpenSSLVerifies) {
   // DP and DQ were not read: they come from D, P and Q.
   KeyHolder expected;
   ASSERT_EQ(0, ReadKeyPEM(expected, ReadBytes(dir_->Host("rsa.pem")).c_str()));
-  EXPECT_TRUE(keys[0]->rsaParts.dp.EqualsBytes(expected.rsaParts.dp.CStr(),
-                                                expected.rsaParts.dp.Length()));
+  EXPECT_TRUE(
+      keys[0]->rsaParts.dp.EqualsBytes(expected.rsaParts.dp.CStr(), expected.rsaParts.dp.Length()));
   const std::string message = "data signed by an XML key\n";
   std::ofstream(dir_->Host("msg.txt"), std::ios::binary) << message;
   ByteString signature;
-  ASSERT_EQ(0, keys[0]->SignData(reinterpret_cast<const uint8_t*>(message.data()),
-                                 static_cast<int32_t>(message.size()), "SHA256", signature,
-                                 nullptr));
+  ASSERT_EQ(0,
+            keys[0]->SignData(reinterpret_cast<const uint8_t*>(message.data()),
+                              static_cast<int32_t>(message.size()), "SHA256", signature, nullptr));
   std::ofstream(dir_->Host("sig.bin"), std::ios::binary)
       .write(signature.CStr(), signature.Length());
   EXPECT_EQ(0, RunPeerCommand("cd " + dir_->unix +
@@ -145,10 +145,14 @@ TEST(XMLKeysFixtures, NestingAndFailures) {
     int result;
     int32_t keys;
   } cases[] = {
-      {"nested twice", "<a><b/><c><RSAKeyValue>" + pub + "</RSAKeyValue></c><RSAKeyValue>" + pub +
-                           "</RSAKeyValue></a>", 0, 2},
-      {"prefixed", "<ds:KeyValue xmlns:ds=\"urn:x\"><ds:RSAKeyValue><ds:Modulus>AQAB</ds:Modulus>"
-                   "<ds:Exponent>AQAB</ds:Exponent></ds:RSAKeyValue></ds:KeyValue>", 0, 1},
+      {"nested twice",
+       "<a><b/><c><RSAKeyValue>" + pub + "</RSAKeyValue></c><RSAKeyValue>" + pub +
+           "</RSAKeyValue></a>",
+       0, 2},
+      {"prefixed",
+       "<ds:KeyValue xmlns:ds=\"urn:x\"><ds:RSAKeyValue><ds:Modulus>AQAB</ds:Modulus>"
+       "<ds:Exponent>AQAB</ds:Exponent></ds:RSAKeyValue></ds:KeyValue>",
+       0, 1},
       {"no element name", "<KeyValue><Modulus>AQAB</Modulus></KeyValue>", 280, 0},
       {"name in text only", "<KeyValue>RSAKeyValue</KeyValue>", 280, 0},
       {"no exponent", "<RSAKeyValue><Modulus>AQAB</Modulus></RSAKeyValue>", 280, 1},
