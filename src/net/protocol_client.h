@@ -31,6 +31,7 @@ class ProtocolClient : public TCPClient {
   virtual int Disconnect() { return DisconnectSSL(); }
   virtual int Reset() { return 0; }
   using TCPConnection::Connect;
+  const char* ALPNOffer() const override { return ALPNExtension.CStr(); }
 
   int WaitForReply();
   int FailWith(int code, const char* text);

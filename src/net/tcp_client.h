@@ -1,14 +1,54 @@
 // TCPClient: the outgoing connection. It turns the connection's reports into its event
 // operations (no-ops here; an owning engine gives them meaning), delivers received data as
 // DataIn, and offers the blocking connect and disconnect. The TLS client path hangs off the
-// TLS-active flag and is not taken by a plain connection.
+// TLS-active flag and is not taken by a plain connection: with it the connection drives its
+// own TLSEngine (tcp_client_tls.cpp), which reaches the connection through TLSLink.
 #pragma once
 
 #include <cstdint>
 
 #include "net/tcp_connection.h"
+#include "tls/tls_engine.h"
 
 namespace tavrel {
+
+class TCPClient;
+
+// SSLProvider: the choice of the TLS implementation.
+constexpr int32_t kSSLProviderAutomatic = 0;
+constexpr int32_t kSSLProviderPlatform = 1;
+constexpr int32_t kSSLProviderOwn = 2;
+
+// Bits of the engine-choice word UseInternalSecurityAPI; the own engine runs while the word or
+// NeedsInternalTLS (both TLS 1.3 bits of SSLEnabledProtocols) is set.
+constexpr uint32_t kOwnEngineForced = 1;
+constexpr uint32_t kOwnEngineForHTTP2 = 4;
+constexpr uint32_t kOwnEngineByProvider = 8;
+
+constexpr int kResultAlreadyConnected = 104;
+constexpr int kResultSecurityLibrary = 270;
+constexpr int kResultPeerDisconnected = 276;
+
+// The engine's transport: each operation goes to the connection.
+class TLSLink : public TLSTransport {
+ public:
+  explicit TLSLink(TCPClient* c) : c_(c) {}
+  int ReportError(int code, const char* text) override;
+  int ReportStatus(const char* text) override;
+  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                  int statusCode, const char* statusText, int& accept) override;
+  int WriteTransport(const uint8_t* data, int32_t length) override;
+  int Fail(int code, const char* text) override;
+  int OnHandshakeComplete(int code) override;
+  int DeliverApplicationData(const uint8_t* data, int32_t length) override;
+  int RequestServerCertificate(const char*, const char*, int&, ByteString&, ByteString&,
+                               ByteString&) override {
+    return 0;
+  }
+
+ private:
+  TCPClient* c_;
+};
 
 class TCPClient : public TCPConnection {
  public:
@@ -41,7 +81,11 @@ class TCPClient : public TCPConnection {
   // Switches between the plain data path and the TLS one; the line settings move to the
   // buffer that carries the plaintext. 200 when a buffer cannot be reserved.
   int SetSSLActive(bool on);
-  int ResetSSLState() { return SetSSLActive(false) == 0 ? 0 : 1; }
+  int ResetSSLState() {
+    SSLProviderValue = kSSLProviderAutomatic;
+    IgnoreUnsupportedTLSVersions = 0;
+    return SetSSLActive(false) == 0 ? 0 : 1;
+  }
 
   int FireConnectedCode(int code) { return ReportConnected(code); }
   int FireSSLStatusThunk(const char* message) { return FireSSLStatusEvent(message); }
@@ -105,15 +149,78 @@ class TCPClient : public TCPConnection {
   int ConnectTo(const char* host, int32_t port);
   virtual int ConnectAndWait();
   int DisconnectSSL();
-  int SetConnected(bool on) { return Connect(on); }
+
+  // ---- TLS (tcp_client_tls.cpp)
+  // Connect or disconnect with TLS in mind; without TLS the plain connect or close.
+  int Connect(bool connect) override { return SetConnected(connect, 0); }
+  int SetConnected(bool connect, int code = 0);
+  bool IsConnectionReady() const override;
+  // True while a firewall negotiation runs (the own engine's handshake does not count).
+  bool IsConnectInProgress() const { return IsFirewallNegotiating(); }
+  // The receive notification: with TLS the decrypted data waiting is delivered first.
+  int OnReceive(int mode) override;
+  int SendData(const void* data, uint32_t n) override;
+  // The delimiter and the line mode go to the buffer that carries the plaintext.
+  int SetEOL(const void* bytes, uint32_t length);
+  int SetLineMode(bool on);
+  // 0 automatic, 1 the platform's TLS, 2 the own engine (202 for others, and for 1 while the
+  // own engine is forced).
+  int SetSSLProvider(int32_t value);
+  // Settles the engine choice just before TLS starts; 0 or 202 with its text.
+  int CheckSSLProvider();
+  bool UsesOwnEngine() const { return UseInternalSecurityAPI != 0 || NeedsInternalTLS != 0; }
+  // Starts TLS on an open connection (connecting first when it is not); the explicit form waits
+  // until the handshake ends.
+  int StartSSL();
+  int StartSSLExplicit();
+  // The ALPN protocols offered in the handshake ("," between them); none here.
+  virtual const char* ALPNOffer() const { return ""; }
+
+  // The TLS hooks of the connection chain.
+  void* GetSSLCertKey() override;
+  int ResetTLS() override;
+  int StartTLS() override;
+  int OnPeerClosedDuringTLS() override;
+  int ReceiveTLSData(const char* data, uint32_t n) override;
+  int SendTLSData(const void* data, uint32_t n) override;
+  int FlushTLSData() override;
+  int DeliverDecryptedData(const char* data, uint32_t n) override;
+  int OnHandshakeComplete() override;
+  int CopyTLSSettings(const TCPConnection& other) override;
+
+  // The connection's side of the engine's transport.
+  int WriteTLSTransport(const uint8_t* data, int32_t length);
+  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                  const char* statusText, int& accept);
+  // Keeps the text as the last error and the failure of a waiting operation; returns code.
+  int SetTLSErrorText(int code, const char* text);
 
   uint8_t ParseSSLServerCert = 0;
+  int32_t SSLProviderValue = kSSLProviderAutomatic;
   int32_t LastConnectCode = 0;
   bool ConnectReported = false;
   LineBuffer DecryptedBuffer;
   TextString ServerCertificate;  // as received from the server
   uint8_t AcceptDataRequest = 1;
   uint8_t TLSPathFlags = 0;
+  TLSEngine Engine;
+  TLSLink EngineLink{this};
+  // The failure of an asynchronous step (a handshake failure) for the operation waiting on it.
+  int32_t AsyncErrorCode = 0;
+  TextString AsyncErrorText;
+  // Decrypted bytes that did not fit into DecryptedBuffer yet.
+  ByteString DecryptedHolding;
+  // The rest of a record the socket took only in part: it goes out before anything else.
+  ByteString PartialRecord;
+  // The ALPN protocol the server chose.
+  TextString NegotiatedALPNText;
+
+ private:
+  int StartOwnEngine();
+  int CopySettingsIntoEngine();
+  int DrainDecrypted();
+  int FlushPartialRecord();
+  int WaitUntilUsable(bool waitForSocket);
 };
 
 }  // namespace tavrel

@@ -182,7 +182,9 @@ class TCPConnection : public SocketBase {
   int WaitForRateLimit();
 
   bool IsFirewallNegotiating() const { return Firewall.IsNegotiating(); }
-  bool IsConnectionReady() const { return Firewall.IsConnected(); }
+  // Whether the connection carries data now: connected, no negotiation running, and with TLS
+  // the handshake done (the TLS classes decide the last part).
+  virtual bool IsConnectionReady() const { return Firewall.IsConnected(); }
 
   // ---- state
   uint32_t RemoteIPv4 = 0;

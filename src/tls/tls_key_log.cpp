@@ -1,5 +1,6 @@
 // The key-log file: one line per secret, appended, for tools that decrypt captured traffic.
 #include "platform/file.h"
+#include "platform/owner_only_file.h"
 #include "tls/key_derivation.h"
 #include "tls/tls_engine.h"
 
@@ -12,10 +13,9 @@ int TLSEngine::WriteKeyLogLine(const char* label, const ByteString& clientRandom
   if (int rc = FormatKeyLogLine(label, clientRandom, secret, line)) return rc;
   plat::FileRef file = plat::CreateFileA(keyLogFile.CStr(), plat::kGenericWrite, plat::kShareRead,
                                          plat::kOpenExisting, plat::kAttributeNormal);
-  if (file == plat::kInvalidFile) {
-    file = plat::CreateFileA(keyLogFile.CStr(), plat::kGenericWrite, plat::kShareRead,
-                             plat::kCreateNew, plat::kAttributeNormal);
-  }
+  // A new log holds secrets from its first line on: only the current user may open it.
+  if (file == plat::kInvalidFile)
+    file = plat::CreateOwnerOnlyFileA(keyLogFile.CStr(), plat::kGenericWrite);
   // The log is a debugging aid: a file that cannot be written does not stop the connection.
   if (file == plat::kInvalidFile) return 0;
   uint32_t written = 0;

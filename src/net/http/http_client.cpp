@@ -1,5 +1,7 @@
 #include "net/http/http_client.h"
 
+#include "platform/platform_version.h"
+
 #include <cstring>
 
 #include "core/codec/idn.h"
@@ -7,6 +9,7 @@
 #include "core/text/text_utils.h"
 #include "net/http/portable/http_text.h"
 #include "platform/heap.h"
+#include "platform/platform_version.h"
 
 namespace tavrel {
 
@@ -210,7 +213,11 @@ int HTTPClient::SetHTTPVersion(const char* text) {
     SetLastErrorText("Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).");
     return kResultBadRequestText;
   }
-  NeedsInternalTLS = 0;
+  // HTTP/2 needs ALPN, which the platform's TLS has from Windows 8.1 on; before it the own
+  // engine carries the connection.
+  UseInternalSecurityAPI &= ~kOwnEngineForHTTP2;
+  if (http::EqualsNoCase(text, "2.0") && !plat::PlatformIsWindows81())
+    UseInternalSecurityAPI |= kOwnEngineForHTTP2;
   return 0;
 }
 

@@ -319,14 +319,14 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int SendRequest(const char* method);
   int SendRequestWithBody(const char* method);
   int ApplyFirewallChoice(const ProxyChoice& choice);
-  int QueryProxyResolver(void* session, const char16_t* url,
-                         plat::WinHTTPAutoProxyOptions& options, bool* unsupported);
+  int QueryProxyResolver(void* session, const char16_t* url, plat::WinHTTPAutoProxyOptions& options,
+                         bool* unsupported);
   int QueryBlocking(bool script, const WideText& scriptURL, const WideText& url,
                     const plat::WinHTTPAutoProxyOptions& options);
   int WaitForProxyQuery(ProxyQueryRecord& record);
   // ---- HTTP/2 (HTTPVersion "2.0")
   // The ALPN protocol list the TLS handshake received; empty on a plain connection.
-  virtual const char* NegotiatedALPN() const { return ""; }
+  virtual const char* NegotiatedALPN() const { return NegotiatedALPNText.CStr(); }
   bool UsingHTTP2() const;
   int SendRequestHTTP2(const char* method, bool hasBody);
   int BuildPseudoHeaders(const char* method, bool hasBody, StringList& list);

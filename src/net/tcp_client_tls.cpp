@@ -1,0 +1,532 @@
+// The TLS client path of TCPClient: the engine choice, connecting and starting TLS, the bytes
+// between the socket and the own engine, decrypted delivery, the handshake's reports and the
+// disconnect. The platform TLS (SChannel) is not part of this build: a connection that would
+// run through it fails with 270.
+#include <cstdio>
+
+#include "core/text/line_buffer.h"
+#include "net/tcp_client.h"
+#include "pki/x509/x509_decode.h"
+#include "platform/message_pump.h"
+#include "platform/platform_version.h"
+#include "tls/tls_settings.h"
+
+namespace tavrel {
+
+namespace {
+
+constexpr int kResultInvalidValue = 202;
+constexpr uint32_t kTLS13Bits = 0x3000;
+constexpr char kAlreadyConnectedText[] =
+    "Already connected. If you want to reconnect, close the current connection first.";
+constexpr char kWouldBlockText[] =
+    "Operation would block (to force disconnection, set Linger to FALSE).";
+constexpr char kSecurityLibraryText[] = "The security library could not be loaded";
+// Below this much room a partial unit goes on, so that a line longer than the buffer flows.
+constexpr uint32_t kMinimumRoom = 256;
+
+}  // namespace
+
+// ---- the transport, forwarded to the connection
+
+int TLSLink::ReportError(int code, const char* text) {
+  return c_->FireErrorEvent(code, text ? text : "");
+}
+int TLSLink::ReportStatus(const char* text) {
+  return c_->FireSSLStatusEvent(text ? text : "");
+}
+int TLSLink::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate, int,
+                                         const char* statusText, int& accept) {
+  return c_->AuthenticatePeerCertificate(chainText, certificate, statusText, accept);
+}
+int TLSLink::WriteTransport(const uint8_t* data, int32_t length) {
+  return c_->WriteTLSTransport(data, length);
+}
+int TLSLink::Fail(int code, const char* text) {
+  return c_->SetTLSErrorText(code, text);
+}
+int TLSLink::OnHandshakeComplete(int) {
+  return c_->OnHandshakeComplete();
+}
+int TLSLink::DeliverApplicationData(const uint8_t* data, int32_t length) {
+  c_->DeliverDecryptedData(reinterpret_cast<const char*>(data), static_cast<uint32_t>(length));
+  return 0;  // every byte counts as taken: what does not fit waits in the holding area
+}
+
+// ---- the engine choice
+
+int TCPClient::SetSSLProvider(int32_t value) {
+  if (value == kSSLProviderPlatform && (UseInternalSecurityAPI & kOwnEngineForced)) {
+    return SetErrorAndReturn(kResultInvalidValue,
+                             "The value set for SSLProvider is not compatible with the value set "
+                             "for UseInternalSecurityAPI");
+  }
+  if (value < 0 || value > kSSLProviderOwn)
+    return SetErrorAndReturn(kResultInvalidValue, "Invalid value for SSLProvider");
+  SSLProviderValue = value;
+  return 0;
+}
+
+int TCPClient::CheckSSLProvider() {
+  const bool tls13 = (SSLEnabledProtocols & kTLS13Bits) == kTLS13Bits;
+  if (SSLProviderValue == kSSLProviderPlatform && tls13 && !plat::PlatformHasTLS13()) {
+    if (!IgnoreUnsupportedTLSVersions) {
+      return SetErrorAndReturn(kResultInvalidValue,
+                               "TLS1.3 is not supported on the current version of Windows.");
+    }
+    SSLEnabledProtocols &= ~kTLS13Bits;
+    NeedsInternalTLS = 0;
+  }
+  switch (SSLProviderValue) {
+    case kSSLProviderAutomatic:
+      UseInternalSecurityAPI &= ~kOwnEngineByProvider;
+      return 0;
+    case kSSLProviderPlatform:
+      UseInternalSecurityAPI = 0;
+      NeedsInternalTLS = 0;
+      return 0;
+    case kSSLProviderOwn:
+      UseInternalSecurityAPI |= kOwnEngineByProvider;
+      return 0;
+    default:
+      return SetErrorAndReturn(kResultInvalidValue, "Invalid value for SSLProvider");
+  }
+}
+
+// ---- state
+
+bool TCPClient::IsConnectionReady() const {
+  if (!Firewall.IsConnected()) return false;
+  if (!TLSActive) return true;
+  return UsesOwnEngine() && Engine.tlsState == 2;
+}
+
+int TCPClient::SetTLSErrorText(int code, const char* text) {
+  SetLastErrorText(text ? text : "");
+  if (AsyncErrorCode == 0) {
+    AsyncErrorCode = code;
+    AsyncErrorText.AssignCStr(text ? text : "");
+  }
+  return code;
+}
+
+// ---- connecting and disconnecting
+
+int TCPClient::SetConnected(bool connect, int code) {
+  if (!TLSActive) return connect ? TCPConnection::Connect(true) : Close(code);
+  if (connect) {
+    if (IsConnectionReady() || (Socket != plat::kInvalidSocket && Engine.tlsState != 0))
+      return SetErrorAndReturn(kResultAlreadyConnected, kAlreadyConnectedText);
+    if (int rc = CheckSSLProvider()) return rc;
+    TextString message;
+    if (int rc = RefuseSSL2And3(UsesOwnEngine(), true, static_cast<int32_t>(SSLEnabledProtocols),
+                                message)) {
+      return SetErrorAndReturn(rc, message.CStr());
+    }
+    FireSSLStatusEvent("Attempting to connect to server.");
+    return TCPConnection::Connect(true);
+  }
+  if (Engine.tlsState != 2) {
+    // The handshake never finished: the engine stops without a word to the peer.
+    Engine.OnDisconnect(code, false);
+    if (code != 0) {
+      FireConnectionStatusEvent("SSL handshake failed.", code, LastErrorText.CStr());
+      FireConnectedCode(code & 0xFFFF);
+    }
+    return Close(code);
+  }
+  if (FlushTLSData() == kResultWouldBlock && Linger)
+    return SetErrorAndReturn(kResultWouldBlock, kWouldBlockText);
+  // What the peer sent before the close is delivered, then close_notify goes out.
+  if (AcceptData && !InReceive && Socket != plat::kInvalidSocket) {
+    InReceive = 1;
+    TCPConnection::OnReceive(kReceiveOnePass);
+    InReceive = 0;
+  }
+  Engine.OnDisconnect(code, false);
+  FlushPartialRecord();
+  return Close(code);
+}
+
+int TCPClient::OnConnectComplete(int code) {
+  LastConnectCode = code;
+  ConnectReported = true;
+  if (!TLSActive) return FireConnectedCode(code);
+  ReportStatus(code == 0 ? "Remote host connection complete." : "Remote host connection failed.",
+               code);
+  if (code != 0) {
+    ReportStatus("Connection to host failed.", code);
+    return FireConnectedCode(code);
+  }
+  int rc = CheckSSLProvider();
+  TextString message;
+  if (!rc && UsesOwnEngine()) {
+    rc = ValidateEnabledCipherSuites(SSLEnabledCipherSuites.CStr(), message);
+    if (rc) SetLastErrorText(message.CStr());
+  }
+  if (!rc && !UsesOwnEngine()) {
+    FireSSLStatusEvent("Using platform security API.");
+    FireSSLStatusEvent("Socket connection established.");
+    rc = SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
+  }
+  if (rc) {
+    SetTLSErrorText(rc, LastErrorText.CStr());
+    return FireConnectedCode(rc);
+  }
+  rc = StartOwnEngine();
+  if (rc) {
+    SetTLSErrorText(rc, LastErrorText.CStr());
+    SetConnected(false, rc);
+  }
+  return 0;
+}
+
+int TCPClient::OnDisconnected(int code) {
+  if (!TLSActive) return FireDisconnectedCode(code);
+  // Whatever was decrypted goes to the host first, whether or not it was reading.
+  const uint8_t accepting = AcceptData;
+  AcceptData = 1;
+  DrainDecrypted();
+  AcceptData = accepting;
+  FireConnectionStatusEvent("SSL connection terminated.", code,
+                            code == 0 ? "OK" : LastErrorText.CStr());
+  FireDisconnectedCode(code);
+  OnPeerClosedDuringTLS();
+  return 0;
+}
+
+int TCPClient::OnPeerClosedDuringTLS() {
+  Engine.OnDisconnect(CloseCode, true);
+  PartialRecord.Clear();
+  return 0;
+}
+
+int TCPClient::WaitUntilUsable(bool waitForSocket) {
+  if (waitForSocket) {
+    while (!ConnectReported && Socket != plat::kInvalidSocket) {
+      if (PumpEvents() == 0) return kResultInterrupted;
+      if (AsyncErrorCode) return SetErrorAndReturn(AsyncErrorCode, AsyncErrorText.CStr());
+    }
+    if (!ConnectReported) return LastConnectCode ? LastConnectCode : plat::kWsaENotConn;
+    if (LastConnectCode) return LastConnectCode;
+  }
+  while (!IsConnectionReady()) {
+    if (AsyncErrorCode) return SetErrorAndReturn(AsyncErrorCode, AsyncErrorText.CStr());
+    if (Socket == plat::kInvalidSocket || !Connected)
+      return SetErrorAndReturn(kResultPeerDisconnected, "Peer disconnected");
+    if (PumpEvents() == 0) return kResultInterrupted;
+  }
+  return 0;
+}
+
+int TCPClient::ConnectAndWait() {
+  if (TLSActive && IsConnectionReady()) return 0;
+  InterruptRequest = 0;
+  Interrupted = 0;
+  ConnectReported = false;
+  LastConnectCode = 0;
+  AsyncErrorCode = 0;
+  AsyncErrorText.Clear();
+  ArmTimeout();
+  if (!TLSActive) {
+    int result = Connect(true);
+    if (result != 0) return result;
+    result = WaitUntilUsable(true);
+    if (result == kResultInterrupted) CloseSocket();
+    return result;
+  }
+  SetAcceptData(false);
+  int result = SetConnected(true, 0);
+  if (result == 0) result = WaitUntilUsable(true);
+  if (result == 0) {
+    SetAcceptData(true);
+    return 0;
+  }
+  // The failure's text outlives the close.
+  TextString kept(LastErrorText);
+  if (Socket != plat::kInvalidSocket) SetConnected(false, 0);
+  SetLastErrorText(kept.CStr());
+  AcceptDataRequest = 1;
+  return result;
+}
+
+int TCPClient::DisconnectSSL() {
+  if (!TLSActive || !IsConnectionReady()) return Close(0);
+  if (int rc = SetConnected(false, 0)) return rc;
+  while (IsConnectionReady()) {
+    if (PumpEvents() == 0) return kResultInterrupted;
+    if (CloseCode) return CloseCode;
+  }
+  return 0;
+}
+
+// ---- starting TLS
+
+int TCPClient::CopySettingsIntoEngine() {
+  TLSEngine& e = Engine;
+  e.enabledProtocols = static_cast<int32_t>(SSLEnabledProtocols);
+  e.securityFlags = static_cast<int32_t>(SSLSecurityFlags);
+  int rc = e.SetEnabledCipherSuites(SSLEnabledCipherSuites.CStr());
+  e.allowRenegotiation = SSLEnableRenegotiation ? 1 : 0;
+  if (!rc) rc = e.serverName.AssignString(RemoteHostText);
+  e.reuseSession = ReuseSSLSession;
+  if (!rc) rc = e.serverCACerts.AssignString(SSLServerCACerts);
+  if (!rc) rc = e.supportedGroups12.AssignString(TLS12SupportedGroups);
+  if (!rc) rc = e.keyShareGroups13.AssignString(TLS13KeyShareGroups);
+  if (!rc) rc = e.supportedGroups13.AssignString(TLS13SupportedGroups);
+  if (!rc) rc = e.signatureSchemes13.AssignString(TLS13SignatureAlgorithms);
+  if (!rc) rc = e.signatureAlgorithms12.AssignString(TLS12SignatureAlgorithms);
+  if (!rc) rc = e.alpnProtocols.AssignCStr(ALPNOffer());
+  if (!rc) rc = e.acceptedServerCert.AssignString(AcceptedServerCert);
+  e.logPackets = LogSSLPackets ? 1 : 0;
+  e.maskSensitiveData = GetMaskSensitiveData() ? 1 : 0;
+  if (!rc) rc = e.keyLogFile.AssignString(SSLKeyLogFile);
+  e.useExtendedMasterSecret = SSLUseExtendedMasterSecret ? 1 : 0;
+  return rc ? SetErrorAndReturn(rc, kTextOutOfMemory) : 0;
+}
+
+int TCPClient::ResetTLS() {
+  Engine.Reset(&EngineLink, 1);
+  PartialRecord.Clear();
+  DecryptedHolding.Clear();
+  NegotiatedALPNText.Clear();
+  return 0;
+}
+
+int TCPClient::StartTLS() {
+  return Engine.StartHandshake();
+}
+
+int TCPClient::StartOwnEngine() {
+  ResetTLS();
+  if (int rc = CopySettingsIntoEngine()) return rc;
+  FireSSLStatusEvent("Using internal security API.");
+  return StartTLS();
+}
+
+int TCPClient::StartSSL() {
+  if (int rc = CheckSSLProvider()) return rc;
+  if (int rc = SetSSLActive(true)) return SetErrorAndReturn(rc, kTextOutOfMemory);
+  TLSStart = 1;
+  AsyncErrorCode = 0;
+  AsyncErrorText.Clear();
+  if (Socket == plat::kInvalidSocket || !Connected) return SetConnected(true, 0);
+  if (!UsesOwnEngine()) {
+    FireSSLStatusEvent("Using platform security API.");
+    return SetTLSErrorText(kResultSecurityLibrary, kSecurityLibraryText);
+  }
+  const int rc = StartOwnEngine();
+  if (rc && AsyncErrorCode == 0) SetTLSErrorText(rc, LastErrorText.CStr());
+  return rc;
+}
+
+int TCPClient::StartSSLExplicit() {
+  const uint32_t deadline = TimeoutDeadline, armedAt = TimeoutArmedAt;
+  ArmTimeout();
+  InterruptRequest = 0;
+  int result = StartSSL();
+  if (result == 0) result = WaitUntilUsable(false);
+  if (result == 0 || IsConnectionReady()) SetAcceptData(true);
+  if (!IsConnectionReady()) {
+    TextString kept(LastErrorText);
+    if (Socket != plat::kInvalidSocket) SetConnected(false, 0);
+    SetLastErrorText(kept.CStr());
+    if (result == 0) result = kResultPeerDisconnected;
+  }
+  TimeoutDeadline = deadline;
+  TimeoutArmedAt = armedAt;
+  return result;
+}
+
+int TCPClient::CopyTLSSettings(const TCPConnection& other) {
+  const auto* client = dynamic_cast<const TCPClient*>(&other);
+  if (!client) return 0;
+  const int rc = Engine.CopyConfiguration(client->Engine);
+  Engine.owner = &EngineLink;
+  TLSActive = 1;
+  return rc;
+}
+
+void* TCPClient::GetSSLCertKey() {
+  if (Engine.ownCertificate.IsEmpty()) return nullptr;
+  return Engine.ownRSAKey.HasPrivateKey() ? static_cast<void*>(&Engine.ownRSAKey)
+                                          : static_cast<void*>(&Engine.ownECKey);
+}
+
+// ---- the handshake's reports
+
+int TCPClient::OnHandshakeComplete() {
+  NegotiatedALPNText.AssignString(Engine.negotiatedAlpn);
+  FireConnectionStatusEvent("SSL handshake complete.", 0, "OK");
+  FireConnectedCode(0);
+  ReadyToSend = 1;
+  TCPConnection::SetAcceptData(AcceptDataRequest != 0);
+  FireReadyToSendThunk();
+  return 0;
+}
+
+int TCPClient::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                           const char* statusText, int& accept) {
+  X509Certificate decoded;
+  DecodeCertificateBytes(certificate, decoded);
+  const char* chain = chainText ? chainText : "";
+  int32_t length = 0;
+  while (chain[length]) ++length;
+  int answer = accept;
+  OnServerCertificateRaw(chain, length, decoded.tbs.subjectText.CStr(),
+                         decoded.tbs.issuerText.CStr(), statusText ? statusText : "", &answer);
+  accept = answer ? 1 : 0;
+  return 0;
+}
+
+// ---- bytes in
+
+int TCPClient::OnDataReceived(const char* data, uint32_t n, int lineEnded) {
+  if (!TLSActive || Engine.tlsState == 0) return FireDataInThunk(data, n, lineEnded);
+  return ReceiveTLSData(data, n);
+}
+
+int TCPClient::ReceiveTLSData(const char* data, uint32_t n) {
+  const int rc =
+      Engine.ReceiveData(reinterpret_cast<const uint8_t*>(data), static_cast<int32_t>(n));
+  if (rc == 0) return 0;
+  if (AsyncErrorCode == 0) SetTLSErrorText(rc, LastErrorText.CStr());
+  // The connection ends here; the receive loop finishes the close it defers.
+  SetConnected(false, rc);
+  return 0;
+}
+
+int TCPClient::DeliverDecryptedData(const char* data, uint32_t n) {
+  if (n && DecryptedHolding.Append(data, static_cast<int32_t>(n)) != 0) {
+    FireErrorEvent(kResultOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
+    Close(kResultOutOfMemory);
+    return kResultOutOfMemory;
+  }
+  return DrainDecrypted();
+}
+
+int TCPClient::DrainDecrypted() {
+  int32_t taken = 0;
+  int result = 0;
+  for (;;) {
+    const char* unit = nullptr;
+    uint32_t length = 0;
+    while (AcceptData && DecryptedBuffer.ReadToken(&unit, &length)) {
+      result = FireDataInThunk(unit, length, 1);
+      if (result) break;
+    }
+    if (result || !AcceptData) break;
+    DecryptedBuffer.Compact();
+    const char* terminator = nullptr;
+    uint32_t terminatorLength = 0;
+    DecryptedBuffer.GetTerminator(&terminator, &terminatorLength);
+    const bool units = terminatorLength != 0 || DecryptedBuffer.IsLineMode();
+    char* space = nullptr;
+    uint32_t room = 0;
+    DecryptedBuffer.GetWriteSpace(&space, &room);
+    const uint32_t waiting = static_cast<uint32_t>(DecryptedHolding.Length() - taken);
+    if ((!units || room < kMinimumRoom) && DecryptedBuffer.ReadAvailable(&unit, &length)) {
+      // No unit can end in what is left, or there is none to look for: it goes on as it is.
+      result = FireDataInThunk(unit, length, 0);
+      if (result) break;
+      continue;
+    }
+    if (waiting == 0 || room == 0) break;
+    const uint32_t move = waiting < room ? waiting : room;
+    for (uint32_t i = 0; i < move; ++i) space[i] = DecryptedHolding.CStr()[taken + i];
+    DecryptedBuffer.Commit(move);
+    taken += static_cast<int32_t>(move);
+  }
+  if (taken) DecryptedHolding.Erase(0, taken);
+  return result;
+}
+
+int TCPClient::OnReceive(int mode) {
+  if (TLSActive && AcceptData && IsConnectionReady()) {
+    if (int rc = DrainDecrypted()) return rc;
+  }
+  return TCPConnection::OnReceive(mode);
+}
+
+// ---- bytes out
+
+int TCPClient::FlushPartialRecord() {
+  while (!PartialRecord.IsEmpty()) {
+    const int rc =
+        SendRaw(PartialRecord.CStr(), static_cast<uint32_t>(PartialRecord.Length()), 0, false);
+    const uint32_t sent = rc == 0 ? static_cast<uint32_t>(PartialRecord.Length()) : LastSentCount;
+    if (sent) PartialRecord.Erase(0, static_cast<int32_t>(sent));
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+int TCPClient::WriteTLSTransport(const uint8_t* data, int32_t length) {
+  // A record partly on the wire is finished first, so that records never interleave.
+  int rc = FlushPartialRecord();
+  if (rc && rc != kResultWouldBlock) return rc;
+  const bool handshake = Engine.tlsState != 2;
+  if (rc == kResultWouldBlock) {
+    if (!handshake) return rc;  // the engine keeps the record and sends it later
+    return PartialRecord.Append(data, length);
+  }
+  rc = SendRaw(data, static_cast<uint32_t>(length), 0, false);
+  if (rc != kResultWouldBlock) return rc;
+  const uint32_t sent = LastSentCount;
+  // A would-block that took nothing after the handshake is the engine's to keep; any other
+  // rest is kept here, as the engine counts the record as sent.
+  if (sent == 0 && !handshake) return rc;
+  return PartialRecord.Append(data + sent, length - static_cast<int32_t>(sent));
+}
+
+int TCPClient::SendTLSData(const void* data, uint32_t n) {
+  int32_t sent = 0;
+  int rc = FlushPartialRecord();
+  if (rc == 0) {
+    rc = Engine.SendApplicationData(static_cast<const uint8_t*>(data), static_cast<int32_t>(n),
+                                    sent);
+  }
+  LastSentCount = static_cast<uint32_t>(sent);
+  if (rc == kResultWouldBlock) ReadyToSend = 0;
+  return rc;
+}
+
+int TCPClient::SendData(const void* data, uint32_t n) {
+  if (!TLSActive) return TCPConnection::SendData(data, n);
+  LastSentCount = 0;
+  if (!IsConnectionReady()) {
+    plat::SetSocketLastError(plat::kWsaENotConn);
+    return plat::kWsaENotConn;
+  }
+  return SendTLSData(data, n);
+}
+
+int TCPClient::FlushTLSData() {
+  int rc = FlushPartialRecord();
+  if (rc == 0) rc = Engine.FlushPendingOutput();
+  return rc;
+}
+
+int TCPClient::OnWritable() {
+  if (TLSActive && Engine.tlsState != 0 && FlushTLSData() == kResultWouldBlock) return 0;
+  if (Connected && IsConnectionReady()) return FireReadyToSendThunk();
+  return 0;
+}
+
+// ---- line settings
+
+int TCPClient::SetEOL(const void* bytes, uint32_t length) {
+  if (!TLSActive) return TCPConnection::SetEOL(bytes, length);
+  SetLastErrorText("");
+  if (length > 65535 || !DecryptedBuffer.SetTerminator(bytes, length))
+    return SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory);
+  if (IsConnectionReady()) return DrainDecrypted();
+  return 0;
+}
+
+int TCPClient::SetLineMode(bool on) {
+  (TLSActive ? DecryptedBuffer : Buffer).SetLineMode(on);
+  return 0;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,309 @@
+// The TLS client path on the own engine against real peers on loopback: HTTPS through the HTTP
+// client (openssl s_server and a python3 ssl server), TLS started on an open line connection,
+// the server-certificate decision, a peer that hangs up during the handshake, transfers far
+// larger than one read or record both ways, and the engine choice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "daemon_peer.h"
+#include "http/http_test_peer.h"
+#include "loopback_peer.h"
+#include "net/http/http_client.h"
+#include "platform/owner_only_file.h"
+#include "platform/platform_version.h"
+#include "support/peer_command.h"
+#include "support/peer_lines.h"
+
+namespace tavrel {
+namespace {
+
+using test::Cat;
+
+// A test CA and a server certificate for localhost (and 127.0.0.1) under it, made once.
+struct TestPKI {
+  test::PeerDir dir{"tls-client-pki"};
+  std::string caPem;
+  TestPKI() {
+    const std::string d = dir.unix;
+    test::RunPeerCommand(Cat(
+        "cd ", d,
+        " && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj '/CN=Tavrel Test CA' "
+        "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=keyCertSign,cRLSign "
+        "-keyout ca.key -out ca.pem"
+        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n'"
+        " > leaf.ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost "
+        "-keyout leaf.key -out leaf.csr && openssl x509 -req -days 2 -set_serial 7 -in leaf.csr "
+        "-CA ca.pem -CAkey ca.key -extfile leaf.ext -out leaf.pem"));
+    std::ifstream in(dir.Host("ca.pem"), std::ios::binary);
+    caPem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string Cert() const { return dir.Unix("leaf.pem"); }
+  std::string Key() const { return dir.Unix("leaf.key"); }
+};
+
+const TestPKI& PKI() {
+  static const TestPKI* pki = new TestPKI();
+  return *pki;
+}
+
+std::string PythonPeer(const std::string& mode) {
+  return Cat("/usr/bin/python3 ",
+             test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_peer.py")), " ",
+             mode, " @PORT@ ", PKI().Cert(), " ", PKI().Key());
+}
+
+std::string PatternBytes(size_t n) {
+  std::string out(n, '\0');
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(i % 256);
+  return out;
+}
+
+uint32_t Adler32(const std::string& data) {
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return b << 16 | a;
+}
+
+// The server-certificate decision and the TLS log lines a connection reports.
+struct CertificateDecision {
+  int forcedAccept = -1;  // -1 leaves the engine's verdict
+  int startingAccept = -2;
+  std::string status, subject, issuer;
+  int calls = 0;
+  void Record(const char* subjectText, const char* issuerText, const char* statusText,
+              int* accept) {
+    ++calls;
+    startingAccept = *accept;
+    subject = subjectText;
+    issuer = issuerText;
+    status = statusText;
+    if (forcedAccept >= 0) *accept = forcedAccept;
+  }
+};
+
+class TLSHTTPClient : public test::RecordingHTTPClient {
+ public:
+  TLSHTTPClient() {
+    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
+    SetTimeout(20, true);
+  }
+  int OnSSLServerAuthentication(const void*, int32_t, const char* subject, const char* issuer,
+                                const char* status, int* accept) override {
+    decision.Record(subject, issuer, status, accept);
+    return 0;
+  }
+  int OnSSLStatus(const char* message) override {
+    sslLog.emplace_back(message);
+    return 0;
+  }
+  CertificateDecision decision;
+  std::vector<std::string> sslLog;
+};
+
+class TLSLineClient : public test::RecordingClient {
+ public:
+  TLSLineClient() { SetTimeout(20, true); }
+  int OnSSLServerAuthentication(const void*, int32_t, const char* subject, const char* issuer,
+                                const char* status, int* accept) override {
+    decision.Record(subject, issuer, status, accept);
+    return 0;
+  }
+  int OnSSLStatus(const char* message) override {
+    sslLog.emplace_back(message);
+    return 0;
+  }
+  bool Saw(const std::string& event) const {
+    for (const std::string& e : events)
+      if (e == event) return true;
+    return false;
+  }
+  bool Logged(const std::string& line) const {
+    for (const std::string& l : sslLog)
+      if (l == line) return true;
+    return false;
+  }
+  CertificateDecision decision;
+  std::vector<std::string> sslLog;
+};
+
+std::string URL(const test::DaemonPeer& peer, const std::string& path) {
+  return Cat("https://localhost:", std::to_string(peer.Port()), path);
+}
+
+TEST(TCPClientTLS, HTTPSGetFromOpenSSLServerOnTheOwnEngine) {
+  test::DaemonPeer server("tls-s-server");
+  ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(),
+                               " -key ", PKI().Key(), " -tls1_2 -www")))
+      << server.Read("out.txt");
+  TLSHTTPClient c;
+  c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+  const std::string keyLog = test::PeerTempDir("tls-key-log") + "\\keys.txt";
+  c.SSLKeyLogFile.AssignCStr(keyLog.c_str());
+  ASSERT_EQ(0, c.Get(URL(server, "/").c_str())) << c.Text() << server.Read("out.txt");
+  EXPECT_EQ(c.StatusCode, 200);
+  EXPECT_NE(c.Data().find("TLSv1.2"), std::string::npos) << c.Data();
+  // Trusted through SSLServerCACerts: the host sees the verdict unchanged, accepted.
+  EXPECT_EQ(1, c.decision.calls);
+  EXPECT_EQ(1, c.decision.startingAccept);
+  EXPECT_EQ("OK", c.decision.status);
+  EXPECT_NE(c.decision.subject.find("CN=localhost"), std::string::npos) << c.decision.subject;
+  EXPECT_NE(c.decision.issuer.find("CN=Tavrel Test CA"), std::string::npos) << c.decision.issuer;
+  bool internal = false;
+  for (const std::string& line : c.sslLog)
+    internal = internal || line == "Using internal security API.";
+  EXPECT_TRUE(internal);
+  // The key log holds the handshake's secret, and only its owner may read it.
+  std::ifstream log(keyLog);
+  std::string first;
+  std::getline(log, first);
+  EXPECT_EQ(first.rfind("CLIENT_RANDOM ", 0), 0u) << first;
+  EXPECT_TRUE(plat::IsOwnerOnlyFile(keyLog.c_str()));
+}
+
+TEST(TCPClientTLS, MegabytesBothWaysAcrossManyReadsAndRecords) {
+  test::DaemonPeer server("tls-py-http");
+  ASSERT_TRUE(server.Start(PythonPeer("http"))) << server.Read("out.txt");
+  TLSHTTPClient c;
+  c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+  c.KeepAlive = 1;
+  const size_t size = 1536 * 1024 + 77;
+  ASSERT_EQ(0, c.Get(URL(server, Cat("/bytes/", std::to_string(size))).c_str())) << c.Text();
+  ASSERT_EQ(c.Data().size(), size);
+  EXPECT_TRUE(c.Data() == PatternBytes(size));
+  // The same connection carries the upload.
+  std::string body = PatternBytes(size);
+  for (size_t i = 0; i < body.size(); i += 4093) body[i] = 'x';
+  ASSERT_EQ(0, c.PostData.Assign(body.data(), static_cast<int32_t>(body.size())));
+  ASSERT_EQ(0, c.Post(URL(server, "/upload").c_str())) << c.Text();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "length=%zu adler32=%u", body.size(), Adler32(body));
+  EXPECT_EQ(expected, c.Data());
+}
+
+TEST(TCPClientTLS, ServerCertificateDecidedThroughTheEvent) {
+  test::DaemonPeer server("tls-py-cert");
+  ASSERT_TRUE(server.Start(PythonPeer("http"))) << server.Read("out.txt");
+  const struct {
+    int forcedAccept;
+    int result;
+  } cases[] = {{-1, 280}, {0, 280}, {1, 0}};
+  for (const auto& k : cases) {
+    TLSHTTPClient c;  // no trusted root: the chain ends in an untrusted one
+    c.decision.forcedAccept = k.forcedAccept;
+    EXPECT_EQ(k.result, c.Get(URL(server, "/").c_str())) << k.forcedAccept << " " << c.Text();
+    EXPECT_EQ(1, c.decision.calls);
+    EXPECT_EQ(0, c.decision.startingAccept);
+    EXPECT_EQ(c.decision.status.rfind("[0x800b0109] ", 0), 0u) << c.decision.status;
+    if (k.result == 0) {
+      EXPECT_EQ("hello over tls", c.Data());
+    } else {
+      EXPECT_NE(c.Text().find("certificate verification failed"), std::string::npos) << c.Text();
+    }
+  }
+}
+
+TEST(TCPClientTLS, ExplicitStartOnAnOpenLineConnection) {
+  test::DaemonPeer server("tls-py-starttls");
+  ASSERT_TRUE(server.Start(PythonPeer("starttls"))) << server.Read("out.txt");
+  TLSLineClient c;
+  c.Buffer.SetLineMode(true);
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Saw("DataIn 220 ready 1"); }));
+  ASSERT_EQ(0, c.SendText("STARTTLS\r\n"));
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Saw("DataIn 220 go ahead 1"); }));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+  c.events.clear();
+  ASSERT_EQ(0, c.StartSSLExplicit()) << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.IsConnectionReady());
+  EXPECT_TRUE(c.Saw("Status SSL handshake complete. 0 OK"));
+  EXPECT_TRUE(c.Saw("Connected 0 OK"));
+  EXPECT_TRUE(c.Logged("Using internal security API."));
+  // A second connect on the usable connection changes nothing.
+  EXPECT_EQ(104, c.SetConnected(true, 0));
+  EXPECT_STREQ("Already connected. If you want to reconnect, close the current connection first.",
+               c.LastErrorText.CStr());
+  EXPECT_TRUE(c.IsConnectionReady());
+  // The line settings moved to the decrypted side: lines come one by one.
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Saw("DataIn 250 secure 1"); }));
+  ASSERT_EQ(0, c.SendText("first\r\nsecond\r\n"));
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Saw("DataIn echo: second 1"); }));
+  EXPECT_TRUE(c.Saw("DataIn echo: first 1"));
+  ASSERT_EQ(0, c.SendText("BYE\r\n"));
+  ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }));
+  EXPECT_TRUE(c.Saw("Status SSL connection terminated. 0 OK"));
+  EXPECT_FALSE(c.IsConnectionReady());
+}
+
+TEST(TCPClientTLS, PeerClosingDuringTheHandshake) {
+  test::DaemonPeer server("tls-py-hangup");
+  ASSERT_TRUE(server.Start(PythonPeer("hangup"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+  EXPECT_STREQ("Remote host disconnected during SSL negotiation.", c.LastErrorText.CStr());
+  EXPECT_TRUE(c.Saw("Error 276 Remote host disconnected during SSL negotiation."));
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+}
+
+TEST(TCPClientTLS, TheEngineChoiceAndItsRefusals) {
+  TLSLineClient c;
+  EXPECT_EQ(202, c.SetSSLProvider(3));
+  EXPECT_STREQ("Invalid value for SSLProvider", c.LastErrorText.CStr());
+  EXPECT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  EXPECT_EQ(0, c.CheckSSLProvider());
+  EXPECT_EQ(kOwnEngineByProvider, c.UseInternalSecurityAPI);
+  EXPECT_EQ(0, c.SetSSLProvider(kSSLProviderAutomatic));
+  EXPECT_EQ(0, c.CheckSSLProvider());
+  EXPECT_EQ(0u, c.UseInternalSecurityAPI);
+  EXPECT_FALSE(c.UsesOwnEngine());
+  // TLS 1.3 in the mask selects the own engine under the automatic choice.
+  ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=16320", nullptr));
+  EXPECT_TRUE(c.UsesOwnEngine());
+  ASSERT_EQ(0, c.ConfigText("UseInternalSecurityAPI=true", nullptr));
+  EXPECT_EQ(202, c.SetSSLProvider(kSSLProviderPlatform));
+  EXPECT_STREQ(
+      "The value set for SSLProvider is not compatible with the value set for "
+      "UseInternalSecurityAPI",
+      c.LastErrorText.CStr());
+  ASSERT_EQ(0, c.ConfigText("UseInternalSecurityAPI=false", nullptr));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderPlatform));
+  // The platform's TLS with TLS 1.3 asked for: refused where the system lacks it, unless
+  // unsupported versions are ignored.
+  const int expected = plat::PlatformHasTLS13() ? 0 : 202;
+  EXPECT_EQ(expected, c.CheckSSLProvider());
+  if (expected) {
+    EXPECT_STREQ("TLS1.3 is not supported on the current version of Windows.",
+                 c.LastErrorText.CStr());
+    c.IgnoreUnsupportedTLSVersions = 1;
+    EXPECT_EQ(0, c.CheckSSLProvider());
+    EXPECT_EQ(0x0FC0u, c.SSLEnabledProtocols);
+  }
+  EXPECT_FALSE(c.UsesOwnEngine());
+}
+
+TEST(TCPClientTLS, WithoutThePlatformTLSTheConnectionFailsAfterTheSocketConnect) {
+  test::DaemonPeer server("tls-py-platform");
+  ASSERT_TRUE(server.Start(PythonPeer("silent"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  EXPECT_EQ(270, c.ConnectTo("localhost", server.Port()));
+  EXPECT_STREQ("The security library could not be loaded", c.LastErrorText.CStr());
+  EXPECT_TRUE(c.Saw("Status Remote host connection complete. 0 OK"));
+  EXPECT_TRUE(c.Logged("Using platform security API."));
+  EXPECT_TRUE(c.Saw("Connected 270 The security library could not be loaded"));
+}
+
+}  // namespace
+}  // namespace tavrel
