@@ -11,7 +11,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   libz-mingw-w64-dev
   wine wine32:i386
-  openssl libssl-dev ca-certificates
+  openssl libssl-dev ca-certificates gnutls-bin
   # The 32-bit bench leg (scripts/bench32.sh): g++ -m32 and the i386 peers.
   g++-multilib libssl-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 libxml2-dev:i386
   gzip pigz ncompress

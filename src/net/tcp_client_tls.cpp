@@ -462,6 +462,12 @@ int TCPClient::FlushPartialRecord() {
 }
 
 int TCPClient::WriteTLSTransport(const uint8_t* data, int32_t length) {
+  if (!Connected) {
+    // The close under way has marked the connection closed; its close_notify still goes to
+    // the socket, as far as the socket takes it.
+    if (Socket != plat::kInvalidSocket) Send(Socket, data, length, 0);
+    return 0;
+  }
   // A record partly on the wire is finished first, so that records never interleave.
   int rc = FlushPartialRecord();
   if (rc && rc != kResultWouldBlock) return rc;

@@ -169,6 +169,32 @@ TEST(TCPClientTLS, HTTPSGetFromOpenSSLServerOnTheOwnEngine) {
   EXPECT_TRUE(plat::IsOwnerOnlyFile(keyLog.c_str()));
 }
 
+TEST(TCPClientTLS, HTTPSGetFromGnuTLSServerPerVersionAndCipher) {
+  const struct {
+    const char* priority;
+    const char* version;  // as gnutls-serv's page names it
+  } cases[] = {
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM", "TLS1.2"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-GCM:-KX-ALL:+RSA", "TLS1.2"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-256-CBC:-MAC-ALL:+SHA1", "TLS1.2"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.1:%VERIFY_ALLOW_SIGN_WITH_SHA1", "TLS1.1"},
+  };
+  for (const auto& k : cases) {
+    test::DaemonPeer server("tls-gnutls");
+    ASSERT_TRUE(server.Start(
+        Cat("sh ", test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/gnutls_peer.sh")),
+            " @PORT@ @DIR@ ", PKI().Cert(), " ", PKI().Key(), " '", k.priority, "'")))
+        << server.Read("out.txt");
+    TLSHTTPClient c;
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    ASSERT_EQ(0, c.Get(URL(server, "/").c_str()))
+        << k.priority << ": " << c.Text() << server.Read("out.txt");
+    EXPECT_NE(c.Data().find(k.version), std::string::npos) << k.priority << c.Data();
+    EXPECT_EQ(1, c.decision.calls);
+    EXPECT_EQ("OK", c.decision.status);
+  }
+}
+
 TEST(TCPClientTLS, MegabytesBothWaysAcrossManyReadsAndRecords) {
   test::DaemonPeer server("tls-py-http");
   ASSERT_TRUE(server.Start(PythonPeer("http"))) << server.Read("out.txt");
