@@ -198,21 +198,57 @@ TEST(TCPClientTLS, HTTPSGetFromGnuTLSServerPerVersionAndCipher) {
 TEST(TCPClientTLS, MegabytesBothWaysAcrossManyReadsAndRecords) {
   test::DaemonPeer server("tls-py-http");
   ASSERT_TRUE(server.Start(PythonPeer("http"))) << server.Read("out.txt");
-  TLSHTTPClient c;
+  // Small socket buffers cut records across many reads and leave sends half taken.
+  for (uint32_t socketBuffer : {0u, 2048u}) {
+    TLSHTTPClient c;
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    c.KeepAlive = 1;
+    if (socketBuffer) {
+      c.SetInBufferSize(socketBuffer);
+      c.SetOutBufferSize(socketBuffer);
+    }
+    const size_t size = 1536 * 1024 + 77;
+    ASSERT_EQ(0, c.Get(URL(server, Cat("/bytes/", std::to_string(size))).c_str())) << c.Text();
+    ASSERT_EQ(c.Data().size(), size);
+    EXPECT_TRUE(c.Data() == PatternBytes(size));
+    // The same connection carries the upload.
+    std::string body = PatternBytes(size);
+    for (size_t i = 0; i < body.size(); i += 4093) body[i] = 'x';
+    ASSERT_EQ(0, c.PostData.Assign(body.data(), static_cast<int32_t>(body.size())));
+    ASSERT_EQ(0, c.Post(URL(server, "/upload").c_str())) << c.Text();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "length=%zu adler32=%u", body.size(), Adler32(body));
+    EXPECT_EQ(expected, c.Data()) << socketBuffer;
+  }
+}
+
+TEST(TCPClientTLS, DisconnectWithOutputQueuedWaitsUnlessLingerIsOff) {
+  test::DaemonPeer server("tls-py-stall");
+  ASSERT_TRUE(server.Start(PythonPeer("stall"))) << server.Read("out.txt");
+  TLSLineClient c;
+  c.Buffer.SetLineMode(true);
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
   c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
-  c.KeepAlive = 1;
-  const size_t size = 1536 * 1024 + 77;
-  ASSERT_EQ(0, c.Get(URL(server, Cat("/bytes/", std::to_string(size))).c_str())) << c.Text();
-  ASSERT_EQ(c.Data().size(), size);
-  EXPECT_TRUE(c.Data() == PatternBytes(size));
-  // The same connection carries the upload.
-  std::string body = PatternBytes(size);
-  for (size_t i = 0; i < body.size(); i += 4093) body[i] = 'x';
-  ASSERT_EQ(0, c.PostData.Assign(body.data(), static_cast<int32_t>(body.size())));
-  ASSERT_EQ(0, c.Post(URL(server, "/upload").c_str())) << c.Text();
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "length=%zu adler32=%u", body.size(), Adler32(body));
-  EXPECT_EQ(expected, c.Data());
+  c.SetOutBufferSize(4096);
+  c.SetInBufferSize(4096);
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Saw("DataIn ready 1"); }));
+  // The peer reads nothing: the socket fills, and the engine keeps what it could not take.
+  const std::string block(16384, 'q');
+  int result = 0;
+  for (int i = 0; i < 4096 && result == 0; ++i)
+    result = c.SendData(block.data(), static_cast<uint32_t>(block.size()));
+  ASSERT_EQ(10035, result);
+  EXPECT_TRUE(!c.Engine.unsentOutput.IsEmpty() || !c.PartialRecord.IsEmpty());
+  EXPECT_EQ(10035, c.SetConnected(false, 0));
+  EXPECT_STREQ("Operation would block (to force disconnection, set Linger to FALSE).",
+               c.LastErrorText.CStr());
+  EXPECT_TRUE(c.IsConnectionReady());
+  ASSERT_EQ(0, c.SetLinger(false));
+  EXPECT_EQ(0, c.SetConnected(false, 0));
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_EQ(plat::kInvalidSocket, c.Socket);
 }
 
 TEST(TCPClientTLS, ServerCertificateDecidedThroughTheEvent) {

@@ -8,12 +8,14 @@ usage: tls_peer.py MODE PORT CERT KEY
             "BYE" closes with close_notify.
   hangup    reads the first bytes of each connection (the ClientHello) and closes it.
   silent    accepts TLS and, after the handshake, closes without a word.
+  stall     after the handshake sends "ready" and then reads nothing for 30 seconds.
 Serves connections one after another until killed.
 """
 import zlib
 import socket
 import ssl
 import sys
+import time
 
 mode, port, cert, key = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -103,7 +105,14 @@ def serve_silent(conn):
     tls.close()
 
 
-serve = {"http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
+def serve_stall(conn):
+    tls = context.wrap_socket(conn, server_side=True)
+    tls.sendall(b"ready\r\n")
+    time.sleep(30)
+    tls.close()
+
+
+serve = {"stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
          "silent": serve_silent}[mode]
 while True:
     conn, _ = listener.accept()
