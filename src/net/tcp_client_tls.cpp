@@ -408,23 +408,25 @@ int TCPClient::DeliverDecryptedData(const char* data, uint32_t n) {
 int TCPClient::DrainDecrypted() {
   int32_t taken = 0;
   int result = 0;
+  const char* terminator = nullptr;
+  uint32_t terminatorLength = 0;
+  DecryptedBuffer.GetTerminator(&terminator, &terminatorLength);
+  // Without a delimiter the data is no unit of its own: it goes on as it comes, marked so.
+  const bool units = terminatorLength != 0 || DecryptedBuffer.IsLineMode();
   for (;;) {
     const char* unit = nullptr;
     uint32_t length = 0;
-    while (AcceptData && DecryptedBuffer.ReadToken(&unit, &length)) {
+    while (units && AcceptData && DecryptedBuffer.ReadToken(&unit, &length)) {
       result = FireDataInThunk(unit, length, 1);
       if (result) break;
     }
     if (result || !AcceptData) break;
     DecryptedBuffer.Compact();
-    const char* terminator = nullptr;
-    uint32_t terminatorLength = 0;
-    DecryptedBuffer.GetTerminator(&terminator, &terminatorLength);
-    const bool units = terminatorLength != 0 || DecryptedBuffer.IsLineMode();
     char* space = nullptr;
     uint32_t room = 0;
     DecryptedBuffer.GetWriteSpace(&space, &room);
     const uint32_t waiting = static_cast<uint32_t>(DecryptedHolding.Length() - taken);
+    length = 0;  // all there is
     if ((!units || room < kMinimumRoom) && DecryptedBuffer.ReadAvailable(&unit, &length)) {
       // No unit can end in what is left, or there is none to look for: it goes on as it is.
       result = FireDataInThunk(unit, length, 0);
