@@ -319,6 +319,37 @@ TEST(TCPClientTLS, PeerClosingDuringTheHandshake) {
   EXPECT_EQ(plat::kInvalidSocket, c.Socket);
 }
 
+TEST(TCPClientTLS, AFailedSocketConnectNeverStartsTLS) {
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  const int port = test::ClosedPort();
+  const int result = c.ConnectTo("127.0.0.1", port);
+  ASSERT_NE(0, result);
+  const std::string code = std::to_string(result);
+  bool failed = false, toHost = false, connected = false;
+  for (const std::string& e : c.events) {
+    failed = failed || e.rfind(Cat("Status Remote host connection failed. ", code), 0) == 0;
+    toHost = toHost || e.rfind(Cat("Status Connection to host failed. ", code), 0) == 0;
+    connected = connected || e.rfind(Cat("Connected ", code), 0) == 0;
+  }
+  EXPECT_TRUE(failed && toHost && connected) << testing::PrintToString(c.events);
+  EXPECT_EQ(0, c.Engine.tlsState);
+  EXPECT_FALSE(c.Logged("Using internal security API."));
+}
+
+TEST(TCPClientTLS, AServerThatNeverAnswersEndsInTheTimeout) {
+  test::DaemonPeer server("tls-py-mute");
+  ASSERT_TRUE(server.Start(PythonPeer("mute"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  c.SetTimeout(2, true);
+  EXPECT_EQ(301, c.ConnectTo("localhost", server.Port()));
+  EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+  EXPECT_FALSE(c.IsConnectionReady());
+}
+
 TEST(TCPClientTLS, TheEngineChoiceAndItsRefusals) {
   TLSLineClient c;
   EXPECT_EQ(202, c.SetSSLProvider(3));

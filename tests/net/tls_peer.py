@@ -8,6 +8,7 @@ usage: tls_peer.py MODE PORT CERT KEY
             "BYE" closes with close_notify.
   hangup    reads the first bytes of each connection (the ClientHello) and closes it.
   silent    accepts TLS and, after the handshake, closes without a word.
+  mute      reads the ClientHello and never answers (closes after 30 seconds).
   stall     after the handshake sends "ready" and then reads nothing for 30 seconds.
 Serves connections one after another until killed.
 """
@@ -105,6 +106,11 @@ def serve_silent(conn):
     tls.close()
 
 
+def serve_mute(conn):
+    conn.recv(5)
+    time.sleep(30)
+
+
 def serve_stall(conn):
     tls = context.wrap_socket(conn, server_side=True)
     tls.sendall(b"ready\r\n")
@@ -112,7 +118,7 @@ def serve_stall(conn):
     tls.close()
 
 
-serve = {"stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
+serve = {"mute": serve_mute, "stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
          "silent": serve_silent}[mode]
 while True:
     conn, _ = listener.accept()
