@@ -391,8 +391,15 @@ int TCPClient::ReceiveTLSData(const char* data, uint32_t n) {
       Engine.ReceiveData(reinterpret_cast<const uint8_t*>(data), static_cast<int32_t>(n));
   if (rc == 0) return 0;
   if (AsyncErrorCode == 0) SetTLSErrorText(rc, LastErrorText.CStr());
-  // The connection ends here; the receive loop finishes the close it defers.
-  SetConnected(false, rc);
+  // The engine has said what it had to (a fatal alert): no close_notify follows it. The
+  // connection ends here; the receive loop finishes the close it defers.
+  Engine.suppressAlerts = 1;
+  if (Engine.tlsState != 2) {
+    SetConnected(false, rc);
+  } else {
+    Engine.OnDisconnect(rc, false);
+    Close(rc);
+  }
   return 0;
 }
 

@@ -306,6 +306,30 @@ TEST(TCPClientTLS, ExplicitStartOnAnOpenLineConnection) {
   EXPECT_FALSE(c.IsConnectionReady());
 }
 
+TEST(TCPClientTLS, ARecordNoKeyOpensEndsTheConnection) {
+  test::DaemonPeer server("tls-py-garbage");
+  ASSERT_TRUE(server.Start(PythonPeer("garbage"))) << server.Read("out.txt");
+  TLSLineClient c;
+  c.Buffer.SetLineMode(true);
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+  c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }));
+  EXPECT_TRUE(c.Saw("DataIn ready 1"));
+  std::string error, disconnected;
+  for (const std::string& e : c.events) {
+    if (e.rfind("Error ", 0) == 0 && error.empty()) error = e;
+    if (e.rfind("Disconnected ", 0) == 0) disconnected = e;
+  }
+  // The engine's failure is the error and the code and text of the disconnection.
+  ASSERT_FALSE(error.empty()) << testing::PrintToString(c.events);
+  EXPECT_EQ(Cat("Disconnected ", error.substr(6)), disconnected);
+  EXPECT_NE("Error 0", error.substr(0, 7));
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+}
+
 TEST(TCPClientTLS, PeerClosingDuringTheHandshake) {
   test::DaemonPeer server("tls-py-hangup");
   ASSERT_TRUE(server.Start(PythonPeer("hangup"))) << server.Read("out.txt");

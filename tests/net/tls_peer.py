@@ -8,15 +8,18 @@ usage: tls_peer.py MODE PORT CERT KEY
             "BYE" closes with close_notify.
   hangup    reads the first bytes of each connection (the ClientHello) and closes it.
   silent    accepts TLS and, after the handshake, closes without a word.
+  garbage   after the handshake sends "ready", then an application-data record of random
+            bytes (which no key opens) on the raw socket.
   mute      reads the ClientHello and never answers (closes after 30 seconds).
   stall     after the handshake sends "ready" and then reads nothing for 30 seconds.
 Serves connections one after another until killed.
 """
-import zlib
+import os
 import socket
 import ssl
 import sys
 import time
+import zlib
 
 mode, port, cert, key = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -106,6 +109,17 @@ def serve_silent(conn):
     tls.close()
 
 
+def serve_garbage(conn):
+    tls = context.wrap_socket(conn, server_side=True)
+    tls.sendall(b"ready\r\n")
+    raw = socket.socket(fileno=os.dup(tls.fileno()))
+    time.sleep(0.3)
+    raw.sendall(b"\x17\x03\x03\x00\x40" + os.urandom(64))
+    time.sleep(2)
+    raw.close()
+    tls.close()
+
+
 def serve_mute(conn):
     conn.recv(5)
     time.sleep(30)
@@ -118,7 +132,7 @@ def serve_stall(conn):
     tls.close()
 
 
-serve = {"mute": serve_mute, "stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
+serve = {"garbage": serve_garbage, "mute": serve_mute, "stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
          "silent": serve_silent}[mode]
 while True:
     conn, _ = listener.accept()
