@@ -220,6 +220,7 @@ class TCPClient : public TCPConnection {
   int CopySettingsIntoEngine();
   int DrainDecrypted();
   int FlushPartialRecord();
+  int WaitForSocketConnect();
   int WaitUntilUsable(bool waitForSocket);
 };
 

@@ -201,14 +201,18 @@ int TCPClient::OnPeerClosedDuringTLS() {
   return 0;
 }
 
+int TCPClient::WaitForSocketConnect() {
+  while (!ConnectReported && Socket != plat::kInvalidSocket) {
+    if (PumpEvents() == 0) return kResultInterrupted;
+    if (AsyncErrorCode) return SetErrorAndReturn(AsyncErrorCode, AsyncErrorText.CStr());
+  }
+  if (!ConnectReported) return LastConnectCode ? LastConnectCode : plat::kWsaENotConn;
+  return LastConnectCode;
+}
+
 int TCPClient::WaitUntilUsable(bool waitForSocket) {
   if (waitForSocket) {
-    while (!ConnectReported && Socket != plat::kInvalidSocket) {
-      if (PumpEvents() == 0) return kResultInterrupted;
-      if (AsyncErrorCode) return SetErrorAndReturn(AsyncErrorCode, AsyncErrorText.CStr());
-    }
-    if (!ConnectReported) return LastConnectCode ? LastConnectCode : plat::kWsaENotConn;
-    if (LastConnectCode) return LastConnectCode;
+    if (int rc = WaitForSocketConnect()) return rc;
   }
   while (!IsConnectionReady()) {
     if (AsyncErrorCode) return SetErrorAndReturn(AsyncErrorCode, AsyncErrorText.CStr());
@@ -231,7 +235,7 @@ int TCPClient::ConnectAndWait() {
   if (!TLSActive) {
     int result = Connect(true);
     if (result != 0) return result;
-    result = WaitUntilUsable(true);
+    result = WaitForSocketConnect();
     if (result == kResultInterrupted) CloseSocket();
     return result;
   }
