@@ -372,6 +372,19 @@ TEST(TCPClientTLS, AServerThatNeverAnswersEndsInTheTimeout) {
   EXPECT_EQ(301, c.ConnectTo("localhost", server.Port()));
   EXPECT_EQ(plat::kInvalidSocket, c.Socket);
   EXPECT_FALSE(c.IsConnectionReady());
+  // Started without waiting: while the own engine's handshake runs, no connect counts as in
+  // progress, and the connection is not usable yet.
+  ASSERT_EQ(0, c.SetRemoteHost("localhost"));
+  ASSERT_EQ(0, c.SetRemotePort(server.Port()));
+  ASSERT_EQ(0, c.SetConnected(true, 0));
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Engine.tlsState == 1; }));
+  EXPECT_FALSE(c.IsConnectInProgress());
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_TRUE(c.Logged("Attempting to connect to server."));
+  EXPECT_EQ(104, c.SetConnected(true, 0));
+  EXPECT_EQ(0, c.SetConnected(false, 0));
+  EXPECT_EQ(0, c.Engine.tlsState);
+  EXPECT_EQ(plat::kInvalidSocket, c.Socket);
 }
 
 TEST(TCPClientTLS, TheEngineChoiceAndItsRefusals) {
