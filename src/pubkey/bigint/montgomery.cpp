@@ -57,6 +57,24 @@ int Montgomery::Init(const BigInteger& m) {
   return 0;
 }
 
+int Montgomery::InitWithSquare(const BigInteger& m) {
+  if (int e = Init(m)) return e;
+  BigInteger r, rm;
+  if (int e = BigInteger::One().ShiftLeft(2 * n_ * kLimbBits, r)) return e;
+  if (int e = r.Mod(m, rm)) return e;
+  if (int e = rr_.Allocate(n_)) return e;
+  ToLimbs(rm, rr_.Data(), n_);
+  return 0;
+}
+
+void Montgomery::ToLimbsPlain(const BigInteger& x, MontLimb* out) const {
+  ToLimbs(x, out, n_);
+}
+
+int Montgomery::FromLimbsPlain(const MontLimb* a, BigInteger& out) const {
+  return FromLimbs(a, n_, out);
+}
+
 namespace {
 
 // a = 2a mod m for a in [0, m); t is n limbs of scratch.

@@ -34,11 +34,19 @@ class Montgomery {
   // out = a + b mod m and a - b mod m for a and b in [0, m), with masked corrections.
   void AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
   void SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
-  // R^2 mod m is not ready after Init, only after InitFixedTime.
+  // Init for a public modulus, with R^2 mod m made by a division as well, so that
+  // ToMontFixedTime serves for numbers of any length. 0, 200 or 2003.
+  int InitWithSquare(const BigInteger& m);
+  // R^2 mod m is not ready after Init, only after InitFixedTime or InitWithSquare.
   bool HasFixedTimeForm() const { return rr_.Data() != nullptr; }
 
   // x (already in [0, m)) into Montgomery form.
   int ToMont(const BigInteger& x, MontLimb* out);
+  // x (already in [0, m)) as limbs, unchanged: a number out of Montgomery form that Mul with a
+  // Montgomery-form factor multiplies into a plain result.
+  void ToLimbsPlain(const BigInteger& x, MontLimb* out) const;
+  // n limbs as a number, unchanged (the reverse of ToLimbsPlain).
+  int FromLimbsPlain(const MontLimb* a, BigInteger& out) const;
   // Out of Montgomery form into a number.
   int FromMont(const MontLimb* a, BigInteger& out);
   // out = a * b / R mod m; out may alias a or b.

@@ -1,6 +1,9 @@
 // RSAEngine: loading a key and the raw public and private operations.
 #include "pubkey/rsa/rsa_engine.h"
 
+#include <cstring>
+
+#include "platform/heap.h"
 #include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/rsa/rsa_numbers.h"
 #include "pubkey/rsa/rsa_results.h"
@@ -83,6 +86,8 @@ RSAEngine::~RSAEngine() = default;
 
 int RSAEngine::ClearKey() {
   hasCRT_ = false;
+  blindUses_ = 0;
+  for (HeapWords<MontLimb>* w : {&qiMontP_, &blind_, &unblind_}) w->Release();
   for (BigInteger* b : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qi_}) b->Clear();
   return key_.Clear();
 }
@@ -135,6 +140,8 @@ int RSAEngine::LoadNumbers() {
   if (hasCRT_) {
     if (int e = montP_.InitFixedTime(p_)) return e;
     if (int e = montQ_.InitFixedTime(q_)) return e;
+    if (int e = qiMontP_.Allocate(montP_.Limbs())) return e;
+    montP_.ToMontFixedTime(qi_, qiMontP_.Data());
   }
   // Without e the private operation could be neither blinded nor checked: derive one from d
   // when the factors are known (any inverse of d modulo (p - 1)(q - 1) serves).
@@ -144,6 +151,13 @@ int RSAEngine::LoadNumbers() {
     if (int e = q_.Subtract(BigInteger::One(), q1)) return e;
     if (int e = p1.Multiply(q1, phi)) return e;
     if (d_.ModInverse(phi, e_) != 0) e_.Clear();
+  }
+  // The blinding works in n's Montgomery form; a modulus is odd (an even one is no key, and
+  // its private operation fails).
+  if (!e_.IsZero() && n_.IsOdd()) {
+    if (int e = montN_.InitWithSquare(n_)) return e;
+    if (int e = blind_.Allocate(montN_.Limbs())) return e;
+    if (int e = unblind_.Allocate(montN_.Limbs())) return e;
   }
   return 0;
 }
@@ -164,25 +178,51 @@ int RSAEngine::PrivateCore(const BigInteger& c, BigInteger& m) {
     // m1 = c^dp mod p and m2 = c^dq mod q, then h = (m1 - m2) qi mod p in the Montgomery form
     // of p and m = m2 + h q: every reduction by a factor is a Montgomery one, with no division
     // or comparison that could branch on p, q or the halves.
-    HeapWords<MontLimb> m1, m2q, m2p, qip;
+    HeapWords<MontLimb> m1, m2q, m2p;
     if (int e = m1.Allocate(montP_.Limbs())) return e;
     if (int e = m2p.Allocate(montP_.Limbs())) return e;
-    if (int e = qip.Allocate(montP_.Limbs())) return e;
     if (int e = m2q.Allocate(montQ_.Limbs())) return e;
     if (int e = PowFixedTime(montP_, c, dp_, p_.WordCount(), m1.Data())) return e;
     if (int e = PowFixedTime(montQ_, c, dq_, q_.WordCount(), m2q.Data())) return e;
     BigInteger m2, h, t;
     if (int e = montQ_.FromMont(m2q.Data(), m2)) return e;
     montP_.ToMontFixedTime(m2, m2p.Data());
-    montP_.ToMontFixedTime(qi_, qip.Data());
     montP_.SubMod(m1.Data(), m1.Data(), m2p.Data());
-    montP_.Mul(m1.Data(), m1.Data(), qip.Data());
+    montP_.Mul(m1.Data(), m1.Data(), qiMontP_.Data());
     if (int e = montP_.FromMont(m1.Data(), h)) return e;
     if (int e = h.Multiply(q_, t)) return e;
     return t.Add(m2, m);
   }
   if (d_.IsZero()) return kResultRSANoPrivateKey;
   return c.ModPowSecret(d_, n_, m);
+}
+
+int RSAEngine::NextBlinding() {
+  if (blindUses_ > 0 && blindUses_ < kBlindingRefresh) {
+    // (r^e)^2 = (r^2)^e and (r^-1)^2 = (r^2)^-1: the next pair without an inversion.
+    montN_.Sqr(blind_.Data(), blind_.Data());
+    montN_.Sqr(unblind_.Data(), unblind_.Data());
+    ++blindUses_;
+    return 0;
+  }
+  const int32_t k = ModulusBytes();
+  BigInteger r, rInverse, t;
+  ByteString randomBytes;
+  if (int e = randomBytes.SetLength(k)) return e;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 64) return kResultNoRandomSource;
+    if (int e = DrawRandom(randomBytes.Bytes(), k)) return e;
+    if (int e = r.FromBytes(randomBytes.Bytes(), k)) return e;
+    if (int e = r.Mod(n_, t)) return e;
+    if (t.IsZero() || t.ModInverse(n_, rInverse) != 0) continue;
+    break;
+  }
+  plat::WipeBytes(randomBytes.Bytes(), static_cast<size_t>(k));
+  if (int e = t.ModPow(e_, n_, r)) return e;
+  montN_.ToMontFixedTime(r, blind_.Data());
+  montN_.ToMontFixedTime(rInverse, unblind_.Data());
+  blindUses_ = 1;
+  return 0;
 }
 
 int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& out) {
@@ -197,37 +237,35 @@ int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& 
     if (int e = PrivateCore(c, m)) return e;
     return m.ToFixedBytes(k, out);
   }
-  // Blinding: a fresh r, invertible modulo n, for every operation.
-  BigInteger r, rInverse, blinded, t;
-  ByteString randomBytes;
-  if (int e = randomBytes.SetLength(k)) return e;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 64) return kResultNoRandomSource;
-    if (int e = DrawRandom(randomBytes.Bytes(), k)) return e;
-    if (int e = r.FromBytes(randomBytes.Bytes(), k)) return e;
-    if (int e = r.Mod(n_, t)) return e;
-    if (t.IsZero() || t.ModInverse(n_, rInverse) != 0) continue;
-    if (int e = r.Assign(t)) return e;
-    break;
-  }
-  randomBytes.Clear();
-  if (int e = r.ModPow(e_, n_, t)) return e;
-  if (int e = c.Multiply(t, r)) return e;
-  if (int e = r.Mod(n_, blinded)) return e;
-  // The result must give its input back under e; a CRT fault is retried once without CRT.
-  BigInteger back;
+  if (!n_.IsOdd()) return kResultBigBadModulus;
+  if (int e = NextBlinding()) return e;
+  const int32_t limbs = montN_.Limbs();
+  // A plain number times a Montgomery-form factor is a plain product: c r^e, later m r^-1.
+  HeapWords<MontLimb> work, blindedLimbs, back;
+  if (int e = work.Allocate(limbs)) return e;
+  if (int e = blindedLimbs.Allocate(limbs)) return e;
+  if (int e = back.Allocate(limbs)) return e;
+  montN_.ToLimbsPlain(c, work.Data());
+  montN_.Mul(blindedLimbs.Data(), work.Data(), blind_.Data());
+  BigInteger blinded;
+  if (int e = montN_.FromLimbsPlain(blindedLimbs.Data(), blinded)) return e;
   if (int e = PrivateCore(blinded, m)) return e;
   // The blinded result is c^d r: uniform whatever the key, so it may be handled as public.
   TAVREL_DECLASSIFY(m.Words(), static_cast<size_t>(m.WordCount()) * 4);
-  if (int e = m.ModPow(e_, n_, back)) return e;
-  if (!back.Equals(blinded)) {
+  // The result must give its input back under e; a CRT fault is retried once without CRT.
+  montN_.ToMontFixedTime(m, work.Data());
+  if (int e = montN_.PowPublic(work.Data(), e_, back.Data())) return e;
+  montN_.Reduce(back.Data(), back.Data());
+  if (std::memcmp(back.Data(), blindedLimbs.Data(), static_cast<size_t>(limbs) * sizeof(MontLimb))) {
     if (d_.IsZero()) return kResultRSAFaultDetected;
+    BigInteger again;
     if (int e = blinded.ModPowSecret(d_, n_, m)) return e;
-    if (int e = m.ModPow(e_, n_, back)) return e;
-    if (!back.Equals(blinded)) return kResultRSAFaultDetected;
+    if (int e = m.ModPow(e_, n_, again)) return e;
+    if (!again.Equals(blinded)) return kResultRSAFaultDetected;
   }
-  if (int e = m.Multiply(rInverse, t)) return e;
-  if (int e = t.Mod(n_, m)) return e;
+  montN_.ToLimbsPlain(m, work.Data());
+  montN_.Mul(work.Data(), work.Data(), unblind_.Data());
+  if (int e = montN_.FromLimbsPlain(work.Data(), m)) return e;
   return m.ToFixedBytes(k, out);
 }
 

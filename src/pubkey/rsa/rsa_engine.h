@@ -1,9 +1,11 @@
 // RSAEngine: the library's own RSA. It holds one key as unsigned big-endian parts, performs the
 // raw public and private operations and carries the PKCS #1 v2.2 paddings and key generation.
 //
-// The private operation is blinded with a fresh random r per call (c * r^e, then * r^-1) and its
-// exponentiations run in constant time; its result is checked under e before anything leaves
-// the engine. When a key lacks e but has d, p and q, e is derived at load for blinding and the
+// The private operation is blinded (c * r^e, then * r^-1) and its exponentiations run in
+// constant time; its result is checked under e before anything leaves the engine. The blinding
+// pair (r^e, r^-1) is drawn afresh for the first operation after a load and then every
+// kBlindingRefresh operations; in between both are squared, so each call has another r
+// (r^2, r^4, ...) without an inversion. An engine serves one thread at a time. When a key lacks e but has d, p and q, e is derived at load for blinding and the
 // check. A key of n and d alone can neither be blinded nor checked: it runs unblinded.
 // Sizes from 384 bits load for interoperability with old peers; below 2048 bits they are weak.
 #pragma once
@@ -81,6 +83,8 @@ class RSAEngine : public KeyEngineBase {
   // input^d mod n in exactly k bytes (fixed width, no leading zeros removed).
   int PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& out);
   int PrivateCore(const BigInteger& c, BigInteger& m);
+  // Draws a new blinding pair, or squares the current one; in n's Montgomery form.
+  int NextBlinding();
   int LoadNumbers();
   int GenerateKey(int32_t method);
 
@@ -90,6 +94,14 @@ class RSAEngine : public KeyEngineBase {
   bool hasCRT_ = false;
   // The Montgomery forms of p and q for the CRT halves, made at load.
   Montgomery montP_, montQ_;
+  // qi in p's Montgomery form, made at load.
+  HeapWords<MontLimb> qiMontP_;
+  // n's Montgomery form (made at load when e is known), and the blinding pair r^e and r^-1 in
+  // it; blindUses_ counts the operations since the pair was drawn (0: none drawn).
+  static constexpr int32_t kBlindingRefresh = 32;
+  Montgomery montN_;
+  HeapWords<MontLimb> blind_, unblind_;
+  int32_t blindUses_ = 0;
 
   // The constant-time check marks the private parts of a loaded key as secret.
   friend struct RSAEngineSecrets;
