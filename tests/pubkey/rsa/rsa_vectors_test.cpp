@@ -45,6 +45,17 @@ RSAEngine& EngineFor(const std::vector<std::string>& hex) {
   return *slot;
 }
 
+// Under the sanitizers a private operation without the CRT takes a second for the largest
+// keys: those build runs sign with the keys up to 2048 bits; the Windows build signs with all.
+bool SlowUnderSanitizers(const std::string& modulusHex) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return modulusHex.size() > 512;
+#endif
+#endif
+  return modulusHex.empty();
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -76,6 +87,7 @@ TEST(RSAVectors, SignaturesVerifyAsTheirVerdictsSay) {
 
 TEST(RSAVectors, PKCS1SignaturesAreByteExact) {
   for (const auto& f : CasesOf("G")) {
+    if (SlowUnderSanitizers(f[2])) continue;
     RSAEngine& engine = EngineFor({f[2], f[3], f[4]});
     const auto hash = HexBytes(f[5]);
     ByteString sig;
@@ -90,6 +102,7 @@ TEST(RSAVectors, PKCS1SignaturesAreByteExact) {
 // The salt is the first thing the engine draws for a PSS signature; the blinding draws after.
 TEST(RSAVectors, PSSSignaturesWithTheirSaltsAreByteExact) {
   for (const auto& f : CasesOf("S")) {
+    if (SlowUnderSanitizers(f[2])) continue;
     RSAEngine& engine = EngineFor({f.begin() + 2, f.begin() + 10});
     const auto hash = HexBytes(f[10]);
     FixedRandom salt{HexBytes(f[11])};
