@@ -1,12 +1,11 @@
 #include "crypto/hash/keccak_f1600.h"
 
-#include "crypto/hash/hash_bytes.h"
+#include <cstring>
+
 #include "platform/cpu_features.h"
 
 namespace tavrel {
 namespace {
-
-using hashbytes::Rotl64;
 
 const uint64_t kRoundConstants[24] = {
     0x0000000000000001ULL, 0x0000000000008082ULL, 0x800000000000808aULL, 0x8000000080008000ULL,
@@ -16,72 +15,78 @@ const uint64_t kRoundConstants[24] = {
     0x8000000000008002ULL, 0x8000000000000080ULL, 0x000000000000800aULL, 0x800000008000000aULL,
     0x8000000080008081ULL, 0x8000000000008080ULL, 0x0000000080000001ULL, 0x8000000080008008ULL};
 
-// One round per loop pass, every lane in a local of its own (aXY is lane X + 5Y). Always
-// inlined, so that each entry point compiles it for its own instruction set.
-__attribute__((always_inline)) inline void Permute(uint64_t lanes[25]) {
-  uint64_t a00 = lanes[0];
-  uint64_t a10 = lanes[1];
-  uint64_t a20 = lanes[2];
-  uint64_t a30 = lanes[3];
-  uint64_t a40 = lanes[4];
-  uint64_t a01 = lanes[5];
-  uint64_t a11 = lanes[6];
-  uint64_t a21 = lanes[7];
-  uint64_t a31 = lanes[8];
-  uint64_t a41 = lanes[9];
-  uint64_t a02 = lanes[10];
-  uint64_t a12 = lanes[11];
-  uint64_t a22 = lanes[12];
-  uint64_t a32 = lanes[13];
-  uint64_t a42 = lanes[14];
-  uint64_t a03 = lanes[15];
-  uint64_t a13 = lanes[16];
-  uint64_t a23 = lanes[17];
-  uint64_t a33 = lanes[18];
-  uint64_t a43 = lanes[19];
-  uint64_t a04 = lanes[20];
-  uint64_t a14 = lanes[21];
-  uint64_t a24 = lanes[22];
-  uint64_t a34 = lanes[23];
-  uint64_t a44 = lanes[24];
+// A rotation written for both lane types: one 64-bit lane, or the same lane of four states in a
+// vector (compilers turn the scalar form into a rotate instruction).
+#define TAVREL_KECCAK_ROTL(x, n) (((x) << (n)) | ((x) >> (64 - (n))))
+
+// One round per loop pass, every lane in a local of its own (aXY is lane X + 5Y), on lanes of
+// type T: uint64_t, or four states side by side. Always inlined, so that each entry point
+// compiles it for its own instruction set.
+template <class T>
+__attribute__((always_inline)) inline void Permute(T* lanes) {
+  T a00 = lanes[0];
+  T a10 = lanes[1];
+  T a20 = lanes[2];
+  T a30 = lanes[3];
+  T a40 = lanes[4];
+  T a01 = lanes[5];
+  T a11 = lanes[6];
+  T a21 = lanes[7];
+  T a31 = lanes[8];
+  T a41 = lanes[9];
+  T a02 = lanes[10];
+  T a12 = lanes[11];
+  T a22 = lanes[12];
+  T a32 = lanes[13];
+  T a42 = lanes[14];
+  T a03 = lanes[15];
+  T a13 = lanes[16];
+  T a23 = lanes[17];
+  T a33 = lanes[18];
+  T a43 = lanes[19];
+  T a04 = lanes[20];
+  T a14 = lanes[21];
+  T a24 = lanes[22];
+  T a34 = lanes[23];
+  T a44 = lanes[24];
   for (int round = 0; round < 24; ++round) {
     // theta
-    const uint64_t c0 = a00 ^ a01 ^ a02 ^ a03 ^ a04;
-    const uint64_t c1 = a10 ^ a11 ^ a12 ^ a13 ^ a14;
-    const uint64_t c2 = a20 ^ a21 ^ a22 ^ a23 ^ a24;
-    const uint64_t c3 = a30 ^ a31 ^ a32 ^ a33 ^ a34;
-    const uint64_t c4 = a40 ^ a41 ^ a42 ^ a43 ^ a44;
-    const uint64_t d0 = c4 ^ Rotl64(c1, 1);
-    const uint64_t d1 = c0 ^ Rotl64(c2, 1);
-    const uint64_t d2 = c1 ^ Rotl64(c3, 1);
-    const uint64_t d3 = c2 ^ Rotl64(c4, 1);
-    const uint64_t d4 = c3 ^ Rotl64(c0, 1);
+    const T c0 = a00 ^ a01 ^ a02 ^ a03 ^ a04;
+    const T c1 = a10 ^ a11 ^ a12 ^ a13 ^ a14;
+    const T c2 = a20 ^ a21 ^ a22 ^ a23 ^ a24;
+    const T c3 = a30 ^ a31 ^ a32 ^ a33 ^ a34;
+    const T c4 = a40 ^ a41 ^ a42 ^ a43 ^ a44;
+    const T d0 = c4 ^ TAVREL_KECCAK_ROTL(c1, 1);
+    const T d1 = c0 ^ TAVREL_KECCAK_ROTL(c2, 1);
+    const T d2 = c1 ^ TAVREL_KECCAK_ROTL(c3, 1);
+    const T d3 = c2 ^ TAVREL_KECCAK_ROTL(c4, 1);
+    const T d4 = c3 ^ TAVREL_KECCAK_ROTL(c0, 1);
     // rho and pi
-    const uint64_t b00 = a00 ^ d0;
-    const uint64_t b13 = Rotl64(a01 ^ d0, 36);
-    const uint64_t b21 = Rotl64(a02 ^ d0, 3);
-    const uint64_t b34 = Rotl64(a03 ^ d0, 41);
-    const uint64_t b42 = Rotl64(a04 ^ d0, 18);
-    const uint64_t b02 = Rotl64(a10 ^ d1, 1);
-    const uint64_t b10 = Rotl64(a11 ^ d1, 44);
-    const uint64_t b23 = Rotl64(a12 ^ d1, 10);
-    const uint64_t b31 = Rotl64(a13 ^ d1, 45);
-    const uint64_t b44 = Rotl64(a14 ^ d1, 2);
-    const uint64_t b04 = Rotl64(a20 ^ d2, 62);
-    const uint64_t b12 = Rotl64(a21 ^ d2, 6);
-    const uint64_t b20 = Rotl64(a22 ^ d2, 43);
-    const uint64_t b33 = Rotl64(a23 ^ d2, 15);
-    const uint64_t b41 = Rotl64(a24 ^ d2, 61);
-    const uint64_t b01 = Rotl64(a30 ^ d3, 28);
-    const uint64_t b14 = Rotl64(a31 ^ d3, 55);
-    const uint64_t b22 = Rotl64(a32 ^ d3, 25);
-    const uint64_t b30 = Rotl64(a33 ^ d3, 21);
-    const uint64_t b43 = Rotl64(a34 ^ d3, 56);
-    const uint64_t b03 = Rotl64(a40 ^ d4, 27);
-    const uint64_t b11 = Rotl64(a41 ^ d4, 20);
-    const uint64_t b24 = Rotl64(a42 ^ d4, 39);
-    const uint64_t b32 = Rotl64(a43 ^ d4, 8);
-    const uint64_t b40 = Rotl64(a44 ^ d4, 14);
+    const T b00 = a00 ^ d0;
+    const T b13 = TAVREL_KECCAK_ROTL(a01 ^ d0, 36);
+    const T b21 = TAVREL_KECCAK_ROTL(a02 ^ d0, 3);
+    const T b34 = TAVREL_KECCAK_ROTL(a03 ^ d0, 41);
+    const T b42 = TAVREL_KECCAK_ROTL(a04 ^ d0, 18);
+    const T b02 = TAVREL_KECCAK_ROTL(a10 ^ d1, 1);
+    const T b10 = TAVREL_KECCAK_ROTL(a11 ^ d1, 44);
+    const T b23 = TAVREL_KECCAK_ROTL(a12 ^ d1, 10);
+    const T b31 = TAVREL_KECCAK_ROTL(a13 ^ d1, 45);
+    const T b44 = TAVREL_KECCAK_ROTL(a14 ^ d1, 2);
+    const T b04 = TAVREL_KECCAK_ROTL(a20 ^ d2, 62);
+    const T b12 = TAVREL_KECCAK_ROTL(a21 ^ d2, 6);
+    const T b20 = TAVREL_KECCAK_ROTL(a22 ^ d2, 43);
+    const T b33 = TAVREL_KECCAK_ROTL(a23 ^ d2, 15);
+    const T b41 = TAVREL_KECCAK_ROTL(a24 ^ d2, 61);
+    const T b01 = TAVREL_KECCAK_ROTL(a30 ^ d3, 28);
+    const T b14 = TAVREL_KECCAK_ROTL(a31 ^ d3, 55);
+    const T b22 = TAVREL_KECCAK_ROTL(a32 ^ d3, 25);
+    const T b30 = TAVREL_KECCAK_ROTL(a33 ^ d3, 21);
+    const T b43 = TAVREL_KECCAK_ROTL(a34 ^ d3, 56);
+    const T b03 = TAVREL_KECCAK_ROTL(a40 ^ d4, 27);
+    const T b11 = TAVREL_KECCAK_ROTL(a41 ^ d4, 20);
+    const T b24 = TAVREL_KECCAK_ROTL(a42 ^ d4, 39);
+    const T b32 = TAVREL_KECCAK_ROTL(a43 ^ d4, 8);
+    const T b40 = TAVREL_KECCAK_ROTL(a44 ^ d4, 14);
     // chi
     a00 = b00 ^ (~b10 & b20);
     a10 = b10 ^ (~b20 & b30);
@@ -151,6 +156,39 @@ void KeccakF1600(uint64_t lanes[25]) {
   if (ActiveCpuFeatures().bmi2) return PermuteBmi(lanes);
 #endif
   Permute(lanes);
+}
+
+namespace {
+
+// Four states, lane by lane: one state at a time.
+void PermuteTimes4Scalar(uint64_t lanes[25][4]) {
+  for (int s = 0; s < 4; ++s) {
+    uint64_t one[25];
+    for (int i = 0; i < 25; ++i) one[i] = lanes[i][s];
+    KeccakF1600(one);
+    for (int i = 0; i < 25; ++i) lanes[i][s] = one[i];
+  }
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The four states in the four 64-bit parts of AVX2 registers.
+typedef uint64_t Lanes4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) void PermuteTimes4Avx2(uint64_t lanes[25][4]) {
+  Lanes4 v[25];
+  std::memcpy(v, lanes, sizeof v);
+  Permute(v);
+  std::memcpy(lanes, v, sizeof v);
+}
+#endif
+
+}  // namespace
+
+void KeccakF1600Times4(uint64_t lanes[25][4]) {
+#if defined(__i386__) || defined(__x86_64__)
+  if (ActiveCpuFeatures().avx2) return PermuteTimes4Avx2(lanes);
+#endif
+  PermuteTimes4Scalar(lanes);
 }
 
 }  // namespace tavrel

@@ -6,5 +6,8 @@
 namespace tavrel {
 
 void KeccakF1600(uint64_t lanes[25]);
+// Four independent states at once, lanes[i][s] being lane i of state s (AVX2 where the
+// processor has it).
+void KeccakF1600Times4(uint64_t lanes[25][4]);
 
 }  // namespace tavrel

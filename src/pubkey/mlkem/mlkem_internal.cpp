@@ -51,9 +51,22 @@ MLKEMContext::~MLKEMContext() {
 }
 
 void MLKEMContext::BuildMatrix() {
-  for (int32_t i = 0; i < params.k; ++i) {
-    for (int32_t j = 0; j < params.k; ++j) {
-      MLKEMSampleNTT(rho, static_cast<uint8_t>(i), static_cast<uint8_t>(j), A[i * params.k + j]);
+  // The entries four at a time, in row order.
+  const int32_t k = params.k;
+  uint8_t indices[4][2];
+  MLKEMPoly* out[4];
+  int32_t pending = 0;
+  for (int32_t e = 0; e < k * k; ++e) {
+    indices[pending][0] = static_cast<uint8_t>(e / k);
+    indices[pending][1] = static_cast<uint8_t>(e % k);
+    out[pending++] = &A[e];
+    if (pending == 4 || e == k * k - 1) {
+      if (pending == 1) {
+        MLKEMSampleNTT(rho, indices[0][0], indices[0][1], *out[0]);
+      } else {
+        MLKEMSampleNTTTimes4(rho, indices, pending, out);
+      }
+      pending = 0;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "crypto/hash/keccak_f1600.h"
 #include "crypto/hash/keccak_sponge.h"
 
 namespace tavrel {
@@ -192,6 +193,20 @@ void MLKEMEncodeMessage(const MLKEMPoly& f, uint8_t* m) {
   for (int i = 0; i < 256; ++i) m[i / 8] |= static_cast<uint8_t>(bits.c[i] << (i % 8));
 }
 
+namespace {
+
+// Appends the coefficients below q of a SHAKE128 stream to f until it holds 256.
+void TakeUniform(const uint8_t* stream, int32_t length, MLKEMPoly& f, int32_t& count) {
+  for (int32_t pos = 0; pos + 3 <= length && count < 256; pos += 3) {
+    uint32_t d1 = stream[pos] | (static_cast<uint32_t>(stream[pos + 1] & 0x0F) << 8);
+    uint32_t d2 = (stream[pos + 1] >> 4) | (static_cast<uint32_t>(stream[pos + 2]) << 4);
+    if (d1 < kMLKEMQ) f.c[count++] = d1;
+    if (d2 < kMLKEMQ && count < 256) f.c[count++] = d2;
+  }
+}
+
+}  // namespace
+
 void MLKEMSampleNTT(const uint8_t* rho, uint8_t i, uint8_t j, MLKEMPoly& f) {
   uint8_t input[34];
   std::memcpy(input, rho, 32);
@@ -205,12 +220,45 @@ void MLKEMSampleNTT(const uint8_t* rho, uint8_t i, uint8_t j, MLKEMPoly& f) {
   int32_t count = 0;
   while (count < 256) {
     sponge.Squeeze(stream, 0, kSampleBlockBytes);
-    for (int32_t pos = 0; pos + 3 <= kSampleBlockBytes && count < 256; pos += 3) {
-      uint32_t d1 = stream[pos] | (static_cast<uint32_t>(stream[pos + 1] & 0x0F) << 8);
-      uint32_t d2 = (stream[pos + 1] >> 4) | (static_cast<uint32_t>(stream[pos + 2]) << 4);
-      if (d1 < kMLKEMQ) f.c[count++] = d1;
-      if (d2 < kMLKEMQ && count < 256) f.c[count++] = d2;
+    TakeUniform(stream, kSampleBlockBytes, f, count);
+  }
+}
+
+void MLKEMSampleNTTTimes4(const uint8_t* rho, const uint8_t (*indices)[2], int32_t count,
+                          MLKEMPoly* const* out) {
+  constexpr int32_t kRate = 168;
+  // Four SHAKE128 sponges side by side; each input (rho, i, j) fits its first block.
+  uint64_t state[25][4] = {};
+  for (int32_t s = 0; s < 4; ++s) {
+    uint8_t block[kRate] = {};
+    std::memcpy(block, rho, 32);
+    block[32] = indices[s < count ? s : 0][0];
+    block[33] = indices[s < count ? s : 0][1];
+    block[34] = 0x1F;
+    block[kRate - 1] |= 0x80;
+    for (int32_t w = 0; w < kRate / 8; ++w) {
+      uint64_t lane = 0;
+      for (int b = 7; b >= 0; --b) lane = (lane << 8) | block[8 * w + b];
+      state[w][s] = lane;
     }
+  }
+  int32_t filled[4] = {0, 0, 0, 0};
+  uint8_t stream[4][kSampleBlockBytes];
+  for (;;) {
+    // The streams are read 672 bytes (four blocks) at a time, as one sponge would be.
+    for (int32_t block = 0; block < kSampleBlockBytes / kRate; ++block) {
+      KeccakF1600Times4(state);
+      for (int32_t s = 0; s < count; ++s)
+        for (int32_t w = 0; w < kRate / 8; ++w)
+          for (int b = 0; b < 8; ++b)
+            stream[s][block * kRate + 8 * w + b] = static_cast<uint8_t>(state[w][s] >> (8 * b));
+    }
+    bool done = true;
+    for (int32_t s = 0; s < count; ++s) {
+      TakeUniform(stream[s], kSampleBlockBytes, *out[s], filled[s]);
+      done &= filled[s] == 256;
+    }
+    if (done) return;
   }
 }
 

@@ -43,6 +43,10 @@ void MLKEMEncodeMessage(const MLKEMPoly& f, uint8_t* m);
 
 // Uniform sampling in the NTT domain from SHAKE128(rho || i || j).
 void MLKEMSampleNTT(const uint8_t* rho, uint8_t i, uint8_t j, MLKEMPoly& f);
+// MLKEMSampleNTT for count (1 to 4) index pairs at once, into out[0 .. count - 1], with four
+// SHAKE128 sponges side by side.
+void MLKEMSampleNTTTimes4(const uint8_t* rho, const uint8_t (*indices)[2], int32_t count,
+                          MLKEMPoly* const* out);
 // The centred binomial distribution of eta from PRF(seed, n) = SHAKE256(seed || n).
 void MLKEMSampleCBD(const uint8_t* seed, uint8_t n, int32_t eta, MLKEMPoly& f);
 

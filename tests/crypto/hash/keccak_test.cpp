@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crypto/hash/hash_test_support.h"
+#include "crypto/hash/keccak_f1600.h"
 #include "crypto/hash/keccak_hash.h"
 #include "crypto/hash/keccak_sponge.h"
 
@@ -143,6 +144,23 @@ TEST(KeccakSponge, FipsExampleMessageOf1600Bits) {
   EXPECT_EQ(ToHex(HashInPieces(kHashSHAKE256, msg)),
             "cd8a920ed141aa0407a22d59288652e9d9f1a7ee0c1e7c1ca699424da84a904d2d700caae7396ece966044"
             "40577da4f3aa22aeb8857f961c4cd8e06f0ae6610b");
+}
+
+// Four states side by side give what four single permutations give, over several rounds of
+// the same states (the states differ, so a mixed-up lane or state shows).
+TEST(KeccakF1600, FourStatesAtOnceMatchOneAtATime) {
+  uint64_t four[25][4];
+  uint64_t single[4][25];
+  for (int s = 0; s < 4; ++s)
+    for (int i = 0; i < 25; ++i)
+      four[i][s] = single[s][i] = 0x0123456789abcdefULL * static_cast<uint64_t>(i + 1) ^
+                                  (static_cast<uint64_t>(s) << (7 * s + 3));
+  for (int round = 0; round < 3; ++round) {
+    KeccakF1600Times4(four);
+    for (auto& state : single) KeccakF1600(state);
+    for (int s = 0; s < 4; ++s)
+      for (int i = 0; i < 25; ++i) ASSERT_EQ(four[i][s], single[s][i]) << round << " " << s << " " << i;
+  }
 }
 
 }  // namespace
