@@ -156,38 +156,59 @@ TEST(DSAEngine, SignaturesInteroperateAndEdgeCases) {
   EXPECT_TRUE(valid);
 }
 
+struct GenerationRow {
+  int32_t bits, method, qBits;
+};
+
+// Parameters of one size and method pass openssl's check, and the key signs and verifies.
+void ParametersPassOpenssl(const GenerationRow& row) {
+  SCOPED_TRACE(Cat(std::to_string(row.bits), "/", std::to_string(row.qBits), " method ",
+                   std::to_string(row.method)));
+  DSAEngine engine;
+  ASSERT_EQ(engine.SetKeySize(row.bits), 0);
+  DSAKeyParts parts;
+  ASSERT_EQ(engine.Generate(true, parts, row.method), 0);
+  BigInteger p, q, t;
+  ASSERT_EQ(p.FromBytes(parts.p.Bytes(), parts.p.Length()), 0);
+  ASSERT_EQ(q.FromBytes(parts.q.Bytes(), parts.q.Length()), 0);
+  EXPECT_EQ(p.BitLength(), row.bits);
+  EXPECT_EQ(q.BitLength(), row.qBits);
+  ASSERT_EQ(q.ShiftLeft(1, t), 0);
+  ASSERT_EQ(p.Mod(t, t), 0);
+  EXPECT_TRUE(t.Equals(BigInteger::One()));
+  EXPECT_EQ(PeerLine(Cat("check-params ", Str(parts.p), " ", Str(parts.q), " ", Str(parts.g))),
+            "ok");
+  // A second call returns the same key; without private parts x is left out.
+  DSAKeyParts again;
+  ASSERT_EQ(engine.Generate(false, again, row.method), 0);
+  EXPECT_TRUE(again.y.Equals(parts.y));
+  EXPECT_TRUE(again.x.IsEmpty());
+  const auto hash = HexBytes("0123456789abcdef0123456789abcdef01234567");
+  ByteString sig;
+  ASSERT_EQ(engine.Sign(hash.data(), 20, sig), 0);
+  EXPECT_EQ(sig.Length(), 2 * row.qBits / 8);
+  EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+}
+
 TEST(DSAKeyGeneration, ParametersOfBothMethodsPassOpenssl) {
-  struct Row {
-    int32_t bits, method, qBits;
-  } rows[] = {{1024, 0, 160}, {1024, 1, 160}, {2048, 0, 256}};
-  for (const Row& row : rows) {
-    DSAEngine engine;
-    ASSERT_EQ(engine.SetKeySize(row.bits), 0);
-    DSAKeyParts parts;
-    ASSERT_EQ(engine.Generate(true, parts, row.method), 0);
-    BigInteger p, q, t;
-    ASSERT_EQ(p.FromBytes(parts.p.Bytes(), parts.p.Length()), 0);
-    ASSERT_EQ(q.FromBytes(parts.q.Bytes(), parts.q.Length()), 0);
-    EXPECT_EQ(p.BitLength(), row.bits);
-    EXPECT_EQ(q.BitLength(), row.qBits);
-    ASSERT_EQ(q.ShiftLeft(1, t), 0);
-    ASSERT_EQ(p.Mod(t, t), 0);
-    EXPECT_TRUE(t.Equals(BigInteger::One()));
-    EXPECT_EQ(PeerLine(Cat("check-params ", Str(parts.p), " ", Str(parts.q), " ", Str(parts.g))),
-              "ok");
-    // A second call returns the same key; without private parts x is left out.
-    DSAKeyParts again;
-    ASSERT_EQ(engine.Generate(false, again, row.method), 0);
-    EXPECT_TRUE(again.y.Equals(parts.y));
-    EXPECT_TRUE(again.x.IsEmpty());
-    const auto hash = HexBytes("0123456789abcdef0123456789abcdef01234567");
-    ByteString sig;
-    ASSERT_EQ(engine.Sign(hash.data(), 20, sig), 0);
-    EXPECT_EQ(sig.Length(), 2 * row.qBits / 8);
-    EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
-  }
+  for (const GenerationRow& row : {GenerationRow{1024, 0, 160}, GenerationRow{1024, 1, 160},
+                                   GenerationRow{2048, 0, 256}, GenerationRow{2048, 1, 160}})
+    ParametersPassOpenssl(row);
   DSAEngine engine;
   EXPECT_EQ(engine.SetKeySize(1000), kResultBadKeySize);
+}
+
+// 3072 bits, on its own: the largest prime searches of the DSA suite. Method 1 (the seeded
+// search with SHA-1) always makes a q of 160 bits. Under the sanitizers, where each search takes
+// a minute, only method 0 runs; the Windows build runs both.
+TEST(DSAKeyGeneration, ParametersOf3072BitsPassOpenssl) {
+  ParametersPassOpenssl({3072, 0, 256});
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return;
+#endif
+#endif
+  ParametersPassOpenssl({3072, 1, 160});
 }
 
 TEST(DSAKeyParts, PadToSizesAndPublicKey) {

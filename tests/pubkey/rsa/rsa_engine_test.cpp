@@ -429,33 +429,41 @@ void CheckRelations(const RSAKeyParts& parts, int32_t bits) {
   for (const ByteString* s : {&parts.n, &parts.p, &parts.q, &parts.d}) EXPECT_NE(s->Bytes()[0], 0);
 }
 
+// A key of bits made by method: its relations hold, python3-cryptography signs with its
+// numbers (and so checks their consistency), and openssl calls p and q prime.
+void GeneratedKeyHoldsAndPassesThePeers(int32_t bits, int32_t method) {
+  SCOPED_TRACE(Cat(std::to_string(bits), " bits, method ", std::to_string(method)));
+  RSAEngine engine;
+  ASSERT_EQ(engine.SetKeySize(bits), 0);
+  RSAKeyParts parts;
+  ASSERT_EQ(engine.Generate(true, parts, method), 0);
+  CheckRelations(parts, bits);
+  if (bits >= 2048) {
+    EXPECT_EQ(parts.p.Length(), bits / 16);
+  }
+  if (bits < 1024) return;
+  const std::string message = "616263";
+  const auto theirs =
+      HexBytes(PeerLine(Cat("sign-pkcs1 SHA256 ", Str(parts.n), " ", Str(parts.e), " ",
+                            Str(parts.d), " ", Str(parts.p), " ", Str(parts.q), " ", message)));
+  const auto hash = HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(VerifyHash(engine, hash, "SHA256", theirs));
+  for (const ByteString* prime : {&parts.p, &parts.q})
+    EXPECT_EQ(RunPeerCommand(Cat("openssl prime -hex ", Str(*prime), " | grep -q 'is prime'")), 0);
+}
+
 TEST(RSAKeyGeneration, KeysOfEverySizeHoldAndPassThePeers) {
   for (int32_t bits : {384, 1024, 2040, 2048}) {
     for (int32_t method : {0, 1}) {
       if (bits == 2040 && method == 1) continue;
-      RSAEngine engine;
-      ASSERT_EQ(engine.SetKeySize(bits), 0);
-      RSAKeyParts parts;
-      ASSERT_EQ(engine.Generate(true, parts, method), 0) << bits;
-      CheckRelations(parts, bits);
-      if (bits == 2048) {
-        EXPECT_EQ(parts.p.Length(), 128);
-      }
-      if (bits < 1024) continue;
-      // The peer signs with the numbers (python3-cryptography checks their consistency) and
-      // openssl calls p and q prime.
-      const std::string message = "616263";
-      const auto theirs =
-          HexBytes(PeerLine(Cat("sign-pkcs1 SHA256 ", Str(parts.n), " ", Str(parts.e), " ",
-                                Str(parts.d), " ", Str(parts.p), " ", Str(parts.q), " ", message)));
-      const auto hash =
-          HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-      EXPECT_TRUE(VerifyHash(engine, hash, "SHA256", theirs));
-      for (const ByteString* prime : {&parts.p, &parts.q})
-        EXPECT_EQ(RunPeerCommand(Cat("openssl prime -hex ", Str(*prime), " | grep -q 'is prime'")),
-                  0);
+      GeneratedKeyHoldsAndPassesThePeers(bits, method);
     }
   }
+}
+
+// The largest size, on its own: its prime searches are the slow part of the suite.
+TEST(RSAKeyGeneration, KeyOf4096BitsHoldsAndPassesThePeers) {
+  GeneratedKeyHoldsAndPassesThePeers(4096, 0);
 }
 
 TEST(RSAKeyGeneration, LoadedKeyIsReturnedAndPublicOnlyGivesEAndN) {
