@@ -4,12 +4,40 @@
 #include "pubkey/bigint/montgomery.h"
 #include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/edwards/ct_declassify.h"
+#include "pubkey/rsa/rsa_masks.h"
 #include "pubkey/rsa/rsa_numbers.h"
 #include "pubkey/rsa/rsa_results.h"
 
 namespace tavrel {
 
-namespace {}  // namespace
+namespace {
+
+// k from its length big-endian bytes, read without a branch on them, and inRange all ones when
+// 0 < k < q (qBytes: q in as many bytes). The bytes are the secret nonce; the verdict is not
+// (a refused k is drawn again and never used).
+int NonceFromBytes(const uint8_t* bytes, int32_t length, const ByteString& qBytes, BigInteger& k,
+                   uint32_t& inRange) {
+  uint32_t less = 0, greater = 0, nonZero = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const uint32_t a = bytes[i], b = qBytes.Bytes()[i];
+    const uint32_t decided = less | greater;
+    less |= ct::LessMask(a, b) & ~decided;
+    greater |= ct::LessMask(b, a) & ~decided;
+    nonZero |= a;
+  }
+  inRange = less & ~ct::IsZeroMask(nonZero);
+  WordArray w;
+  if (int e = w.Allocate((length + 3) / 4)) return e;
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t bit = (length - 1 - i) * 8;
+    w[w.Size() - 1 - bit / 32] |= static_cast<uint32_t>(bytes[i]) << (bit % 32);
+  }
+  const int32_t size = w.Size();
+  k.TakeWords(1, w.Take(), size);
+  return 0;
+}
+
+}  // namespace
 
 bool IsShortDERSignature(const uint8_t* sig, int32_t length) {
   if (!sig || length < 6 || sig[0] != 0x30 || sig[1] >= 0x80 || sig[2] != 0x02) return false;
@@ -96,12 +124,17 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   WordsLittleEndian(qMinus2, exponent.Data(), qWords);
   mont.ToMontFixedTime(x_, xm.Data());
   mont.ToMontFixedTime(z, zm.Data());
-  ByteString kBytes, rBytes, sBytes;
+  ByteString kBytes, rBytes, sBytes, qBytes;
   if (int e = kBytes.SetLength(qb)) return e;
+  if (int e = q_.ToFixedBytes(qb, qBytes)) return e;
   for (;;) {
     if (int e = DrawRandom(kBytes.Bytes(), qb)) return e;
-    if (int e = k.FromBytes(kBytes.Bytes(), qb)) return e;
-    if (k.IsZero() || k.Compare(q_) >= 0) continue;
+    // The constant-time check follows the nonce as a secret from here on.
+    TAVREL_CLASSIFY(kBytes.Bytes(), static_cast<size_t>(qb));
+    uint32_t inRange = 0;
+    if (int e = NonceFromBytes(kBytes.Bytes(), qb, qBytes, k, inRange)) return e;
+    TAVREL_DECLASSIFY(&inRange, sizeof inRange);
+    if (!inRange) continue;
     // r = (g^k mod p) mod q
     WordsLittleEndian(k, kWords.Data(), qWords);
     if (int e = montP.PowSecret(gm.Data(), kWords.Data(), qWords, power.Data())) return e;

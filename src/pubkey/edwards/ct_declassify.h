@@ -7,6 +7,10 @@
 #if defined(TAVREL_CT_VALIDATION)
 #include <valgrind/memcheck.h>
 #define TAVREL_DECLASSIFY(pointer, size) VALGRIND_MAKE_MEM_DEFINED(pointer, size)
+// The reverse: bytes the check is to follow as secret from here on (a nonce drawn inside an
+// operation, a decrypted block).
+#define TAVREL_CLASSIFY(pointer, size) VALGRIND_MAKE_MEM_UNDEFINED(pointer, size)
 #else
 #define TAVREL_DECLASSIFY(pointer, size) ((void)(pointer), (void)(size))
+#define TAVREL_CLASSIFY(pointer, size) ((void)(pointer), (void)(size))
 #endif

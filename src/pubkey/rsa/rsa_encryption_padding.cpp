@@ -4,6 +4,7 @@
 
 #include "crypto/hash/hash_object.h"
 #include "crypto/hash/hmac_object.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "pubkey/rsa/rsa_engine.h"
 #include "pubkey/rsa/rsa_masks.h"
 #include "pubkey/rsa/rsa_numbers.h"
@@ -121,10 +122,15 @@ int RSAEngine::DecryptPKCS1(const uint8_t* data, int32_t length, ByteString& out
   int rc = length > k ? kResultRSAInputOutOfRange : PrivateOpFixed(data, length, em);
   if (rc == kResultRSAInputOutOfRange) return kResultRSADecryptFailed;
   if (rc) return rc;
+  // The constant-time check follows the decrypted block as a secret through the decoding.
+  TAVREL_CLASSIFY(em.Bytes(), static_cast<size_t>(k));
   uint32_t good, start;
   DecodePKCS1Block(em.Bytes(), k, good, start);
-  // The one branch: the outcome, which the code reveals anyway.
+  // The one branch: the outcome, which the code reveals anyway; a good block is the caller's.
+  TAVREL_DECLASSIFY(&good, sizeof good);
   if (!good) return kResultRSADecryptFailed;
+  TAVREL_DECLASSIFY(em.Bytes(), static_cast<size_t>(k));
+  TAVREL_DECLASSIFY(&start, sizeof start);
   return out.Append(em.Bytes() + start, k - static_cast<int32_t>(start));
 }
 
@@ -139,6 +145,7 @@ int RSAEngine::DecryptPKCS1OrReplace(const uint8_t* data, int32_t length,
   int rc = length > k ? kResultRSAInputOutOfRange : PrivateOpFixed(data, length, em);
   if (rc == kResultRSAInputOutOfRange) return out.AppendString(replacement);
   if (rc) return rc;
+  TAVREL_CLASSIFY(em.Bytes(), static_cast<size_t>(k));
   uint32_t good, start;
   DecodePKCS1Block(em.Bytes(), k, good, start);
   good &= ct::EqualMask(static_cast<uint32_t>(k) - start, static_cast<uint32_t>(l));
@@ -147,6 +154,8 @@ int RSAEngine::DecryptPKCS1OrReplace(const uint8_t* data, int32_t length,
   const uint8_t* message = em.Bytes() + (k - l);
   for (int32_t i = 0; i < l; ++i)
     chosen.Bytes()[i] = static_cast<uint8_t>(ct::Select(good, message[i], replacement.Bytes()[i]));
+  // The caller's bytes either way.
+  TAVREL_DECLASSIFY(chosen.Bytes(), static_cast<size_t>(l));
   return out.AppendString(chosen);
 }
 
@@ -193,6 +202,7 @@ int RSAEngine::DecryptOAEP(const uint8_t* data, int32_t length, const uint8_t* l
   int rc = length > k ? kResultRSAInputOutOfRange : PrivateOpFixed(data, length, em);
   if (rc == kResultRSAInputOutOfRange) return kResultRSADecryptFailed;
   if (rc) return rc;
+  TAVREL_CLASSIFY(em.Bytes(), static_cast<size_t>(k));
   uint8_t* seed = em.Bytes() + 1;
   uint8_t* db = seed + hLen;
   const int32_t dbLen = k - hLen - 1;
@@ -214,7 +224,10 @@ int RSAEngine::DecryptOAEP(const uint8_t* data, int32_t length, const uint8_t* l
     looking &= isZero;
   }
   good &= ~looking;
+  TAVREL_DECLASSIFY(&good, sizeof good);
   if (!good) return kResultRSADecryptFailed;
+  TAVREL_DECLASSIFY(em.Bytes(), static_cast<size_t>(k));
+  TAVREL_DECLASSIFY(&oneIndex, sizeof oneIndex);
   return out.Append(db + oneIndex + 1, dbLen - static_cast<int32_t>(oneIndex) - 1);
 }
 

@@ -1,7 +1,8 @@
 // RSA and DSA private operations with the private parts of the key marked undefined for
 // valgrind's memcheck: RSA signing (PKCS#1 v1.5 and PSS) and decryption of valid and invalid
-// PKCS#1 v1.5 and OAEP blocks with d, p, q, dp, dq and qi secret, and DSA signing with x
-// secret. Any branch or address that depends on them is reported. One case a run (0 to 6).
+// PKCS#1 v1.5 and OAEP blocks and the decrypt-or-replace form (7, 8) with d, p, q, dp, dq and qi
+// secret and the decrypted block followed through its decoder, and DSA signing with x and k
+// secret. Any branch or address that depends on them is reported. One case a run (0 to 8).
 #include <valgrind/memcheck.h>
 
 #include <cstdio>
@@ -127,6 +128,24 @@ int CheckRSA(int which) {
     }
     return 0;
   }
+  if (which >= 7) {
+    // The form for a TLS server: a block of 48 bytes, or the replacement, with code 0 either
+    // way; 8 breaks the block.
+    uint8_t secret[48];
+    for (int i = 0; i < 48; ++i) secret[i] = static_cast<uint8_t>(3 * i + 1);
+    if (engine.Encrypt(secret, 48, block, false, nullptr, 0, nullptr, nullptr)) {
+      return Fail("encrypt");
+    }
+    if (which == 8) block.Bytes()[block.Length() - 1] ^= 0x40;
+    ByteString replacement;
+    replacement.SetLength(48);
+    if (engine.DecryptPKCS1OrReplace(block.Bytes(), block.Length(), replacement, out) ||
+        out.Length() != 48) {
+      return Fail("decrypt or replace");
+    }
+    const bool same = std::memcmp(out.Bytes(), which == 7 ? secret : replacement.Bytes(), 48) == 0;
+    return same ? 0 : Fail("decrypt or replace gave the wrong bytes");
+  }
   const bool oaep = which >= 4, broken = which == 3 || which == 5;
   const uint8_t message[16] = {'m', 'e', 's', 's', 'a', 'g', 'e'};
   if (engine.Encrypt(message, 16, block, oaep, nullptr, 0, "SHA256", "SHA256")) {
@@ -169,5 +188,5 @@ int CheckDSA() {
 
 int main(int argc, char** argv) {
   const int which = argc > 1 ? std::atoi(argv[1]) : 0;
-  return which >= 6 ? tavrel::CheckDSA() : tavrel::CheckRSA(which);
+  return which == 6 ? tavrel::CheckDSA() : tavrel::CheckRSA(which);
 }
