@@ -97,6 +97,34 @@ void BM_RSA(benchmark::State& state) {
 BENCHMARK(BM_RSA)->Args({2048, 0})->Args({2048, 1})->Args({3072, 0})->Args({3072, 1})->Unit(
     benchmark::kMicrosecond);
 
+// RSA-2048 key generation (e = 65537, method 0) beside EVP_PKEY_Q_keygen, the work of
+// `openssl genpkey -algorithm RSA`. A fresh engine each time: an engine with a key returns it.
+// Prime searches vary a lot from key to key, so the ratio is a rough one.
+void BM_RSAGenerate(benchmark::State& state) {
+  auto ours = [] {
+    tavrel::RSAEngine engine;
+    tavrel::RSAKeyParts parts;
+    engine.SetKeySize(2048);
+    return engine.Generate(true, parts, 0);
+  };
+#ifdef TAVREL_BENCH_HAVE_OPENSSL
+  auto theirs = [] {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048));
+    EVP_PKEY_free(key);
+    return key != nullptr;
+  };
+#else
+  auto theirs = [] { return 0; };
+#endif
+  tavrel::bench::PairTimes times = tavrel::bench::TimePair(state, ours, theirs);
+#ifndef TAVREL_BENCH_HAVE_OPENSSL
+  times.peer = 0;
+#endif
+  state.SetLabel("RSA-2048 generation");
+  tavrel::bench::ReportTimes(state, times, "openssl");
+}
+BENCHMARK(BM_RSAGenerate)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // DSA with 2048-bit p and 256-bit q; range(0): 0 sign, 1 verify.
 void BM_DSA(benchmark::State& state) {
   const bool verify = state.range(0) == 1;
