@@ -256,7 +256,8 @@ int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& 
   montN_.ToMontFixedTime(m, work.Data());
   if (int e = montN_.PowPublic(work.Data(), e_, back.Data())) return e;
   montN_.Reduce(back.Data(), back.Data());
-  if (std::memcmp(back.Data(), blindedLimbs.Data(), static_cast<size_t>(limbs) * sizeof(MontLimb))) {
+  if (std::memcmp(back.Data(), blindedLimbs.Data(),
+                  static_cast<size_t>(limbs) * sizeof(MontLimb))) {
     if (d_.IsZero()) return kResultRSAFaultDetected;
     BigInteger again;
     if (int e = blinded.ModPowSecret(d_, n_, m)) return e;

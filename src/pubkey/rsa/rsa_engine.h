@@ -5,9 +5,10 @@
 // constant time; its result is checked under e before anything leaves the engine. The blinding
 // pair (r^e, r^-1) is drawn afresh for the first operation after a load and then every
 // kBlindingRefresh operations; in between both are squared, so each call has another r
-// (r^2, r^4, ...) without an inversion. An engine serves one thread at a time. When a key lacks e but has d, p and q, e is derived at load for blinding and the
-// check. A key of n and d alone can neither be blinded nor checked: it runs unblinded.
-// Sizes from 384 bits load for interoperability with old peers; below 2048 bits they are weak.
+// (r^2, r^4, ...) without an inversion. An engine serves one thread at a time. When a key lacks e
+// but has d, p and q, e is derived at load for blinding and the check. A key of n and d alone can
+// neither be blinded nor checked: it runs unblinded. Sizes from 384 bits load for interoperability
+// with old peers; below 2048 bits they are weak.
 #pragma once
 
 #include <cstdint>

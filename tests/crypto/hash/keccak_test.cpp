@@ -159,7 +159,8 @@ TEST(KeccakF1600, FourStatesAtOnceMatchOneAtATime) {
     KeccakF1600Times4(four);
     for (auto& state : single) KeccakF1600(state);
     for (int s = 0; s < 4; ++s)
-      for (int i = 0; i < 25; ++i) ASSERT_EQ(four[i][s], single[s][i]) << round << " " << s << " " << i;
+      for (int i = 0; i < 25; ++i)
+        ASSERT_EQ(four[i][s], single[s][i]) << round << " " << s << " " << i;
   }
 }
 

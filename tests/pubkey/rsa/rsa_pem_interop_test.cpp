@@ -29,7 +29,8 @@ const char kMessageHash[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb41
 
 // openssl options of a signature: PKCS#1 v1.5, or PSS with its salt length.
 std::string SignatureOptions(bool pss, int32_t salt) {
-  return pss ? Cat(" -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:", std::to_string(salt)) : "";
+  return pss ? Cat(" -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:", std::to_string(salt))
+             : "";
 }
 
 // Signatures and OAEP both ways between the engine (holding the key of key.pem) and openssl.
@@ -72,9 +73,8 @@ void CrossWithOpenssl(const PeerDir& dir, RSAEngine& engine) {
   // OAEP with SHA-256 and MGF1-SHA-256, both ways.
   const std::string oaep =
       " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha256 -pkeyopt rsa_mgf1_md:sha256";
-  ASSERT_EQ(RunPeerCommand(Cat("openssl pkeyutl -encrypt -pubin -inkey ", dir.Unix("pub.pem"),
-                               oaep, " -in ", dir.Unix("msg.txt"), " -out ",
-                               dir.Unix("theirs.ct"))),
+  ASSERT_EQ(RunPeerCommand(Cat("openssl pkeyutl -encrypt -pubin -inkey ", dir.Unix("pub.pem"), oaep,
+                               " -in ", dir.Unix("msg.txt"), " -out ", dir.Unix("theirs.ct"))),
             0);
   const auto ct = ReadBytes(dir.Host("theirs.ct"));
   ByteString plain;

@@ -69,9 +69,9 @@ TEST(RSAVectors, SignaturesVerifyAsTheirVerdictsSay) {
     const auto sig = HexBytes(f[6]);
     const int salt = std::stoi(f[2]);
     bool ok = !(f[7] == "P");
-    const int rc = engine.Verify(hash.data(), static_cast<int32_t>(hash.size()), f[1].c_str(),
-                                 sig.data(), static_cast<int32_t>(sig.size()), ok, salt >= 0,
-                                 salt < 0 ? 0 : salt, true);
+    const int rc =
+        engine.Verify(hash.data(), static_cast<int32_t>(hash.size()), f[1].c_str(), sig.data(),
+                      static_cast<int32_t>(sig.size()), ok, salt >= 0, salt < 0 ? 0 : salt, true);
     if (f[7] == "P") {
       EXPECT_EQ(rc, 0) << Where(f);
       EXPECT_TRUE(ok) << Where(f);
@@ -91,9 +91,8 @@ TEST(RSAVectors, PKCS1SignaturesAreByteExact) {
     RSAEngine& engine = EngineFor({f[2], f[3], f[4]});
     const auto hash = HexBytes(f[5]);
     ByteString sig;
-    ASSERT_EQ(engine.Sign(hash.data(), static_cast<int32_t>(hash.size()), f[1].c_str(), sig, false,
-                          0),
-              0)
+    ASSERT_EQ(
+        engine.Sign(hash.data(), static_cast<int32_t>(hash.size()), f[1].c_str(), sig, false, 0), 0)
         << Where(f);
     EXPECT_EQ(Str(sig), Lower(f[6])) << Where(f);
   }
