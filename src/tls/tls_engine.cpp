@@ -109,6 +109,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   session.cipherSuite = other.session.cipherSuite;
   session.extendedMasterSecret = other.session.extendedMasterSecret;
   if (!rc) rc = session.ticket.AssignString(other.session.ticket);
+  if (!rc) rc = session.CopyTicket13(other.session);
   transcript.Clear();
   pendingHandshake.Clear();
   pendingInput.Clear();

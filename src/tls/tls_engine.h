@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/text/byte_string.h"
@@ -27,9 +28,28 @@ struct TLSSession {
   TextString serverName;
   uint16_t version = 0;
   uint32_t cipherSuite = 0;
-  // The TLS 1.0-1.2 ticket the server gave for the session (empty when none).
+  // The TLS 1.0-1.2 ticket the server gave for the session (empty when none), or the TLS 1.3
+  // ticket with what resuming it needs.
   ByteString ticket;
   int32_t extendedMasterSecret = 0;
+  WipingString resumptionSecret;
+  ByteString ticketNonce;
+  uint32_t ticketLifetime = 0;  // seconds
+  uint32_t ticketAgeAdd = 0;
+  uint64_t createdTime = 0;  // milliseconds
+
+  // The created time becomes the current time.
+  void SetCreatedTime(TLSEnvironment& environment);
+  // Milliseconds since the ticket came, plus ticket_age_add (the low 32 bits go on the wire).
+  uint64_t ObfuscatedTicketAge(TLSEnvironment& environment) const;
+  // A ticket within its lifetime, or a session id with its master secret.
+  bool IsValid(TLSEnvironment& environment) const;
+  bool HoldsTLS13Ticket() const { return ticketAgeAdd != 0 || !ticketNonce.IsEmpty(); }
+  bool IsOlderThan(const TLSSession& other) const { return createdTime < other.createdTime; }
+  bool MatchesHost(const char* host) const;
+  bool MatchesId(const ByteString& id) const { return sessionId.Equals(id); }
+  // The TLS 1.3 ticket fields of another record.
+  int CopyTicket13(const TLSSession& other);
 };
 
 constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
@@ -165,6 +185,29 @@ class TLSEngine : public TLSTransport {
                                int& storeType, ByteString& store, ByteString& password,
                                ByteString& subject) override;
 
+  // ---- the TLS 1.3 client handshake (src/tls/handshake/tls13_client_*.cpp)
+  bool IsTLS13Enabled() const;
+  // Session reuse is on and the session holds an id or a ticket that is still valid.
+  bool CanResume();
+  int SendClientHelloTLS13();
+  int BuildClientHelloTLS13(ByteString& out);
+  int OnServerHelloTLS13(const uint8_t* body, int32_t length);
+  // Every handshake message of a client once TLS 1.3 is selected.
+  int ProcessClientHandshakeTLS13(const uint8_t* message, int32_t length);
+  int OnCertificateRequestTLS13(const uint8_t* body, int32_t length);
+  int OnCertificateTLS13(const uint8_t* body, int32_t length);
+  int OnCertificateVerifyTLS13(const uint8_t* body, int32_t length);
+  int SendCertificateTLS13();
+  int SendCertificateVerifyTLS13();
+  // A NewSessionTicket message (header included) in the TLS 1.3 form or the older one.
+  int OnNewSessionTicket(const uint8_t* message, int32_t length, int32_t& consumed, bool tls13Form);
+  // After the server Finished: the client's flight and the application keys.
+  int FinishClientHandshakeTLS13();
+  // The downgrade sentinel of a server random for the selected version (alert 47).
+  int CheckDowngradeSentinel(const ByteString& serverRandom, uint16_t selected);
+  // A KeyUpdate message on a TLS 1.3 connection of either role.
+  int OnKeyUpdateMessage(const uint8_t* body, int32_t length);
+
   // ---- hooks of the handshake state machines
   // One whole handshake message (header included).
   virtual int ProcessHandshakeMessage(const uint8_t* message, int32_t length);
@@ -276,6 +319,17 @@ class TLSEngine : public TLSTransport {
   ByteString acceptedServerCert;
   // The own certificate (DER) whose key is ownRSAKey or ownECKey; empty without one.
   ByteString ownCertificate;
+  // TLS 1.3 client: the HelloRetryRequest seen, its group, suite and cookie; the groups of
+  // supported_groups and one key-exchange record per key share of the last ClientHello; the
+  // suite of the ticket offered as PSK (0 when none); the CertificateRequest's context.
+  int32_t helloRetryRequested = 0;
+  int32_t helloRetryGroup = 0;
+  uint32_t helloRetrySuite = 0;
+  ByteString helloRetryCookie;
+  std::vector<uint16_t> offeredGroups;
+  std::vector<std::unique_ptr<KeyExchangeParams>> keyShares;
+  uint32_t pskSuite = 0;
+  ByteString certificateRequestContext;
   // The TLS 1.2 schemes of the peer's CertificateRequest, in its order.
   std::vector<uint16_t> requestedSchemes;
   // The peer's certificates as PEM text, CRLF between them.

@@ -89,7 +89,7 @@ int TLSEngine::PreparePendingState() {
 }
 
 int TLSEngine::SendClientHello() {
-  return SendClientHelloTLS();
+  return IsTLS13Enabled() ? SendClientHelloTLS13() : SendClientHelloTLS();
 }
 
 int TLSEngine::SendClientHelloTLS() {
@@ -161,6 +161,7 @@ int TLSEngine::OnServerHello(const uint8_t* body, int32_t length) {
                 "Error during handshake: The client and server cannot communicate, because they "
                 "do not possess a common algorithm.");
   }
+  if (int rc = CheckDowngradeSentinel(hello.random, hello.version)) return rc;
   bool offered = false;
   for (uint16_t s : offeredSuites) offered |= s == hello.cipherSuite;
   if (!offered || hello.compressionMethod != 0 || hello.sessionId.Length() > 32) {

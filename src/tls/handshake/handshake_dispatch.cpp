@@ -7,6 +7,7 @@
 #include "tls/key_derivation.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
+#include "tls/tls_settings.h"
 #include "tls/tls_wire.h"
 
 namespace tavrel {
@@ -40,6 +41,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Handshake");
   }
   const uint8_t* body = message + 4;
+  if (tls13 && type == 24) return OnKeyUpdateMessage(body, bodyLength);
+  if (tls13 && role) return ProcessClientHandshakeTLS13(message, length);
   // Messages a client receives; others are not expected in this role.
   const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
                              type == 13 || type == 14 || type == 20;
@@ -58,7 +61,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
       if (bodyLength) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "HelloRequest");
       return OnHelloRequest();
     case 2:
-      return OnServerHello(body, bodyLength);
+      return IsTLS13Enabled() ? OnServerHelloTLS13(body, bodyLength)
+                              : OnServerHello(body, bodyLength);
     case 4:
       return OnNewSessionTicket12(message, length);
     case 11:
@@ -285,7 +289,13 @@ int TLSEngine::HandshakeComplete() {
                                                "ECDH Anonymous"};
   const int32_t kind = suite.keyExchange;
   text.AppendCStr(" Key exchange: ");
-  text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
+  if (tls13) {
+    TextString group;
+    NamedGroupName(current.keyExchange.groupId, group);
+    text.AppendString(group);
+  } else {
+    text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
+  }
   text.AppendCStr(" Key exchange strength: ");
   text.AppendInt(current.keyExchange.keyBits);
   text.AppendCStr(" Local Signature scheme: ");

@@ -73,14 +73,16 @@ int GenerateKeyShareKey(KeyExchangeParams& exchange) {
     return exchange.isClient ? exchange.GenerateHybridKeyClient()
                              : exchange.GenerateHybridKeyServer();
   }
-  if (exchange.isMLKEMGroup) {
-    if (!exchange.isClient) return 0;
-    int rc = MLKEMGenerateKeyPair(exchange.mlkemParameterSet, exchange.mlkemPrivateKey,
-                                  exchange.mlkemPublicKey);
-    if (!rc) exchange.keyBits = exchange.mlkemPublicKey.Length() * 8;
-    return rc;
-  }
+  if (exchange.isMLKEMGroup) return exchange.isClient ? GenerateMLKEMKeyShare(exchange) : 0;
   return SetupDHGroup(exchange, false, 0, exchange.groupId);
+}
+
+int GenerateMLKEMKeyShare(KeyExchangeParams& exchange) {
+  exchange.isMLKEMGroup = 1;
+  int rc = MLKEMGenerateKeyPair(exchange.mlkemParameterSet, exchange.mlkemPrivateKey,
+                                exchange.mlkemPublicKey);
+  if (!rc) exchange.keyBits = exchange.mlkemPublicKey.Length() * 8;
+  return rc;
 }
 
 }  // namespace tavrel

@@ -22,5 +22,7 @@ int SetupDHGroup(KeyExchangeParams& exchange, bool exportKind, int32_t wantedBit
 // pair (client; a server encapsulates when its share is asked for), the hybrid keys of the
 // role, or the ffdhe group with its key.
 int GenerateKeyShareKey(KeyExchangeParams& exchange);
+// The ML-KEM key pair of the record's parameter set; the key size is the encapsulation key's.
+int GenerateMLKEMKeyShare(KeyExchangeParams& exchange);
 
 }  // namespace tavrel
