@@ -106,6 +106,10 @@ struct PeerFiles {
                            " -in " + base + ".csr -CA " + d + "/inter.pem -CAkey " + d +
                            "/inter.key -extfile " + base + ".ext -out " + base + ".pem");
     }
+    test::RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
+                         "/ed25519.pem");
+    test::RunPeerCommand(req + "-newkey ed448 -keyout " + d + "/ed448.key -out " + d +
+                         "/ed448.pem");
     test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
                          d + "/dh2048.pem");
   }
