@@ -205,6 +205,10 @@ class TLSEngine : public TLSTransport {
   int FinishClientHandshakeTLS13();
   // The downgrade sentinel of a server random for the selected version (alert 47).
   int CheckDowngradeSentinel(const ByteString& serverRandom, uint16_t selected);
+  // Server: the first version of a ClientHello's supported_versions enabled here (TLS 1.3 not
+  // with refuse13); 278 below SSL 3.0, alert 40 and 276 when none is.
+  int NegotiateSupportedVersion(uint16_t legacyVersion, const std::vector<uint16_t>& versions,
+                                bool refuse13, uint16_t& out);
   // A KeyUpdate message on a TLS 1.3 connection of either role.
   int OnKeyUpdateMessage(const uint8_t* body, int32_t length);
 

@@ -493,7 +493,29 @@ TEST(TLS13ClientRules, ResumedHandshakeAndEstablishedConnection) {
   ASSERT_EQ(0, script.ToServer());
   EXPECT_EQ(std::string(data), std::string(script.serverOwner.delivered.begin(),
                                            script.serverOwner.delivered.end()));
-  // A post-handshake CertificateRequest was never offered.
+  // close_notify is answered, and nothing after it is delivered.
+  const size_t delivered = script.clientOwner.delivered.size();
+  ASSERT_EQ(0, script.server.SendAlert(1, 0));
+  ASSERT_EQ(0, script.server.SendApplicationData(reinterpret_cast<const uint8_t*>("late"), 4, sent));
+  EXPECT_EQ(0, script.ToClient(script.serverOwner.Take()));
+  EXPECT_EQ(delivered, script.clientOwner.delivered.size());
+  script.serverOwner.statuses.clear();
+  script.ToServer();
+  ASSERT_FALSE(script.serverOwner.statuses.empty());
+  EXPECT_EQ("Received ALERT_CLOSE_NOTIFY, closing SSL connection",
+            script.serverOwner.statuses.back());
+}
+
+// A post-handshake CertificateRequest was never offered.
+TEST(TLS13ClientRules, PostHandshakeCertificateRequest) {
+  ScriptedServer script(kMask13, true);
+  script.Start();
+  HelloScript hello;
+  hello.pskIdentity = 0;
+  ASSERT_EQ(0, script.SendServerHello(hello));
+  ASSERT_EQ(0, script.SendProtected(8, {0, 0}));
+  ASSERT_EQ(0, script.SendFinished(false));
+  script.ServerToApplicationKeys();
   EXPECT_EQ(276, script.SendProtected(13, {0, 0, 0}));
   EXPECT_EQ(AlertName(10), script.ClientAlert());
 }
