@@ -114,7 +114,8 @@ TEST(TLS13ClientHandshake, SendsClientCertificate) {
 // which a server that insists on one refuses.
 TEST(TLS13ClientHandshake, RequestedCertificateMissing) {
   const std::string dir = Files().dir;
-  OpenSSLServer server("-tls1_3" + Certificate("rsa") + " -Verify 1 -verify_return_error -www "
+  OpenSSLServer server("-tls1_3" + Certificate("rsa") +
+                       " -Verify 1 -verify_return_error -www "
                        "-naccept 1");
   Client client(server.Connect(), kTLS13, 0);
   const int rc = client.Handshake();
@@ -136,7 +137,8 @@ TEST(TLS13ClientHandshake, ResumesWithTicket) {
     Client first(server.Connect(), kTLS13, 0);
     ASSERT_EQ(0, first.Handshake()) << LastFailure(first);
     EXPECT_NE(std::string::npos, first.Get().find("New, "));
-    EXPECT_TRUE(first.engine.session.HoldsTLS13Ticket() || !first.engine.session.ticketNonce.IsEmpty());
+    EXPECT_TRUE(first.engine.session.HoldsTLS13Ticket() ||
+                !first.engine.session.ticketNonce.IsEmpty());
     ASSERT_FALSE(first.engine.session.ticket.IsEmpty());
     Client second(server.Connect(), kTLS13, 0, &first.engine);
     if (otherHost) second.engine.serverName.AssignCStr("other");
@@ -184,7 +186,8 @@ TEST(TLS13ClientHandshake, KeyUpdatesFromServer) {
     // Our data under the new write secret still reaches the server, which answers it.
     const char ping[] = "ping\n";
     int32_t sent = 0;
-    ASSERT_EQ(0, client.engine.SendApplicationData(reinterpret_cast<const uint8_t*>(ping), 5, sent));
+    ASSERT_EQ(0,
+              client.engine.SendApplicationData(reinterpret_cast<const uint8_t*>(ping), 5, sent));
   }
   const auto updates = [&] {
     int n = 0;
@@ -205,8 +208,10 @@ TEST(TLS13ClientHandshake, KeyLogLinesMatchServer) {
   const std::string dir = test::PeerTempDir("tls13-client-keylog");
   const std::string ours = dir + "/ours.txt", theirs = dir + "/theirs.txt";
   {
-    OpenSSLServer server("-tls1_3 -groups P-384" + Certificate("rsa") + " -www -naccept 1 "
-                         "-keylogfile '" + theirs + "'");
+    OpenSSLServer server("-tls1_3 -groups P-384" + Certificate("rsa") +
+                         " -www -naccept 1 "
+                         "-keylogfile '" +
+                         theirs + "'");
     Client client(server.Connect(), kTLS13, 0);
     client.engine.keyLogFile.AssignCStr(ours.c_str());
     ASSERT_EQ(0, client.Handshake()) << LastFailure(client);

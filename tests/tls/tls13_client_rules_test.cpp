@@ -24,8 +24,8 @@ using test::tls::ToBytes;
 
 constexpr int32_t kMask13 = 0x3000, kMask12 = 0x0C00, kMask11 = 0x0300;
 constexpr uint16_t kX25519 = 29;
-const Bytes kHelloRetryRandom = test::tls::Hex(
-    "cf21ad74e59a6111be1d8c021e65b891c2a211167abb8c5e079e09e2c8a8339c");
+const Bytes kHelloRetryRandom =
+    test::tls::Hex("cf21ad74e59a6111be1d8c021e65b891c2a211167abb8c5e079e09e2c8a8339c");
 
 Bytes Message(uint8_t type, const Bytes& body) {
   Bytes m = {type, static_cast<uint8_t>(body.size() >> 16), static_cast<uint8_t>(body.size() >> 8),
@@ -135,8 +135,10 @@ class ScriptedServer {
     ServerHelloInfo sh;
     sh.version = s.legacyVersion;
     sh.random = FromBytes(s.helloRetry ? kHelloRetryRandom : s.random);
-    if (s.echoSessionId) sh.sessionId = hello.sessionId;
-    else sh.sessionId = ByteString("x", 1);
+    if (s.echoSessionId)
+      sh.sessionId = hello.sessionId;
+    else
+      sh.sessionId = ByteString("x", 1);
     sh.cipherSuite = s.suite;
     sh.compressionMethod = s.compression;
     if (s.selectedVersion >= 0) {
@@ -151,7 +153,8 @@ class ScriptedServer {
       SetKeyExchangeGroup(exchange, s.shareGroup);
       GenerateKeyShareKey(exchange);
       const Bytes peer = ClientShare(static_cast<uint16_t>(s.shareGroup));
-      if (!peer.empty()) exchange.SetPeerPublicValue(peer.data(), static_cast<int32_t>(peer.size()));
+      if (!peer.empty())
+        exchange.SetPeerPublicValue(peer.data(), static_cast<int32_t>(peer.size()));
       ByteString own;
       exchange.GetPublicValue(own);
       WriteServerKeyShare(sh.extensions.AppendNew(), static_cast<uint16_t>(s.shareGroup), own);
@@ -182,7 +185,8 @@ class ScriptedServer {
     server.pskAccepted = s.pskIdentity == 0 ? 1 : 0;
     server.resumptionSecret.Assign(Bytes(32, 0x42).data(), 32);
     server.ticketNonce = ByteString("\x00\x01", 2);
-    server.transcript.Append(transcriptBefore.data(), static_cast<int32_t>(transcriptBefore.size()));
+    server.transcript.Append(transcriptBefore.data(),
+                             static_cast<int32_t>(transcriptBefore.size()));
     server.transcript.Append(clientHello.data(), static_cast<int32_t>(clientHello.size()));
     server.transcript.Append(sh.data(), static_cast<int32_t>(sh.size()));
     // Fails for the rows whose key share the client cannot take.
@@ -198,8 +202,8 @@ class ScriptedServer {
   }
   int SendFinished(bool corrupt) {
     ByteString verify;
-    EXPECT_EQ(0, ComputeVerifyData(server.current, "server finished", true, server.transcript,
-                                   verify));
+    EXPECT_EQ(
+        0, ComputeVerifyData(server.current, "server finished", true, server.transcript, verify));
     Bytes body = ToBytes(verify);
     if (corrupt) body[3] ^= 1;
     return SendProtected(20, body);
@@ -322,15 +326,15 @@ TEST(TLS13ClientRules, ServerHelloTable) {
       {"session id not echoed", kMask13, false,
        [](HelloScript& s, TLSEngine&) { s.echoSessionId = false; }, 47, 276,
        "ServerHello does not match the ClientHello"},
-      {"compression 1", kMask13, false, [](HelloScript& s, TLSEngine&) { s.compression = 1; },
-       47, 276, "ServerHello does not match the ClientHello"},
+      {"compression 1", kMask13, false, [](HelloScript& s, TLSEngine&) { s.compression = 1; }, 47,
+       276, "ServerHello does not match the ClientHello"},
       {"suite not offered", kMask13, false, [](HelloScript& s, TLSEngine&) { s.suite = 0x1305; },
        47, 276, "ServerHello selected a cipher suite that was not offered"},
       {"TLS 1.2 suite under TLS 1.3", kMask13 | kMask12, false,
        [](HelloScript& s, TLSEngine&) { s.suite = 0xC02F; }, 47, 276,
        "ServerHello selected a cipher suite that was not offered"},
-      {"no key_share", kMask13, false, [](HelloScript& s, TLSEngine&) { s.shareGroup = -1; },
-       109, 276, "ServerHello without a key_share"},
+      {"no key_share", kMask13, false, [](HelloScript& s, TLSEngine&) { s.shareGroup = -1; }, 109,
+       276, "ServerHello without a key_share"},
       {"key_share of a group without our share", kMask13, false,
        [](HelloScript& s, TLSEngine&) { s.shareGroup = 30; }, 47, 276,
        "ServerHello selected a group without a key share"},
@@ -421,7 +425,8 @@ TEST(TLS13ClientRules, HelloRetryRequest) {
     }
     // The transcript starts with message_hash(ClientHello1) and the HelloRetryRequest.
     WipingString hash;
-    ASSERT_EQ(0, TranscriptHash(1, firstHello.data(), static_cast<int32_t>(firstHello.size()), hash));
+    ASSERT_EQ(0,
+              TranscriptHash(1, firstHello.data(), static_cast<int32_t>(firstHello.size()), hash));
     Bytes before = {254, 0, 0, 32};
     Append(before, ToBytes(hash));
     Append(before, hrr);
@@ -455,8 +460,8 @@ TEST(TLS13ClientRules, ResumedHandshakeAndEstablishedConnection) {
   WipingString binder, secret;
   secret.Assign(Bytes(32, 0x42).data(), 32);
   ASSERT_EQ(0, CalcPSKBinder(1, ByteString(), script.clientHello.data(),
-                             static_cast<int32_t>(script.clientHello.size()), bindersLength,
-                             secret, ByteString("\x00\x01", 2), binder));
+                             static_cast<int32_t>(script.clientHello.size()), bindersLength, secret,
+                             ByteString("\x00\x01", 2), binder));
   EXPECT_EQ(test::tls::ToHex(ToBytes(binder)),
             test::tls::ToHex(Bytes(script.clientHello.end() - 32, script.clientHello.end())));
   HelloScript hello;
@@ -486,17 +491,20 @@ TEST(TLS13ClientRules, ResumedHandshakeAndEstablishedConnection) {
   // The server updates its keys and asks for ours; the client answers and its data decrypts.
   ASSERT_EQ(0, script.server.SendKeyUpdate(true));
   ASSERT_EQ(0, script.ToClient(script.serverOwner.Take())) << script.LastError();
-  ASSERT_EQ(0, script.ToServer()) << (script.serverOwner.errors.empty() ? "" : script.serverOwner.errors.back());
+  ASSERT_EQ(0, script.ToServer()) << (script.serverOwner.errors.empty()
+                                          ? ""
+                                          : script.serverOwner.errors.back());
   const char data[] = "after the update";
   int32_t sent = 0;
   ASSERT_EQ(0, script.client.SendApplicationData(reinterpret_cast<const uint8_t*>(data), 16, sent));
   ASSERT_EQ(0, script.ToServer());
-  EXPECT_EQ(std::string(data), std::string(script.serverOwner.delivered.begin(),
-                                           script.serverOwner.delivered.end()));
+  EXPECT_EQ(std::string(data),
+            std::string(script.serverOwner.delivered.begin(), script.serverOwner.delivered.end()));
   // close_notify is answered, and nothing after it is delivered.
   const size_t delivered = script.clientOwner.delivered.size();
   ASSERT_EQ(0, script.server.SendAlert(1, 0));
-  ASSERT_EQ(0, script.server.SendApplicationData(reinterpret_cast<const uint8_t*>("late"), 4, sent));
+  ASSERT_EQ(0,
+            script.server.SendApplicationData(reinterpret_cast<const uint8_t*>("late"), 4, sent));
   EXPECT_EQ(0, script.ToClient(script.serverOwner.Take()));
   EXPECT_EQ(delivered, script.clientOwner.delivered.size());
   script.serverOwner.statuses.clear();
@@ -569,11 +577,12 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
        },
        50, 280, "The server sent no certificate"},
       {"EncryptedExtensions with key_share", false,
-       [&](ScriptedServer& s) { return s.SendProtected(8, {0, 4, 0, 51, 0, 0}); },
+       [&](ScriptedServer& s) {
+         return s.SendProtected(8, {0, 4, 0, 51, 0, 0});
+       },
        47, 276, "Illegal extension in EncryptedExtensions"},
       {"ServerHello again", false,
-       [&](ScriptedServer& s) { return s.SendProtected(2, Bytes(40, 0)); }, 10,
-       276, "ServerHello"},
+       [&](ScriptedServer& s) { return s.SendProtected(2, Bytes(40, 0)); }, 10, 276, "ServerHello"},
       {"plaintext handshake record under the handshake keys", false,
        [&](ScriptedServer& s) { return s.ToClient(PlainRecord(22, Message(8, emptyExtensions))); },
        10, 276, "Unprotected record received on a protected connection"},

@@ -113,9 +113,10 @@ TEST(TLS13EngineKeys, HandshakeApplicationAndKeyUpdate) {
     std::istringstream lines(text);
     std::string line, labels;
     while (std::getline(lines, line)) labels += line.substr(0, line.find(' ')) + ",";
-    EXPECT_EQ("CLIENT_HANDSHAKE_TRAFFIC_SECRET,SERVER_HANDSHAKE_TRAFFIC_SECRET,"
-              "CLIENT_TRAFFIC_SECRET_0,SERVER_TRAFFIC_SECRET_0,EXPORTER_SECRET,",
-              labels);
+    EXPECT_EQ(
+        "CLIENT_HANDSHAKE_TRAFFIC_SECRET,SERVER_HANDSHAKE_TRAFFIC_SECRET,"
+        "CLIENT_TRAFFIC_SECRET_0,SERVER_TRAFFIC_SECRET_0,EXPORTER_SECRET,",
+        labels);
   }
 }
 

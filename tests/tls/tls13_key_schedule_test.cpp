@@ -13,9 +13,13 @@ using test::tls::FromBytes;
 using test::tls::Hex;
 using test::tls::ToHex;
 
-std::string HexOf(const ByteString& s) { return ToHex(s.Bytes(), static_cast<size_t>(s.Length())); }
+std::string HexOf(const ByteString& s) {
+  return ToHex(s.Bytes(), static_cast<size_t>(s.Length()));
+}
 
-ByteString B(const char* hex) { return FromBytes(Hex(hex)); }
+ByteString B(const char* hex) {
+  return FromBytes(Hex(hex));
+}
 
 // The simple 1-RTT handshake of RFC 8448 section 3 (X25519, TLS_AES_128_GCM_SHA256): the
 // secrets of the schedule from its shared secret, and the traffic key of its server handshake
@@ -47,18 +51,28 @@ TEST(TLS13KeySchedule, Rfc8448SimpleHandshakeSecrets) {
 // The resumed handshake of RFC 8448 section 4: the client early traffic secret from the early
 // secret of the PSK over the hash of its 512-byte ClientHello.
 TEST(TLS13KeySchedule, Rfc8448ClientEarlyTrafficSecret) {
-  const Bytes hello = Hex(
-      "010001fc03031bc3ceb6bbe39cff938355b5a50adb6db21b7a6af649d7b4bc419d7876487d9500000613011303130201"
-      "0001cd0000000b0009000006736572766572ff01000100000a00140012001d0017001800190100010101020103010400"
-      "3300260024001d0020e4ffb68ac05f8d96c99da26698346c6be16482badddafe051a66b4f18d668f0b002a0000002b00"
-      "03020304000d0020001e040305030603020308040805080604010501060102010402050206020202002d00020101001c"
-      "000240010015005700000000000000000000000000000000000000000000000000000000000000000000000000000000"
-      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
-      "2900dd00b800b22c035d829359ee5ff7af4ec900000000262a6494dc486d2c8a34cb33fa90bf1b0070ad3c498883c936"
-      "7c09a2be785abc55cd226097a3a982117283f82a03a143efd3ff5dd36d64e861be7fd61d2827db279cce145077d454a3"
-      "664d4e6da4d29ee03725a6a4dafcd0fc67d2aea70529513e3da2677fa5906c5b3f7d8f92f228bda40dda721470f9fbf2"
-      "97b5aea617646fac5c03272e970727c621a79141ef5f7de6505e5bfbc388e93343694093934ae4d357fad6aacb002120"
-      "3add4fb2d8fdf822a0ca3cf7678ef5e88dae990141c5924d57bb6fa31b9e5f9d");
+  const Bytes hello =
+      Hex("010001fc03031bc3ceb6bbe39cff938355b5a50adb6db21b7a6af649d7b4bc419d7876487d95000006130113"
+          "03130201"
+          "0001cd0000000b0009000006736572766572ff01000100000a00140012001d00170018001901000101010201"
+          "03010400"
+          "3300260024001d0020e4ffb68ac05f8d96c99da26698346c6be16482badddafe051a66b4f18d668f0b002a00"
+          "00002b00"
+          "03020304000d0020001e040305030603020308040805080604010501060102010402050206020202002d0002"
+          "0101001c"
+          "0002400100150057000000000000000000000000000000000000000000000000000000000000000000000000"
+          "00000000"
+          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+          "00000000"
+          "2900dd00b800b22c035d829359ee5ff7af4ec900000000262a6494dc486d2c8a34cb33fa90bf1b0070ad3c49"
+          "8883c936"
+          "7c09a2be785abc55cd226097a3a982117283f82a03a143efd3ff5dd36d64e861be7fd61d2827db279cce1450"
+          "77d454a3"
+          "664d4e6da4d29ee03725a6a4dafcd0fc67d2aea70529513e3da2677fa5906c5b3f7d8f92f228bda40dda7214"
+          "70f9fbf2"
+          "97b5aea617646fac5c03272e970727c621a79141ef5f7de6505e5bfbc388e93343694093934ae4d357fad6aa"
+          "cb002120"
+          "3add4fb2d8fdf822a0ca3cf7678ef5e88dae990141c5924d57bb6fa31b9e5f9d");
   ASSERT_EQ(512u, hello.size());
   ByteString hash, secret;
   ASSERT_EQ(0, TranscriptHash(kPRFSHA256, hello.data(), 512, hash));
@@ -137,9 +151,9 @@ TEST(TLS13KeySchedule, LengthsAndCertificateVerifyContent) {
     ASSERT_EQ(0, ComputeHandshakeSecrets(prf, keyLength, shared, hash, s));
     ASSERT_EQ(0, ComputeApplicationSecrets(prf, keyLength, hash, s));
     for (const ByteString* secret :
-         {&s.earlySecret, &s.handshakeSecret, &s.clientHandshakeTrafficSecret,
-          &s.serverFinishedKey, &s.clientFinishedKey, &s.masterSecret,
-          &s.serverApplicationTrafficSecret, &s.exporterMasterSecret}) {
+         {&s.earlySecret, &s.handshakeSecret, &s.clientHandshakeTrafficSecret, &s.serverFinishedKey,
+          &s.clientFinishedKey, &s.masterSecret, &s.serverApplicationTrafficSecret,
+          &s.exporterMasterSecret}) {
       EXPECT_EQ(h, secret->Length());
     }
     EXPECT_EQ(keyLength, s.clientApplicationKey.Length());

@@ -96,7 +96,11 @@ TEST(TLS13Session, NegotiateSupportedVersion) {
       {0x3C00, {0x0304, 0x0303}, true, 0x0303, 0x0303, ""},
       {0x0C00, {0x7A7A, 0x0304, 0x0303}, false, 0x0303, 0x0303, ""},
       {0x1C00, {0x0304, 0x0303}, false, 0x0303, 0x0303, ""},  // one TLS 1.3 bit is not enough
-      {0x3000, {0x0303, 0x0302}, false, 0x0303, 0,
+      {0x3000,
+       {0x0303, 0x0302},
+       false,
+       0x0303,
+       0,
        "276 Negotiate SSL version failed: client wants TLS1.2,TLS1.1"},
       {0x3000, {0x7A7A}, false, 0x0303, 0, "276 Negotiate SSL version failed: client wants 0x7A7A"},
       {0x3C00, {0x0304}, false, 0x0200, 0, "278 SSL 2.0 not supported"},

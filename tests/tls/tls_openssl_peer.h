@@ -74,20 +74,23 @@ struct PeerFiles {
     dir = test::PeerTempDir("tls-client-handshake-files");
     const std::string d = "'" + dir + "'";
     const std::string req = "openssl req -x509 -nodes -days 2 -subj /CN=localhost ";
-    test::RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d +
-                         "/rsa.pem");
+    test::RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d + "/rsa.pem");
     test::RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout " + d +
                          "/ec.key -out " + d + "/ec.pem");
     // A root, an intermediate and leaves under it.
     const std::string x509 = "openssl x509 -req -days 2 -set_serial ";
-    test::RunPeerCommand(req + "-newkey rsa:2048 -subj /CN=Test-Root -addext basicConstraints=critical,CA:TRUE "
-                         "-addext keyUsage=keyCertSign,cRLSign -keyout " + d + "/root.key -out " + d +
-                         "/root.pem");
-    test::RunPeerCommand("printf 'basicConstraints=critical,CA:TRUE\\nkeyUsage=keyCertSign,cRLSign\\n' > " +
-                         d + "/ca.ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=Test-Intermediate "
-                         "-keyout " + d + "/inter.key -out " + d + "/inter.csr && " + x509 + "2 -in " + d +
-                         "/inter.csr -CA " + d + "/root.pem -CAkey " + d + "/root.key -extfile " + d +
-                         "/ca.ext -out " + d + "/inter.pem");
+    test::RunPeerCommand(
+        req +
+        "-newkey rsa:2048 -subj /CN=Test-Root -addext basicConstraints=critical,CA:TRUE "
+        "-addext keyUsage=keyCertSign,cRLSign -keyout " +
+        d + "/root.key -out " + d + "/root.pem");
+    test::RunPeerCommand(
+        "printf 'basicConstraints=critical,CA:TRUE\\nkeyUsage=keyCertSign,cRLSign\\n' > " + d +
+        "/ca.ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=Test-Intermediate "
+        "-keyout " +
+        d + "/inter.key -out " + d + "/inter.csr && " + x509 + "2 -in " + d + "/inter.csr -CA " +
+        d + "/root.pem -CAkey " + d + "/root.key -extfile " + d + "/ca.ext -out " + d +
+        "/inter.pem");
     const struct {
       const char* name;
       const char* extensions;
@@ -100,18 +103,20 @@ struct PeerFiles {
     int serial = 10;
     for (const auto& leaf : leaves) {
       const std::string base = d + "/" + leaf.name;
-      test::RunPeerCommand("printf '" + std::string(leaf.extensions) + "\\n' > " + base +
-                           ".ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost -keyout " +
-                           base + ".key -out " + base + ".csr && " + x509 + std::to_string(serial++) +
-                           " -in " + base + ".csr -CA " + d + "/inter.pem -CAkey " + d +
-                           "/inter.key -extfile " + base + ".ext -out " + base + ".pem");
+      test::RunPeerCommand(
+          "printf '" + std::string(leaf.extensions) + "\\n' > " + base +
+          ".ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost -keyout " + base +
+          ".key -out " + base + ".csr && " + x509 + std::to_string(serial++) + " -in " + base +
+          ".csr -CA " + d + "/inter.pem -CAkey " + d + "/inter.key -extfile " + base +
+          ".ext -out " + base + ".pem");
     }
     test::RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
                          "/ed25519.pem");
     test::RunPeerCommand(req + "-newkey ed448 -keyout " + d + "/ed448.key -out " + d +
                          "/ed448.pem");
-    test::RunPeerCommand("openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " +
-                         d + "/dh2048.pem");
+    test::RunPeerCommand(
+        "openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " + d +
+        "/dh2048.pem");
   }
 };
 
@@ -139,8 +144,9 @@ class OpenSSLServer {
   explicit OpenSSLServer(const std::string& options, bool withInput = false,
                          const std::string& environment = "") {
     port_ = FreePort();
-    const std::string command = environment + " exec openssl s_server -accept 127.0.0.1:" +
-                                std::to_string(port_) + " " + options + " >/dev/null 2>&1";
+    const std::string command =
+        environment + " exec openssl s_server -accept 127.0.0.1:" + std::to_string(port_) + " " +
+        options + " >/dev/null 2>&1";
     int pipeFds[2] = {-1, -1};
     if (withInput && ::pipe(pipeFds) != 0) return;
     pid_ = ::fork();

@@ -67,8 +67,7 @@ int CertificateMessage::Write(ByteString& out) const {
 
 int TLSEngine::OnCertificateTLS13(const uint8_t* body, int32_t length) {
   ReportStatus("Certificate message received");
-  if (handshakeState != kStateCertificateExpected &&
-      handshakeState != kStateCertificateOrRequest) {
+  if (handshakeState != kStateCertificateExpected && handshakeState != kStateCertificateOrRequest) {
     return OnUnexpectedMessage("Certificate");
   }
   CertificateMessage message;

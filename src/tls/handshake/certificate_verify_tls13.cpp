@@ -79,8 +79,8 @@ int TLSEngine::SendCertificateVerifyTLS13() {
   int32_t scheme = pending.ownSignatureScheme;
   if (!scheme) {
     std::vector<uint16_t> usable;
-    if (int rc = UsableSignatureSchemes(pending.localCertificate, signatureSchemes13.CStr(),
-                                        usable)) {
+    if (int rc =
+            UsableSignatureSchemes(pending.localCertificate, signatureSchemes13.CStr(), usable)) {
       return rc;
     }
     if (usable.empty()) {
@@ -153,9 +153,9 @@ int TLSEngine::OnCertificateVerifyTLS13(const uint8_t* body, int32_t length) {
                                     role == 0, content);
   if (rc) return rc;
   const bool pss = IsTLS13RSAPSSScheme(scheme, kVersionTLS13);
-  const int verdict = VerifyWithKeyEngine(key, hash, content.Bytes(), content.Length(),
-                                          signature.Bytes(), signature.Length(), pss,
-                                          pss ? SaltLength(hash) : 0);
+  const int verdict =
+      VerifyWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature.Bytes(),
+                          signature.Length(), pss, pss ? SaltLength(hash) : 0);
   if (verdict != 0) {
     if (!role) ReportStatus("Could not validate client certificate verify message");
     SendFatalAlert(kAlertDecryptError, nullptr);

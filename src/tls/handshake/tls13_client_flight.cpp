@@ -23,14 +23,22 @@ constexpr int32_t kStateCertificateOrRequest = 31;
 
 const char* MessageName(uint8_t type) {
   switch (type) {
-    case 2: return "ServerHello";
-    case 4: return "NewSessionTicket";
-    case 8: return "EncryptedExtensions";
-    case 11: return "Certificate";
-    case 13: return "CertificateRequest";
-    case 15: return "CertificateVerify";
-    case 20: return "Finished";
-    default: return nullptr;
+    case 2:
+      return "ServerHello";
+    case 4:
+      return "NewSessionTicket";
+    case 8:
+      return "EncryptedExtensions";
+    case 11:
+      return "Certificate";
+    case 13:
+      return "CertificateRequest";
+    case 15:
+      return "CertificateVerify";
+    case 20:
+      return "Finished";
+    default:
+      return nullptr;
   }
 }
 
@@ -116,7 +124,8 @@ int TLSEngine::OnCertificateRequestTLS13(const uint8_t* body, int32_t length) {
   }
   if (int rc = certificateRequestContext.AssignString(request.context)) return rc;
   std::vector<uint16_t> usable;
-  if (int rc = UsableSignatureSchemes(pending.localCertificate, signatureSchemes13.CStr(), usable)) {
+  if (int rc =
+          UsableSignatureSchemes(pending.localCertificate, signatureSchemes13.CStr(), usable)) {
     return rc;
   }
   if (usable.empty()) {
@@ -154,8 +163,7 @@ int TLSEngine::OnCertificateRequestTLS13(const uint8_t* body, int32_t length) {
     char line[128];
     if (ext.type == kExtSignatureAlgorithmsCert) {
       fromCertificates = chosen;
-      std::snprintf(line, sizeof line,
-                    "Selected Tls13_OurSignatureScheme(EXT_SIG_ALG_CERT): %s",
+      std::snprintf(line, sizeof line, "Selected Tls13_OurSignatureScheme(EXT_SIG_ALG_CERT): %s",
                     SignatureSchemeName(chosen));
     } else {
       sawAlgorithms = true;

@@ -1,6 +1,7 @@
 // The TLS 1.3-capable ClientHello: the offered suites and groups, one key share per group of
 // the key-share setting (after a HelloRetryRequest only for the group it asked for), the
 // cookie, and the session's ticket offered as a pre-shared key with its binder.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,13 +14,6 @@
 
 namespace tavrel {
 namespace {
-
-bool IsListed(const std::vector<uint16_t>& list, uint32_t code) {
-  for (uint16_t c : list) {
-    if (c == code) return true;
-  }
-  return false;
-}
 
 int32_t SuiteHash(uint32_t suite) {
   return PRFHashForVersion(CipherSuiteInfo(suite), kVersionTLS13);
@@ -92,7 +86,9 @@ int TLSEngine::SendClientHelloTLS13() {
   // HelloRetryRequest only when the suite it chose has the ticket's hash).
   pskSuite = 0;
   if (CanResume() && session.ticket.Length() > 0 && session.HoldsTLS13Ticket() &&
-      session.MatchesHost(serverName.CStr()) && IsListed(offeredSuites, session.cipherSuite) &&
+      session.MatchesHost(serverName.CStr()) &&
+      std::find(offeredSuites.begin(), offeredSuites.end(), session.cipherSuite) !=
+          offeredSuites.end() &&
       (!second || SuiteHash(helloRetrySuite) == SuiteHash(session.cipherSuite))) {
     pskSuite = session.cipherSuite;
     int rc = resumptionSecret.AssignString(session.resumptionSecret);
@@ -140,7 +136,9 @@ int TLSEngine::BuildClientHelloTLS13(ByteString& out) {
     std::vector<uint16_t> wanted;
     if ((rc = KeyShareGroups(wanted))) return rc;
     for (uint16_t g : wanted) {
-      if (IsListed(offeredGroups, g)) shareGroups.push_back(g);
+      if (std::find(offeredGroups.begin(), offeredGroups.end(), g) != offeredGroups.end()) {
+        shareGroups.push_back(g);
+      }
     }
   }
   keyShares.clear();

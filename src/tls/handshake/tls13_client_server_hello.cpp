@@ -1,6 +1,7 @@
 // The client's reading of a ServerHello when TLS 1.3 is offered: the selected version and the
 // downgrade sentinel, the HelloRetryRequest with its transcript rewrite and second
 // ClientHello, and the TLS 1.3 ServerHello with its suite, identity and key share.
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/crypto_provider.h"
@@ -23,13 +24,6 @@ constexpr uint8_t kMessageHash = 254;
 constexpr uint8_t kHelloRetryRandom[32] = {
     0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
     0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
-
-bool IsListed(const std::vector<uint16_t>& list, uint32_t code) {
-  for (uint16_t c : list) {
-    if (c == code) return true;
-  }
-  return false;
-}
 
 // The sixteen groups a TLS 1.3 key share may name.
 bool IsKnownTLS13Group(int32_t code) {
@@ -64,14 +58,14 @@ int TLSEngine::OnServerHelloTLS13(const uint8_t* body, int32_t length) {
   ServerHelloInfo hello;
   const int32_t sessionIdLength = length > 34 ? body[34] : 0;
   const int32_t fixed = 2 + 32 + 1 + sessionIdLength + 2 + 1;
-  bool wellFormed = hello.Read(body, length) == 0 && hello.random.Length() == 32 &&
-                    length >= fixed;
+  bool wellFormed = hello.Read(body, length) == 0 && hello.random.Length() == 32 && length >= fixed;
   if (wellFormed && length > fixed) {
     WireReader rest(body + fixed, length - fixed);
     ByteString block;
     wellFormed = rest.ReadVector(2, block) && rest.Remaining() == 0;
     for (int32_t i = 0; wellFormed && i < hello.extensions.Count(); ++i) {
-      for (int32_t j = 0; j < i; ++j) wellFormed &= hello.extensions.At(j).type != hello.extensions.At(i).type;
+      for (int32_t j = 0; j < i; ++j)
+        wellFormed &= hello.extensions.At(j).type != hello.extensions.At(i).type;
     }
   }
   if (!wellFormed) {
@@ -112,7 +106,9 @@ int TLSEngine::OnServerHelloTLS13(const uint8_t* body, int32_t length) {
   }
   // A TLS 1.3 suite of the offer; after a HelloRetryRequest the one it chose.
   const CipherSuiteParameters* row = FindCipherSuiteById(hello.cipherSuite);
-  if (!IsListed(offeredSuites, hello.cipherSuite) || !row || row->minVersion != kVersionTLS13 ||
+  const bool offered = std::find(offeredSuites.begin(), offeredSuites.end(), hello.cipherSuite) !=
+                       offeredSuites.end();
+  if (!offered || !row || row->minVersion != kVersionTLS13 ||
       (helloRetryRequested && hello.cipherSuite != helloRetrySuite)) {
     return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                         "ServerHello selected a cipher suite that was not offered");
@@ -159,7 +155,9 @@ int TLSEngine::OnServerHelloTLS13(const uint8_t* body, int32_t length) {
       // A group of our supported_groups that has no share yet.
       bool shared = false;
       for (const auto& k : keyShares) shared |= k->groupId == group;
-      if (!IsListed(offeredGroups, group) || shared) {
+      const bool listed =
+          std::find(offeredGroups.begin(), offeredGroups.end(), group) != offeredGroups.end();
+      if (!listed || shared) {
         return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                             "HelloRetryRequest selected an invalid group");
       }
