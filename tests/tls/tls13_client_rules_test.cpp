@@ -12,6 +12,7 @@
 #include "tls/key_derivation.h"
 #include "tls/keys/key_exchange_groups.h"
 #include "tls/tls_hello.h"
+#include "tls/tls_settings.h"
 #include "tls/tls_test_support.h"
 
 namespace tavrel {
@@ -472,6 +473,11 @@ TEST(TLS13ClientRules, ResumedHandshakeAndEstablishedConnection) {
   ASSERT_EQ(0, script.SendFinished(false)) << script.LastError();
   EXPECT_EQ(10, script.client.handshakeState);
   EXPECT_EQ(1, script.client.resumed);
+  EXPECT_STREQ(
+      "Negotiated SSL parameters: Protocol: TLS1.3 Cipher: AES-GCM Cipher strength: 128 Key "
+      "exchange: ecdhe_x25519 Key exchange strength: 256 Local Signature scheme: None Remote "
+      "Signature scheme: None",
+      script.client.negotiatedText.CStr());
   script.ServerToApplicationKeys();
   // A ticket replaces the session's.
   NewSessionTicketMessage ticket;
@@ -612,6 +618,35 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
     EXPECT_EQ(row.code, rc);
     EXPECT_EQ(AlertName(row.alert), script.ClientAlert());
     EXPECT_EQ(std::to_string(row.code) + " " + row.text, script.LastError());
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Every group of the TLS 1.3 list as the only share: the scripted server answers with the
+// library's server side of the group (ML-KEM encapsulation, the hybrid halves, finite-field
+// values), and the client's handshake keys decrypt its EncryptedExtensions.
+TEST(TLS13ClientRules, EverySupportedGroup) {
+  StringList names;
+  ASSERT_EQ(0, SplitTrimmed(kDefaultTLS13SupportedGroups, ',', names));
+  ASSERT_EQ(16, names.Count());
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    SCOPED_TRACE(names.Item(i));
+    ScriptedServer script(kMask13, false);
+    script.client.keyShareGroups13.AssignCStr(names.Item(i));
+    script.Start();
+    const int32_t group = NamedGroupFromName(names.Item(i));
+    ASSERT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(group)}, script.ShareGroups());
+    HelloScript hello;
+    hello.shareGroup = group;
+    ASSERT_EQ(0, script.SendServerHello(hello)) << script.LastError();
+    EXPECT_EQ(0, script.SendProtected(8, {0, 0})) << script.LastError();
+    EXPECT_EQ(31, script.client.handshakeState);
+    EXPECT_EQ(group, script.client.pending.keyExchange.groupId);
   }
 }
 

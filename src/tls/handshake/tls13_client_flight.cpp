@@ -107,6 +107,8 @@ int TLSEngine::FinishClientHandshakeTLS13() {
   if (!rc) rc = flushed;
   if (!rc) rc = InstallApplicationKeys(pending);
   if (!rc) rc = current.Copy(pending, true);
+  // The negotiated group stays with the connection (the handshake's end names it).
+  if (!rc) rc = current.keyExchange.Copy(pending.keyExchange);
   if (!rc) rc = DeriveResumptionSecret();
   if (rc) return rc;
   resumed = pskAccepted;
