@@ -79,6 +79,7 @@ TEST(TLS13ClientHandshake, ServerSignatureSchemes) {
       {"rsa", "rsa_pss_rsae_sha384", "rsa_pss_sha384"},
       {"rsa", "rsa_pss_rsae_sha512", "rsa_pss_sha512"},
       {"ec", "ecdsa_secp256r1_sha256", "ecdsa_secp256r1_sha256"},
+      {"ec384", "ecdsa_secp384r1_sha384", "ecdsa_secp384r1_sha384"},
       {"ed25519", "ed25519", "ed25519"},
       {"ed448", "ed448", "ed448"},
   };

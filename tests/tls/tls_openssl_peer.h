@@ -112,6 +112,8 @@ struct PeerFiles {
     }
     test::RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
                          "/ed25519.pem");
+    test::RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout " + d +
+                         "/ec384.key -out " + d + "/ec384.pem");
     test::RunPeerCommand(req + "-newkey ed448 -keyout " + d + "/ed448.key -out " + d +
                          "/ed448.pem");
     test::RunPeerCommand(
