@@ -127,6 +127,7 @@ TEST(TLS13ClientHandshake, RequestedCertificateMissing) {
     EXPECT_EQ(std::string::npos, page.find("Protocol  : TLSv1.3")) << page;
   }
   EXPECT_EQ(1, client.engine.certificateRequested);
+  EXPECT_EQ(0u, LastFailure(client).find("286 Received fatal alert: ")) << LastFailure(client);
 }
 
 // Tickets of the first connection let the second resume by PSK; under another host name the
@@ -138,8 +139,7 @@ TEST(TLS13ClientHandshake, ResumesWithTicket) {
     Client first(server.Connect(), kTLS13, 0);
     ASSERT_EQ(0, first.Handshake()) << LastFailure(first);
     EXPECT_NE(std::string::npos, first.Get().find("New, "));
-    EXPECT_TRUE(first.engine.session.HoldsTLS13Ticket() ||
-                !first.engine.session.ticketNonce.IsEmpty());
+    EXPECT_TRUE(first.engine.session.HoldsTLS13Ticket());
     ASSERT_FALSE(first.engine.session.ticket.IsEmpty());
     Client second(server.Connect(), kTLS13, 0, &first.engine);
     if (otherHost) second.engine.serverName.AssignCStr("other");
