@@ -534,6 +534,44 @@ TEST(TLS13ClientRules, PostHandshakeCertificateRequest) {
   EXPECT_EQ(AlertName(10), script.ClientAlert());
 }
 
+// A self-signed RSA certificate (DER) made once with the OpenSSL CLI.
+const Bytes& ServerCertificate() {
+  static const Bytes* der = [] {
+    const std::string dir = test::PeerTempDir("tls13-rules-certificate");
+    const std::string d = test::PeerPath(dir);
+    test::RunPeerCommand(
+        "openssl req -x509 -nodes -days 2 -subj /CN=localhost -newkey rsa:2048 "
+        "-keyout '" +
+        d + "/key.pem' -outform DER -out '" + d + "/cert.der'");
+    std::string text;
+    test::ReadFile(dir + "/cert.der", text);
+    return new Bytes(text.begin(), text.end());
+  }();
+  return *der;
+}
+
+// A TLS 1.3 Certificate body with one entry and the context.
+Bytes CertificateBody(const Bytes& context) {
+  const Bytes& der = ServerCertificate();
+  Bytes entry = {static_cast<uint8_t>(der.size() >> 16), static_cast<uint8_t>(der.size() >> 8),
+                 static_cast<uint8_t>(der.size())};
+  Append(entry, der);
+  Append(entry, Bytes{0, 0});
+  Bytes body = {static_cast<uint8_t>(context.size())};
+  Append(body, context);
+  Append(body, Bytes{static_cast<uint8_t>(entry.size() >> 16),
+                     static_cast<uint8_t>(entry.size() >> 8), static_cast<uint8_t>(entry.size())});
+  Append(body, entry);
+  return body;
+}
+
+Bytes CertificateVerifyBody(uint16_t scheme, size_t signatureLength) {
+  Bytes body = {static_cast<uint8_t>(scheme >> 8), static_cast<uint8_t>(scheme),
+                static_cast<uint8_t>(signatureLength >> 8), static_cast<uint8_t>(signatureLength)};
+  Append(body, Bytes(signatureLength, 0x11));
+  return body;
+}
+
 struct FlightRow {
   const char* name;
   bool offerTicket;
@@ -582,6 +620,48 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
          return s.SendProtected(11, {0, 0, 0, 0});
        },
        50, 280, "The server sent no certificate"},
+      {"Certificate with a request context", false,
+       [&](ScriptedServer& s) {
+         s.SendProtected(8, emptyExtensions);
+         return s.SendProtected(11, CertificateBody({7}));
+       },
+       47, 276, "Certificate"},
+      {"CertificateVerify with rsa_pkcs1_sha256", false,
+       [&](ScriptedServer& s) {
+         s.SendProtected(8, emptyExtensions);
+         s.SendProtected(11, CertificateBody({}));
+         return s.SendProtected(15, CertificateVerifyBody(0x0401, 256));
+       },
+       47, 276, "CertificateVerify with a signature scheme that was not offered"},
+      {"CertificateVerify with an ECDSA scheme for an RSA key", false,
+       [&](ScriptedServer& s) {
+         s.SendProtected(8, emptyExtensions);
+         s.SendProtected(11, CertificateBody({}));
+         return s.SendProtected(15, CertificateVerifyBody(0x0403, 72));
+       },
+       47, 276, "CertificateVerify with a signature scheme that was not offered"},
+      {"CertificateVerify with a scheme we did not list", false,
+       [&](ScriptedServer& s) {
+         s.client.signatureSchemes13.AssignCStr("rsa_pss_sha384,ecdsa_secp256r1_sha256");
+         s.SendProtected(8, emptyExtensions);
+         s.SendProtected(11, CertificateBody({}));
+         return s.SendProtected(15, CertificateVerifyBody(0x0804, 256));
+       },
+       47, 276, "CertificateVerify with a signature scheme that was not offered"},
+      {"CertificateVerify with a bad signature", false,
+       [&](ScriptedServer& s) {
+         s.SendProtected(8, emptyExtensions);
+         s.SendProtected(11, CertificateBody({}));
+         return s.SendProtected(15, CertificateVerifyBody(0x0804, 256));
+       },
+       51, 276, "Could not verify certificate verify signature"},
+      {"Finished before CertificateVerify", false,
+       [&](ScriptedServer& s) {
+         s.SendProtected(8, emptyExtensions);
+         s.SendProtected(11, CertificateBody({}));
+         return s.SendFinished(false);
+       },
+       10, 276, "Finished"},
       {"EncryptedExtensions with key_share", false,
        [&](ScriptedServer& s) {
          return s.SendProtected(8, {0, 4, 0, 51, 0, 0});
@@ -610,6 +690,8 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
   for (const FlightRow& row : rows) {
     SCOPED_TRACE(row.name);
     ScriptedServer script(kMask13, row.offerTicket);
+    // The self-signed certificate is taken as it is.
+    script.client.securityFlags = static_cast<int32_t>(0x80000011u);
     script.Start();
     HelloScript hello;
     if (row.offerTicket) hello.pskIdentity = 0;
