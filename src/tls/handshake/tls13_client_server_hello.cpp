@@ -232,6 +232,8 @@ int TLSEngine::OnServerHelloTLS13(const uint8_t* body, int32_t length) {
     }
     return rc;
   }
+  // The other shares' private keys are no longer needed.
+  keyShares.clear();
   handshakeState = kStateEncryptedExtensions;
   return 0;
 }
