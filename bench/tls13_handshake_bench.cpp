@@ -1,0 +1,187 @@
+// TLS 1.3 full handshakes per second of our client to openssl s_server on loopback (X25519 or
+// the default five key shares, TLS_AES_128_GCM_SHA256, RSA-2048 and P-256 certificates), beside
+// openssl s_time -new against the same server in the same run, and the time to build one
+// ClientHello with each share setting.
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "net/http/http2/socket_owner.h"
+#include "tls/tls_engine.h"
+
+namespace {
+
+constexpr double kSeconds = 2.0;
+
+// The engine's owner on a socket; takes the server's certificate as it is.
+class SocketOwner : public tavrel::TLSTransport {
+ public:
+  int ReportError(int, const char*) override { return 0; }
+  int ReportStatus(const char*) override { return 0; }
+  int AuthenticatePeerCertificate(const char*, const tavrel::ByteString&, int, const char*,
+                                  int& accept) override {
+    accept = 1;
+    return 0;
+  }
+  int WriteTransport(const uint8_t* data, int32_t length) override {
+    while (length > 0) {
+      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+      if (n <= 0) return 10054;
+      data += n;
+      length -= static_cast<int32_t>(n);
+    }
+    return 0;
+  }
+  int Fail(int code, const char*) override { return code; }
+  int OnHandshakeComplete(int) override {
+    done = true;
+    return 0;
+  }
+  int DeliverApplicationData(const uint8_t*, int32_t) override { return 0; }
+  int RequestServerCertificate(const char*, const char*, int&, tavrel::ByteString&,
+                               tavrel::ByteString&, tavrel::ByteString&) override {
+    return 0;
+  }
+  int fd = -1;
+  bool done = false;
+};
+
+struct Server {
+  explicit Server(const char* keyOption) {
+    char dir[] = "/tmp/tavrel-tls13bench-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    root = dir;
+    port = tavrel::test::FreePort();
+    const std::string command =
+        "cd " + root + " && openssl req -x509 -nodes -days 2 -subj /CN=localhost -newkey " +
+        keyOption +
+        " -keyout key.pem -out cert.pem >/dev/null 2>&1 && (openssl s_server -quiet "
+        "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -accept 127.0.0.1:" +
+        std::to_string(port) +
+        " -cert cert.pem -key key.pem </dev/null >/dev/null 2>&1 & echo $! > pid)";
+    if (std::system(command.c_str()) != 0) return;
+    for (int i = 0; i < 200; ++i) {
+      const int fd = tavrel::test::ConnectLoopback(port);
+      if (fd >= 0) {
+        close(fd);
+        ready = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~Server() {
+    if (root.empty()) return;
+    const std::string command = "kill $(cat " + root + "/pid) 2>/dev/null; rm -rf " + root;
+    [[maybe_unused]] int ignored = std::system(command.c_str());
+  }
+  std::string root;
+  int port = 0;
+  bool ready = false;
+};
+
+bool Handshake(int port, const char* shares) {
+  SocketOwner owner;
+  owner.fd = tavrel::test::ConnectLoopback(port);
+  if (owner.fd < 0) return false;
+  tavrel::TLSEngine engine;
+  engine.Reset(&owner, 1);
+  engine.enabledProtocols = 0x3000;
+  engine.SetEnabledCipherSuites("TLS_AES_128_GCM_SHA256");
+  if (shares) engine.keyShareGroups13.AssignCStr(shares);
+  bool ok = engine.StartHandshake() == 0;
+  uint8_t buffer[16384];
+  while (ok && !owner.done) {
+    const ssize_t n = ::recv(owner.fd, buffer, sizeof buffer, 0);
+    ok = n > 0 && engine.ReceiveData(buffer, static_cast<int32_t>(n)) == 0;
+  }
+  close(owner.fd);
+  return ok && owner.done;
+}
+
+double OursPerSecond(int port, const char* shares) {
+  const auto t0 = std::chrono::steady_clock::now();
+  int count = 0;
+  double elapsed = 0;
+  while (elapsed < kSeconds) {
+    if (!Handshake(port, shares)) return 0;
+    ++count;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return count / elapsed;
+}
+
+// s_time's "N connections in T real seconds" line.
+double STimePerSecond(int port) {
+  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) +
+                              " -new -tls1_3 -time " + std::to_string(static_cast<int>(kSeconds)) +
+                              " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  char line[512];
+  double rate = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    int connections = 0;
+    long seconds = 0;
+    if (std::sscanf(line, "%d connections in %ld real seconds", &connections, &seconds) == 2 &&
+        seconds > 0) {
+      rate = static_cast<double>(connections) / static_cast<double>(seconds);
+    }
+  }
+  pclose(pipe);
+  return rate;
+}
+
+// Microseconds to build and send one ClientHello (the key shares made), for the share setting.
+double HelloMicroseconds(const char* shares) {
+  SocketOwner owner;  // fd -1: the writes fail after the hello is built
+  tavrel::TLSEngine engine;
+  const auto t0 = std::chrono::steady_clock::now();
+  constexpr int kHellos = 20;
+  for (int i = 0; i < kHellos; ++i) {
+    engine.Reset(&owner, 1);
+    engine.enabledProtocols = 0x3000;
+    if (shares) engine.keyShareGroups13.AssignCStr(shares);
+    engine.StartHandshake();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e6 /
+         kHellos;
+}
+
+void RunHandshakes(benchmark::State& state, const char* keyOption) {
+  Server server(keyOption);
+  if (!server.ready) {
+    state.SkipWithError("openssl s_server did not start");
+    return;
+  }
+  double x25519 = 0, fiveShares = 0, peer = 0;
+  for (auto _ : state) {
+    x25519 = OursPerSecond(server.port, "ecdhe_x25519");
+    fiveShares = OursPerSecond(server.port, nullptr);
+    peer = STimePerSecond(server.port);
+  }
+  state.counters["ours_hps"] = benchmark::Counter(x25519);
+  state.counters["ours_default_shares_hps"] = benchmark::Counter(fiveShares);
+  state.counters["s_time_hps"] = benchmark::Counter(peer);
+  state.counters["ratio"] = benchmark::Counter(peer > 0 ? x25519 / peer : 0);
+  state.counters["hello_x25519_us"] = benchmark::Counter(HelloMicroseconds("ecdhe_x25519"));
+  state.counters["hello_default_us"] = benchmark::Counter(HelloMicroseconds(nullptr));
+}
+
+void BM_TLS13HandshakesRSA2048(benchmark::State& state) {
+  RunHandshakes(state, "rsa:2048");
+}
+BENCHMARK(BM_TLS13HandshakesRSA2048)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TLS13HandshakesP256(benchmark::State& state) {
+  RunHandshakes(state, "ec -pkeyopt ec_paramgen_curve:P-256");
+}
+BENCHMARK(BM_TLS13HandshakesP256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
