@@ -1,7 +1,7 @@
 // TLS 1.3 full handshakes per second of our client to openssl s_server on loopback (X25519 or
 // the default five key shares, TLS_AES_128_GCM_SHA256, RSA-2048 and P-256 certificates), beside
-// openssl s_time -new against the same server in the same run, and the time to build one
-// ClientHello with each share setting.
+// openssl s_time -new against the same server in the same run; PSK-resumed handshakes beside
+// s_time -reuse; and the time to build one ClientHello with each share setting.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -86,31 +86,37 @@ struct Server {
   bool ready = false;
 };
 
-bool Handshake(int port, const char* shares) {
+// One handshake; with previous its configuration and session (a ticket: PSK resumption); with
+// waitForTicket also until the server's ticket came. keep, when given, receives the engine's
+// configuration and session.
+bool Handshake(int port, const char* shares, const tavrel::TLSEngine* previous = nullptr,
+               tavrel::TLSEngine* keep = nullptr) {
   SocketOwner owner;
   owner.fd = tavrel::test::ConnectLoopback(port);
   if (owner.fd < 0) return false;
   tavrel::TLSEngine engine;
   engine.Reset(&owner, 1);
+  if (previous) engine.CopyConfiguration(*previous);
   engine.enabledProtocols = 0x3000;
   engine.SetEnabledCipherSuites("TLS_AES_128_GCM_SHA256");
   if (shares) engine.keyShareGroups13.AssignCStr(shares);
   bool ok = engine.StartHandshake() == 0;
   uint8_t buffer[16384];
-  while (ok && !owner.done) {
+  while (ok && (!owner.done || (keep && engine.session.ticket.IsEmpty()))) {
     const ssize_t n = ::recv(owner.fd, buffer, sizeof buffer, 0);
     ok = n > 0 && engine.ReceiveData(buffer, static_cast<int32_t>(n)) == 0;
   }
   close(owner.fd);
-  return ok && owner.done;
+  if (ok && keep) ok = keep->CopyConfiguration(engine) == 0;
+  return ok && owner.done && (!previous || engine.pskAccepted);
 }
 
-double OursPerSecond(int port, const char* shares) {
+double OursPerSecond(int port, const char* shares, const tavrel::TLSEngine* previous = nullptr) {
   const auto t0 = std::chrono::steady_clock::now();
   int count = 0;
   double elapsed = 0;
   while (elapsed < kSeconds) {
-    if (!Handshake(port, shares)) return 0;
+    if (!Handshake(port, shares, previous)) return 0;
     ++count;
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
@@ -118,10 +124,10 @@ double OursPerSecond(int port, const char* shares) {
 }
 
 // s_time's "N connections in T real seconds" line.
-double STimePerSecond(int port) {
-  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) +
-                              " -new -tls1_3 -time " + std::to_string(static_cast<int>(kSeconds)) +
-                              " 2>&1";
+double STimePerSecond(int port, const char* mode) {
+  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
+                              mode + " -tls1_3 -time " +
+                              std::to_string(static_cast<int>(kSeconds)) + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return 0;
   char line[512];
@@ -160,16 +166,26 @@ void RunHandshakes(benchmark::State& state, const char* keyOption) {
     state.SkipWithError("openssl s_server did not start");
     return;
   }
-  double x25519 = 0, fiveShares = 0, peer = 0;
+  double x25519 = 0, fiveShares = 0, peer = 0, resumed = 0, peerReused = 0;
   for (auto _ : state) {
     x25519 = OursPerSecond(server.port, "ecdhe_x25519");
     fiveShares = OursPerSecond(server.port, nullptr);
-    peer = STimePerSecond(server.port);
+    peer = STimePerSecond(server.port, "-new");
+    SocketOwner none;
+    tavrel::TLSEngine first;
+    first.Reset(&none, 1);
+    if (Handshake(server.port, "ecdhe_x25519", nullptr, &first)) {
+      resumed = OursPerSecond(server.port, "ecdhe_x25519", &first);
+    }
+    peerReused = STimePerSecond(server.port, "-reuse");
   }
   state.counters["ours_hps"] = benchmark::Counter(x25519);
   state.counters["ours_default_shares_hps"] = benchmark::Counter(fiveShares);
   state.counters["s_time_hps"] = benchmark::Counter(peer);
   state.counters["ratio"] = benchmark::Counter(peer > 0 ? x25519 / peer : 0);
+  state.counters["ours_resumed_hps"] = benchmark::Counter(resumed);
+  state.counters["s_time_reuse_hps"] = benchmark::Counter(peerReused);
+  state.counters["resumed_ratio"] = benchmark::Counter(peerReused > 0 ? resumed / peerReused : 0);
   state.counters["hello_x25519_us"] = benchmark::Counter(HelloMicroseconds("ecdhe_x25519"));
   state.counters["hello_default_us"] = benchmark::Counter(HelloMicroseconds(nullptr));
 }
