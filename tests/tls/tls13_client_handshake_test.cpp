@@ -235,6 +235,43 @@ TEST(TLS13ClientHandshake, PaddedRecords) {
   EXPECT_NE(std::string::npos, client.Get().find("Protocol  : TLSv1.3\n"));
 }
 
+// gnutls-serv with one suite and one group by its priority string: each TLS 1.3 suite, and
+// groups it takes directly or only after a HelloRetryRequest (this gnutls build enables no
+// finite-field group under TLS 1.3; s_server covers those).
+TEST(TLS13ClientHandshake, SuitesAndGroupsWithGnuTLSServer) {
+  const std::string dir = Files().dir;
+  const struct {
+    const char* cipher;
+    uint32_t suite;
+    const char* group;
+    bool retry;
+    const char* certificate;
+  } cases[] = {
+      {"AES-128-GCM", 0x1301, "X25519", false, "rsa"},
+      {"AES-256-GCM", 0x1302, "SECP256R1", false, "ec"},
+      {"CHACHA20-POLY1305", 0x1303, "SECP384R1", false, "rsa"},
+      {"AES-128-GCM", 0x1301, "X448", true, "ed25519"},
+      {"AES-256-GCM", 0x1302, "SECP521R1", true, "rsa"},
+      {"CHACHA20-POLY1305", 0x1303, "X25519", false, "ed448"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cipher) + " " + c.group);
+    const std::string priority = std::string("NORMAL:-VERS-ALL:+VERS-TLS1.3:-CIPHER-ALL:+") +
+                                 c.cipher + ":-GROUP-ALL:+GROUP-" + c.group;
+    OpenSSLServer server("--http --priority '" + priority + "' --x509certfile '" + dir + "/" +
+                             c.certificate + ".pem' --x509keyfile '" + dir + "/" + c.certificate +
+                             ".key'",
+                         false, "", "gnutls-serv -p ");
+    Client client(server.Connect(), kTLS13, c.suite);
+    ASSERT_GE(client.owner.fd, 0);
+    ASSERT_EQ(0, client.Handshake()) << LastFailure(client);
+    EXPECT_EQ(c.retry ? 1 : 0, client.engine.helloRetryRequested);
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find("TLS1.3")) << page;
+    EXPECT_NE(std::string::npos, page.find(c.cipher)) << page;
+  }
+}
+
 // Offering TLS 1.3 and 1.2 to a server that only speaks TLS 1.2 gives a TLS 1.2 handshake.
 TEST(TLS13ClientHandshake, FallsBackToTLS12Server) {
   OpenSSLServer server("-tls1_2" + Certificate("rsa") + " -www -naccept 1");

@@ -142,13 +142,14 @@ inline int FreePort() {
 // openssl s_server on a loopback port for the length of a test.
 class OpenSSLServer {
  public:
-  // With withInput the server's standard input is a pipe the test writes commands to.
+  // With withInput the server's standard input is a pipe the test writes commands to. program
+  // is the server's command up to its port number (another peer, such as "gnutls-serv -p ").
   explicit OpenSSLServer(const std::string& options, bool withInput = false,
-                         const std::string& environment = "") {
+                         const std::string& environment = "",
+                         const std::string& program = "openssl s_server -accept 127.0.0.1:") {
     port_ = FreePort();
-    const std::string command =
-        environment + " exec openssl s_server -accept 127.0.0.1:" + std::to_string(port_) + " " +
-        options + " >/dev/null 2>&1";
+    const std::string command = environment + " exec " + program + std::to_string(port_) + " " +
+                                options + " >/dev/null 2>&1";
     int pipeFds[2] = {-1, -1};
     if (withInput && ::pipe(pipeFds) != 0) return;
     pid_ = ::fork();
