@@ -90,6 +90,35 @@ class InlineBuffer {
     return 0;
   }
 
+  // Shortens the content to n bytes (0 <= n <= length) without giving any memory back: a heap
+  // block stays the storage even when n fits the inline area, so a string that is filled,
+  // emptied and filled again does not allocate (and fault in) a fresh block each time. With
+  // ZeroMemory on the dropped bytes are wiped. 432 for an n outside 0..length.
+  int TruncateKeepCapacity(int32_t n) {
+    if (n < 0 || n > length_) return kResultBadIndex;
+    char* d = Data();
+    if (IsZeroMemoryOn() && n < length_) {
+      SecureWipe(d + n, static_cast<std::size_t>(length_ - n));
+    }
+    d[n] = 0;
+    length_ = n;
+    return 0;
+  }
+  // Empties the string; a heap block of at most maxKeep bytes of capacity is kept for the next
+  // content (a larger one is given back, as Clear does).
+  int ClearKeepCapacity(int32_t maxKeep) {
+    if (capacity_ > maxKeep) return Clear();
+    return TruncateKeepCapacity(0);
+  }
+  // Removes the first n bytes (all of them for n >= length), keeping the storage.
+  int DeleteLeftKeepCapacity(int32_t n) {
+    if (n < 1) return 0;
+    if (n >= length_) return TruncateKeepCapacity(0);
+    char* d = Data();
+    std::memmove(d, d + n, static_cast<std::size_t>(length_ - n));
+    return TruncateKeepCapacity(length_ - n);
+  }
+
   // The central resize: the length becomes n (negative counts as 0). With a source the content
   // becomes n bytes of it (it may point into this string); with none the first min(n, old length)
   // bytes are kept and any bytes beyond the old length are left uninitialised.

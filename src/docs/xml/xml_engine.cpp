@@ -81,7 +81,7 @@ void XMLEngine::Reset() {
   openText_.Clear();
   textTop_ = 0;
   namespaces_.Clear(false);
-  input_.Clear();
+  input_.ClearKeepCapacity(kKeptBufferBytes);
   ErrorText.Clear();
   path_.Clear();
   valueBuffer_.Clear();
@@ -97,9 +97,9 @@ void XMLEngine::Reset() {
   lastTagWasStart_ = false;
 
   // The store starts with the empty namespace record, so that offset 0 means "none".
-  records_.Clear();
+  records_.ClearKeepCapacity(kKeptBufferBytes);
   const uint8_t empty[16] = {kRecordNamespace, 0, 0, 0, 16, 0, 0, 0};
-  records_.Assign(empty, sizeof empty);
+  records_.Append(empty, sizeof empty);
   cursor_ = root_ = firstRecord_ = tagRecords_ = 0;
   depth_ = topLevel_ = 0;
   std::memset(depthTable_, 0, sizeof depthTable_);
@@ -252,7 +252,7 @@ int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
       ++i;
       break;
     }
-    input_.SetData(base + used, nullptr);
+    input_.TruncateKeepCapacity(base + used);
   }
   return 0;
 }
@@ -332,7 +332,7 @@ void XMLEngine::DropConsumedInput() {
       break;
   }
   if (need <= 0) return;
-  input_.DeleteLeft(need);
+  input_.DeleteLeftKeepCapacity(need);
   dropped_ += need;
   auto shift = [need](int32_t& marker) { marker = marker >= need ? marker - need : 0; };
   shift(pos_);

@@ -305,6 +305,10 @@ class XMLEngine {
   bool ValidateRecords() const;
   int FailLoad(int code);
 
+  // A reset keeps the input buffer's and the record store's memory up to this capacity, so an
+  // engine that reads answer after answer does not allocate and fault in its buffers each time.
+  static constexpr int32_t kKeptBufferBytes = 128 << 20;
+
   // Input buffer and markers (indexes into input_).
   ByteString input_;
   int32_t pos_ = 0;

@@ -197,6 +197,77 @@ TEST(InlineBuffer, ZeroMemoryWipesTheInlineArea) {
   for (int i = 0; i <= 99; ++i) ASSERT_EQ(0, area[i]) << i;
 }
 
+TEST(InlineBuffer, KeepCapacityOperationsKeepTheHeapBlock) {
+  // Each operation on a 3000-byte heap string: the content after it, and the block unchanged.
+  struct Case {
+    const char* name;
+    int (*apply)(ByteString&);
+    std::string expected;
+  };
+  const std::string text = std::string(1000, 'a') + std::string(1000, 'b') + std::string(1000, 'c');
+  const Case cases[] = {
+      {"truncate to 5", [](ByteString& s) { return s.TruncateKeepCapacity(5); }, "aaaaa"},
+      {"truncate to 0", [](ByteString& s) { return s.TruncateKeepCapacity(0); }, ""},
+      {"truncate to all", [](ByteString& s) { return s.TruncateKeepCapacity(3000); }, text},
+      {"clear", [](ByteString& s) { return s.ClearKeepCapacity(1 << 20); }, ""},
+      {"delete 2990", [](ByteString& s) { return s.DeleteLeftKeepCapacity(2990); },
+       std::string(10, 'c')},
+      {"delete 1000", [](ByteString& s) { return s.DeleteLeftKeepCapacity(1000); },
+       text.substr(1000)},
+      {"delete all", [](ByteString& s) { return s.DeleteLeftKeepCapacity(5000); }, ""},
+      {"delete none", [](ByteString& s) { return s.DeleteLeftKeepCapacity(0); }, text},
+  };
+  for (const Case& c : cases) {
+    ByteString s(text.data(), 3000);
+    const char* block = s.Data();
+    const int32_t capacity = s.Capacity();
+    ASSERT_EQ(0, c.apply(s)) << c.name;
+    EXPECT_EQ(c.expected, std::string(s.Data(), static_cast<size_t>(s.Length()))) << c.name;
+    EXPECT_EQ(0, s.Data()[s.Length()]) << c.name;
+    EXPECT_EQ(block, s.Data()) << c.name;
+    EXPECT_EQ(capacity, s.Capacity()) << c.name;
+    // Content up to the kept capacity goes into the same block.
+    ASSERT_EQ(0, s.Append(text.data(), 1000)) << c.name;
+    EXPECT_EQ(block, s.Data()) << c.name;
+    EXPECT_EQ(c.expected + text.substr(0, 1000),
+              std::string(s.Data(), static_cast<size_t>(s.Length())))
+        << c.name;
+  }
+  ByteString s(text.data(), 3000);
+  EXPECT_EQ(kResultBadIndex, s.TruncateKeepCapacity(3001));
+  EXPECT_EQ(kResultBadIndex, s.TruncateKeepCapacity(-1));
+  EXPECT_EQ(3000, s.Length());
+  // A block above the bound is given back, as Clear does.
+  ASSERT_EQ(0, s.ClearKeepCapacity(4500));  // the capacity of 3000 bytes
+  EXPECT_TRUE(s.IsOnHeap());
+  ASSERT_EQ(0, s.Append(text.data(), 3000));
+  ASSERT_EQ(0, s.ClearKeepCapacity(100));
+  EXPECT_FALSE(s.IsOnHeap());
+  EXPECT_EQ(0, s.Length());
+  // Inline content works the same way.
+  ByteString small("inline text");
+  ASSERT_EQ(0, small.DeleteLeftKeepCapacity(7));
+  EXPECT_STREQ("text", small.CStr());
+  ASSERT_EQ(0, small.ClearKeepCapacity(0));
+  EXPECT_STREQ("", small.CStr());
+}
+
+TEST(InlineBuffer, KeepCapacityOperationsWipeDroppedBytesUnderZeroMemory) {
+  for (bool zero : {false, true}) {
+    ScopedZeroMemory zm(zero);
+    ByteString s(std::string(500, 'x').c_str());
+    ASSERT_EQ(0, s.TruncateKeepCapacity(100));
+    const char* block = s.Data();
+    bool anyLeft = false;
+    for (int i = 101; i < 500; ++i) anyLeft |= block[i] == 'x';
+    EXPECT_EQ(!zero, anyLeft) << zero;
+    ASSERT_EQ(0, s.ClearKeepCapacity(1 << 20));
+    anyLeft = false;
+    for (int i = 1; i < 100; ++i) anyLeft |= block[i] == 'x';
+    EXPECT_EQ(!zero, anyLeft) << zero;
+  }
+}
+
 TEST(InlineBuffer, EveryInstanceHasItsOwnInlineCapacity) {
   EXPECT_EQ(99, ByteString().Capacity());
   EXPECT_EQ(99, TextString().Capacity());
