@@ -22,7 +22,7 @@ packages=(
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
-  unzip libxml2-utils libxml2-dev
+  unzip libxml2-utils libxml2-dev python3-lxml
   argon2 libargon2-dev python3-bcrypt openssh-client
   # The PuTTY key files (PPK, ssh.com private keys) of the SSH key tests.
   putty-tools

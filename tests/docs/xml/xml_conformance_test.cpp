@@ -1,5 +1,6 @@
 // The W3C XML conformance suite: every valid and invalid XML 1.0 case parses, and its tree
-// agrees with python's expat parser where the case needs no DTD processing; not-well-formed
+// agrees with python's expat parser and with lxml where the case needs no DTD processing;
+// not-well-formed
 // cases never crash and most are refused. Cases our rules read otherwise are counted by rule.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,8 @@ using test::RunPeerCommand;
 
 struct SuiteCase {
   std::string type, path, id, ns;
-  std::vector<std::string> reference;
+  std::vector<std::string> reference;  // expat's tree
+  std::vector<std::string> lxml;       // lxml's tree (libxml2, entities kept, no network)
 };
 
 std::string Squeeze(const char* text) {
@@ -90,8 +92,10 @@ class XMLConformance : public testing::Test {
     const std::string script =
         PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/docs/xml/xmlconf_reference.py");
     const std::string unix = PeerPath(*dir_);
-    ok_ = RunPeerCommand("cd '" + unix + "' && unzip -q '" + zip + "' && python3 '" + script +
-                         "' '" + unix + "' '" + unix + "/manifest.txt'") == 0;
+    // Debian's interpreter, which has python3-lxml, when another python3 comes first.
+    ok_ = RunPeerCommand("cd '" + unix + "' && unzip -q '" + zip +
+                         "' && { py=/usr/bin/python3; [ -x $py ] || py=python3; $py '" + script +
+                         "' '" + unix + "' '" + unix + "/manifest.txt'; }") == 0;
     std::ifstream in(*dir_ + "/manifest.txt");
     std::string line;
     cases_ = new std::vector<SuiteCase>();
@@ -106,6 +110,8 @@ class XMLConformance : public testing::Test {
         cases_->push_back(c);
       } else if (line.rfind("ref ", 0) == 0 && !cases_->empty()) {
         cases_->back().reference.push_back(line.substr(4));
+      } else if (line.rfind("lxml ", 0) == 0 && !cases_->empty()) {
+        cases_->back().lxml.push_back(line.substr(5));
       }
     }
   }
@@ -161,6 +167,35 @@ TEST_F(XMLConformance, ValidAndInvalidCasesParseAndMatchExpat) {
     std::printf("valid cases read otherwise, %s (%zu):%s\n", rule.c_str(), ids.size(),
                 list.c_str());
   }
+}
+
+// lxml reads names by the fifth edition's wider name rules, so it gives trees for more cases than
+// expat; every case the engine parses (with non-ASCII names turned into references it cannot
+// hold as names, it parses those only without them) gives lxml's tree.
+TEST_F(XMLConformance, ValidAndInvalidCasesMatchLxml) {
+  ASSERT_TRUE(ok_);
+  int withTree = 0, compared = 0;
+  for (const SuiteCase& c : *cases_) {
+    if (!c.lxml.empty()) ++withTree;
+  }
+  if (withTree == 0) GTEST_SKIP() << "python3-lxml is not installed";
+  for (const SuiteCase& c : *cases_) {
+    if (c.lxml.empty() || c.ns != "yes") continue;
+    std::string data;
+    ASSERT_TRUE(test::ReadFile(*dir_ + "/" + c.path, data)) << c.path;
+    XMLEngine e;
+    e.BuildDOM = true;
+    e.PreserveWhitespace = true;
+    e.CodePage = 65001;
+    if (ParseCase(e, data) != 0) continue;  // counted by rule in the test above
+    std::vector<std::string> ours;
+    e.SelectRecord(0);
+    Dump(e, 0, ours);
+    EXPECT_EQ(ours, c.lxml) << c.id << " " << c.path;
+    ++compared;
+  }
+  std::printf("lxml: %d cases with a tree, %d compared\n", withTree, compared);
+  EXPECT_GT(compared, 200);
 }
 
 TEST_F(XMLConformance, NotWellFormedCasesAreRefusedOrCounted) {

@@ -1,17 +1,24 @@
 #!/usr/bin/env python3
 """Lists the XML 1.0 cases of the W3C conformance suite and, for the valid and invalid cases
-that need no DTD processing, writes the tree python's expat parser reads from them.
+that need no DTD processing, writes the trees python's expat parser and lxml (libxml2, entities
+not resolved, no network) read from them.
 
 usage: xmlconf_reference.py SUITE_DIR OUT_FILE
 
 Each case is one block: a line "case TYPE<TAB>PATH<TAB>ID<TAB>NAMESPACE", then, when a reference
-tree exists, lines "ref LINE" in the form of the C++ test's dump, then "end".
+tree exists, lines "ref LINE" (expat) and "lxml LINE" (lxml) in the form of the C++ test's dump,
+then "end". Without lxml the "lxml" lines are left out.
 """
 import os
 import re
 import sys
 import xml.sax
 import xml.etree.ElementTree as ET
+
+try:
+    from lxml import etree as LET
+except ImportError:
+    LET = None
 
 
 class Index(xml.sax.ContentHandler):
@@ -71,7 +78,17 @@ def dump(el, depth, out):
     text = (el.text or "") + "".join(c.tail or "" for c in el)
     out.append(line + " '" + squeeze(text) + "'")
     for c in el:
-        dump(c, depth + 1, out)
+        if isinstance(c.tag, str):  # lxml also lists comments and processing instructions
+            dump(c, depth + 1, out)
+
+
+def lxml_lines(data):
+    parser = LET.XMLParser(resolve_entities=False, no_network=True, load_dtd=False,
+                           huge_tree=False, remove_blank_text=False)
+    root = LET.fromstring(data, parser)
+    lines = []
+    dump(root, 0, lines)
+    return lines
 
 
 def main():
@@ -103,6 +120,12 @@ def main():
                             out.write("ref " + line + "\n")
                     except ET.ParseError:
                         pass
+                    if LET is not None:
+                        try:
+                            for line in lxml_lines(data):
+                                out.write("lxml " + line + "\n")
+                        except LET.XMLSyntaxError:
+                            pass
             out.write("end\n")
 
 
