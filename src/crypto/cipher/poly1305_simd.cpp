@@ -146,15 +146,22 @@ TAVREL_POLY_AVX2 void MulMod4(W h[5], const W r[5], const W s[5]) {
              mul(h[4], s[4]));
   W d4 = add(add(add(mul(h[0], r[4]), mul(h[1], r[3])), add(mul(h[2], r[2]), mul(h[3], r[1]))),
              mul(h[4], r[0]));
-  W c = _mm256_srli_epi64(d0, 26);
-  h[0] = _mm256_and_si256(d0, mask);
-  d1 = add(d1, c), c = _mm256_srli_epi64(d1, 26), h[1] = _mm256_and_si256(d1, mask);
-  d2 = add(d2, c), c = _mm256_srli_epi64(d2, 26), h[2] = _mm256_and_si256(d2, mask);
-  d3 = add(d3, c), c = _mm256_srli_epi64(d3, 26), h[3] = _mm256_and_si256(d3, mask);
-  d4 = add(d4, c), c = _mm256_srli_epi64(d4, 26), h[4] = _mm256_and_si256(d4, mask);
-  h[0] = add(h[0], add(c, _mm256_slli_epi64(c, 2)));
-  c = _mm256_srli_epi64(h[0], 26), h[0] = _mm256_and_si256(h[0], mask);
-  h[1] = add(h[1], c);
+  // Two carry chains side by side (3 -> 4 -> 0 -> 1 and 0 -> 1 -> 2 -> 3 -> 4): four steps deep
+  // instead of seven. Limbs 1 and 4 may end a little above 26 bits, which the next products
+  // (below 2^58 in sum) and the final sum of the lanes leave room for.
+  W c3 = _mm256_srli_epi64(d3, 26), c0 = _mm256_srli_epi64(d0, 26);
+  d3 = _mm256_and_si256(d3, mask), d0 = _mm256_and_si256(d0, mask);
+  d4 = add(d4, c3), d1 = add(d1, c0);
+  W c4 = _mm256_srli_epi64(d4, 26), c1 = _mm256_srli_epi64(d1, 26);
+  d4 = _mm256_and_si256(d4, mask), d1 = _mm256_and_si256(d1, mask);
+  d0 = add(d0, add(c4, _mm256_slli_epi64(c4, 2))), d2 = add(d2, c1);
+  c0 = _mm256_srli_epi64(d0, 26);
+  W c2 = _mm256_srli_epi64(d2, 26);
+  h[0] = _mm256_and_si256(d0, mask), h[2] = _mm256_and_si256(d2, mask);
+  h[1] = add(d1, c0), d3 = add(d3, c2);
+  c3 = _mm256_srli_epi64(d3, 26);
+  h[3] = _mm256_and_si256(d3, mask);
+  h[4] = add(d4, c3);
 }
 
 TAVREL_POLY_AVX2 void Multipliers4(const uint32_t* a, const uint32_t* b, const uint32_t* c,
@@ -189,6 +196,9 @@ __attribute__((target("avx2"))) void BlocksAvx2(uint32_t h[5], const uint32_t po
   LoadQuad(m, high, msg);
   for (int i = 0; i < 5; ++i) acc[i] = _mm256_add_epi64(Quad(h[i], 0, 0, 0), msg[i]);
   Multipliers4(r4, r4, r4, r4, rr, ss);
+  // Opaque to the optimiser: seeing how the multipliers were made, clang otherwise turns some
+  // 32 x 32-bit lane products into 64 x 32-bit ones of three multiplications each.
+  for (int i = 0; i < 5; ++i) __asm__("" : "+x"(rr[i]), "+x"(ss[i]));
   for (blocks -= 4, m += 64; blocks >= 4; blocks -= 4, m += 64) {
     MulMod4(acc, rr, ss);
     LoadQuad(m, high, msg);

@@ -79,9 +79,12 @@ TEST(Poly1305Kernels, EachKernelMatchesTheBlockByBlockChain) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
     b = static_cast<uint8_t>(x);
   }
-  for (int keyCase = 0; keyCase < 3; ++keyCase) {
+  // Random bytes, and all bits set: the largest limbs the kernels' carry bounds must hold.
+  const std::vector<uint8_t> allOnes(message.size(), 0xFF);
+  for (int keyCase = 0; keyCase < 6; ++keyCase) {
+    const std::vector<uint8_t>& input = keyCase < 3 ? message : allOnes;
     uint8_t key[16];
-    for (int i = 0; i < 16; ++i) key[i] = keyCase == 0 ? 0xFF : static_cast<uint8_t>(x >> i);
+    for (int i = 0; i < 16; ++i) key[i] = keyCase % 3 == 0 ? 0xFF : static_cast<uint8_t>(x >> i);
     x = x * 1664525u + 1013904223u;
     const uint32_t r[5] = {Load32(key) & 0x3FFFFFF, (Load32(key + 3) >> 2) & 0x3FFFF03,
                            (Load32(key + 6) >> 4) & 0x3FFC0FF, (Load32(key + 9) >> 6) & 0x3F03FFF,
@@ -102,16 +105,16 @@ TEST(Poly1305Kernels, EachKernelMatchesTheBlockByBlockChain) {
           for (int i = 0; i < 5; ++i) start[i] = s[i];
         }
         uint32_t expected[5] = {start[0], start[1], start[2], start[3], start[4]};
-        HornerBlocks(expected, r, message.data(), blocks);
+        HornerBlocks(expected, r, input.data(), blocks);
         for (const auto& [name, kernel] : kernels) {
           uint32_t h[5] = {start[0], start[1], start[2], start[3], start[4]};
-          kernel(h, r, r2, message.data(), blocks, 1u << 24);
+          kernel(h, r, r2, input.data(), blocks, 1u << 24);
           EXPECT_EQ(Canonical(h), Canonical(expected))
               << name << " key " << keyCase << " blocks " << blocks << " running " << running;
         }
         if (blocks % 4 == 0 && DetectedCpuFeatures().avx2) {
           uint32_t h[5] = {start[0], start[1], start[2], start[3], start[4]};
-          poly1305_simd::BlocksAvx2(h, powers, message.data(), blocks, 1u << 24);
+          poly1305_simd::BlocksAvx2(h, powers, input.data(), blocks, 1u << 24);
           EXPECT_EQ(Canonical(h), Canonical(expected))
               << "AVX2 key " << keyCase << " blocks " << blocks << " running " << running;
         }
