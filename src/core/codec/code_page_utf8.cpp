@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/codepage.h"
+#include "platform/heap.h"
 #include "platform/once.h"
 
 namespace tavrel {
@@ -301,6 +302,39 @@ int AssignUtf8FromCodePageTable(ByteString& output, const char* text, int32_t le
     WriteDoubleByte(*table, bytes, n, out, end);
   }
   out[total] = 0;
+  return 0;
+}
+
+int Utf8WorkFromCodePageTable(const char* text, int32_t length, int32_t codePage, char** work,
+                              int32_t* workLength, int32_t* workSize) {
+  const PageTable* table = TableOf(codePage);
+  if (!table || !text || length < 0) return kResultConversionFailed;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+  const bool singleByte = table->pairs == nullptr;
+  std::size_t n = static_cast<std::size_t>(length);
+  if (singleByte) {
+    if (const void* zero = std::memchr(bytes, 0, n))
+      n = static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - bytes);
+  } else {
+    // The walk stops at the zero unit; the terminator is read too, so that a lead byte just
+    // before it pairs with it as in the system's reading of the zero-terminated text.
+    n += 1;
+  }
+  const std::size_t total =
+      singleByte ? SingleByteLength(*table, bytes, n) : DoubleByteLength(*table, bytes, n);
+  if (total >= static_cast<std::size_t>(INT32_MAX)) return kResultOutOfMemory;
+  char* out = static_cast<char*>(plat::HeapAlloc(total + 1));
+  if (!out) return kResultOutOfMemory;
+  const char* end = out + total + 1;
+  if (singleByte) {
+    WriteSingleByte(*table, bytes, n, out, end);
+  } else {
+    WriteDoubleByte(*table, bytes, n, out, end);
+  }
+  out[total] = 0;
+  *work = out;
+  *workLength = static_cast<int32_t>(total);
+  *workSize = static_cast<int32_t>(total) + 1;
   return 0;
 }
 

@@ -20,4 +20,11 @@ bool HasDirectUtf8Table(int32_t codePage);
 int AssignUtf8FromCodePageTable(ByteString& output, const char* text, int32_t length,
                                 int32_t codePage);
 
+// For ByteString::ConvertToUTF8: the UTF-8 form of a zero-terminated text (text[length] is its
+// zero byte) in a page with a table, read as the system reads a zero-terminated text (up to its
+// zero unit), into a new heap block of *workSize bytes that holds *workLength bytes and a zero.
+// 0, 200, or 434 when the page has no table.
+int Utf8WorkFromCodePageTable(const char* text, int32_t length, int32_t codePage, char** work,
+                              int32_t* workLength, int32_t* workSize);
+
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/codec/code_page_utf8.h"
 #include "core/codec/utf_convert.h"
 #include "platform/codepage.h"
 #include "platform/heap.h"
@@ -60,6 +61,11 @@ int Utf8ToUtf16Work(const char* data, int32_t length, bool zeroMemory, char** wo
 
 int ToUtf8Work(const char* data, int32_t length, uint32_t codePage, bool zeroMemory, char** work,
                int32_t* workLength, int32_t* workSize) {
+  // Pages with a table go straight to UTF-8, with the bytes of the round trip below.
+  if (codePage != plat::kCodePageUTF16LE && HasDirectUtf8Table(static_cast<int32_t>(codePage))) {
+    return Utf8WorkFromCodePageTable(data, length, static_cast<int32_t>(codePage), work,
+                                     workLength, workSize);
+  }
   // The content as a zero-terminated UTF-16 text.
   int units = 0;
   if (codePage == plat::kCodePageUTF16LE) {

@@ -1,6 +1,6 @@
 // The UTF-8 checks and conversions of the byte string: over the library's own UTF-8 / UTF-16
-// converters (core/codec/utf_convert.h), and over the system code-page conversions for
-// ConvertToUTF8. Work buffers are wiped before release when zeroMemory is set.
+// converters (core/codec/utf_convert.h), and over the system code-page conversions (or the tables
+// made of them, core/codec/code_page_utf8.h) for ConvertToUTF8. Work buffers are wiped before release when zeroMemory is set.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ int Utf8ToUtf16Work(const char* data, int32_t length, bool zeroMemory, char** wo
                     int32_t* workLength);
 
 // Converts the content, read in codePage (1200: UTF-16LE) up to its first zero byte (unit),
-// to UTF-8 through the system conversions, into a heap work buffer of *workSize bytes holding
+// to UTF-8 through the system conversions (straight from the page's table where it has one, with
+// the same bytes), into a heap work buffer of *workSize bytes holding
 // *workLength bytes of UTF-8: 0 (release it with ReleaseWork), 200, or 434.
 int ToUtf8Work(const char* data, int32_t length, uint32_t codePage, bool zeroMemory, char** work,
                int32_t* workLength, int32_t* workSize);

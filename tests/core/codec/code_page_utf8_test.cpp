@@ -184,5 +184,51 @@ TEST(CodePageUtf8, ReusedOutputAndZeroMemoryGiveTheSameBytes) {
   Switches().zeroMemory = false;
 }
 
+// ByteString::ConvertToUTF8 reads its content as a zero-terminated text: what the system gives
+// for the text with -1 as its length, then that to UTF-8 without the terminator.
+std::string ZeroTerminatedRoundTrip(int32_t codePage, const std::string& text) {
+  int units = plat::MultiByteToWideChar(static_cast<uint32_t>(codePage), 0, text.c_str(), -1,
+                                        nullptr, 0);
+  EXPECT_GT(units, 0);
+  std::vector<char16_t> wide(static_cast<std::size_t>(units > 0 ? units : 1));
+  plat::MultiByteToWideChar(static_cast<uint32_t>(codePage), 0, text.c_str(), -1, wide.data(),
+                            units);
+  int size = plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, wide.data(), -1, nullptr, 0, nullptr,
+                                       nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  plat::WideCharToMultiByte(plat::kCodePageUTF8, 0, wide.data(), -1, out.data(), size, nullptr,
+                            nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+TEST(CodePageUtf8, ConvertToUTF8TakesTheTablesWithTheSameBytes) {
+  uint32_t seed = 521288629u;
+  std::vector<std::string> texts = {"", "plain", std::string("ab\0cd", 5)};
+  for (int lead = 0x80; lead < 256; lead += 3) {
+    texts.push_back(std::string(1, static_cast<char>(lead)));            // a lead byte alone
+    texts.push_back("abc" + std::string(1, static_cast<char>(lead)));    // a lead byte at the end
+    texts.push_back(std::string(1, static_cast<char>(lead)) + "\x40z");  // a pair
+    texts.push_back(std::string(1, static_cast<char>(lead)) + std::string("\0x", 2));
+  }
+  for (int round = 0; round < 60; ++round) texts.push_back(RandomText(seed, 1 + round * 37));
+  std::vector<int32_t> pages(std::begin(kSingleBytePages), std::end(kSingleBytePages));
+  pages.insert(pages.end(), std::begin(kDoubleBytePages), std::end(kDoubleBytePages));
+  for (bool zeroMemory : {false, true}) {
+    Switches().zeroMemory = zeroMemory;
+    for (int32_t page : pages) {
+      if (!HasDirectUtf8Table(page)) continue;
+      for (const std::string& text : texts) {
+        ByteString s(text.data(), static_cast<int32_t>(text.size()));
+        ASSERT_EQ(0, s.ConvertToUTF8(static_cast<uint32_t>(page))) << page << ": " << Hex(text);
+        EXPECT_EQ(std::string(s.Data(), static_cast<std::size_t>(s.Length())),
+                  ZeroTerminatedRoundTrip(page, text))
+            << "page " << page << ": " << Hex(text);
+      }
+    }
+  }
+  Switches().zeroMemory = false;
+}
+
 }  // namespace
 }  // namespace tavrel
