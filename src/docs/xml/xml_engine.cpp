@@ -242,7 +242,20 @@ int XMLEngine::AppendUTF8(const uint8_t* data, int32_t length) {
         const bool atStart = !sawFirstUnit_;
         sawFirstUnit_ = true;
         // A byte-order mark at the very start is not part of the document.
-        if (!(atStart && cp == 0xFEFF)) used += FormatCharacterReference(cp, out + used);
+        if (atStart && cp == 0xFEFF) continue;
+        if (cp < 0x80) {
+          used += FormatCharacterReference(cp, out + used);  // an overlong form
+          continue;
+        }
+        FormattedReference& ref = formatted_[cp % kDecodedCacheSize];
+        if (ref.codePoint != cp) {
+          ref.codePoint = cp;
+          ref.length = static_cast<uint8_t>(FormatCharacterReference(cp, ref.text));
+        }
+        // All 11 bytes at once: the room holds them (at most 3.5 output bytes per input byte
+        // so far, and 16 spare at the chunk's end); the next output overwrites the rest.
+        std::memcpy(out + used, ref.text, sizeof ref.text);
+        used += ref.length;
         continue;
       }
       // The sequence goes on in a later piece or is cut short: read byte by byte.

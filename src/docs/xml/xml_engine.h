@@ -383,6 +383,14 @@ class XMLEngine {
   };
   static constexpr uint32_t kDecodedCacheSize = 64;
   mutable DecodedCharacter decoded_[kDecodedCacheSize];
+  // The references the UTF-8 transcoder wrote last, by code point (128 and above only; the
+  // longest, "&#1114111;", has 10 bytes).
+  struct FormattedReference {
+    uint32_t codePoint = 0;
+    uint8_t length = 0;
+    char text[11] = {};
+  };
+  FormattedReference formatted_[kDecodedCacheSize];
   // White space reported apart while the innermost element holds nothing else, for an element
   // whose content is only white space under PreserveWhitespace.
   bool whiteOnly_ = false;
