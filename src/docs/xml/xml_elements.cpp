@@ -147,6 +147,8 @@ bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out
   // Documents repeat few characters; their bytes in the code page are kept by code point.
   DecodedCharacter& cached = decoded_[cp % kDecodedCacheSize];
   if (cached.codePoint == cp && cached.codePage == codePage) {
+    // Single-byte pages give one byte: appended without a copy call.
+    if (cached.length == 1) return out.AppendByte(static_cast<uint8_t>(cached.bytes[0])) == 0;
     return out.Append(cached.bytes, cached.length) == 0;
   }
   char bytes[16];
