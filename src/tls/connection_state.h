@@ -51,6 +51,9 @@ struct ConnectionState {
   int CopyPending(const ConnectionState& other);
   // The PRF hash from the read suite and the version.
   void UpdatePRFHash();
+  // An export suite whose own certificate is missing, holds no readable RSA key or one longer
+  // than 512 bits: the server sends a temporary RSA key.
+  bool NeedsTemporaryRSAKey() const;
 };
 
 // The suite's PRF hash for TLS 1.2, 1.3 and DTLS 1.2; the TLS 1.0/1.1 PRF (0) otherwise.

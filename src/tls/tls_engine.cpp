@@ -8,7 +8,7 @@
 
 namespace tavrel {
 
-TLSEngine::TLSEngine() = default;
+TLSEngine::TLSEngine() : sessionCache(std::make_shared<SessionCache>()) {}
 TLSEngine::~TLSEngine() = default;
 
 void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
@@ -110,6 +110,8 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   session.extendedMasterSecret = other.session.extendedMasterSecret;
   if (!rc) rc = session.ticket.AssignString(other.session.ticket);
   if (!rc) rc = session.CopyTicket13(other.session);
+  // Accepted connections resume the sessions of every other connection of their server.
+  sessionCache = other.sessionCache;
   transcript.Clear();
   pendingHandshake.Clear();
   pendingInput.Clear();

@@ -14,6 +14,7 @@
 #include "core/text/byte_string.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
+#include "tls/session_cache.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_extensions.h"
 #include "tls/tls13_key_schedule.h"
@@ -55,6 +56,8 @@ struct TLSSession {
 constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
 constexpr int32_t kHandshakeStateClosed = 20;
 constexpr int32_t kHandshakeStateAwaitClientHello = 2;
+
+struct ClientHelloInfo;
 
 class TLSEngine : public TLSTransport {
  public:
@@ -246,6 +249,33 @@ class TLSEngine : public TLSTransport {
   // on, 0 when it must stop (the failure is reported).
   int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
 
+  // ---- the TLS 1.0-1.2 server handshake (src/tls/handshake/server_*.cpp)
+  int OnClientHello(const uint8_t* body, int32_t length);
+  // The version for a parsed ClientHello: the first of the client's candidates that is enabled
+  // (TLS 1.3 only when allowed); 278 for an SSL 2.0 version, 276 with alert 40 for none.
+  int NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13, uint16_t& version);
+  // The first flight after the ServerHello's choice; with a cache entry the abbreviated one.
+  int SendServerFlight(const CachedSession* cached);
+  int SendServerHello();
+  int SendServerHelloDone();
+  int SendCertificateRequest();
+  int SendServerKeyExchange();
+  int SendServerKeyExchangeRSA();
+  int SendServerKeyExchangeDHE();
+  int SendServerKeyExchangeECDHE();
+  // client random, server random and params signed with the own key under the hash name.
+  int SignServerKeyExchangeParams(const ByteString& params, const char* hashName,
+                                  ByteString& signature);
+  // A client's Certificate, CertificateVerify, and the order of the client's messages before
+  // their handlers run (alert 10 and 276 with the message name when out of order).
+  int OnClientCertificate(const uint8_t* body, int32_t length);
+  int OnCertificateVerify(const uint8_t* body, int32_t length);
+  int CheckClientMessageOrder(uint8_t type);
+  // After the client's Finished: the server's ChangeCipherSpec and Finished of a full
+  // handshake, and the session into the cache.
+  int FinishServerHandshake();
+  int AddToServerSessionCache(const TLSSession& entry);
+
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
   int32_t allowWeakParameters = 0;
@@ -338,6 +368,15 @@ class TLSEngine : public TLSTransport {
   std::vector<uint16_t> requestedSchemes;
   // The peer's certificates as PEM text, CRLF between them.
   TextString peerChainPem;
+  // Server: the session cache, shared with the engines that copy this one's configuration;
+  // the groups of the ClientHello the server accepts (client's order), the group chosen, and
+  // the host name of the ClientHello's server_name.
+  std::shared_ptr<SessionCache> sessionCache;
+  std::vector<uint16_t> acceptedGroups;
+  int32_t selectedGroup = 0;
+  TextString clientServerName;
+  // Server: which of the client's messages came in this handshake (bits by type).
+  int32_t clientMessagesSeen = 0;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }

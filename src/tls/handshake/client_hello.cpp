@@ -85,7 +85,8 @@ int TLSEngine::PreparePendingState() {
     }
     ReportStatus("Resuming previous SSL session.");
   }
-  return RandomWithTime(32, pending.clientRandom);
+  // This side's hello random.
+  return RandomWithTime(32, role ? pending.clientRandom : pending.serverRandom);
 }
 
 int TLSEngine::SendClientHello() {

@@ -46,12 +46,19 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
   // Messages a client receives; others are not expected in this role.
   const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
                              type == 13 || type == 14 || type == 20;
-  // The server role handles only what its key exchange needs until its handshake exists.
-  const bool serverMessage = type == 16 || type == 20;
+  // Messages a TLS 1.0-1.2 server receives.
+  const bool serverMessage = type == 1 || type == 11 || type == 15 || type == 16 || type == 20;
   if (role ? !clientMessage : !serverMessage) {
     char name[48];
     std::snprintf(name, sizeof name, "Handshake (%d)", type);
     return OnUnexpectedMessage(name);
+  }
+  if (!role) {
+    if (int rc = CheckClientMessageOrder(type)) return rc;
+    if (type == 1) {
+      ReportStatus("ClientHello message received");
+      transcript.Clear();
+    }
   }
   if (type != 0 && type != 4 && type != 15 && type != 20) {
     if (int rc = AddToTranscript(message, length)) return rc;
@@ -60,27 +67,37 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
     case 0:
       if (bodyLength) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "HelloRequest");
       return OnHelloRequest();
+    case 1:
+      return OnClientHello(body, bodyLength);
     case 2:
       return IsTLS13Enabled() ? OnServerHelloTLS13(body, bodyLength)
                               : OnServerHello(body, bodyLength);
     case 4:
       return OnNewSessionTicket12(message, length);
     case 11:
-      return OnCertificate(body, bodyLength);
+      return role ? OnCertificate(body, bodyLength) : OnClientCertificate(body, bodyLength);
     case 12:
       return OnServerKeyExchange(body, bodyLength);
     case 13:
       return OnCertificateRequest(body, bodyLength);
     case 14:
       return OnServerHelloDone(body, bodyLength);
+    case 15: {
+      int rc = OnCertificateVerify(body, bodyLength);
+      return rc ? rc : AddToTranscript(message, length);
+    }
     case 16: {
       int rc = OnClientKeyExchange(body, bodyLength);
-      return rc ? rc : DeriveKeyBlock(pending);
+      if (!rc) rc = DeriveKeyBlock(pending);
+      // Without a client certificate to prove, the ChangeCipherSpec comes next.
+      if (!rc && !peerSentCertificate) ExpectChangeCipherSpec();
+      return rc;
     }
     case 20: {
       int rc = OnFinished(body, bodyLength);
       if (!rc) rc = AddToTranscript(message, length);
       if (rc) return rc;
+      if (!role) return FinishServerHandshake();
       if (resumed) {
         BeginFlight();
         rc = SendChangeCipherSpec();

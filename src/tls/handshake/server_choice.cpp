@@ -1,0 +1,148 @@
+#include "tls/handshake/server_choice.h"
+
+#include <cstring>
+
+#include "crypto/crypto_provider.h"
+#include "platform/text.h"
+#include "tls/record_protection.h"
+#include "tls/cipher_suite_lists.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+
+namespace tavrel {
+namespace {
+
+constexpr char kFIPSGroupNames[] =
+    "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ffdhe_2048,ffdhe_3072,ffdhe_4096";
+
+bool Contains(const std::vector<uint16_t>* list, int32_t code) {
+  if (!list) return false;
+  for (uint16_t c : *list) {
+    if (c == code) return true;
+  }
+  return false;
+}
+
+bool IsRSASignedKind(int32_t kind) {
+  return kind == kKexRSA || kind == kKexRSAExport || kind == kKexDHRSA || kind == kKexDHERSA ||
+         kind == kKexDHERSAExport || kind == kKexECDHERSA;
+}
+
+bool IsEnabled(const CipherSuiteInfo& suite, const char* enabledSuites) {
+  if (!enabledSuites || std::strchr(enabledSuites, '*')) {
+    const CipherSuiteList list = DefaultCipherSuiteList();
+    for (int32_t i = 0; i < list.count; ++i) {
+      if (list.rows[i]->id == suite.id) return true;
+    }
+    return false;
+  }
+  return suite.IsNamedIn(enabledSuites);
+}
+
+bool Fits(const CipherSuiteInfo& suite, const ServerKeyKind& key,
+          const std::vector<uint16_t>* groups, bool requestClientCertificate, bool tls13,
+          uint16_t version) {
+  const int32_t kind = suite.keyExchange;
+  if ((kind == kKexDHAnon || kind == kKexDHAnonExport || kind == kKexECDHAnon) &&
+      !requestClientCertificate) {
+    return true;
+  }
+  if (suite.minVersion > version) return false;
+  if (suite.minVersion == kVersionTLS13) return tls13;
+  bool anyECGroup = false;
+  if (groups) {
+    for (uint16_t g : *groups) anyECGroup |= g == 23 || g == 24 || g == 25 || g == 29 || g == 30;
+  }
+  switch (key.kind) {
+    case ServerKeyKind::kRSA:
+      // An ephemeral EC exchange needs a group both sides have.
+      if (kind == kKexECDHERSA && !anyECGroup) return false;
+      return IsRSASignedKind(kind);
+    case ServerKeyKind::kDSA:
+      return kind == kKexDHEDSS || kind == kKexDHEDSSExport;
+    case ServerKeyKind::kEC: {
+      // An EC key signs ECDSA suites and holds the fixed ECDH key; the ECDHE_RSA suites need an
+      // RSA signature it cannot make.
+      if (kind != kKexECDHEECDSA && kind != kKexECDHECDSA && kind != kKexECDHRSA) return false;
+      if (!anyECGroup) return false;
+      if (kind == kKexECDHEECDSA) return true;
+      return Contains(groups, CertificateCurveGroup(key.curveId));
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int32_t CertificateCurveGroup(int32_t curveId) {
+  switch (curveId) {
+    case 0: return 23;
+    case 1: return 24;
+    case 2: return 25;
+    case 3:
+    case 5: return 29;
+    case 4:
+    case 6: return 30;
+    default: return -1;
+  }
+}
+
+int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind& key,
+                      const std::vector<uint16_t>* groups, const char* enabledSuites,
+                      bool requestClientCertificate, bool allowExport, bool tls13,
+                      uint16_t version, CipherSuiteInfo& out) {
+  const CipherSuiteInfo* chosen = nullptr;
+  CipherSuiteInfo candidate;
+  for (uint16_t code : offered) {
+    if (!FindCatalogueSuite(code)) continue;
+    candidate = CipherSuiteInfo(code);
+    const int32_t kind = candidate.keyExchange;
+    if (kind == kKexDHDSS || kind == kKexDHRSA) continue;
+    if (candidate.IsExport() && !allowExport) continue;
+    if (!IsEnabled(candidate, enabledSuites)) continue;
+    if (Fits(candidate, key, groups, requestClientCertificate, tls13, version)) {
+      chosen = &candidate;
+      break;
+    }
+  }
+  if (!chosen) return kResultTLSUnsupported;
+  if (tls13 && chosen->minVersion != kVersionTLS13) {
+    for (uint16_t code : offered) {
+      const CipherSuiteParameters* row = FindCatalogueSuite(code);
+      if (row && row->minVersion == kVersionTLS13) {
+        out = CipherSuiteInfo(code);
+        return 0;
+      }
+    }
+  }
+  out = *chosen;
+  return 0;
+}
+
+void AcceptedGroups(const std::vector<uint16_t>& clientGroups, const char* serverList,
+                    std::vector<uint16_t>& out) {
+  out.clear();
+  StringList names;
+  if (SplitTrimmed(serverList ? serverList : "", ',', names)) return;
+  const bool fips = IsFIPSModeOn();
+  StringList fipsNames;
+  if (fips && SplitTrimmed(kFIPSGroupNames, ',', fipsNames)) return;
+  for (uint16_t group : clientGroups) {
+    bool kept = false;
+    for (int32_t i = 0; !kept && i < names.Count(); ++i) {
+      if (NamedGroupFromName(names.Item(i)) != group) continue;
+      if (fips) {
+        bool fipsName = false;
+        for (int32_t j = 0; j < fipsNames.Count(); ++j) {
+          fipsName |= plat::lstrcmpiA(fipsNames.Item(j), names.Item(i)) == 0;
+        }
+        if (!fipsName) continue;
+      }
+      kept = true;
+    }
+    if (kept) out.push_back(group);
+  }
+}
+
+}  // namespace tavrel

@@ -1,0 +1,35 @@
+// The server's choices for a ClientHello: the cipher suite in the client's order, the groups it
+// accepts and the group of a TLS 1.0-1.2 EC suite.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tls/cipher_suite_info.h"
+
+namespace tavrel {
+
+// The key of the own certificate as the suite choice sees it.
+struct ServerKeyKind {
+  enum Kind : int32_t { kNone = 0, kRSA = 1, kDSA = 2, kEC = 3 };
+  int32_t kind = kNone;
+  // The EC or EdDSA key's curve id (0 P-256, 1 P-384, 2 P-521, 3 Ed25519, 4 Ed448, 5/6 X25519
+  // and X448), -1 otherwise.
+  int32_t curveId = -1;
+};
+
+// The group of a curve id of an EC or EdDSA key (Ed25519 and X25519 give x25519), -1 without.
+int32_t CertificateCurveGroup(int32_t curveId);
+
+// The suite for the offer; 278 when none fits. groups are the accepted groups (null: none).
+int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind& key,
+                      const std::vector<uint16_t>* groups, const char* enabledSuites,
+                      bool requestClientCertificate, bool allowExport, bool tls13,
+                      uint16_t version, CipherSuiteInfo& out);
+
+// The client's groups, in its order, that a name of the server's ","-separated list maps to;
+// in FIPS mode only the FIPS names of the list count.
+void AcceptedGroups(const std::vector<uint16_t>& clientGroups, const char* serverList,
+                    std::vector<uint16_t>& out);
+
+}  // namespace tavrel

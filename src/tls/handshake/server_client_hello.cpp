@@ -1,0 +1,337 @@
+// The TLS 1.0-1.2 server's reading of a ClientHello: renegotiation, the version, the session to
+// resume, the suites and extensions, the certificate hook, and the choice of suite and group.
+#include <cstdio>
+#include <cstring>
+
+#include "pki/x509/x509_decode.h"
+#include "tls/handshake/server_choice.h"
+#include "tls/tls_engine.h"
+#include "tls/tls_hello.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int32_t kStateEstablished = 10;
+constexpr uint8_t kAlertNoRenegotiation = 100;
+constexpr uint16_t kRenegotiationSCSV = 0x00FF;
+// The TLS 1.3 server handshake is not part of this engine: with TLS 1.3 enabled the server
+// answers as a TLS 1.2 server, and so writes no downgrade sentinel that a TLS 1.3 client would
+// take for an attack.
+constexpr bool kServesTLS13 = false;
+
+void JoinSuiteNames(const std::vector<uint16_t>& suites, TextString& out) {
+  out.Clear();
+  for (uint16_t id : suites) {
+    const CipherSuiteParameters* row = FindCatalogueSuite(id);
+    if (!row) continue;
+    if (!out.IsEmpty()) out.AppendCStr(",");
+    out.AppendCStr(row->name);
+  }
+}
+
+// The host name of a server_name extension (type 0), empty when there is none.
+void ReadServerName(const TLSExtension* ext, TextString& out) {
+  out.Clear();
+  if (!ext) return;
+  WireReader in(ext->data);
+  ByteString list;
+  if (!in.ReadVector(2, list)) return;
+  WireReader names(list);
+  while (names.Remaining() > 0) {
+    const uint32_t type = names.ReadUInt(1);
+    ByteString name;
+    if (!names.ReadVector(2, name)) return;
+    if (type == 0) {
+      out.Assign(reinterpret_cast<const char*>(name.Bytes()), name.Length());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
+                                uint16_t& version) {
+  version = 0;
+  if (hello.version < kVersionSSL30) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported, "SSL 2.0 not supported");
+  }
+  std::vector<uint16_t> candidates;
+  if (const TLSExtension* ext = hello.extensions.Find(kExtSupportedVersions)) {
+    ReadSupportedVersions(*ext, candidates);
+  } else {
+    const uint16_t top = hello.version >= kVersionTLS12 ? kVersionTLS12 : hello.version;
+    if (top <= kVersionTLS12) {
+      for (uint16_t v = top; v >= kVersionSSL30; --v) candidates.push_back(v);
+    }
+  }
+  for (uint16_t v : candidates) {
+    if (v == kVersionTLS13 && forbidTLS13) continue;
+    // SSL 3.0 is never negotiated by this engine, whatever the mask holds.
+    if (v < kVersionTLS10 || v > kVersionTLS13) continue;
+    if (IsVersionEnabled(v)) {
+      version = v;
+      return 0;
+    }
+  }
+  TextString text;
+  text.AssignCStr("Negotiate SSL version failed: client wants ");
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (i) text.AppendCStr(",");
+    text.AppendCStr(TLSVersionName(candidates[i]));
+  }
+  SendFatalAlert(kAlertHandshakeFailure, nullptr);
+  return Fail(kResultTLSProtocol, text.CStr());
+}
+
+int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
+  const bool renegotiation = handshakeState == kStateEstablished;
+  if (renegotiation) {
+    // Only a first handshake that confirmed renegotiation_info (or sent the SCSV) may be
+    // renegotiated (RFC 5746).
+    if (!allowRenegotiation || !secureRenegotiation) {
+      ReportStatus("Renegotiate is disabled. Send NO_RENEGOTIATION alert message.");
+      return SendAlert(kAlertWarning, kAlertNoRenegotiation);
+    }
+  } else if (handshakeState != kHandshakeStateAwaitClientHello || role) {
+    return OnUnexpectedMessage("ClientHello");
+  }
+  TextString line;
+  EnabledVersionsText(line);
+  ReportStatus(line.CStr());
+  resumed = 0;
+  extendedMasterSecret = 0;
+  clientMessagesSeen = 0;
+  peerSentCertificate = 0;
+  certificateRequested = 0;
+  selectedGroup = 0;
+  localSignatureScheme.Clear();
+  remoteSignatureScheme.Clear();
+  if (int rc = PreparePendingState()) return rc;
+
+  // The fixed fields, read strictly: the extension block must end the message.
+  ClientHelloInfo hello;
+  WireReader in(body, length);
+  hello.version = static_cast<uint16_t>(in.ReadUInt(2));
+  in.ReadBytes(32, hello.random);
+  in.ReadVector(1, hello.sessionId);
+  ByteString suites, methods;
+  in.ReadVector(2, suites);
+  in.ReadVector(1, methods);
+  if (!in.Failed() && in.Remaining() > 0) {
+    ByteString block;
+    if (!in.ReadVector(2, block) || in.Remaining() != 0) {
+      SendFatalAlert(kAlertDecodeError, nullptr);
+      return -1;
+    }
+    WireReader blockIn(block);
+    while (!blockIn.Failed() && blockIn.Remaining() > 0) {
+      TLSExtension& ext = hello.extensions.AppendNew();
+      ext.type = static_cast<int32_t>(blockIn.ReadUInt(2));
+      blockIn.ReadVector(2, ext.data);
+    }
+    if (blockIn.Failed()) {
+      SendFatalAlert(kAlertDecodeError, nullptr);
+      return -1;
+    }
+  }
+  if (in.Failed() || (suites.Length() & 1) || hello.sessionId.Length() > 32) {
+    SendFatalAlert(kAlertDecodeError, nullptr);
+    return -1;
+  }
+  for (int32_t i = 0; i + 1 < suites.Length(); i += 2) {
+    hello.cipherSuites.push_back(
+        static_cast<uint16_t>(suites.Bytes()[i] << 8 | suites.Bytes()[i + 1]));
+  }
+  hello.compressionMethods.assign(methods.Bytes(), methods.Bytes() + methods.Length());
+  pending.clientVersion = hello.version;
+
+  uint16_t version = 0;
+  if (int rc = NegotiateVersion(hello, true, version)) return rc;
+  tls13 = 0;
+  pending.version = version;
+  if (kServesTLS13 && IsVersionEnabled(kVersionTLS13) &&
+      (version == kVersionTLS12 || version == kVersionTLS11 || version == kVersionTLS10)) {
+    // RFC 8446 4.1.3: "DOWNGRD" then 1 for TLS 1.2, 0 below it.
+    static constexpr uint8_t kSentinel[7] = {'D', 'O', 'W', 'N', 'G', 'R', 'D'};
+    uint8_t* tail = pending.serverRandom.Bytes() + 24;
+    std::memcpy(tail, kSentinel, 7);
+    tail[7] = version == kVersionTLS12 ? 1 : 0;
+  }
+  int rc = pending.clientRandom.AssignString(hello.random);
+  if (rc) return rc;
+  offeredSuites = hello.cipherSuites;
+  if ((rc = offeredExtensions.CopyFrom(hello.extensions))) return rc;
+  ReadServerName(hello.extensions.Find(kExtServerName), clientServerName);
+
+  CachedSession cached;
+  bool haveCandidate = !renegotiation && sessionCache && reuseSession &&
+                       sessionCache->Find(hello.sessionId, cached);
+
+  {
+    TextString names;
+    JoinSuiteNames(hello.cipherSuites, names);
+    line.AssignCStr("Offered cipher suites: ");
+    line.AppendString(names);
+    ReportStatus(line.CStr());
+  }
+  bool nullCompression = false;
+  for (uint8_t m : hello.compressionMethods) nullCompression |= m == 0;
+  if (!nullCompression) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported, "Could not agree on a compression method");
+  }
+
+  // Extensions.
+  acceptedGroups.clear();
+  bool renegotiationInfo = false;
+  TextString offeredAlgorithms;
+  for (int32_t i = 0; i < hello.extensions.Count(); ++i) {
+    const TLSExtension& ext = hello.extensions.At(i);
+    switch (ext.type) {
+      case kExtSupportedGroups: {
+        std::vector<uint16_t> groups;
+        if (ext.data.Length() < 2 ||
+            (ext.data.Bytes()[0] << 8 | ext.data.Bytes()[1]) != ext.data.Length() - 2 ||
+            (ext.data.Length() & 1) || ReadUInt16List(ext, groups)) {
+          SendFatalAlert(kAlertDecodeError, nullptr);
+          return -1;
+        }
+        AcceptedGroups(groups, supportedGroups12.CStr(), acceptedGroups);
+        break;
+      }
+      case kExtSignatureAlgorithms:
+        if (ext.data.Length() < 2 ||
+            (ext.data.Bytes()[0] << 8 | ext.data.Bytes()[1]) != ext.data.Length() - 2 ||
+            (ext.data.Length() & 1)) {
+          SendFatalAlert(kAlertDecodeError, nullptr);
+          return -1;
+        }
+        ReadSignatureSchemeNames(ext, offeredAlgorithms);
+        break;
+      case kExtExtendedMasterSecret:
+        if (useExtendedMasterSecret) extendedMasterSecret = 1;
+        break;
+      case kExtRenegotiationInfo: {
+        renegotiationInfo = true;
+        WireReader ri(ext.data);
+        ByteString value;
+        if (!ri.ReadVector(1, value) || ri.Remaining() != 0) {
+          SendFatalAlert(kAlertDecodeError, nullptr);
+          return -1;
+        }
+        if (value.IsEmpty()) {
+          // An empty value belongs to a first handshake; in a renegotiation it would undo the
+          // binding to the one before.
+          if (renegotiation) {
+            SendFatalAlert(kAlertHandshakeFailure, nullptr);
+            return Fail(kResultTLSRecord, "Invalid EXT_RENEGOTIATION_INFO");
+          }
+          clientVerifyData.Clear();
+          serverVerifyData.Clear();
+        } else if (clientVerifyData.IsEmpty() || !value.Equals(clientVerifyData)) {
+          SendFatalAlert(kAlertIllegalParameter, nullptr);
+          return Fail(kResultTLSRecord, "Invalid EXT_RENEGOTIATION_INFO");
+        } else {
+          renegotiating = 1;
+          ReportStatus("Rehandshake start");
+        }
+        secureRenegotiation = 1;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  bool scsv = false;
+  for (uint16_t s : hello.cipherSuites) scsv |= s == kRenegotiationSCSV;
+  if (renegotiation && (scsv || !renegotiationInfo)) {
+    // A renegotiation must carry the previous handshake's verify data (RFC 5746 3.7).
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSRecord, "Invalid EXT_RENEGOTIATION_INFO");
+  }
+  if (!renegotiation) {
+    if (scsv) {
+      clientVerifyData.Clear();
+      serverVerifyData.Clear();
+    }
+    secureRenegotiation = scsv || renegotiationInfo;
+  }
+
+  // The certificate hook: the application may put another certificate in place.
+  {
+    TextString suiteNames;
+    JoinSuiteNames(hello.cipherSuites, suiteNames);
+    int storeType = 0;
+    ByteString store, password, subject;
+    if ((rc = RequestServerCertificate(suiteNames.CStr(), offeredAlgorithms.CStr(), storeType,
+                                       store, password, subject))) {
+      return rc;
+    }
+    (void)storeType;
+  }
+
+  ServerKeyKind key;
+  if (ownRSAKey.HasPrivateKey() && !ownCertificate.IsEmpty()) {
+    key.kind = ServerKeyKind::kRSA;
+  } else if (ownECKey.HasPrivateKey() && !ownCertificate.IsEmpty()) {
+    key.kind = ServerKeyKind::kEC;
+    key.curveId = ownECKey.curveId;
+  }
+  CipherSuiteInfo suite;
+  if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
+                        requireClientCertificate != 0, allowWeakParameters != 0, false, version,
+                        suite) != 0) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported, "Could not agree on a cipher suite");
+  }
+  SelectedVersionText(version, line);
+  ReportStatus(line.CStr());
+  line.AssignCStr("Selected Cipher Suite: ");
+  line.AppendString(suite.name);
+  ReportStatus(line.CStr());
+
+  ResetKeyExchange(pending.keyExchange, 0);
+  if (suite.UsesECKeyExchange()) {
+    const int32_t kind = suite.keyExchange;
+    if (kind == kKexECDHECDSA || kind == kKexECDHRSA) {
+      selectedGroup = CertificateCurveGroup(key.curveId);
+    } else if (!acceptedGroups.empty()) {
+      selectedGroup = acceptedGroups.front();
+    }
+    if (selectedGroup <= 0 || SetKeyExchangeGroup(pending.keyExchange, selectedGroup) != 0) {
+      SendFatalAlert(kAlertHandshakeFailure, nullptr);
+      return Fail(kResultTLSUnsupported, "Could not agree on a group");
+    }
+    TextString name;
+    NamedGroupName(selectedGroup, name);
+    line.AssignCStr("Selected Group: ");
+    line.AppendString(name);
+    ReportStatus(line.CStr());
+  }
+
+  // A cached session resumes only with everything it was made with (RFC 7627 5.3 for the
+  // extended master secret).
+  if (haveCandidate &&
+      (cached.cipherSuite != suite.id || cached.version != version ||
+       cached.extendedMasterSecret != extendedMasterSecret ||
+       !cached.serverName.Equals(clientServerName))) {
+    haveCandidate = false;
+  }
+  if (haveCandidate) {
+    rc = pending.sessionId.AssignString(cached.sessionId);
+  } else {
+    rc = RandomWithTime(32, pending.sessionId);
+  }
+  if (rc) return rc;
+  pending.readContext.suite = suite;
+  pending.writeContext.suite = suite;
+  pending.UpdatePRFHash();
+  return SendServerFlight(haveCandidate ? &cached : nullptr);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,164 @@
+// The TLS 1.0-1.2 server's reading of the client's flight: the order of Certificate,
+// ClientKeyExchange, CertificateVerify and Finished, the client's certificate and its
+// CertificateVerify, and the server's ChangeCipherSpec and Finished that end the handshake.
+#include "pki/x509/signature_engines.h"
+#include "pki/x509/x509_decode.h"
+#include "pubkey/keys/key_holder.h"
+#include "tls/tls_engine.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int32_t kStateExpectClientCertificate = 3;
+constexpr int32_t kStateExpectCertificateVerify = 4;
+constexpr int32_t kStateExpectFinished = 8;
+constexpr int32_t kSeenCertificate = 1 << 11;
+constexpr int32_t kSeenCertificateVerify = 1 << 15;
+constexpr int32_t kSeenClientKeyExchange = 1 << 16;
+constexpr int kResultCertificateRefused = 280;
+
+}  // namespace
+
+int TLSEngine::CheckClientMessageOrder(uint8_t type) {
+  const int32_t seen = clientMessagesSeen;
+  switch (type) {
+    case 11:
+      if (handshakeState != kStateExpectClientCertificate || (seen & kSeenCertificate)) {
+        return OnUnexpectedMessage("Certificate");
+      }
+      break;
+    case 16:
+      if ((handshakeState != kStateExpectFinished &&
+           handshakeState != kStateExpectCertificateVerify) ||
+          resumed || (seen & kSeenClientKeyExchange) ||
+          (certificateRequested && !(seen & kSeenCertificate))) {
+        return OnUnexpectedMessage("ClientKeyExchange");
+      }
+      clientMessagesSeen |= kSeenClientKeyExchange;
+      break;
+    case 15:
+      if (handshakeState != kStateExpectCertificateVerify || !(seen & kSeenClientKeyExchange) ||
+          (seen & kSeenCertificateVerify)) {
+        return OnUnexpectedMessage("CertificateVerify");
+      }
+      clientMessagesSeen |= kSeenCertificateVerify;
+      break;
+    case 20:
+      if (handshakeState != kStateExpectFinished ||
+          (!resumed && !(seen & kSeenClientKeyExchange)) ||
+          (peerSentCertificate && !(seen & kSeenCertificateVerify))) {
+        return OnUnexpectedMessage("Finished");
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int TLSEngine::OnClientCertificate(const uint8_t* body, int32_t length) {
+  ReportStatus("Certificate message received");
+  clientMessagesSeen |= kSeenCertificate;
+  WireReader in(body, length);
+  ByteString list;
+  if (!in.ReadVector(3, list) || in.Remaining() != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
+  }
+  WireReader entries(list);
+  std::vector<ByteString> received;
+  while (entries.Remaining() > 0) {
+    ByteString der;
+    if (!entries.ReadVector(3, der)) {
+      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
+    }
+    if (der.IsEmpty()) continue;
+    if (received.empty() || readWholeChain) received.push_back(std::move(der));
+  }
+  if (received.empty()) {
+    if (requireClientCertificate) {
+      SendFatalAlert(kAlertHandshakeFailure, nullptr);
+      return Fail(kResultTLSProtocol,
+                  "Client did not send any certificates and SSLAuthenticateClients is true");
+    }
+    handshakeState = kStateExpectFinished;
+    return 0;
+  }
+  if (int rc = pending.peerCertificate.AssignString(received.front())) return rc;
+  if (!VerifyPeerCertificateChain(received)) return kResultCertificateRefused;
+  peerSentCertificate = 1;
+  handshakeState = kStateExpectCertificateVerify;
+  return 0;
+}
+
+int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
+  ReportStatus("CertificateVerify message received");
+  X509Certificate certificate;
+  if (DecodeCertificateBytes(pending.peerCertificate, certificate) != 0) {
+    return OnUnexpectedMessage("CertificateVerify");
+  }
+  const KeyHolder& key = certificate.tbs.keyInfo.key;
+  const bool rsaKey = key.keyType == kKeyRSA;
+  WireReader in(body, length);
+  const char* hash = rsaKey ? "MD5SHA1" : "SHA1";
+  bool pss = false;
+  int32_t scheme = 0;
+  if (pending.version >= kVersionTLS12) {
+    scheme = static_cast<int32_t>(in.ReadUInt(2));
+    const char* named = SignatureSchemeHashName(scheme);
+    if (!named || !*named) named = TLS12HashName(scheme >> 8);
+    pss = (scheme >= 0x0804 && scheme <= 0x0806) || (scheme >= 0x0809 && scheme <= 0x080B);
+    // The signature kind must fit the certificate's key.
+    const int32_t signature = scheme & 0xFF;
+    const bool fits = pss ? rsaKey
+                      : key.keyType == kKeyEdDSA ? (scheme == 0x0807 || scheme == 0x0808)
+                      : rsaKey                   ? signature == 1
+                      : key.keyType == kKeyDSA   ? signature == 2
+                                                 : signature == 3;
+    hash = fits && named && *named ? named : nullptr;
+  }
+  ByteString signature;
+  int verdict = -1;
+  if (hash && in.ReadVector(2, signature) && in.Remaining() == 0) {
+    const int32_t salt = pss ? (hash[3] == '2' ? 32 : hash[3] == '3' ? 48 : 64) : 0;
+    verdict = VerifyWithKeyEngine(key, hash, transcript.Bytes(), transcript.Length(),
+                                  signature.Bytes(), signature.Length(), pss, salt);
+  }
+  if (verdict != 0) {
+    ReportStatus("Could not validate client certificate verify message");
+    SendFatalAlert(kAlertDecryptError, nullptr);
+    return Fail(kResultTLSProtocol, "Could not verify certificate verify signature");
+  }
+  remoteSignatureScheme.AssignCStr(pending.version >= kVersionTLS12 && SignatureSchemeName(scheme)[0]
+                                       ? SignatureSchemeName(scheme)
+                                       : hash);
+  handshakeState = kStateExpectFinished;
+  ExpectChangeCipherSpec();
+  return 0;
+}
+
+int TLSEngine::FinishServerHandshake() {
+  int rc = 0;
+  if (!resumed) {
+    BeginFlight();
+    rc = SendChangeCipherSpec();
+    if (!rc) rc = SendFinished(current);
+    const int flushed = EndFlight();
+    if (!rc) rc = flushed;
+    if (!rc) {
+      TLSSession entry;
+      rc = entry.sessionId.AssignString(current.sessionId);
+      if (!rc) rc = entry.masterSecret.AssignString(current.masterSecret);
+      if (!rc) rc = entry.serverName.AssignString(clientServerName);
+      entry.version = current.version;
+      entry.cipherSuite = current.writeContext.suite.id;
+      entry.extendedMasterSecret = extendedMasterSecret;
+      if (!rc) rc = AddToServerSessionCache(entry);
+    }
+  }
+  return rc ? rc : HandshakeComplete();
+}
+
+}  // namespace tavrel

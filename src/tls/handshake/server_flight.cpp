@@ -1,0 +1,127 @@
+// The TLS 1.0-1.2 server's first flight: ServerHello, then Certificate, ServerKeyExchange,
+// CertificateRequest and ServerHelloDone, or for a resumed session ChangeCipherSpec and
+// Finished.
+#include "tls/tls_engine.h"
+#include "tls/tls_hello.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int32_t kStateExpectClientKeyExchange = 8;
+constexpr int32_t kStateExpectClientCertificate = 3;
+
+bool WantsPointFormats(uint32_t suite) {
+  return (suite >= 0xC001 && suite <= 0xC019) || (suite >= 0xC023 && suite <= 0xC032);
+}
+
+}  // namespace
+
+int TLSEngine::SendServerHello() {
+  ServerHelloInfo hello;
+  hello.version = pending.version;
+  int rc = hello.random.AssignString(pending.serverRandom);
+  if (!rc) rc = hello.sessionId.AssignString(pending.sessionId);
+  hello.cipherSuite = static_cast<uint16_t>(pending.writeContext.suite.id);
+  hello.compressionMethod = 0;
+  if (!rc && WantsPointFormats(hello.cipherSuite)) {
+    const uint8_t uncompressed = 0;
+    rc = SetVectorData(hello.extensions.AppendNew(), kExtECPointFormats, &uncompressed, 1, 1);
+  }
+  if (!rc && secureRenegotiation) {
+    ByteString both;
+    rc = both.AppendString(clientVerifyData);
+    if (!rc) rc = both.AppendString(serverVerifyData);
+    if (!rc) {
+      rc = SetVectorData(hello.extensions.AppendNew(), kExtRenegotiationInfo, both.Bytes(),
+                         both.Length(), 1);
+    }
+  }
+  if (!rc && extendedMasterSecret) {
+    hello.extensions.AppendNew().type = kExtExtendedMasterSecret;
+  }
+  ByteString message, body;
+  if (!rc) rc = BeginHandshakeMessage(2, message);
+  if (!rc) rc = hello.Write(body);
+  if (!rc) rc = message.AppendString(body);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerHello message sent");
+  return rc;
+}
+
+int TLSEngine::SendServerHelloDone() {
+  ByteString message;
+  int rc = BeginHandshakeMessage(14, message);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerHelloDone message sent");
+  return rc;
+}
+
+int TLSEngine::SendCertificateRequest() {
+  ByteString message;
+  int rc = BeginHandshakeMessage(13, message);
+  const uint8_t types[] = {1, 2};  // rsa_sign, dss_sign
+  if (!rc) rc = AppendVector(message, types, 2, 1);
+  if (!rc && pending.version >= kVersionTLS12) {
+    ByteString pairs;
+    rc = EncodeTLS12SignatureAlgorithms("sha256-rsa,sha1-dsa", pairs);
+    if (!rc) rc = AppendVector(message, pairs.Bytes(), pairs.Length(), 2);
+  }
+  // No certificate authorities are named.
+  if (!rc) rc = AppendUInt(message, 0, 2);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) {
+    certificateRequested = 1;
+    handshakeState = kStateExpectClientCertificate;
+    ReportStatus("CertificateRequest message sent");
+  }
+  return rc;
+}
+
+int TLSEngine::SendServerFlight(const CachedSession* cached) {
+  BeginFlight();
+  int rc = SendServerHello();
+  handshakeState = kStateExpectClientKeyExchange;
+  if (!rc && !current.IsEstablished()) {
+    current.isClient = role;
+  }
+  if (!rc && cached) {
+    rc = pending.masterSecret.AssignString(cached->masterSecret);
+    resumed = 1;
+    if (!rc) rc = DeriveKeyBlock(pending);
+    if (!rc && !keyLogFile.IsEmpty()) {
+      rc = WriteKeyLogLine("CLIENT_RANDOM", pending.clientRandom, pending.masterSecret);
+    }
+    if (!rc) ReportStatus("Resuming previous SSL session.");
+    if (!rc) rc = SendChangeCipherSpec();
+    if (!rc) rc = SendFinished(current);
+    if (!rc) {
+      TLSSession entry;
+      rc = entry.sessionId.AssignString(pending.sessionId);
+      if (!rc) rc = entry.masterSecret.AssignString(pending.masterSecret);
+      if (!rc) rc = entry.serverName.AssignString(clientServerName);
+      entry.version = pending.version;
+      entry.cipherSuite = pending.writeContext.suite.id;
+      entry.extendedMasterSecret = extendedMasterSecret;
+      if (!rc) rc = AddToServerSessionCache(entry);
+    }
+    if (!rc) ExpectChangeCipherSpec();
+  } else if (!rc) {
+    const bool anonymous = pending.writeContext.suite.IsAnonymous();
+    if (!anonymous && !pending.localCertificate.IsEmpty()) rc = SendCertificate();
+    if (!rc) rc = SendServerKeyExchange();
+    if (!rc && requireClientCertificate && !anonymous) rc = SendCertificateRequest();
+    if (!rc) rc = SendServerHelloDone();
+  }
+  const int flushed = EndFlight();
+  return rc ? rc : flushed;
+}
+
+int TLSEngine::AddToServerSessionCache(const TLSSession& entry) {
+  if (!sessionCache) return 0;
+  return sessionCache->Add(entry);
+}
+
+}  // namespace tavrel

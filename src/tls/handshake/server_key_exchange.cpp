@@ -1,0 +1,185 @@
+// The server's ServerKeyExchange: a temporary RSA key for export suites, finite-field or
+// elliptic-curve Diffie-Hellman parameters, each signed with the own certificate's key unless
+// the suite is anonymous.
+#include "pki/x509/signature_engines.h"
+#include "pki/x509/x509_decode.h"
+#include "tls/keys/key_exchange_groups.h"
+#include "tls/keys/rsa_premaster.h"
+#include "tls/tls_engine.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+// A big-endian value with one leading zero byte (a sign byte) dropped.
+int AppendUnsignedVector(ByteString& out, const ByteString& value) {
+  const int32_t skip = value.Length() > 1 && value.Bytes()[0] == 0 ? 1 : 0;
+  return AppendVector(out, value.Bytes() + skip, value.Length() - skip, 2);
+}
+
+int AppendBigInteger(ByteString& out, const BigInteger& value) {
+  ByteString bytes;
+  int rc = value.ToBytes(bytes);
+  return rc ? rc : AppendUnsignedVector(out, bytes);
+}
+
+bool IsDSSKind(int32_t kind) {
+  return kind == kKexDHEDSS || kind == kKexDHEDSSExport;
+}
+
+}  // namespace
+
+bool ConnectionState::NeedsTemporaryRSAKey() const {
+  if (!readContext.suite.IsExport()) return false;
+  if (localCertificate.IsEmpty()) return true;
+  X509Certificate certificate;
+  RSAKeyParts key;
+  if (DecodeCertificateBytes(localCertificate, certificate) != 0 ||
+      certificate.tbs.keyInfo.key.GetRSAParts(key, true) != 0) {
+    return true;
+  }
+  int32_t bytes = key.n.Length();
+  for (int32_t i = 0; i < key.n.Length() && key.n.Bytes()[i] == 0; ++i) --bytes;
+  return bytes * 8 > 512;
+}
+
+int TLSEngine::SendServerKeyExchange() {
+  const int32_t kind = pending.writeContext.suite.keyExchange;
+  switch (kind) {
+    case kKexRSAExport:
+      return pending.NeedsTemporaryRSAKey() ? SendServerKeyExchangeRSA() : 0;
+    case kKexDHEDSS:
+    case kKexDHEDSSExport:
+    case kKexDHERSA:
+    case kKexDHERSAExport:
+    case kKexDHAnon:
+    case kKexDHAnonExport:
+      return SendServerKeyExchangeDHE();
+    case kKexECDHEECDSA:
+    case kKexECDHERSA:
+    case kKexECDHAnon:
+      return SendServerKeyExchangeECDHE();
+    default:
+      return 0;
+  }
+}
+
+int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char* hashName,
+                                           ByteString& signature) {
+  ByteString data;
+  int rc = data.AppendString(pending.clientRandom);
+  if (!rc) rc = data.AppendString(pending.serverRandom);
+  if (!rc) rc = data.AppendString(params);
+  if (rc) return rc;
+  KeyHolder key;
+  if (ownRSAKey.HasPrivateKey()) {
+    key.keyType = kKeyRSA;
+    rc = key.rsaParts.Copy(ownRSAKey);
+  } else {
+    key.keyType = ownECKey.IsEdDSACurve() ? kKeyEdDSA : kKeyEC;
+    rc = key.ecParts.Copy(ownECKey);
+  }
+  if (!rc) rc = SignWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature);
+  if (rc) return Fail(rc, "Could not sign the ServerKeyExchange parameters");
+  localSignatureScheme.AssignCStr(ownRSAKey.HasPrivateKey() ? "RSA"
+                                  : ownECKey.IsEdDSACurve() ? "EdDSA"
+                                                            : "ECDSA");
+  localSignatureScheme.AppendCStr("_");
+  localSignatureScheme.AppendCStr(hashName);
+  return 0;
+}
+
+int TLSEngine::SendServerKeyExchangeRSA() {
+  int rc = GetTemporaryRSAKey(pending.rsaKey);
+  ByteString params;
+  if (!rc) rc = AppendUnsignedVector(params, pending.rsaKey.n);
+  if (!rc) rc = AppendUnsignedVector(params, pending.rsaKey.e);
+  ByteString signature, message;
+  if (!rc) rc = SignServerKeyExchangeParams(params, "MD5SHA1", signature);
+  if (!rc) rc = BeginHandshakeMessage(12, message);
+  if (!rc) rc = message.AppendString(params);
+  if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerKeyExchange message with ephemeral RSA keys sent");
+  return rc;
+}
+
+int TLSEngine::SendServerKeyExchangeDHE() {
+  const CipherSuiteInfo& suite = pending.writeContext.suite;
+  KeyExchangeParams& exchange = pending.keyExchange;
+  ResetKeyExchange(exchange, 0);
+  int rc = SetupDHGroup(exchange, suite.IsExport(), preferredDHBits, 0);
+  ByteString params, value;
+  if (!rc) rc = AppendBigInteger(params, exchange.p);
+  if (!rc) rc = AppendBigInteger(params, exchange.g);
+  if (!rc) rc = exchange.GetPublicValue(value);
+  if (!rc) {
+    // Ys in its minimal form.
+    int32_t skip = 0;
+    while (skip + 1 < value.Length() && value.Bytes()[skip] == 0) ++skip;
+    rc = AppendVector(params, value.Bytes() + skip, value.Length() - skip, 2);
+  }
+  ByteString message;
+  if (!rc) rc = BeginHandshakeMessage(12, message);
+  if (!rc) rc = message.AppendString(params);
+  const int32_t kind = suite.keyExchange;
+  if (!rc && !suite.IsAnonymous()) {
+    const bool dss = IsDSSKind(kind);
+    const char* hash = dss ? "SHA1" : "MD5SHA1";
+    if (pending.version >= kVersionTLS12) {
+      hash = dss ? "SHA1" : pending.prfHash == 2 ? "SHA384" : "SHA256";
+      const char* pair = dss ? "sha1-dsa" : pending.prfHash == 2 ? "sha384-rsa" : "sha256-rsa";
+      ByteString code;
+      rc = EncodeTLS12SignatureAlgorithms(pair, code);
+      if (!rc) rc = message.AppendString(code);
+    }
+    ByteString signature;
+    if (!rc) rc = SignServerKeyExchangeParams(params, hash, signature);
+    if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+  }
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerKeyExchange message with Diffie-Hellman keys sent");
+  return rc;
+}
+
+int TLSEngine::SendServerKeyExchangeECDHE() {
+  const CipherSuiteInfo& suite = pending.writeContext.suite;
+  KeyExchangeParams& exchange = pending.keyExchange;
+  int rc = exchange.GenerateECKey();
+  ByteString params, point;
+  if (!rc) rc = exchange.GetPublicValue(point);
+  if (!rc) rc = AppendUInt(params, 3, 1);  // named_curve
+  if (!rc) rc = AppendUInt(params, static_cast<uint32_t>(selectedGroup), 2);
+  if (!rc) rc = AppendVector(params, point.Bytes(), point.Length(), 1);
+  ByteString message;
+  if (!rc) rc = BeginHandshakeMessage(12, message);
+  if (!rc) rc = message.AppendString(params);
+  if (!rc && !suite.IsAnonymous()) {
+    const bool rsa = ownRSAKey.HasPrivateKey();
+    const bool eddsa = !rsa && ownECKey.IsEdDSACurve();
+    // Below TLS 1.2 ECDSA signs SHA-1 (RFC 4492 5.4), RSA the MD5 and SHA-1 pair.
+    const char* hash = rsa ? "MD5SHA1" : "SHA1";
+    if (pending.version >= kVersionTLS12) {
+      if (eddsa) {
+        // Ed25519 and Ed448 sign the parameters themselves (RFC 8422 5.4).
+        rc = AppendUInt(message, ownECKey.curveId == 3 ? 0x0807 : 0x0808, 2);
+        hash = "SHA512";
+      } else {
+        const bool sha384 = pending.prfHash == 2;
+        hash = sha384 ? "SHA384" : "SHA256";
+        if (!rc) rc = AppendUInt(message, sha384 ? 5 : 4, 1);
+        if (!rc) rc = AppendUInt(message, rsa ? 1 : 3, 1);
+      }
+    }
+    ByteString signature;
+    if (!rc) rc = SignServerKeyExchangeParams(params, hash, signature);
+    if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+  }
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerKeyExchange message with Diffie-Hellman keys sent");
+  return rc;
+}
+
+}  // namespace tavrel

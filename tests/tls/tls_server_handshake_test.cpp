@@ -1,0 +1,451 @@
+// The engine's TLS 1.0-1.2 server against the engine's own client in memory: each version and
+// key exchange, resumption from the shared cache, client certificates, renegotiation, and the
+// server's answers to ClientHellos and client flights that break the rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tls/cipher_suite_lists.h"
+#include "tls/handshake/server_choice.h"
+#include "tls/session_cache.h"
+#include "tls/tls_hello.h"
+#include "tls/tls_server_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::AcceptingTransport;
+using test::tls::Bytes;
+using test::tls::TheServerFiles;
+
+constexpr int32_t kTLS10 = 0x00C0, kTLS11 = 0x0300, kTLS12 = 0x0C00;
+
+// A client and a server engine that talk through memory.
+struct Conversation {
+  AcceptingTransport clientOwner, serverOwner;
+  TLSEngine client, server;
+
+  // certificate: "rsa", "ec" or "" (none); the client offers the suite alone when given.
+  Conversation(int32_t protocols, uint32_t suite, const std::string& certificate) {
+    client.Reset(&clientOwner, 1);
+    server.Reset(&serverOwner, 0);
+    client.enabledProtocols = server.enabledProtocols = protocols;
+    client.serverName.AssignCStr("localhost");
+    if (suite) client.SetEnabledCipherSuites(FindCipherSuiteById(suite)->name);
+    if (!certificate.empty()) {
+      test::tls::LoadOwnCertificate(server, TheServerFiles().dir + "/" + certificate);
+    }
+  }
+  // Moves bytes both ways until neither side writes; the first failure of ReceiveData.
+  int Run() {
+    for (int round = 0; round < 50; ++round) {
+      Bytes toServer = clientOwner.Take();
+      Bytes toClient = serverOwner.Take();
+      if (toServer.empty() && toClient.empty()) return 0;
+      if (!toServer.empty()) {
+        const int rc = server.ReceiveData(toServer.data(), static_cast<int32_t>(toServer.size()));
+        if (rc) return rc;
+      }
+      if (!toClient.empty()) {
+        const int rc = client.ReceiveData(toClient.data(), static_cast<int32_t>(toClient.size()));
+        if (rc) return rc;
+      }
+    }
+    return -100;
+  }
+  int Handshake() {
+    int rc = server.StartHandshake();
+    if (!rc) rc = client.StartHandshake();
+    return rc ? rc : Run();
+  }
+  std::string Failures() const {
+    std::string out;
+    for (const auto& f : clientOwner.failures) out += "client: " + f + "\n";
+    for (const auto& f : serverOwner.failures) out += "server: " + f + "\n";
+    return out;
+  }
+  // Application data both ways.
+  void ExchangeData() {
+    const std::string ping = "ping from the client", pong = "pong from the server";
+    int32_t sent = 0;
+    ASSERT_EQ(0, client.SendApplicationData(reinterpret_cast<const uint8_t*>(ping.data()),
+                                            static_cast<int32_t>(ping.size()), sent));
+    ASSERT_EQ(0, server.SendApplicationData(reinterpret_cast<const uint8_t*>(pong.data()),
+                                            static_cast<int32_t>(pong.size()), sent));
+    ASSERT_EQ(0, Run());
+    EXPECT_EQ(ping, std::string(serverOwner.delivered.begin(), serverOwner.delivered.end()));
+    EXPECT_EQ(pong, std::string(clientOwner.delivered.begin(), clientOwner.delivered.end()));
+  }
+};
+
+bool HasStatus(const AcceptingTransport& owner, const std::string& text) {
+  for (const auto& s : owner.statuses) {
+    if (s.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(TLSServerHandshake, EachVersionAndKeyExchangeWithOwnClient) {
+  const struct {
+    int32_t protocols;
+    uint32_t suite;
+    const char* certificate;
+    const char* protocolText;
+  } cases[] = {
+      {kTLS10, 0x002F, "rsa", "TLS1 "},    // RSA
+      {kTLS11, 0xC013, "rsa", "TLS1.1 "},  // ECDHE-RSA, CBC
+      {kTLS12, 0xC02F, "rsa", "TLS1.2 "},  // ECDHE-RSA-AES128-GCM
+      {kTLS12, 0xC030, "rsa", "TLS1.2 "},  // SHA-384 PRF
+      {kTLS12, 0xC02B, "ec", "TLS1.2 "},   // ECDHE-ECDSA P-256
+      {kTLS12, 0xC02C, "ec384", "TLS1.2 "},
+      {kTLS10, 0xC009, "ec", "TLS1 "},     // ECDSA over SHA-1
+      {kTLS12, 0x009E, "rsa", "TLS1.2 "},  // DHE-RSA
+      {kTLS10, 0x0033, "rsa", "TLS1 "},    // DHE-RSA, CBC
+      {kTLS12, 0x009D, "rsa", "TLS1.2 "},  // RSA, AES-256-GCM
+      {kTLS12, 0x003C, "rsa", "TLS1.2 "},  // RSA, SHA-256 MAC
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FindCipherSuiteById(c.suite)->name);
+    Conversation talk(c.protocols, c.suite, c.certificate);
+    ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+    ASSERT_EQ(1, talk.clientOwner.completions) << talk.Failures();
+    ASSERT_EQ(1, talk.serverOwner.completions) << talk.Failures();
+    EXPECT_EQ(c.suite, talk.server.current.readContext.suite.id);
+    EXPECT_EQ(c.suite, talk.client.current.readContext.suite.id);
+    EXPECT_NE(std::string::npos,
+              std::string(talk.server.negotiatedText.CStr()).find(c.protocolText));
+    EXPECT_TRUE(HasStatus(talk.serverOwner, "ServerHelloDone message sent"));
+    talk.ExchangeData();
+  }
+}
+
+// The client's order decides among the suites that fit the key and the groups.
+TEST(TLSServerHandshake, SuiteChoice) {
+  const CipherSuiteParameters* rsa = FindCipherSuiteById(0x0035);
+  ASSERT_NE(nullptr, rsa);
+  ServerKeyKind rsaKey{ServerKeyKind::kRSA, -1}, ecKey{ServerKeyKind::kEC, 0}, none;
+  const std::vector<uint16_t> p256{23}, noGroups;
+  const struct {
+    std::vector<uint16_t> offered;
+    ServerKeyKind key;
+    const std::vector<uint16_t>* groups;
+    const char* enabled;
+    uint16_t version;
+    int rc;
+    uint32_t chosen;
+  } cases[] = {
+      // Not enabled, then ECDHE-RSA, then RSA: ECDHE-RSA even though the list names RSA first.
+      {{0xC030, 0xC02F, 0x0035}, rsaKey, &p256,
+       "TLS_RSA_WITH_AES_256_CBC_SHA;TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256", 0x0303, 0, 0xC02F},
+      // Without a common group the ECDHE suite is passed over.
+      {{0xC02F, 0x0035}, rsaKey, &noGroups, "*", 0x0303, 0, 0x0035},
+      // An EC key never takes an RSA-signed suite.
+      {{0xC02F, 0x0035, 0xC02B}, ecKey, &p256, "*", 0x0303, 0, 0xC02B},
+      // GCM needs TLS 1.2.
+      {{0xC02F, 0xC013}, rsaKey, &p256, "*", 0x0301, 0, 0xC013},
+      // No key: only anonymous suites.
+      {{0xC02F, 0x0035}, none, &p256, "*", 0x0303, 278, 0},
+      {{0x0035, 0x0034}, none, &p256, "TLS_DH_ANON_WITH_AES_128_CBC_SHA", 0x0303, 0, 0x0034},
+      // Unknown codes and fixed DH are passed over.
+      {{0x1234, 0x0030, 0x002F}, rsaKey, &p256, "*", 0x0303, 0, 0x002F},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    SCOPED_TRACE(i);
+    CipherSuiteInfo out;
+    const auto& c = cases[i];
+    EXPECT_EQ(c.rc, SelectCipherSuite(c.offered, c.key, c.groups, c.enabled, false, false, false,
+                                      c.version, out));
+    if (!c.rc) EXPECT_EQ(c.chosen, out.id);
+  }
+}
+
+TEST(TLSServerHandshake, GroupChoiceFollowsClientOrderWithinServerList) {
+  std::vector<uint16_t> out;
+  AcceptedGroups({29, 23}, "ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1", out);
+  EXPECT_EQ(std::vector<uint16_t>{23}, out);
+  AcceptedGroups({25, 24, 23}, "ecdhe_secp256r1,ecdhe_secp384r1", out);
+  EXPECT_EQ((std::vector<uint16_t>{24, 23}), out);
+  // In memory: a client offering x25519 first gets secp256r1 from the default server list.
+  Conversation talk(kTLS12, 0xC02F, "rsa");
+  talk.client.supportedGroups12.AssignCStr("ecdhe_x25519,ecdhe_secp256r1");
+  ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+  EXPECT_TRUE(HasStatus(talk.serverOwner, "Selected Group: ecdhe_secp256r1"));
+}
+
+// A second connection resumes from the cache shared by the engines of one server, with the
+// same host name only.
+TEST(TLSServerHandshake, ResumesSessionsFromSharedCache) {
+  TLSEngine listening;
+  AcceptingTransport listeningOwner;
+  listening.Reset(&listeningOwner, 0);
+  listening.enabledProtocols = kTLS12;
+  test::tls::LoadOwnCertificate(listening, TheServerFiles().dir + "/rsa");
+  const uint32_t suites[] = {0xC02F, 0x002F, 0x009E};
+  for (uint32_t suite : suites) {
+    SCOPED_TRACE(suite);
+    Conversation first(kTLS12, suite, "");
+    ASSERT_EQ(0, first.server.CopyConfiguration(listening));
+    first.server.Reset(&first.serverOwner, 0);
+    first.server.CopyConfiguration(listening);
+    first.client.reuseSession = 1;
+    ASSERT_EQ(0, first.Handshake()) << first.Failures();
+    EXPECT_EQ(0, first.server.resumed);
+
+    Conversation second(kTLS12, suite, "");
+    second.server.CopyConfiguration(listening);
+    second.client.CopyConfiguration(first.client);
+    second.client.enabledProtocols = kTLS12;
+    ASSERT_EQ(0, second.Handshake()) << second.Failures();
+    EXPECT_EQ(1, second.server.resumed);
+    EXPECT_EQ(1, second.client.resumed);
+    EXPECT_FALSE(HasStatus(second.serverOwner, "ServerHelloDone message sent"));
+    second.ExchangeData();
+
+    // The same session offered under another host name runs a full handshake.
+    Conversation third(kTLS12, suite, "");
+    third.server.CopyConfiguration(listening);
+    third.client.CopyConfiguration(first.client);
+    third.client.serverName.AssignCStr("other.example");
+    third.client.session.serverName.AssignCStr("other.example");
+    ASSERT_EQ(0, third.Handshake()) << third.Failures();
+    EXPECT_EQ(0, third.server.resumed);
+    EXPECT_EQ(0, third.client.resumed);
+  }
+  EXPECT_GE(listening.sessionCache->Count(), 3);
+}
+
+// Without the extended master secret on one side a cached session with it is not resumed.
+TEST(TLSServerHandshake, ResumptionKeepsExtendedMasterSecretUse) {
+  Conversation first(kTLS12, 0xC02F, "rsa");
+  ASSERT_EQ(0, first.Handshake()) << first.Failures();
+  EXPECT_EQ(1, first.server.extendedMasterSecret);
+  Conversation second(kTLS12, 0xC02F, "");
+  second.server.CopyConfiguration(first.server);
+  second.client.CopyConfiguration(first.client);
+  second.client.useExtendedMasterSecret = 0;
+  ASSERT_EQ(0, second.Handshake()) << second.Failures();
+  EXPECT_EQ(0, second.server.resumed);
+}
+
+TEST(TLSServerHandshake, ClientCertificates) {
+  const std::string dir = TheServerFiles().dir;
+  for (int32_t protocols : {kTLS12, kTLS10}) {
+    SCOPED_TRACE(protocols);
+    Conversation talk(protocols, 0, "rsa");
+    talk.server.requireClientCertificate = 1;
+    test::tls::LoadOwnCertificate(talk.client, dir + "/client");
+    ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+    EXPECT_EQ(1, talk.serverOwner.completions);
+    EXPECT_EQ(1, talk.serverOwner.authentications);
+    EXPECT_FALSE(talk.server.current.peerCertificate.IsEmpty());
+    EXPECT_TRUE(HasStatus(talk.serverOwner, "CertificateVerify message received"));
+    talk.ExchangeData();
+  }
+  // No certificate from the client.
+  Conversation bare(kTLS12, 0, "rsa");
+  bare.server.requireClientCertificate = 1;
+  EXPECT_NE(0, bare.Handshake());
+  ASSERT_FALSE(bare.serverOwner.failures.empty());
+  EXPECT_EQ("276 Client did not send any certificates and SSLAuthenticateClients is true",
+            bare.serverOwner.failures.back());
+  // The application refuses the certificate.
+  Conversation refused(kTLS12, 0, "rsa");
+  refused.server.requireClientCertificate = 1;
+  refused.serverOwner.acceptPeer = 0;
+  test::tls::LoadOwnCertificate(refused.client, dir + "/client");
+  EXPECT_NE(0, refused.Handshake());
+  EXPECT_EQ(0, refused.serverOwner.completions);
+}
+
+// A renegotiation runs under the first handshake's keys and is bound to it.
+TEST(TLSServerHandshake, RenegotiationFromClient) {
+  Conversation talk(kTLS12, 0xC02F, "rsa");
+  ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+  talk.client.renegotiating = 1;
+  ASSERT_EQ(0, talk.client.SendClientHelloTLS());
+  ASSERT_EQ(0, talk.Run()) << talk.Failures();
+  EXPECT_TRUE(HasStatus(talk.serverOwner, "Rehandshake start"));
+  EXPECT_TRUE(HasStatus(talk.serverOwner, "Rehandshake done"));
+  talk.ExchangeData();
+
+  // Not allowed: a warning no_renegotiation, the connection stays.
+  Conversation denied(kTLS12, 0xC02F, "rsa");
+  denied.server.allowRenegotiation = 0;
+  ASSERT_EQ(0, denied.Handshake()) << denied.Failures();
+  denied.client.renegotiating = 1;
+  ASSERT_EQ(0, denied.client.SendClientHelloTLS());
+  denied.Run();
+  EXPECT_TRUE(HasStatus(denied.serverOwner,
+                        "Renegotiate is disabled. Send NO_RENEGOTIATION alert message."));
+}
+
+// ---- scripted ClientHellos
+
+// A ClientHello record from parts.
+Bytes HelloRecord(const ClientHelloInfo& hello) {
+  ByteString body;
+  hello.Write(body);
+  Bytes record = {22, 3, 1, 0, 0, 1, 0, 0, 0};
+  const size_t n = static_cast<size_t>(body.Length());
+  record[3] = static_cast<uint8_t>((n + 4) >> 8);
+  record[4] = static_cast<uint8_t>(n + 4);
+  record[6] = static_cast<uint8_t>(n >> 16);
+  record[7] = static_cast<uint8_t>(n >> 8);
+  record[8] = static_cast<uint8_t>(n);
+  test::tls::Append(record, body.Bytes(), n);
+  return record;
+}
+
+ClientHelloInfo BasicHello() {
+  ClientHelloInfo hello;
+  hello.version = 0x0303;
+  hello.random = ByteString(Bytes(32, 7).data(), 32);
+  hello.cipherSuites = {0xC02F, 0x002F};
+  hello.compressionMethods = {0};
+  TLSExtension& groups = hello.extensions.AppendNew();
+  const uint16_t p256 = 23;
+  WriteSupportedGroups(groups, &p256, 1);
+  return hello;
+}
+
+struct ScriptedServer {
+  AcceptingTransport owner;
+  TLSEngine engine;
+  ScriptedServer() {
+    engine.Reset(&owner, 0);
+    engine.enabledProtocols = kTLS12 | kTLS11 | kTLS10;
+    test::tls::LoadOwnCertificate(engine, TheServerFiles().dir + "/rsa");
+    engine.StartHandshake();
+  }
+  int Receive(const Bytes& bytes) {
+    return engine.ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  // The alert description of the last record written, -1 when it is no alert.
+  int LastAlert() const {
+    size_t at = 0, last = std::string::npos;
+    while (at + 5 <= owner.wire.size()) {
+      last = at;
+      at += 5 + static_cast<size_t>(owner.wire[at + 3] << 8 | owner.wire[at + 4]);
+    }
+    if (last == std::string::npos || owner.wire[last] != 21) return -1;
+    return owner.wire[last + 6];
+  }
+  std::string LastFailure() const { return owner.failures.empty() ? "" : owner.failures.back(); }
+};
+
+TEST(TLSServerHandshake, RefusesBadClientHellos) {
+  struct Case {
+    const char* name;
+    void (*edit)(ClientHelloInfo&);
+    int alert;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"compression", [](ClientHelloInfo& h) { h.compressionMethods = {1}; }, 40,
+       "278 Could not agree on a compression method"},
+      {"ssl2 version", [](ClientHelloInfo& h) { h.version = 0x0200; }, 40,
+       "278 SSL 2.0 not supported"},
+      {"no common suite", [](ClientHelloInfo& h) { h.cipherSuites = {0x1301, 0x0030}; }, 40,
+       "278 Could not agree on a cipher suite"},
+      {"only TLS 1.3",
+       [](ClientHelloInfo& h) {
+         const uint16_t v = 0x0304;
+         WriteSupportedVersions(h.extensions.AppendNew(), &v, 1);
+       },
+       40, "276 Negotiate SSL version failed: client wants TLS1.3"},
+      {"renegotiation_info mismatch",
+       [](ClientHelloInfo& h) {
+         const Bytes twelve(12, 0xAB);
+         SetVectorData(h.extensions.AppendNew(), kExtRenegotiationInfo, twelve.data(), 12, 1);
+       },
+       47, "286 Invalid EXT_RENEGOTIATION_INFO"},
+      {"ecdhe without group",
+       [](ClientHelloInfo& h) {
+         h.cipherSuites = {0xC02F};
+         h.extensions.Clear();
+       },
+       40, "278 Could not agree on a cipher suite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    ClientHelloInfo hello = BasicHello();
+    c.edit(hello);
+    EXPECT_NE(0, server.Receive(HelloRecord(hello)));
+    EXPECT_EQ(c.alert, server.LastAlert());
+    EXPECT_EQ(c.failure, server.LastFailure());
+  }
+}
+
+TEST(TLSServerHandshake, ExtensionBlockMustEndTheMessage) {
+  ScriptedServer server;
+  Bytes record = HelloRecord(BasicHello());
+  record.push_back(0);  // one byte beyond the extension block
+  record[4] = static_cast<uint8_t>(record[4] + 1);
+  record[8] = static_cast<uint8_t>(record[8] + 1);
+  EXPECT_NE(0, server.Receive(record));
+  EXPECT_EQ(50, server.LastAlert());
+}
+
+// The client's messages come once each, in order.
+TEST(TLSServerHandshake, ClientMessagesOutOfOrder) {
+  // A Finished before any ClientKeyExchange.
+  ScriptedServer server;
+  ASSERT_EQ(0, server.Receive(HelloRecord(BasicHello())));
+  const Bytes finished = {22, 3, 3, 0, 16, 20, 0, 0, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EXPECT_NE(0, server.Receive(finished));
+  EXPECT_EQ(10, server.LastAlert());
+  EXPECT_EQ("276 Finished", server.LastFailure());
+  // A CertificateVerify without a certificate.
+  ScriptedServer second;
+  ASSERT_EQ(0, second.Receive(HelloRecord(BasicHello())));
+  const Bytes verify = {22, 3, 3, 0, 8, 15, 0, 0, 4, 4, 1, 0, 0};
+  EXPECT_NE(0, second.Receive(verify));
+  EXPECT_EQ(10, second.LastAlert());
+  EXPECT_EQ("276 CertificateVerify", second.LastFailure());
+  // A second ClientHello during the handshake.
+  ScriptedServer third;
+  ASSERT_EQ(0, third.Receive(HelloRecord(BasicHello())));
+  EXPECT_NE(0, third.Receive(HelloRecord(BasicHello())));
+  EXPECT_EQ(10, third.LastAlert());
+}
+
+// ---- the cache
+
+TEST(TLSSessionCache, EvictionLookupAndPurge) {
+  SessionCache cache;
+  auto session = [](int i) {
+    TLSSession s;
+    uint8_t id[32] = {};
+    id[0] = static_cast<uint8_t>(i);
+    id[1] = static_cast<uint8_t>(i >> 8);
+    s.sessionId.Assign(id, 32);
+    s.masterSecret.Assign(id, 32);
+    s.version = 0x0303;
+    s.cipherSuite = 0xC02F;
+    return s;
+  };
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(0, cache.Add(session(i)));
+  EXPECT_EQ(200, cache.Count());
+  // The 201st removes the oldest, never itself.
+  ASSERT_EQ(0, cache.Add(session(200)));
+  EXPECT_EQ(200, cache.Count());
+  CachedSession found;
+  EXPECT_FALSE(cache.Find(session(0).sessionId, found));
+  EXPECT_TRUE(cache.Find(session(200).sessionId, found));
+  EXPECT_TRUE(cache.Find(session(1).sessionId, found));
+  EXPECT_EQ(0xC02Fu, found.cipherSuite);
+  // An empty id never matches; an invalid entry is removed when found.
+  EXPECT_FALSE(cache.Find(ByteString(), found));
+  TLSSession broken = session(300);
+  broken.masterSecret.Clear();
+  ASSERT_EQ(0, cache.Add(broken));
+  EXPECT_EQ(200, cache.Count());  // purged at once: it was the invalid one
+  cache.Clear();
+  ASSERT_EQ(0, cache.Add(broken));
+  EXPECT_FALSE(cache.Find(broken.sessionId, found));
+  EXPECT_EQ(0, cache.Count());
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -1,0 +1,96 @@
+// Helpers of the server handshake tests: certificates and keys made once with the OpenSSL CLI,
+// loading them into an engine, and owners that accept the peer's certificate.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pki/formats/key_encoding.h"
+#include "pki/formats/pem.h"
+#include "pubkey/keys/key_holder.h"
+#include "tls/tls_test_support.h"
+
+namespace tavrel::test::tls {
+
+// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), and a client
+// certificate.
+struct ServerFiles {
+  std::string dir;
+  ServerFiles() {
+    dir = PeerTempDir("tls-server-files");
+    const std::string d = "'" + PeerPath(dir) + "'";
+    const std::string req = "openssl req -x509 -nodes -days 2 -subj /CN=localhost ";
+    RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d + "/rsa.pem");
+    RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout " + d +
+                   "/ec.key -out " + d + "/ec.pem");
+    RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout " + d +
+                   "/ec384.key -out " + d + "/ec384.pem");
+    RunPeerCommand("openssl req -x509 -nodes -days 2 -subj /CN=client -addext "
+                   "extendedKeyUsage=clientAuth -newkey rsa:2048 -keyout " + d +
+                   "/client.key -out " + d + "/client.pem");
+  }
+};
+
+inline const ServerFiles& TheServerFiles() {
+  static const ServerFiles* files = new ServerFiles();
+  return *files;
+}
+
+inline std::string ReadTextFile(const std::string& path) {
+  std::string text;
+  ReadFile(path, text);
+  return text;
+}
+
+// The own certificate and key of an engine from <base>.pem and <base>.key.
+inline void LoadOwnCertificate(TLSEngine& engine, const std::string& base) {
+  const std::string pem = ReadTextFile(base + ".pem");
+  ASSERT_EQ(0, DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr)) << base;
+  KeyHolder key;
+  const std::string keyText = ReadTextFile(base + ".key");
+  ASSERT_EQ(0, ReadKeyPEM(key, keyText.c_str())) << base;
+  if (key.keyType == kKeyRSA) {
+    ASSERT_EQ(0, engine.ownRSAKey.Copy(key.rsaParts));
+  } else {
+    ASSERT_EQ(0, engine.ownECKey.Copy(key.ecParts));
+  }
+}
+
+// A memory owner that accepts the peer's certificate and keeps failures.
+class AcceptingTransport : public MemoryTransport {
+ public:
+  int AuthenticatePeerCertificate(const char*, const ByteString& certificate, int statusCode,
+                                  const char*, int& accept) override {
+    ++authentications;
+    lastStatus = statusCode;
+    peerCertificate = ToBytes(certificate);
+    accept = acceptPeer;
+    return 0;
+  }
+  int Fail(int code, const char* text) override {
+    failures.push_back(std::to_string(code) + " " + (text ? text : ""));
+    return code;
+  }
+  int OnHandshakeComplete(int) override {
+    ++completions;
+    return 0;
+  }
+  int RequestServerCertificate(const char* suites, const char* algorithms, int&, ByteString&,
+                               ByteString&, ByteString&) override {
+    offeredSuiteNames = suites ? suites : "";
+    offeredAlgorithmNames = algorithms ? algorithms : "";
+    return 0;
+  }
+
+  int acceptPeer = 1;
+  int authentications = 0;
+  int lastStatus = 0;
+  int completions = 0;
+  Bytes peerCertificate;
+  std::vector<std::string> failures;
+  std::string offeredSuiteNames, offeredAlgorithmNames;
+};
+
+}  // namespace tavrel::test::tls
