@@ -1,0 +1,220 @@
+// The engine's TLS 1.0-1.2 server on a loopback socket against openssl s_client: versions and
+// suites, session resumption across accepted connections (-reconnect), client certificates,
+// and a TLS 1.3-capable client that settles on TLS 1.2.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tls/tls_server_test_support.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::AcceptingTransport;
+using test::tls::TheServerFiles;
+
+constexpr int32_t kTLS10 = 0x00C0, kTLS11 = 0x0300, kTLS12 = 0x0C00;
+
+class SocketOwner : public AcceptingTransport {
+ public:
+  int WriteTransport(const uint8_t* data, int32_t length) override {
+    while (length > 0) {
+      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+      if (n <= 0) return 10054;
+      data += n;
+      length -= static_cast<int32_t>(n);
+    }
+    return 0;
+  }
+  int fd = -1;
+};
+
+// A listening engine on a loopback port; each accepted connection gets an engine with its
+// configuration (and so its session cache), answers "pong: " and the data, then closes.
+class EngineServer {
+ public:
+  explicit EngineServer(int32_t protocols) {
+    listening.Reset(&listeningOwner, 0);
+    listening.enabledProtocols = protocols;
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    ::listen(fd_, 8);
+  }
+  ~EngineServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  void Start() {
+    thread_ = std::thread([this] { Loop(); });
+  }
+
+  TLSEngine listening;
+  AcceptingTransport listeningOwner;
+  int port = 0;
+  std::atomic<int> accepted{0}, completed{0}, resumed{0}, authenticated{0};
+  std::atomic<int> received{0};
+
+ private:
+  void Loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int s = ::accept(fd_, nullptr, nullptr);
+      if (s < 0) continue;
+      ++accepted;
+      Serve(s);
+      ::close(s);
+    }
+  }
+  void Serve(int s) {
+    SocketOwner owner;
+    owner.fd = s;
+    auto engine = std::make_unique<TLSEngine>();
+    engine->Reset(&owner, 0);
+    engine->CopyConfiguration(listening);
+    if (engine->StartHandshake()) return;
+    uint8_t buffer[16384];
+    bool counted = false;
+    while (!stop_) {
+      pollfd p{s, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      if (engine->ReceiveData(buffer, static_cast<int32_t>(n))) break;
+      if (!counted && owner.completions) {
+        counted = true;
+        ++completed;
+        if (engine->resumed) ++resumed;
+        if (owner.authentications) ++authenticated;
+      }
+      if (!owner.delivered.empty()) {
+        received += static_cast<int>(owner.delivered.size());
+        std::string answer = "pong: " + std::string(owner.delivered.begin(), owner.delivered.end());
+        owner.delivered.clear();
+        int32_t sent = 0;
+        engine->SendApplicationData(reinterpret_cast<const uint8_t*>(answer.data()),
+                                    static_cast<int32_t>(answer.size()), sent);
+        engine->OnDisconnect(0, false);
+        break;
+      }
+    }
+  }
+
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// s_client's whole output, also when it fails.
+std::string Client(int port, const std::string& options) {
+  return test::tls::PeerOutput("(printf 'ping\\n' | timeout 30 openssl s_client -connect 127.0.0.1:" +
+                               std::to_string(port) + " -servername localhost -ign_eof " +
+                               options + " 2>&1; true)");
+}
+
+TEST(TLSServerOpenSSL, VersionsAndSuites) {
+  const struct {
+    const char* certificate;
+    int32_t protocols;
+    const char* options;
+    const char* protocol;
+    const char* cipher;
+  } cases[] = {
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256",
+       "TLSv1.2", "ECDHE-RSA-AES128-GCM-SHA256"},
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384",
+       "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      {"rsa", kTLS12, "-tls1_2 -cipher AES256-SHA256", "TLSv1.2", "AES256-SHA256"},
+      {"rsa", kTLS12, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256",
+       "TLSv1.2", "DHE-RSA-AES128-GCM-SHA256"},
+      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256",
+       "TLSv1.2", "ECDHE-ECDSA-AES128-GCM-SHA256"},
+      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES256-SHA -groups P-384:P-256",
+       "TLSv1.2", "ECDHE-ECDSA-AES256-SHA"},
+      {"rsa", kTLS11, "-tls1_1 -cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'",
+       "TLSv1.1", "ECDHE-RSA-AES128-SHA"},
+      {"rsa", kTLS10, "-tls1 -cipher 'AES128-SHA:@SECLEVEL=0'", "TLSv1", "AES128-SHA"},
+      {"ec", kTLS10, "-tls1 -cipher 'ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0'",
+       "TLSv1", "ECDHE-ECDSA-AES128-SHA"},
+      // A client that would take TLS 1.3 settles on TLS 1.2 with the default suites.
+      {"rsa", 0xFFFF, "", "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    EngineServer server(c.protocols);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/" + c.certificate);
+    server.Start();
+    const std::string out = Client(server.port, c.options);
+    EXPECT_NE(std::string::npos, out.find(std::string("Protocol  : ") + c.protocol + "\n")) << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("Cipher is ") + c.cipher + "\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_EQ(1, server.completed.load());
+  }
+}
+
+// -reconnect: five more connections, each resumed from the cache the accepted engines share.
+TEST(TLSServerOpenSSL, ReconnectResumesAcrossConnections) {
+  for (const char* cipher : {"ECDHE-RSA-AES128-GCM-SHA256", "AES128-SHA"}) {
+    SCOPED_TRACE(cipher);
+    EngineServer server(kTLS12);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.Start();
+    const std::string out = Client(server.port, std::string("-tls1_2 -reconnect -cipher ") + cipher);
+    size_t reused = 0;
+    for (size_t at = out.find("Reused, "); at != std::string::npos;
+         at = out.find("Reused, ", at + 1)) {
+      ++reused;
+    }
+    EXPECT_EQ(5u, reused) << out;
+    EXPECT_EQ(5, server.resumed.load());
+    EXPECT_EQ(6, server.completed.load());
+  }
+}
+
+// Client certificates: s_client's RSA certificate is read, checked by the owner and proved by
+// its CertificateVerify under TLS 1.2 and TLS 1.0.
+TEST(TLSServerOpenSSL, ClientCertificate) {
+  const std::string dir = TheServerFiles().dir;
+  for (const char* version : {"-tls1_2", "-tls1 -cipher 'DEFAULT:@SECLEVEL=0'"}) {
+    SCOPED_TRACE(version);
+    EngineServer server(kTLS12 | kTLS10);
+    test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
+    server.listening.requireClientCertificate = 1;
+    server.Start();
+    const std::string out = Client(server.port, std::string(version) + " -cert '" + dir +
+                                                    "/client.pem' -key '" + dir + "/client.key'");
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_EQ(1, server.authenticated.load());
+  }
+  // Without one the handshake fails.
+  EngineServer server(kTLS12);
+  test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
+  server.listening.requireClientCertificate = 1;
+  server.Start();
+  const std::string out = Client(server.port, "-tls1_2");
+  EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
+  EXPECT_EQ(0, server.completed.load());
+}
+
+}  // namespace
+}  // namespace tavrel
+#endif
