@@ -133,6 +133,7 @@ int TLSEngine::StartHandshake() {
   secureRenegotiation = allowRenegotiation;
   secrets13.Clear();
   pskAccepted = earlyDataInUse = 0;
+  helloRetrySent = 0;
   if (!role) return 0;
   ReportStatus("Socket connection established.");
   return SendClientHello();

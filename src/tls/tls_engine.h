@@ -275,6 +275,14 @@ class TLSEngine : public TLSTransport {
   // handshake, and the session into the cache.
   int FinishServerHandshake();
   int AddToServerSessionCache(const TLSSession& entry);
+  // ---- the TLS 1.3 server handshake (src/tls/handshake/server_tls13*.cpp)
+  int OnClientHelloTLS13(const uint8_t* body, int32_t length);
+  int SendHelloRetryRequest(uint32_t suite, uint16_t group);
+  int SendServerHelloTLS13();
+  int SendEncryptedExtensions();
+  int SendServerCertificateTLS13();
+  int SendServerCertificateVerifyTLS13();
+  int SendServerFlightTLS13();
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
@@ -377,6 +385,8 @@ class TLSEngine : public TLSTransport {
   TextString clientServerName;
   // Server: which of the client's messages came in this handshake (bits by type).
   int32_t clientMessagesSeen = 0;
+  // Server, TLS 1.3: a HelloRetryRequest went out for the ClientHello that is awaited.
+  int32_t helloRetrySent = 0;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }

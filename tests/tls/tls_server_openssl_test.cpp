@@ -155,8 +155,19 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
       {"rsa", kTLS10, "-tls1 -cipher 'AES128-SHA:@SECLEVEL=0'", "TLSv1", "AES128-SHA"},
       {"ec", kTLS10, "-tls1 -cipher 'ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0'",
        "TLSv1", "ECDHE-ECDSA-AES128-SHA"},
-      // A client that would take TLS 1.3 settles on TLS 1.2 with the default suites.
-      {"rsa", 0xFFFF, "", "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      // A TLS 1.3-capable client against a TLS 1.2 server.
+      {"rsa", kTLS12 | kTLS11, "", "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      // TLS 1.3: each suite, RSA-PSS and ECDSA, several groups.
+      {"rsa", 0xFFFF, "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256", "TLSv1.3",
+       "TLS_AES_128_GCM_SHA256"},
+      {"rsa", 0xFFFF, "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384 -groups P-384", "TLSv1.3",
+       "TLS_AES_256_GCM_SHA384"},
+      {"ec", 0xFFFF, "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -groups X448",
+       "TLSv1.3", "TLS_CHACHA20_POLY1305_SHA256"},
+      {"ec384", 0xFFFF, "-groups ffdhe2048", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
+      {"ec", 0xFFFF, "-groups X25519", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
+      {"rsa", 0xFFFF, "-sigalgs rsa_pss_rsae_sha512 -groups P-521", "TLSv1.3",
+       "TLS_AES_256_GCM_SHA384"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -164,7 +175,10 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
     test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/" + c.certificate);
     server.Start();
     const std::string out = Client(server.port, c.options);
-    EXPECT_NE(std::string::npos, out.find(std::string("Protocol  : ") + c.protocol + "\n")) << out;
+    // Without a session to print, the summary line names the version.
+    EXPECT_TRUE(out.find(std::string("Protocol  : ") + c.protocol + "\n") != std::string::npos ||
+                out.find(std::string("New, ") + c.protocol + ", Cipher is ") != std::string::npos)
+        << out;
     EXPECT_NE(std::string::npos, out.find(std::string("Cipher is ") + c.cipher + "\n")) << out;
     EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
     EXPECT_EQ(1, server.completed.load());

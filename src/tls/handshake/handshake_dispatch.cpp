@@ -57,7 +57,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
     if (int rc = CheckClientMessageOrder(type)) return rc;
     if (type == 1) {
       ReportStatus("ClientHello message received");
-      transcript.Clear();
+      // After a HelloRetryRequest the transcript goes on from the first ClientHello's hash.
+      if (!(tls13 && helloRetrySent)) transcript.Clear();
     }
   }
   if (type != 0 && type != 4 && type != 15 && type != 20) {
@@ -68,7 +69,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
       if (bodyLength) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "HelloRequest");
       return OnHelloRequest();
     case 1:
-      return OnClientHello(body, bodyLength);
+      return IsVersionEnabled(kVersionTLS13) ? OnClientHelloTLS13(body, bodyLength)
+                                             : OnClientHello(body, bodyLength);
     case 2:
       return IsTLS13Enabled() ? OnServerHelloTLS13(body, bodyLength)
                               : OnServerHello(body, bodyLength);

@@ -9,6 +9,12 @@
 
 namespace tavrel {
 
+struct ClientHelloInfo;
+
+// A ClientHello body read to its exact end (the extension block, when present, must close it):
+// 0, or -1 for a malformed message.
+int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello);
+
 // The key of the own certificate as the suite choice sees it.
 struct ServerKeyKind {
   enum Kind : int32_t { kNone = 0, kRSA = 1, kDSA = 2, kEC = 3 };
@@ -31,5 +37,11 @@ int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind&
 // in FIPS mode only the FIPS names of the list count.
 void AcceptedGroups(const std::vector<uint16_t>& clientGroups, const char* serverList,
                     std::vector<uint16_t>& out);
+
+// The TLS 1.3 schemes the own key can sign with, from the configured names: for an EC or EdDSA
+// key the one scheme of its curve, for an RSA key rsa_pss_rsae_sha256/384/512 in configured
+// order.
+void UsableSignatureSchemes(const ServerKeyKind& key, const char* configured,
+                            std::vector<uint16_t>& out);
 
 }  // namespace tavrel

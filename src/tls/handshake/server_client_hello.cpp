@@ -17,10 +17,6 @@ namespace {
 constexpr int32_t kStateEstablished = 10;
 constexpr uint8_t kAlertNoRenegotiation = 100;
 constexpr uint16_t kRenegotiationSCSV = 0x00FF;
-// The TLS 1.3 server handshake is not part of this engine: with TLS 1.3 enabled the server
-// answers as a TLS 1.2 server, and so writes no downgrade sentinel that a TLS 1.3 client would
-// take for an attack.
-constexpr bool kServesTLS13 = false;
 
 void JoinSuiteNames(const std::vector<uint16_t>& suites, TextString& out) {
   out.Clear();
@@ -52,6 +48,36 @@ void ReadServerName(const TLSExtension* ext, TextString& out) {
 }
 
 }  // namespace
+
+int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello) {
+  WireReader in(body, length);
+  hello.version = static_cast<uint16_t>(in.ReadUInt(2));
+  in.ReadBytes(32, hello.random);
+  in.ReadVector(1, hello.sessionId);
+  ByteString suites, methods;
+  in.ReadVector(2, suites);
+  in.ReadVector(1, methods);
+  hello.extensions.Clear();
+  if (!in.Failed() && in.Remaining() > 0) {
+    ByteString block;
+    if (!in.ReadVector(2, block) || in.Remaining() != 0) return -1;
+    WireReader blockIn(block);
+    while (!blockIn.Failed() && blockIn.Remaining() > 0) {
+      TLSExtension& ext = hello.extensions.AppendNew();
+      ext.type = static_cast<int32_t>(blockIn.ReadUInt(2));
+      blockIn.ReadVector(2, ext.data);
+    }
+    if (blockIn.Failed()) return -1;
+  }
+  if (in.Failed() || (suites.Length() & 1) || hello.sessionId.Length() > 32) return -1;
+  hello.cipherSuites.clear();
+  for (int32_t i = 0; i + 1 < suites.Length(); i += 2) {
+    hello.cipherSuites.push_back(
+        static_cast<uint16_t>(suites.Bytes()[i] << 8 | suites.Bytes()[i + 1]));
+  }
+  hello.compressionMethods.assign(methods.Bytes(), methods.Bytes() + methods.Length());
+  return 0;
+}
 
 int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
                                 uint16_t& version) {
@@ -113,48 +139,18 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   remoteSignatureScheme.Clear();
   if (int rc = PreparePendingState()) return rc;
 
-  // The fixed fields, read strictly: the extension block must end the message.
   ClientHelloInfo hello;
-  WireReader in(body, length);
-  hello.version = static_cast<uint16_t>(in.ReadUInt(2));
-  in.ReadBytes(32, hello.random);
-  in.ReadVector(1, hello.sessionId);
-  ByteString suites, methods;
-  in.ReadVector(2, suites);
-  in.ReadVector(1, methods);
-  if (!in.Failed() && in.Remaining() > 0) {
-    ByteString block;
-    if (!in.ReadVector(2, block) || in.Remaining() != 0) {
-      SendFatalAlert(kAlertDecodeError, nullptr);
-      return -1;
-    }
-    WireReader blockIn(block);
-    while (!blockIn.Failed() && blockIn.Remaining() > 0) {
-      TLSExtension& ext = hello.extensions.AppendNew();
-      ext.type = static_cast<int32_t>(blockIn.ReadUInt(2));
-      blockIn.ReadVector(2, ext.data);
-    }
-    if (blockIn.Failed()) {
-      SendFatalAlert(kAlertDecodeError, nullptr);
-      return -1;
-    }
-  }
-  if (in.Failed() || (suites.Length() & 1) || hello.sessionId.Length() > 32) {
+  if (ReadClientHello(body, length, hello)) {
     SendFatalAlert(kAlertDecodeError, nullptr);
     return -1;
   }
-  for (int32_t i = 0; i + 1 < suites.Length(); i += 2) {
-    hello.cipherSuites.push_back(
-        static_cast<uint16_t>(suites.Bytes()[i] << 8 | suites.Bytes()[i + 1]));
-  }
-  hello.compressionMethods.assign(methods.Bytes(), methods.Bytes() + methods.Length());
   pending.clientVersion = hello.version;
 
   uint16_t version = 0;
   if (int rc = NegotiateVersion(hello, true, version)) return rc;
   tls13 = 0;
   pending.version = version;
-  if (kServesTLS13 && IsVersionEnabled(kVersionTLS13) &&
+  if (IsVersionEnabled(kVersionTLS13) &&
       (version == kVersionTLS12 || version == kVersionTLS11 || version == kVersionTLS10)) {
     // RFC 8446 4.1.3: "DOWNGRD" then 1 for TLS 1.2, 0 below it.
     static constexpr uint8_t kSentinel[7] = {'D', 'O', 'W', 'N', 'G', 'R', 'D'};

@@ -47,6 +47,10 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
       clientMessagesSeen |= kSeenCertificateVerify;
       break;
     case 20:
+      if (tls13) {
+        if (handshakeState != kStateExpectFinished) return OnUnexpectedMessage("Finished");
+        break;
+      }
       if (handshakeState != kStateExpectFinished ||
           (!resumed && !(seen & kSeenClientKeyExchange)) ||
           (peerSentCertificate && !(seen & kSeenCertificateVerify))) {
@@ -141,7 +145,11 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
 
 int TLSEngine::FinishServerHandshake() {
   int rc = 0;
-  if (!resumed) {
+  if (tls13) {
+    // Both directions move to the application keys.
+    rc = InstallApplicationKeys(current);
+    if (!rc) rc = DeriveResumptionSecret();
+  } else if (!resumed) {
     BeginFlight();
     rc = SendChangeCipherSpec();
     if (!rc) rc = SendFinished(current);

@@ -77,8 +77,11 @@ int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char*
   if (ownRSAKey.HasPrivateKey()) {
     key.keyType = kKeyRSA;
     rc = key.rsaParts.Copy(ownRSAKey);
+  } else if (ownECKey.IsEdDSACurve()) {
+    key.keyType = kKeyEdDSA;
+    rc = key.edParts.Copy(ownECKey);
   } else {
-    key.keyType = ownECKey.IsEdDSACurve() ? kKeyEdDSA : kKeyEC;
+    key.keyType = kKeyEC;
     rc = key.ecParts.Copy(ownECKey);
   }
   if (!rc) rc = SignWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature);

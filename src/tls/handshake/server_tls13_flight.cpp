@@ -1,0 +1,121 @@
+// The TLS 1.3 server's flight: ServerHello, then under the handshake keys EncryptedExtensions,
+// Certificate, CertificateVerify and Finished.
+#include "crypto/crypto_provider.h"
+#include "pki/x509/signature_engines.h"
+#include "pubkey/keys/key_holder.h"
+#include "pubkey/rsa/rsa_engine.h"
+#include "tls/tls13_key_schedule.h"
+#include "tls/tls_engine.h"
+#include "tls/tls_hello.h"
+#include "tls/tls_names.h"
+#include "tls/tls_settings.h"
+#include "tls/tls_wire.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int32_t kStateExpectFinished = 8;
+
+}  // namespace
+
+int TLSEngine::SendServerHelloTLS13() {
+  ServerHelloInfo hello;
+  hello.version = kVersionTLS12;
+  int rc = hello.random.AssignString(pending.serverRandom);
+  if (!rc) rc = hello.sessionId.AssignString(pending.sessionId);
+  hello.cipherSuite = static_cast<uint16_t>(pending.writeContext.suite.id);
+  ByteString share;
+  if (!rc) rc = pending.keyExchange.GetOwnKeyShare(share);
+  if (!rc) rc = WriteServerKeyShare(hello.extensions.AppendNew(), static_cast<uint16_t>(selectedGroup), share);
+  if (!rc) rc = WriteSelectedVersion(hello.extensions.AppendNew(), kVersionTLS13);
+  ByteString message, body;
+  if (!rc) rc = BeginHandshakeMessage(2, message);
+  if (!rc) rc = hello.Write(body);
+  if (!rc) rc = message.AppendString(body);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("ServerHello message sent");
+  return rc;
+}
+
+int TLSEngine::SendEncryptedExtensions() {
+  ByteString message;
+  int rc = BeginHandshakeMessage(8, message);
+  if (!rc) rc = AppendUInt(message, 0, 2);  // no extensions
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("EncryptedExtensions message sent");
+  return rc;
+}
+
+int TLSEngine::SendServerCertificateTLS13() {
+  const ByteString& der = pending.localCertificate;
+  ByteString message;
+  int rc = BeginHandshakeMessage(11, message);
+  if (!rc) rc = AppendUInt(message, 0, 1);  // empty request context
+  if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(der.Length() + 5), 3);
+  if (!rc) rc = AppendVector(message, der.Bytes(), der.Length(), 3);
+  if (!rc) rc = AppendUInt(message, 0, 2);  // no extensions of the entry
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) ReportStatus("Certificate sent to peer");
+  return rc;
+}
+
+int TLSEngine::SendServerCertificateVerifyTLS13() {
+  const int32_t scheme = pending.ownSignatureScheme;
+  ByteString content, signature;
+  int rc = CertificateVerifyContent(pending.prfHash, transcript, false, content);
+  if (rc) return rc;
+  const char* hash = SignatureSchemeHashName(scheme);
+  if (scheme >= 0x0804 && scheme <= 0x0806) {
+    // RSA-PSS with the salt as long as the hash (RFC 8446 4.2.3).
+    ByteString digest;
+    RSAEngine engine;
+    rc = DigestByName(content.Bytes(), content.Length(), hash, digest);
+    if (!rc) rc = engine.SetKey(ownRSAKey);
+    if (!rc) {
+      rc = engine.Sign(digest.Bytes(), digest.Length(), hash, signature, true, digest.Length());
+    }
+  } else {
+    KeyHolder key;
+    if (ownECKey.IsEdDSACurve()) {
+      key.keyType = kKeyEdDSA;
+      rc = key.edParts.Copy(ownECKey);
+    } else {
+      key.keyType = kKeyEC;
+      rc = key.ecParts.Copy(ownECKey);
+    }
+    if (!rc) rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
+  }
+  if (rc) return Fail(rc, "Could not sign the CertificateVerify message");
+  ByteString message;
+  rc = BeginHandshakeMessage(15, message);
+  if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(scheme), 2);
+  if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) {
+    localSignatureScheme.AssignCStr(SignatureSchemeName(scheme));
+    ReportStatus("CertificateVerify message sent");
+  }
+  return rc;
+}
+
+int TLSEngine::SendServerFlightTLS13() {
+  BeginFlight();
+  int rc = SendServerHelloTLS13();
+  if (!rc) rc = DeriveHandshakeSecrets();
+  if (!rc) rc = SendEncryptedExtensions();
+  if (!rc) rc = SendServerCertificateTLS13();
+  if (!rc) rc = SendServerCertificateVerifyTLS13();
+  if (!rc) rc = SendFinished(current);
+  // The application secrets follow from the transcript up to the server's Finished; the keys
+  // are put in place once the client's Finished has been read under the handshake keys.
+  if (!rc) rc = DeriveTrafficSecrets();
+  const int flushed = EndFlight();
+  if (!rc) rc = flushed;
+  if (!rc) {
+    helloRetrySent = 0;
+    handshakeState = kStateExpectFinished;
+  }
+  return rc;
+}
+
+}  // namespace tavrel
