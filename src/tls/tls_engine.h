@@ -283,6 +283,10 @@ class TLSEngine : public TLSTransport {
   int SendServerCertificateTLS13();
   int SendServerCertificateVerifyTLS13();
   int SendServerFlightTLS13();
+  int SendCertificateRequestTLS13();
+  // The client's Certificate and CertificateVerify of a TLS 1.3 handshake.
+  int OnClientCertificateTLS13(const uint8_t* body, int32_t length);
+  int OnCertificateVerifyTLS13(const uint8_t* body, int32_t length);
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;

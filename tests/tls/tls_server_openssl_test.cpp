@@ -204,13 +204,26 @@ TEST(TLSServerOpenSSL, ReconnectResumesAcrossConnections) {
   }
 }
 
+// A client whose only share is for a group the server does not take gets a HelloRetryRequest
+// and completes with the group asked for.
+TEST(TLSServerOpenSSL, HelloRetryRequest) {
+  EngineServer server(0xFFFF);
+  test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+  server.listening.supportedGroups13.AssignCStr("ecdhe_secp384r1,ecdhe_secp256r1");
+  server.Start();
+  const std::string out = Client(server.port, "-tls1_3 -groups X25519:P-256:P-384");
+  EXPECT_NE(std::string::npos, out.find("New, TLSv1.3, Cipher is")) << out;
+  EXPECT_NE(std::string::npos, out.find("Server Temp Key: ECDH, prime256v1")) << out;
+  EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+}
+
 // Client certificates: s_client's RSA certificate is read, checked by the owner and proved by
 // its CertificateVerify under TLS 1.2 and TLS 1.0.
 TEST(TLSServerOpenSSL, ClientCertificate) {
   const std::string dir = TheServerFiles().dir;
-  for (const char* version : {"-tls1_2", "-tls1 -cipher 'DEFAULT:@SECLEVEL=0'"}) {
+  for (const char* version : {"-tls1_3", "-tls1_2", "-tls1 -cipher 'DEFAULT:@SECLEVEL=0'"}) {
     SCOPED_TRACE(version);
-    EngineServer server(kTLS12 | kTLS10);
+    EngineServer server(0xFFFF);
     test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
     server.listening.requireClientCertificate = 1;
     server.Start();
@@ -220,13 +233,16 @@ TEST(TLSServerOpenSSL, ClientCertificate) {
     EXPECT_EQ(1, server.authenticated.load());
   }
   // Without one the handshake fails.
-  EngineServer server(kTLS12);
-  test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
-  server.listening.requireClientCertificate = 1;
-  server.Start();
-  const std::string out = Client(server.port, "-tls1_2");
-  EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
-  EXPECT_EQ(0, server.completed.load());
+  for (const char* version : {"-tls1_3", "-tls1_2"}) {
+    SCOPED_TRACE(version);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
+    server.listening.requireClientCertificate = 1;
+    server.Start();
+    const std::string out = Client(server.port, version);
+    EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_EQ(0, server.completed.load());
+  }
 }
 
 }  // namespace

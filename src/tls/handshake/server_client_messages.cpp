@@ -40,7 +40,8 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
       clientMessagesSeen |= kSeenClientKeyExchange;
       break;
     case 15:
-      if (handshakeState != kStateExpectCertificateVerify || !(seen & kSeenClientKeyExchange) ||
+      if (handshakeState != kStateExpectCertificateVerify ||
+          (!tls13 && !(seen & kSeenClientKeyExchange)) ||
           (seen & kSeenCertificateVerify)) {
         return OnUnexpectedMessage("CertificateVerify");
       }
@@ -48,7 +49,10 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
       break;
     case 20:
       if (tls13) {
-        if (handshakeState != kStateExpectFinished) return OnUnexpectedMessage("Finished");
+        if (handshakeState != kStateExpectFinished ||
+            (peerSentCertificate && !(seen & kSeenCertificateVerify))) {
+          return OnUnexpectedMessage("Finished");
+        }
         break;
       }
       if (handshakeState != kStateExpectFinished ||
@@ -64,6 +68,7 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
 }
 
 int TLSEngine::OnClientCertificate(const uint8_t* body, int32_t length) {
+  if (tls13) return OnClientCertificateTLS13(body, length);
   ReportStatus("Certificate message received");
   clientMessagesSeen |= kSeenCertificate;
   WireReader in(body, length);
@@ -98,6 +103,7 @@ int TLSEngine::OnClientCertificate(const uint8_t* body, int32_t length) {
 }
 
 int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
+  if (tls13) return OnCertificateVerifyTLS13(body, length);
   ReportStatus("CertificateVerify message received");
   X509Certificate certificate;
   if (DecodeCertificateBytes(pending.peerCertificate, certificate) != 0) {

@@ -15,6 +15,7 @@ namespace tavrel {
 namespace {
 
 constexpr int32_t kStateExpectFinished = 8;
+constexpr int32_t kStateExpectClientCertificate = 3;
 
 }  // namespace
 
@@ -25,7 +26,8 @@ int TLSEngine::SendServerHelloTLS13() {
   if (!rc) rc = hello.sessionId.AssignString(pending.sessionId);
   hello.cipherSuite = static_cast<uint16_t>(pending.writeContext.suite.id);
   ByteString share;
-  if (!rc) rc = pending.keyExchange.GetOwnKeyShare(share);
+  // A finite-field share is padded to the size of the prime (RFC 8446 4.2.8.1).
+  if (!rc) rc = pending.keyExchange.GetPublicValue(share);
   if (!rc) rc = WriteServerKeyShare(hello.extensions.AppendNew(), static_cast<uint16_t>(selectedGroup), share);
   if (!rc) rc = WriteSelectedVersion(hello.extensions.AppendNew(), kVersionTLS13);
   ByteString message, body;
@@ -98,11 +100,28 @@ int TLSEngine::SendServerCertificateVerifyTLS13() {
   return rc;
 }
 
+int TLSEngine::SendCertificateRequestTLS13() {
+  ByteString message;
+  int rc = BeginHandshakeMessage(13, message);
+  if (!rc) rc = AppendUInt(message, 0, 1);  // empty request context
+  TLSExtensionList extensions;
+  if (!rc) rc = WriteSignatureSchemes(extensions.AppendNew(), signatureSchemes13.CStr());
+  if (!rc) rc = extensions.Write(message);
+  if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) {
+    certificateRequested = 1;
+    ReportStatus("CertificateRequest message sent");
+  }
+  return rc;
+}
+
 int TLSEngine::SendServerFlightTLS13() {
   BeginFlight();
   int rc = SendServerHelloTLS13();
   if (!rc) rc = DeriveHandshakeSecrets();
   if (!rc) rc = SendEncryptedExtensions();
+  const bool requestCertificate = requireClientCertificate != 0;
+  if (!rc && requestCertificate) rc = SendCertificateRequestTLS13();
   if (!rc) rc = SendServerCertificateTLS13();
   if (!rc) rc = SendServerCertificateVerifyTLS13();
   if (!rc) rc = SendFinished(current);
@@ -113,7 +132,7 @@ int TLSEngine::SendServerFlightTLS13() {
   if (!rc) rc = flushed;
   if (!rc) {
     helloRetrySent = 0;
-    handshakeState = kStateExpectFinished;
+    handshakeState = requestCertificate ? kStateExpectClientCertificate : kStateExpectFinished;
   }
   return rc;
 }
