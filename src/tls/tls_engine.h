@@ -287,6 +287,13 @@ class TLSEngine : public TLSTransport {
   // The client's Certificate and CertificateVerify of a TLS 1.3 handshake.
   int OnClientCertificateTLS13(const uint8_t* body, int32_t length);
   int OnCertificateVerifyTLS13(const uint8_t* body, int32_t length);
+  // A ClientHello's pre_shared_key: the index of the first identity that is a valid ticket of
+  // this server with a matching binder, or -1; 276 "Invalid Pre-Shared Key extension" when
+  // identities and binders differ in number.
+  int ProcessPreSharedKey(const TLSExtension& extension, const CipherSuiteInfo& suite,
+                          int32_t& selected);
+  // A ticket for the connection's resumption secret, after the client's Finished.
+  int SendNewSessionTicket();
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
@@ -389,8 +396,11 @@ class TLSEngine : public TLSTransport {
   TextString clientServerName;
   // Server: which of the client's messages came in this handshake (bits by type).
   int32_t clientMessagesSeen = 0;
-  // Server, TLS 1.3: a HelloRetryRequest went out for the ClientHello that is awaited.
+  // Server, TLS 1.3: a HelloRetryRequest went out for the ClientHello that is awaited; the
+  // whole last ClientHello message; the identity of its pre_shared_key taken (-1 none).
   int32_t helloRetrySent = 0;
+  ByteString clientHelloMessage;
+  int32_t selectedIdentity = -1;
 
  private:
   TLSEnvironment& Environment() { return environment ? *environment : DefaultTLSEnvironment(); }

@@ -56,10 +56,12 @@ int CtrInPlace(const uint8_t* key, const uint8_t* iv, ByteString& data) {
   return 0;
 }
 
-int MAC(const uint8_t* key, const uint8_t* data, int32_t length, ByteString& out) {
+int MAC(const uint8_t* key, const uint8_t* data, int32_t length, const char* name,
+        ByteString& out) {
   ByteString k, d;
   int rc = k.Assign(key, 16);
   if (!rc) rc = d.Assign(data, length);
+  if (!rc && name) rc = d.AppendCStr(name);
   return rc ? rc : ComputeHMACOnStrings(kHMACSHA256, k, d, out);
 }
 
@@ -82,6 +84,14 @@ bool TicketIsFresh(uint32_t created, uint32_t now) {
 }
 
 int ProtectTicket(const TLSTicketState& state, ByteString& out) {
+  return ProtectTicket(state, nullptr, out);
+}
+
+int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length) {
+  return UnprotectTicket(out, bytes, length, nullptr);
+}
+
+int ProtectTicket(const TLSTicketState& state, const char* serverName, ByteString& out) {
   const TicketKey& key = ProcessTicketKey();
   if (key.result) return key.result;
   WipingString plain;
@@ -98,11 +108,12 @@ int ProtectTicket(const TLSTicketState& state, ByteString& out) {
   rc = out.Assign(kTicketKeyName, kNameLength);
   if (!rc) rc = out.Append(iv, kIVLength);
   if (!rc) rc = AppendVector(out, plain.Bytes(), plain.Length(), 2);
-  if (!rc) rc = MAC(key.bytes + 16, out.Bytes(), out.Length(), mac);
+  if (!rc) rc = MAC(key.bytes + 16, out.Bytes(), out.Length(), serverName, mac);
   return rc ? rc : out.AppendString(mac);
 }
 
-int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length) {
+int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length,
+                    const char* serverName) {
   const int32_t head = kNameLength + kIVLength + 2;
   if (!bytes || length < head + kMACLength) return kResultBadTicket;
   const int32_t n = bytes[head - 2] << 8 | bytes[head - 1];
@@ -110,7 +121,7 @@ int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length) {
   const TicketKey& key = ProcessTicketKey();
   if (key.result) return key.result;
   ByteString mac;
-  if (int rc = MAC(key.bytes + 16, bytes, head + n, mac)) return rc;
+  if (int rc = MAC(key.bytes + 16, bytes, head + n, serverName, mac)) return rc;
   if (!SameBytes(mac.Bytes(), bytes + head + n, kMACLength)) return kResultBadTicket;
   WipingString plain;
   if (int rc = plain.Assign(bytes + head, n)) return rc;

@@ -30,6 +30,11 @@ int ProtectTicket(const TLSTicketState& state, ByteString& out);
 // -1 for a ticket that is cut short, carries a MAC that differs (compared in constant time)
 // or whose state does not parse; the key name is not compared.
 int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length);
+// The same with the MAC covering, after the ticket bytes, the server name of the connection
+// that issued the ticket: under another name the ticket does not verify. The layout stays.
+int ProtectTicket(const TLSTicketState& state, const char* serverName, ByteString& out);
+int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length,
+                    const char* serverName);
 // Whether a ticket created at created is still usable at now (at most 604800 s old).
 bool TicketIsFresh(uint32_t created, uint32_t now);
 

@@ -126,9 +126,10 @@ class EngineServer {
 
 // s_client's whole output, also when it fails.
 std::string Client(int port, const std::string& options) {
+  const bool named = options.find("-servername") != std::string::npos;
   return test::tls::PeerOutput("(printf 'ping\\n' | timeout 30 openssl s_client -connect 127.0.0.1:" +
-                               std::to_string(port) + " -servername localhost -ign_eof " +
-                               options + " 2>&1; true)");
+                               std::to_string(port) + (named ? "" : " -servername localhost") +
+                               " -ign_eof " + options + " 2>&1; true)");
 }
 
 TEST(TLSServerOpenSSL, VersionsAndSuites) {
@@ -204,6 +205,28 @@ TEST(TLSServerOpenSSL, ReconnectResumesAcrossConnections) {
   }
 }
 
+// Commands on s_client's input a second apart: 'k' and 'K' send a TLS 1.3 KeyUpdate (the
+// second asks for ours), 'R' renegotiates a TLS 1.2 connection; the data after it must still
+// be read and answered.
+TEST(TLSServerOpenSSL, KeyUpdateAndRenegotiation) {
+  const struct {
+    const char* options;
+    const char* command;
+  } cases[] = {{"-tls1_3", "k"}, {"-tls1_3", "K"}, {"-tls1_2", "R"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.command);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.Start();
+    const std::string out = test::tls::PeerOutput(
+        std::string("((sleep 1; printf '") + c.command +
+        "\\n'; sleep 1; printf 'ping\\n'; sleep 1) | timeout 30 openssl s_client -connect "
+        "127.0.0.1:" + std::to_string(server.port) + " -servername localhost " + c.options +
+        " 2>&1; true)");
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+  }
+}
+
 // A client whose only share is for a group the server does not take gets a HelloRetryRequest
 // and completes with the group asked for.
 TEST(TLSServerOpenSSL, HelloRetryRequest) {
@@ -215,6 +238,25 @@ TEST(TLSServerOpenSSL, HelloRetryRequest) {
   EXPECT_NE(std::string::npos, out.find("New, TLSv1.3, Cipher is")) << out;
   EXPECT_NE(std::string::npos, out.find("Server Temp Key: ECDH, prime256v1")) << out;
   EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+}
+
+// TLS 1.3 tickets: the next connection resumes with one; saved and offered under another
+// server name it is passed over for a full handshake.
+TEST(TLSServerOpenSSL, TicketsResumeUnderTheirServerName) {
+  EngineServer server(0xFFFF);
+  test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+  server.Start();
+  const std::string dir = test::PeerTempDir("tls-server-tickets");
+  const std::string file = "'" + test::PeerPath(dir) + "/session.pem'";
+  std::string out = Client(server.port, "-tls1_3 -sess_out " + file);
+  EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+  out = Client(server.port, "-tls1_3 -sess_in " + file);
+  EXPECT_NE(std::string::npos, out.find("Reused, TLSv1.3")) << out;
+  EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+  EXPECT_EQ(1, server.resumed.load());
+  out = Client(server.port, "-tls1_3 -sess_in " + file + " -servername other.example");
+  EXPECT_NE(std::string::npos, out.find("New, TLSv1.3")) << out;
+  EXPECT_EQ(1, server.resumed.load());
 }
 
 // Client certificates: s_client's RSA certificate is read, checked by the owner and proved by

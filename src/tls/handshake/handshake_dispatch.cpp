@@ -47,7 +47,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
   const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
                              type == 13 || type == 14 || type == 20;
   // Messages a TLS 1.0-1.2 server receives.
-  const bool serverMessage = type == 1 || type == 11 || type == 15 || type == 16 || type == 20;
+  const bool serverMessage = type == 1 || type == 11 || type == 15 || type == 16 || type == 20 ||
+                             (type == 24 && tls13);
   if (role ? !clientMessage : !serverMessage) {
     char name[48];
     std::snprintf(name, sizeof name, "Handshake (%d)", type);
@@ -59,7 +60,13 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
       ReportStatus("ClientHello message received");
       // After a HelloRetryRequest the transcript goes on from the first ClientHello's hash.
       if (!(tls13 && helloRetrySent)) transcript.Clear();
+      if (int rc = clientHelloMessage.Assign(message, length)) return rc;
     }
+  }
+  if (!role && type == 24) {
+    // A TLS 1.3 KeyUpdate: only on an established connection.
+    if (handshakeState != kStateDone) return OnUnexpectedMessage("KeyUpdate");
+    return OnKeyUpdate(body, bodyLength);
   }
   if (type != 0 && type != 4 && type != 15 && type != 20) {
     if (int rc = AddToTranscript(message, length)) return rc;

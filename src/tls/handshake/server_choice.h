@@ -14,6 +14,8 @@ struct ClientHelloInfo;
 // A ClientHello body read to its exact end (the extension block, when present, must close it):
 // 0, or -1 for a malformed message.
 int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello);
+// The host name of a ClientHello's server_name extension, empty without one.
+void ReadServerNameOf(const ClientHelloInfo& hello, TextString& out);
 
 // The key of the own certificate as the suite choice sees it.
 struct ServerKeyKind {

@@ -28,9 +28,11 @@ void JoinSuiteNames(const std::vector<uint16_t>& suites, TextString& out) {
   }
 }
 
-// The host name of a server_name extension (type 0), empty when there is none.
-void ReadServerName(const TLSExtension* ext, TextString& out) {
+}  // namespace
+
+void ReadServerNameOf(const ClientHelloInfo& hello, TextString& out) {
   out.Clear();
+  const TLSExtension* ext = hello.extensions.Find(kExtServerName);
   if (!ext) return;
   WireReader in(ext->data);
   ByteString list;
@@ -46,8 +48,6 @@ void ReadServerName(const TLSExtension* ext, TextString& out) {
     }
   }
 }
-
-}  // namespace
 
 int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello) {
   WireReader in(body, length);
@@ -162,7 +162,7 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   if (rc) return rc;
   offeredSuites = hello.cipherSuites;
   if ((rc = offeredExtensions.CopyFrom(hello.extensions))) return rc;
-  ReadServerName(hello.extensions.Find(kExtServerName), clientServerName);
+  ReadServerNameOf(hello, clientServerName);
 
   CachedSession cached;
   bool haveCandidate = !renegotiation && sessionCache && reuseSession &&

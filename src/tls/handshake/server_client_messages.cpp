@@ -172,7 +172,10 @@ int TLSEngine::FinishServerHandshake() {
       if (!rc) rc = AddToServerSessionCache(entry);
     }
   }
-  return rc ? rc : HandshakeComplete();
+  if (!rc) rc = HandshakeComplete();
+  // A TLS 1.3 client may come back with a ticket; a resumed one gets a new one too.
+  if (!rc && tls13) rc = SendNewSessionTicket();
+  return rc;
 }
 
 }  // namespace tavrel

@@ -133,6 +133,30 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
       shareKeys.push_back(std::move(share));
     }
   }
+  // A ticket of this server resumes the session.
+  ReadServerNameOf(hello, clientServerName);
+  selectedIdentity = -1;
+  pskAccepted = 0;
+  resumptionSecret.Clear();
+  ticketNonce.Clear();
+  if (const TLSExtension* psk = hello.extensions.Find(kExtPreSharedKey)) {
+    if (hello.extensions.At(hello.extensions.Count() - 1).type != kExtPreSharedKey) {
+      SendFatalAlert(kAlertIllegalParameter, nullptr);
+      return -1;
+    }
+    bool dheMode = false;
+    if (const TLSExtension* modes = hello.extensions.Find(kExtPSKKeyExchangeModes)) {
+      for (int32_t i = 1; i < modes->data.Length(); ++i) dheMode |= modes->data.Bytes()[i] == 1;
+    }
+    if (dheMode) {
+      if ((rc = ProcessPreSharedKey(*psk, suite, selectedIdentity))) return rc;
+      if (selectedIdentity >= 0) {
+        pskAccepted = 1;
+        resumed = 1;
+        ReportStatus("Resuming previous SSL session.");
+      }
+    }
+  }
   TextString offeredAlgorithms;
   std::vector<uint16_t> clientSchemes;
   const TLSExtension* schemes = hello.extensions.Find(kExtSignatureAlgorithms);
@@ -170,17 +194,17 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   for (uint16_t c : clientSchemes) {
     if (scheme < 0 && Listed(usable, c)) scheme = c;
   }
-  if (scheme < 0) {
+  if (scheme < 0 && !pskAccepted) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);
     return -1;
   }
   pending.peerSignatureScheme = pending.ownSignatureScheme = scheme;
   char trace[96];
   std::snprintf(trace, sizeof trace, "Selected Tls13_PeerSignatureScheme:%s",
-                SignatureSchemeName(scheme));
+                scheme < 0 ? "" : SignatureSchemeName(scheme));
   ReportStatus(trace);
   std::snprintf(trace, sizeof trace, "Selected Tls13_OurSignatureScheme:%s",
-                SignatureSchemeName(scheme));
+                scheme < 0 ? "" : SignatureSchemeName(scheme));
   ReportStatus(trace);
 
   SelectedVersionText(version, line);

@@ -30,6 +30,10 @@ int TLSEngine::SendServerHelloTLS13() {
   if (!rc) rc = pending.keyExchange.GetPublicValue(share);
   if (!rc) rc = WriteServerKeyShare(hello.extensions.AppendNew(), static_cast<uint16_t>(selectedGroup), share);
   if (!rc) rc = WriteSelectedVersion(hello.extensions.AppendNew(), kVersionTLS13);
+  if (!rc && selectedIdentity >= 0) {
+    rc = WriteSelectedIdentity(hello.extensions.AppendNew(),
+                               static_cast<uint16_t>(selectedIdentity));
+  }
   ByteString message, body;
   if (!rc) rc = BeginHandshakeMessage(2, message);
   if (!rc) rc = hello.Write(body);
@@ -120,10 +124,11 @@ int TLSEngine::SendServerFlightTLS13() {
   int rc = SendServerHelloTLS13();
   if (!rc) rc = DeriveHandshakeSecrets();
   if (!rc) rc = SendEncryptedExtensions();
-  const bool requestCertificate = requireClientCertificate != 0;
+  // A resumed session was authenticated when its ticket was issued.
+  const bool requestCertificate = requireClientCertificate != 0 && !pskAccepted;
   if (!rc && requestCertificate) rc = SendCertificateRequestTLS13();
-  if (!rc) rc = SendServerCertificateTLS13();
-  if (!rc) rc = SendServerCertificateVerifyTLS13();
+  if (!rc && !pskAccepted) rc = SendServerCertificateTLS13();
+  if (!rc && !pskAccepted) rc = SendServerCertificateVerifyTLS13();
   if (!rc) rc = SendFinished(current);
   // The application secrets follow from the transcript up to the server's Finished; the keys
   // are put in place once the client's Finished has been read under the handshake keys.
