@@ -449,3 +449,142 @@ TEST(TLSSessionCache, EvictionLookupAndPurge) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// ---- scripted TLS 1.3 ClientHellos
+
+ClientHelloInfo BasicHello13() {
+  ClientHelloInfo hello;
+  hello.version = 0x0303;
+  hello.random = ByteString(Bytes(32, 9).data(), 32);
+  hello.sessionId = ByteString(Bytes(32, 3).data(), 32);
+  hello.cipherSuites = {0x1301};
+  hello.compressionMethods = {0};
+  const uint16_t version = 0x0304, groups[] = {29, 23}, scheme = 0x0804;
+  WriteSupportedVersions(hello.extensions.AppendNew(), &version, 1);
+  WriteSupportedGroups(hello.extensions.AppendNew(), groups, 2);
+  SetVectorData(hello.extensions.AppendNew(), kExtSignatureAlgorithms,
+                reinterpret_cast<const uint8_t*>("\x08\x04"), 2, 2);
+  (void)scheme;
+  const uint16_t shareGroup = 29;
+  const ByteString share(Bytes(32, 0x55).data(), 32);
+  WriteKeyShares(hello.extensions.AppendNew(), &shareGroup, &share, 1);
+  return hello;
+}
+
+void RemoveExtension(ClientHelloInfo& hello, int32_t type) {
+  TLSExtensionList kept;
+  for (int32_t i = 0; i < hello.extensions.Count(); ++i) {
+    if (hello.extensions.At(i).type != type) {
+      TLSExtension& e = kept.AppendNew();
+      e = hello.extensions.At(i);
+    }
+  }
+  hello.extensions.Clear();
+  hello.extensions.CopyFrom(kept);
+}
+
+TEST(TLSServerHandshake13, RefusesBadClientHellos) {
+  struct Case {
+    const char* name;
+    int32_t protocols;
+    void (*edit)(ClientHelloInfo&);
+    int alert;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"only TLS 1.3, no supported_versions", 0x3000,
+       [](ClientHelloInfo& h) { RemoveExtension(h, kExtSupportedVersions); }, 40,
+       "278 Could not agree on tls version. Only tls 1.3 is accepted."},
+      {"no signature_algorithms", 0xFFFF,
+       [](ClientHelloInfo& h) { RemoveExtension(h, kExtSignatureAlgorithms); }, 40, ""},
+      {"compression other than null", 0xFFFF,
+       [](ClientHelloInfo& h) { h.compressionMethods = {0, 1}; }, 40,
+       "278 Could not agree on a compression method"},
+      {"share of a group not listed", 0xFFFF,
+       [](ClientHelloInfo& h) {
+         RemoveExtension(h, kExtKeyShare);
+         const uint16_t g = 24;
+         const ByteString share(Bytes(97, 4).data(), 97);
+         WriteKeyShares(h.extensions.AppendNew(), &g, &share, 1);
+       },
+       47, ""},
+      {"two shares of one group", 0xFFFF,
+       [](ClientHelloInfo& h) {
+         RemoveExtension(h, kExtKeyShare);
+         const uint16_t g[] = {29, 29};
+         const ByteString share[2] = {ByteString(Bytes(32, 4).data(), 32),
+                                      ByteString(Bytes(32, 5).data(), 32)};
+         WriteKeyShares(h.extensions.AppendNew(), g, share, 2);
+       },
+       47, ""},
+      {"identities and binders differ in number", 0xFFFF,
+       [](ClientHelloInfo& h) {
+         const uint8_t modes[] = {1};
+         SetVectorData(h.extensions.AppendNew(), kExtPSKKeyExchangeModes, modes, 1, 1);
+         // One identity (5 bytes, age 0), no binder.
+         const uint8_t psk[] = {0, 11, 0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0};
+         h.extensions.AppendNew().Set(kExtPreSharedKey, psk, sizeof psk);
+       },
+       47, "276 Invalid Pre-Shared Key extension"},
+      {"pre_shared_key not last", 0xFFFF,
+       [](ClientHelloInfo& h) {
+         const uint8_t psk[] = {0, 0, 0, 0};
+         h.extensions.AppendNew().Set(kExtPreSharedKey, psk, sizeof psk);
+         const uint8_t modes[] = {1};
+         SetVectorData(h.extensions.AppendNew(), kExtPSKKeyExchangeModes, modes, 1, 1);
+       },
+       47, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    server.engine.enabledProtocols = c.protocols;
+    ClientHelloInfo hello = BasicHello13();
+    c.edit(hello);
+    EXPECT_NE(0, server.Receive(HelloRecord(hello)));
+    EXPECT_EQ(c.alert, server.LastAlert());
+    if (!c.failure.empty()) EXPECT_EQ(c.failure, server.LastFailure());
+  }
+}
+
+// No accepted share: a HelloRetryRequest for the first accepted group; a second miss gets 50.
+TEST(TLSServerHandshake13, HelloRetryRequestThenSecondMiss) {
+  ScriptedServer server;
+  server.engine.enabledProtocols = 0xFFFF;
+  server.engine.supportedGroups13.AssignCStr("ecdhe_secp256r1");
+  ASSERT_EQ(0, server.Receive(HelloRecord(BasicHello13())));
+  EXPECT_EQ(1, server.engine.helloRetrySent);
+  // The HelloRetryRequest: the fixed random, the suite and the group asked for.
+  const Bytes& wire = server.owner.wire;
+  ASSERT_GE(wire.size(), 5u + 4 + 2 + 32);
+  EXPECT_EQ(2, wire[5]);
+  EXPECT_EQ(0xCF, wire[11]);
+  EXPECT_EQ(0x9C, wire[42]);
+  EXPECT_TRUE(HasStatus(server.owner, "HelloRetryRequest message sent"));
+  server.owner.wire.clear();
+  EXPECT_NE(0, server.Receive(HelloRecord(BasicHello13())));
+  EXPECT_EQ(50, server.LastAlert());
+}
+
+// A TLS 1.2 answer of a server that has TLS 1.3 enabled ends its random with "DOWNGRD" 1.
+TEST(TLSServerHandshake13, DowngradeSentinel) {
+  for (const uint16_t version : {uint16_t{0x0303}, uint16_t{0x0302}}) {
+    ScriptedServer server;
+    server.engine.enabledProtocols = 0xFFFF;
+    ClientHelloInfo hello = BasicHello();
+    hello.version = version;
+    hello.cipherSuites = {0xC013, 0x002F};
+    ASSERT_EQ(0, server.Receive(HelloRecord(hello))) << server.LastFailure();
+    const Bytes& wire = server.owner.wire;
+    ASSERT_GE(wire.size(), 43u);
+    // Record header 5, message header 4, version 2: the random is bytes 11 to 42.
+    EXPECT_EQ("DOWNGRD", std::string(wire.begin() + 35, wire.begin() + 42));
+    EXPECT_EQ(version == 0x0303 ? 1 : 0, wire[42]);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -52,12 +52,20 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     SendFatalAlert(kAlertDecodeError, nullptr);
     return -1;
   }
+  const bool onlyTLS13 = (enabledProtocols & 0xFFFF) == kProtocolMaskTLS13;
+  if (onlyTLS13 && hello.version >= kVersionSSL30 &&
+      !hello.extensions.Has(kExtSupportedVersions)) {
+    // A client that cannot speak TLS 1.3 at all.
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported,
+                "Could not agree on tls version. Only tls 1.3 is accepted.");
+  }
   uint16_t version = 0;
   if (int rc = NegotiateVersion(hello, false, version)) return rc;
   if (version != kVersionTLS13) {
     tls13 = 0;
     if (retry) return OnUnexpectedMessage("ClientHello");
-    if ((enabledProtocols & 0xFFFF) == kProtocolMaskTLS13) {
+    if (onlyTLS13) {
       SendFatalAlert(kAlertHandshakeFailure, nullptr);
       return Fail(kResultTLSUnsupported,
                   "Could not agree on tls version. Only tls 1.3 is accepted.");
