@@ -155,7 +155,9 @@ TEST(TLSServerHandshake, SuiteChoice) {
     const auto& c = cases[i];
     EXPECT_EQ(c.rc, SelectCipherSuite(c.offered, c.key, c.groups, c.enabled, false, false, false,
                                       c.version, out));
-    if (!c.rc) EXPECT_EQ(c.chosen, out.id);
+    if (!c.rc) {
+      EXPECT_EQ(c.chosen, out.id);
+    }
   }
 }
 
@@ -546,7 +548,9 @@ TEST(TLSServerHandshake13, RefusesBadClientHellos) {
     c.edit(hello);
     EXPECT_NE(0, server.Receive(HelloRecord(hello)));
     EXPECT_EQ(c.alert, server.LastAlert());
-    if (!c.failure.empty()) EXPECT_EQ(c.failure, server.LastFailure());
+    if (!c.failure.empty()) {
+      EXPECT_EQ(c.failure, server.LastFailure());
+    }
   }
 }
 

@@ -108,9 +108,11 @@ int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind&
   }
   if (!chosen) return kResultTLSUnsupported;
   if (tls13 && chosen->minVersion != kVersionTLS13) {
+    // Only a TLS 1.3 suite this server enables may stand in for the TLS 1.2 choice.
     for (uint16_t code : offered) {
       const CipherSuiteParameters* row = FindCatalogueSuite(code);
-      if (row && row->minVersion == kVersionTLS13) {
+      if (row && row->minVersion == kVersionTLS13 &&
+          IsEnabled(CipherSuiteInfo(code), enabledSuites)) {
         out = CipherSuiteInfo(code);
         return 0;
       }
