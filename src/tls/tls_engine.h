@@ -399,6 +399,8 @@ class TLSEngine : public TLSTransport {
   // Server, TLS 1.3: a HelloRetryRequest went out for the ClientHello that is awaited; the
   // whole last ClientHello message; the identity of its pre_shared_key taken (-1 none).
   int32_t helloRetrySent = 0;
+  // TLS 1.3 could not be chosen for this ClientHello (no TLS 1.3 suite): no downgrade sentinel.
+  int32_t tls13Unavailable = 0;
   ByteString clientHelloMessage;
   int32_t selectedIdentity = -1;
 

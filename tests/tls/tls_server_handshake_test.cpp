@@ -590,5 +590,25 @@ TEST(TLSServerHandshake13, DowngradeSentinel) {
   }
 }
 
+// A TLS 1.3 client offering suites of which the server enables only TLS 1.2 ones gets TLS 1.2
+// without the sentinel, which would make it refuse the connection.
+TEST(TLSServerHandshake13, NoSentinelWhenNoTLS13SuiteIsEnabled) {
+  ScriptedServer server;
+  server.engine.enabledProtocols = 0xFFFF;
+  server.engine.SetEnabledCipherSuites("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256");
+  ClientHelloInfo hello = BasicHello13();
+  hello.cipherSuites = {0x1301, 0xC02F};
+  RemoveExtension(hello, kExtSupportedVersions);
+  const uint16_t versions[] = {0x0304, 0x0303};
+  WriteSupportedVersions(hello.extensions.AppendNew(), versions, 2);
+  ASSERT_EQ(0, server.Receive(HelloRecord(hello))) << server.LastFailure();
+  const Bytes& wire = server.owner.wire;
+  ASSERT_GE(wire.size(), 47u);
+  EXPECT_EQ(0x03, wire[9]);
+  EXPECT_EQ(0x03, wire[10]);
+  EXPECT_NE("DOWNGRD", std::string(wire.begin() + 35, wire.begin() + 42));
+  EXPECT_TRUE(HasStatus(server.owner, "No TLS1.3 cipher suite is selected, disable TLS1.3"));
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -150,7 +150,9 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   if (int rc = NegotiateVersion(hello, true, version)) return rc;
   tls13 = 0;
   pending.version = version;
-  if (IsVersionEnabled(kVersionTLS13) &&
+  // A server that could not have chosen TLS 1.3 (no TLS 1.3 suite enabled that the client
+  // offers) does not claim a downgrade: a TLS 1.3 client would refuse the connection.
+  if (IsVersionEnabled(kVersionTLS13) && !tls13Unavailable &&
       (version == kVersionTLS12 || version == kVersionTLS11 || version == kVersionTLS10)) {
     // RFC 8446 4.1.3: "DOWNGRD" then 1 for TLS 1.2, 0 below it.
     static constexpr uint8_t kSentinel[7] = {'D', 'O', 'W', 'N', 'G', 'R', 'D'};

@@ -47,6 +47,7 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     return OnUnexpectedMessage("ClientHello");
   }
   tls13 = 1;
+  tls13Unavailable = 0;
   ClientHelloInfo hello;
   if (ReadClientHello(body, length, hello)) {
     SendFatalAlert(kAlertDecodeError, nullptr);
@@ -87,6 +88,7 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   if (suite.minVersion != kVersionTLS13) {
     ReportStatus("No TLS1.3 cipher suite is selected, disable TLS1.3");
     tls13 = 0;
+    tls13Unavailable = 1;
     if (retry) return OnUnexpectedMessage("ClientHello");
     return OnClientHello(body, length);
   }
