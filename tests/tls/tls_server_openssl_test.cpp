@@ -1,6 +1,6 @@
-// The engine's TLS 1.0-1.2 server on a loopback socket against openssl s_client: versions and
-// suites, session resumption across accepted connections (-reconnect), client certificates,
-// and a TLS 1.3-capable client that settles on TLS 1.2.
+// The engine's server on a loopback socket against openssl s_client and gnutls-cli: versions,
+// suites and groups, session resumption across accepted connections (by id and by ticket),
+// HelloRetryRequest, client certificates, KeyUpdate and renegotiation.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,11 @@ class EngineServer {
   int port = 0;
   std::atomic<int> accepted{0}, completed{0}, resumed{0}, authenticated{0};
   std::atomic<int> received{0};
+  // The failures the connections' engines reported, for the messages of failed expectations.
+  std::string Failures() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return failures_;
+  }
 
  private:
   void Loop() {
@@ -117,9 +123,13 @@ class EngineServer {
         break;
       }
     }
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const std::string& f : owner.failures) failures_ += "server: " + f + "\n";
   }
 
   int fd_ = -1;
+  std::mutex lock_;
+  std::string failures_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -284,6 +294,41 @@ TEST(TLSServerOpenSSL, ClientCertificate) {
     const std::string out = Client(server.port, version);
     EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
     EXPECT_EQ(0, server.completed.load());
+  }
+}
+
+// gnutls-cli (its finite-field groups and DHE are off in the system's priorities; s_client
+// covers them): each version and key exchange, and resumption (-r: a second connection with the
+// first one's session) by id under TLS 1.2 and by ticket under TLS 1.3.
+TEST(TLSServerOpenSSL, GnuTLSClient) {
+  const struct {
+    const char* priority;
+    bool resume;
+    const char* description;
+  } cases[] = {
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.3", false, "(TLS1.3-X.509)-(ECDHE-SECP256R1)-(RSA-PSS-RSAE"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.3:-GROUP-ALL:+GROUP-X25519", false,
+       "(TLS1.3-X.509)-(ECDHE-X25519)"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2", false, "(TLS1.2-X.509)-(ECDHE-SECP256R1)-(RSA-SHA384)"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA", false, "(TLS1.2-X.509)-(RSA)"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.2", true, "(TLS1.2-X.509)"},
+      {"NORMAL:-VERS-ALL:+VERS-TLS1.3", true, "(TLS1.3-X.509)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.priority);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.Start();
+    const std::string out = test::tls::PeerOutput(
+        "((printf 'ping\\n'; sleep 1) | timeout 30 gnutls-cli --insecure --sni-hostname localhost "
+        "--port " + std::to_string(server.port) + " --priority '" + c.priority + "'" +
+        (c.resume ? " -r" : "") + " 127.0.0.1 2>&1; true)");
+    EXPECT_NE(std::string::npos, out.find(c.description)) << out << server.Failures();
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+    if (c.resume) {
+      EXPECT_NE(std::string::npos, out.find("This is a resumed session")) << out;
+      EXPECT_EQ(1, server.resumed.load());
+    }
   }
 }
 
