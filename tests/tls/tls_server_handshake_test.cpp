@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "tls/cipher_suite_lists.h"
 #include "tls/handshake/server_choice.h"
@@ -447,6 +448,26 @@ TEST(TLSSessionCache, EvictionLookupAndPurge) {
   ASSERT_EQ(0, cache.Add(broken));
   EXPECT_FALSE(cache.Find(broken.sessionId, found));
   EXPECT_EQ(0, cache.Count());
+}
+
+// Two connections' threads add and find on one cache at once.
+TEST(TLSSessionCache, TwoThreadsShareOneCache) {
+  SessionCache cache;
+  auto work = [&cache](uint8_t tag) {
+    for (int i = 0; i < 500; ++i) {
+      TLSSession s;
+      uint8_t id[32] = {tag, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+      s.sessionId.Assign(id, 32);
+      s.masterSecret.Assign(id, 32);
+      cache.Add(s);
+      CachedSession found;
+      cache.Find(s.sessionId, found);
+    }
+  };
+  std::thread first(work, 1), second(work, 2);
+  first.join();
+  second.join();
+  EXPECT_EQ(200, cache.Count());
 }
 
 }  // namespace

@@ -177,6 +177,10 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
        "TLSv1.3", "TLS_CHACHA20_POLY1305_SHA256"},
       {"ec384", 0xFFFF, "-groups ffdhe2048", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
       {"ec", 0xFFFF, "-groups X25519", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
+      // Ed25519 signs the parameters (TLS 1.2) and the CertificateVerify (TLS 1.3) unhashed.
+      {"ed25519", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256", "TLSv1.2",
+       "ECDHE-ECDSA-AES128-GCM-SHA256"},
+      {"ed25519", 0xFFFF, "-tls1_3", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
       {"rsa", 0xFFFF, "-sigalgs rsa_pss_rsae_sha512 -groups P-521", "TLSv1.3",
        "TLS_AES_256_GCM_SHA384"},
   };

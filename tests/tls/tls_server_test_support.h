@@ -14,8 +14,8 @@
 
 namespace tavrel::test::tls {
 
-// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), and a client
-// certificate.
+// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), ed25519, and
+// a client certificate.
 struct ServerFiles {
   std::string dir;
   ServerFiles() {
@@ -27,6 +27,8 @@ struct ServerFiles {
                    "/ec.key -out " + d + "/ec.pem");
     RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout " + d +
                    "/ec384.key -out " + d + "/ec384.pem");
+    RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
+                   "/ed25519.pem");
     RunPeerCommand("openssl req -x509 -nodes -days 2 -subj /CN=client -addext "
                    "extendedKeyUsage=clientAuth -newkey rsa:2048 -keyout " + d +
                    "/client.key -out " + d + "/client.pem");
@@ -53,6 +55,8 @@ inline void LoadOwnCertificate(TLSEngine& engine, const std::string& base) {
   ASSERT_EQ(0, ReadKeyPEM(key, keyText.c_str())) << base;
   if (key.keyType == kKeyRSA) {
     ASSERT_EQ(0, engine.ownRSAKey.Copy(key.rsaParts));
+  } else if (key.keyType == kKeyEdDSA) {
+    ASSERT_EQ(0, engine.ownECKey.Copy(key.edParts));
   } else {
     ASSERT_EQ(0, engine.ownECKey.Copy(key.ecParts));
   }
