@@ -71,6 +71,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   enabledProtocols = other.enabledProtocols;
   preferredDHBits = other.preferredDHBits;
   useExtendedMasterSecret = other.useExtendedMasterSecret;
+  maxEarlyDataSize = other.maxEarlyDataSize;
   logPackets = other.logPackets;
   maskSensitiveData = other.maskSensitiveData;
   suppressAlerts = other.suppressAlerts;

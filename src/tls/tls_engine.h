@@ -294,6 +294,8 @@ class TLSEngine : public TLSTransport {
                           int32_t& selected);
   // A ticket for the connection's resumption secret, after the client's Finished.
   int SendNewSessionTicket();
+  // The end of the client's early data: the read side moves to the client handshake keys.
+  int OnEndOfEarlyData(const uint8_t* body, int32_t length);
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
@@ -399,6 +401,12 @@ class TLSEngine : public TLSTransport {
   // Server, TLS 1.3: a HelloRetryRequest went out for the ClientHello that is awaited; the
   // whole last ClientHello message; the identity of its pre_shared_key taken (-1 none).
   int32_t helloRetrySent = 0;
+  // Server, TLS 1.3: the early data a ticket of this server allows (0: no 0-RTT; data sent
+  // early can be replayed by an attacker, so only idempotent requests belong there).
+  uint32_t maxEarlyDataSize = 0;
+  // The early-data limit of the ticket taken for this handshake.
+  uint32_t ticketEarlyDataLimit = 0;
+  uint32_t earlyDataReceived = 0;
   // TLS 1.3 could not be chosen for this ClientHello (no TLS 1.3 suite): no downgrade sentinel.
   int32_t tls13Unavailable = 0;
   ByteString clientHelloMessage;

@@ -219,6 +219,17 @@ int TLSEngine::ProcessOneHandshakeMessage(const uint8_t* message, int32_t size) 
 
 int TLSEngine::DeliverRecordData(const uint8_t* record, int32_t length) {
   if (length <= kRecordHeaderLength) return 0;
+  if (!role && tlsState == 1) {
+    // A server takes data during its first handshake only as TLS 1.3 early data within the
+    // ticket's limit: before the client's Finished the peer has proved nothing.
+    const uint32_t n = static_cast<uint32_t>(length - kRecordHeaderLength);
+    if (!(tls13 && earlyDataInUse && handshakeState == 32) ||
+        n > ticketEarlyDataLimit - earlyDataReceived) {
+      return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                          "Unexpected application data received during the handshake");
+    }
+    earlyDataReceived += n;
+  }
   DeliverApplicationData(record + kRecordHeaderLength, length - kRecordHeaderLength);
   return 0;
 }

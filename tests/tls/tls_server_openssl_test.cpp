@@ -112,7 +112,8 @@ class EngineServer {
         if (engine->resumed) ++resumed;
         if (owner.authentications) ++authenticated;
       }
-      if (!owner.delivered.empty()) {
+      // Early data is answered once the handshake is done.
+      if (!owner.delivered.empty() && owner.completions) {
         received += static_cast<int>(owner.delivered.size());
         std::string answer = "pong: " + std::string(owner.delivered.begin(), owner.delivered.end());
         owner.delivered.clear();
@@ -271,6 +272,32 @@ TEST(TLSServerOpenSSL, TicketsResumeUnderTheirServerName) {
   out = Client(server.port, "-tls1_3 -sess_in " + file + " -servername other.example");
   EXPECT_NE(std::string::npos, out.find("New, TLSv1.3")) << out;
   EXPECT_EQ(1, server.resumed.load());
+}
+
+// 0-RTT: with a limit set, a ticket's next connection sends its data early and has it taken;
+// a ticket issued without one allows no early data.
+TEST(TLSServerOpenSSL, EarlyData) {
+  for (const uint32_t limit : {16384u, 0u}) {
+    SCOPED_TRACE(limit);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.listening.maxEarlyDataSize = limit;
+    server.Start();
+    const std::string dir = test::PeerTempDir("tls-server-early");
+    const std::string session = "'" + test::PeerPath(dir) + "/session.pem'";
+    const std::string early = "'" + test::PeerPath(dir) + "/early.txt'";
+    test::RunPeerCommand("printf 'early ping\\n' > " + early);
+    std::string out = Client(server.port, "-tls1_3 -sess_out " + session);
+    ASSERT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
+    out = Client(server.port, "-tls1_3 -sess_in " + session + " -early_data " + early);
+    EXPECT_NE(std::string::npos, out.find("Reused, TLSv1.3")) << out << server.Failures();
+    if (limit) {
+      EXPECT_NE(std::string::npos, out.find("Early data was accepted")) << out;
+      EXPECT_NE(std::string::npos, out.find("pong: early ping")) << out << server.Failures();
+    } else {
+      EXPECT_NE(std::string::npos, out.find("Early data was not sent")) << out;
+    }
+  }
 }
 
 // Client certificates: s_client's RSA certificate is read, checked by the owner and proved by

@@ -48,7 +48,7 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
                              type == 13 || type == 14 || type == 20;
   // Messages a TLS 1.0-1.2 server receives.
   const bool serverMessage = type == 1 || type == 11 || type == 15 || type == 16 || type == 20 ||
-                             (type == 24 && tls13);
+                             ((type == 24 || type == 5) && tls13);
   if (role ? !clientMessage : !serverMessage) {
     char name[48];
     std::snprintf(name, sizeof name, "Handshake (%d)", type);
@@ -75,6 +75,8 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
     case 0:
       if (bodyLength) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "HelloRequest");
       return OnHelloRequest();
+    case 5:
+      return OnEndOfEarlyData(body, bodyLength);
     case 1:
       return IsVersionEnabled(kVersionTLS13) ? OnClientHelloTLS13(body, bodyLength)
                                              : OnClientHello(body, bodyLength);

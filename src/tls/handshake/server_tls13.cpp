@@ -147,6 +147,9 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   ReadServerNameOf(hello, clientServerName);
   selectedIdentity = -1;
   pskAccepted = 0;
+  earlyDataInUse = 0;
+  ticketEarlyDataLimit = 0;
+  earlyDataReceived = 0;
   resumptionSecret.Clear();
   ticketNonce.Clear();
   if (const TLSExtension* psk = hello.extensions.Find(kExtPreSharedKey)) {
@@ -164,6 +167,9 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
         pskAccepted = 1;
         resumed = 1;
         ReportStatus("Resuming previous SSL session.");
+        // 0-RTT only on the first ClientHello, with a ticket issued under a limit.
+        earlyDataInUse = !retry && hello.extensions.Has(kExtEarlyData) &&
+                         ticketEarlyDataLimit >= 1;
       }
     }
   }

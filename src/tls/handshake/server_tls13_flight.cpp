@@ -4,6 +4,7 @@
 #include "pki/x509/signature_engines.h"
 #include "pubkey/keys/key_holder.h"
 #include "pubkey/rsa/rsa_engine.h"
+#include "tls/key_derivation.h"
 #include "tls/tls13_key_schedule.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_hello.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int32_t kStateExpectFinished = 8;
 constexpr int32_t kStateExpectClientCertificate = 3;
+constexpr int32_t kStateExpectEndOfEarlyData = 32;
 
 }  // namespace
 
@@ -46,7 +48,9 @@ int TLSEngine::SendServerHelloTLS13() {
 int TLSEngine::SendEncryptedExtensions() {
   ByteString message;
   int rc = BeginHandshakeMessage(8, message);
-  if (!rc) rc = AppendUInt(message, 0, 2);  // no extensions
+  // early_data (empty) when the client's 0-RTT data is taken; nothing else.
+  if (!rc) rc = AppendUInt(message, earlyDataInUse ? 4 : 0, 2);
+  if (!rc && earlyDataInUse) rc = AppendUInt(message, static_cast<uint32_t>(kExtEarlyData) << 16, 4);
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc) ReportStatus("EncryptedExtensions message sent");
   return rc;
@@ -138,6 +142,20 @@ int TLSEngine::SendServerFlightTLS13() {
   if (!rc) {
     helloRetrySent = 0;
     handshakeState = requestCertificate ? kStateExpectClientCertificate : kStateExpectFinished;
+  }
+  if (!rc && earlyDataInUse) {
+    // The client's early data comes under the early traffic keys until its EndOfEarlyData.
+    CipherSlot& slot = current.readContext;
+    rc = LoadSuiteIntoSlot(slot.suite.id, slot);
+    if (!rc) {
+      rc = slot.suite.SetKeyAndIV(secrets13.earlyKey.Bytes(), secrets13.earlyKey.Length(),
+                                  nullptr, 0);
+    }
+    if (!rc) rc = slot.suite.SetAEADIV(secrets13.earlyIV.Bytes(), secrets13.earlyIV.Length());
+    slot.sequenceNumber = 0;
+    slot.active = 1;
+    handshakeState = kStateExpectEndOfEarlyData;
+    if (!rc) ReportStatus("Early data accepted");
   }
   return rc;
 }

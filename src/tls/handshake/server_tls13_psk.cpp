@@ -12,6 +12,8 @@ namespace tavrel {
 namespace {
 
 constexpr uint8_t kHandshakeNewSessionTicket = 4;
+constexpr int32_t kStateExpectEndOfEarlyData = 32;
+constexpr int32_t kStateExpectFinished = 8;
 
 }  // namespace
 
@@ -79,6 +81,7 @@ int TLSEngine::ProcessPreSharedKey(const TLSExtension& extension, const CipherSu
     }
     if (int rc = resumptionSecret.AssignString(state.secret)) return rc;
     ticketNonce.Clear();
+    ticketEarlyDataLimit = state.maxEarlyData;
     selected = static_cast<int32_t>(i);
     return 0;
   }
@@ -95,6 +98,8 @@ int TLSEngine::SendNewSessionTicket() {
                   ageAdd[3];
   TLSTicketState state(kVersionTLS13, static_cast<uint16_t>(current.readContext.suite.id),
                        current.keySchedule[0], Environment().UnixTime());
+  state.maxEarlyData = maxEarlyDataSize;
+  if (!rc && maxEarlyDataSize > 0) rc = ticket.SetEarlyDataLimit(maxEarlyDataSize);
   if (!rc) rc = ProtectTicket(state, clientServerName.CStr(), ticket.ticket);
   ByteString body;
   if (!rc) rc = ticket.Write(body);
@@ -104,6 +109,22 @@ int TLSEngine::SendNewSessionTicket() {
   if (!rc) rc = WriteRecord(kContentHandshake, current.version, message.Bytes(), message.Length());
   if (!rc) ReportStatus("NewSessionTicket message sent");
   return rc;
+}
+
+int TLSEngine::OnEndOfEarlyData(const uint8_t* body, int32_t length) {
+  (void)body;
+  if (role || handshakeState != kStateExpectEndOfEarlyData) {
+    return OnUnexpectedMessage("EndOfEarlyData");
+  }
+  if (length != 0) return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "EndOfEarlyData");
+  // The pending state still holds the client handshake keys with the client's finished key.
+  if (int rc = current.readContext.Copy(pending.readContext)) return rc;
+  current.readContext.sequenceNumber = 0;
+  current.readContext.active = 1;
+  earlyDataInUse = 0;
+  handshakeState = kStateExpectFinished;
+  ReportStatus("EndOfEarlyData message received");
+  return 0;
 }
 
 }  // namespace tavrel
