@@ -88,6 +88,14 @@ class EngineServer {
       if (s < 0) continue;
       ++accepted;
       Serve(s);
+      // Our side is done: the peer reads to the end before the socket goes, so that bytes it
+      // still sends cannot turn the close into a reset that loses the answer.
+      ::shutdown(s, SHUT_WR);
+      char rest[4096];
+      for (int i = 0; i < 40; ++i) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::recv(s, rest, sizeof rest, 0) <= 0) break;
+      }
       ::close(s);
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pubkey/keys/key_holder.h"
 #include "tls/cipher_suite_info.h"
 
 namespace tavrel {
@@ -25,6 +26,10 @@ struct ServerKeyKind {
   // and X448), -1 otherwise.
   int32_t curveId = -1;
 };
+
+// The own private key as a key holder for signing: RSA when the RSA parts hold one, else the EC
+// or EdDSA key.
+int OwnSigningKey(const RSAKeyParts& rsa, const ECKeyParts& ec, KeyHolder& out);
 
 // The group of a curve id of an EC or EdDSA key (Ed25519 and X25519 give x25519), -1 without.
 int32_t CertificateCurveGroup(int32_t curveId);

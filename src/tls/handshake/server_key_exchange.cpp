@@ -3,6 +3,7 @@
 // the suite is anonymous.
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
+#include "tls/handshake/server_choice.h"
 #include "tls/keys/key_exchange_groups.h"
 #include "tls/keys/rsa_premaster.h"
 #include "tls/tls_engine.h"
@@ -74,16 +75,7 @@ int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char*
   if (!rc) rc = data.AppendString(params);
   if (rc) return rc;
   KeyHolder key;
-  if (ownRSAKey.HasPrivateKey()) {
-    key.keyType = kKeyRSA;
-    rc = key.rsaParts.Copy(ownRSAKey);
-  } else if (ownECKey.IsEdDSACurve()) {
-    key.keyType = kKeyEdDSA;
-    rc = key.edParts.Copy(ownECKey);
-  } else {
-    key.keyType = kKeyEC;
-    rc = key.ecParts.Copy(ownECKey);
-  }
+  rc = OwnSigningKey(ownRSAKey, ownECKey, key);
   if (!rc) rc = SignWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature);
   if (rc) return Fail(rc, "Could not sign the ServerKeyExchange parameters");
   localSignatureScheme.AssignCStr(ownRSAKey.HasPrivateKey() ? "RSA"

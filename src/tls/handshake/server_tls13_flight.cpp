@@ -5,6 +5,7 @@
 #include "pubkey/keys/key_holder.h"
 #include "pubkey/rsa/rsa_engine.h"
 #include "tls/key_derivation.h"
+#include "tls/handshake/server_choice.h"
 #include "tls/tls13_key_schedule.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_hello.h"
@@ -86,13 +87,7 @@ int TLSEngine::SendServerCertificateVerifyTLS13() {
     }
   } else {
     KeyHolder key;
-    if (ownECKey.IsEdDSACurve()) {
-      key.keyType = kKeyEdDSA;
-      rc = key.edParts.Copy(ownECKey);
-    } else {
-      key.keyType = kKeyEC;
-      rc = key.ecParts.Copy(ownECKey);
-    }
+    rc = OwnSigningKey(ownRSAKey, ownECKey, key);
     if (!rc) rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
   }
   if (rc) return Fail(rc, "Could not sign the CertificateVerify message");
