@@ -633,3 +633,48 @@ TEST(TLSServerHandshake13, NoSentinelWhenNoTLS13SuiteIsEnabled) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// KeyUpdate from the client of an established TLS 1.3 connection: the server reads on under the
+// next secret; a value other than 0 or 1 gets 47, a KeyUpdate before the end of the handshake 10.
+TEST(TLSServerHandshake13, KeyUpdateFromClient) {
+  using test::tls::EnginePair;
+  {
+    EnginePair pair(0x1301, 0x0304);
+    pair.server.handshakeState = 10;
+    ASSERT_EQ(0, pair.client.SendKeyUpdate(false));
+    const std::string data = "after the update";
+    int32_t sent = 0;
+    ASSERT_EQ(0, pair.client.SendApplicationData(reinterpret_cast<const uint8_t*>(data.data()),
+                                                 static_cast<int32_t>(data.size()), sent));
+    ASSERT_EQ(0, pair.ClientToServer());
+    EXPECT_EQ(data, std::string(pair.serverOwner.delivered.begin(), pair.serverOwner.delivered.end()));
+  }
+  const struct {
+    int32_t state;
+    uint8_t value;
+    uint8_t alert;
+  } cases[] = {{10, 2, 47}, {8, 0, 10}};
+  for (const auto& c : cases) {
+    EnginePair pair(0x1301, 0x0304);
+    pair.server.handshakeState = c.state;
+    const uint8_t message[5] = {24, 0, 0, 1, c.value};
+    ASSERT_EQ(0, pair.client.WriteRecord(kContentHandshake, 0x0304, message, 5));
+    EXPECT_NE(0, pair.ClientToServer());
+    // The alert goes out under the server's keys: the client reads it.
+    pair.ServerToClient();
+    bool seen = false;
+    for (const auto& s : pair.clientOwner.statuses) {
+      seen |= s.find(AlertName(c.alert)) != std::string::npos;
+    }
+    for (const auto& e : pair.clientOwner.errors) {
+      seen |= e.find(AlertName(c.alert)) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << static_cast<int>(c.alert);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
