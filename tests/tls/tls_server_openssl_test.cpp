@@ -282,6 +282,23 @@ TEST(TLSServerOpenSSL, TicketsResumeUnderTheirServerName) {
   EXPECT_EQ(1, server.resumed.load());
 }
 
+// A ticket offered again after a HelloRetryRequest: the binder covers the message_hash and the
+// HelloRetryRequest before the second ClientHello.
+TEST(TLSServerOpenSSL, TicketAfterHelloRetryRequest) {
+  EngineServer server(0xFFFF);
+  test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+  server.listening.supportedGroups13.AssignCStr("ecdhe_secp256r1");
+  server.Start();
+  const std::string dir = test::PeerTempDir("tls-server-hrr-ticket");
+  const std::string file = "'" + test::PeerPath(dir) + "/session.pem'";
+  std::string out = Client(server.port, "-tls1_3 -groups X25519:P-256 -sess_out " + file);
+  ASSERT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
+  out = Client(server.port, "-tls1_3 -groups X25519:P-256 -sess_in " + file);
+  EXPECT_NE(std::string::npos, out.find("Reused, TLSv1.3")) << out << server.Failures();
+  EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+  EXPECT_EQ(1, server.resumed.load());
+}
+
 // 0-RTT: with a limit set, a ticket's next connection sends its data early and has it taken;
 // a ticket issued without one allows no early data.
 TEST(TLSServerOpenSSL, EarlyData) {
