@@ -34,3 +34,34 @@ TEST(TLSServerKeyShare, OwnShareHasTheGroupsLength) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The server's side of each TLS 1.3 group, set up in the order its ClientHello handling uses
+// (group, own key, the client's share, then its own share), agrees with a client: EC, ffdhe,
+// ML-KEM and the hybrids.
+TEST(TLSServerKeyShare, EveryGroupAgreesWithAClient) {
+  for (const int32_t group : {23, 24, 25, 29, 30, 256, 512, 513, 514, 4587, 4588, 4589}) {
+    SCOPED_TRACE(group);
+    KeyExchangeParams client(1), server(0);
+    ResetKeyExchange(client, 1);
+    ResetKeyExchange(server, 0);
+    ASSERT_EQ(0, SetKeyExchangeGroup(client, group));
+    ASSERT_EQ(0, GenerateKeyShareKey(client));
+    ByteString clientShare, serverShare, clientSecret, serverSecret;
+    ASSERT_EQ(0, client.GetPublicValue(clientShare));
+    ASSERT_EQ(0, SetKeyExchangeGroup(server, group));
+    ASSERT_EQ(0, GenerateKeyShareKey(server));
+    ASSERT_EQ(0, server.SetPeerPublicValue(clientShare.Bytes(), clientShare.Length()));
+    ASSERT_EQ(0, server.GetPublicValue(serverShare));
+    ASSERT_EQ(0, client.SetPeerPublicValue(serverShare.Bytes(), serverShare.Length()));
+    ASSERT_EQ(0, client.ComputePaddedSharedSecret(clientSecret));
+    ASSERT_EQ(0, server.ComputePaddedSharedSecret(serverSecret));
+    EXPECT_FALSE(serverSecret.IsEmpty());
+    EXPECT_TRUE(clientSecret.Equals(serverSecret));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
