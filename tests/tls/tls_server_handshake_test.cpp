@@ -592,6 +592,27 @@ TEST(TLSServerHandshake13, HelloRetryRequestThenSecondMiss) {
   server.owner.wire.clear();
   EXPECT_NE(0, server.Receive(HelloRecord(BasicHello13())));
   EXPECT_EQ(50, server.LastAlert());
+
+  // A second hello with a share of another accepted group than the one asked for gets 47.
+  ScriptedServer other;
+  other.engine.enabledProtocols = 0xFFFF;
+  other.engine.supportedGroups13.AssignCStr("ecdhe_secp384r1,ecdhe_x25519");
+  ClientHelloInfo first = BasicHello13();
+  RemoveExtension(first, kExtSupportedGroups);
+  RemoveExtension(first, kExtKeyShare);
+  const uint16_t groups[] = {23, 24, 29};
+  WriteSupportedGroups(first.extensions.AppendNew(), groups, 3);
+  const uint16_t p256 = 23;
+  const ByteString unused(Bytes(65, 4).data(), 65);
+  WriteKeyShares(first.extensions.AppendNew(), &p256, &unused, 1);
+  ASSERT_EQ(0, other.Receive(HelloRecord(first))) << other.LastFailure();
+  ASSERT_EQ(1, other.engine.helloRetrySent);  // asks for secp384r1
+  ClientHelloInfo second = BasicHello13();
+  RemoveExtension(second, kExtSupportedGroups);
+  WriteSupportedGroups(second.extensions.AppendNew(), groups, 3);
+  other.owner.wire.clear();
+  EXPECT_NE(0, other.Receive(HelloRecord(second)));  // brings x25519
+  EXPECT_EQ(47, other.LastAlert());
 }
 
 // A TLS 1.2 answer of a server that has TLS 1.3 enabled ends its random with "DOWNGRD" 1.

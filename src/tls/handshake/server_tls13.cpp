@@ -245,7 +245,15 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     pending.readContext.suite = suite;
     pending.writeContext.suite = suite;
     pending.UpdatePRFHash();
-    return SendHelloRetryRequest(suite.id, acceptedGroups.front());
+    selectedGroup = acceptedGroups.front();
+    return SendHelloRetryRequest(suite.id, static_cast<uint16_t>(selectedGroup));
+  }
+  // After a HelloRetryRequest the hello must bring the group asked for and keep the suite
+  // (RFC 8446 4.1.2, 4.1.4).
+  if (retry && (shareGroups[static_cast<size_t>(share)] != selectedGroup ||
+                suite.id != pending.readContext.suite.id)) {
+    SendFatalAlert(kAlertIllegalParameter, nullptr);
+    return -1;
   }
   selectedGroup = shareGroups[static_cast<size_t>(share)];
   {
