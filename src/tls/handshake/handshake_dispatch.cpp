@@ -46,7 +46,7 @@ int TLSEngine::ProcessHandshakeMessage(const uint8_t* message, int32_t length) {
   // Messages a client receives; others are not expected in this role.
   const bool clientMessage = type == 0 || type == 2 || type == 4 || type == 11 || type == 12 ||
                              type == 13 || type == 14 || type == 20;
-  // Messages a TLS 1.0-1.2 server receives.
+  // Messages a server receives; EndOfEarlyData and KeyUpdate only under TLS 1.3.
   const bool serverMessage = type == 1 || type == 11 || type == 15 || type == 16 || type == 20 ||
                              ((type == 24 || type == 5) && tls13);
   if (role ? !clientMessage : !serverMessage) {
