@@ -198,6 +198,8 @@ class TLSEngine : public TLSTransport {
   // Every handshake message of a client once TLS 1.3 is selected.
   int ProcessClientHandshakeTLS13(const uint8_t* message, int32_t length);
   int OnCertificateRequestTLS13(const uint8_t* body, int32_t length);
+  // The TLS 1.3 Certificate and CertificateVerify of either role: the peer's read and
+  // checked, the own written (a server signs with the scheme its ClientHello choice kept).
   int OnCertificateTLS13(const uint8_t* body, int32_t length);
   int OnCertificateVerifyTLS13(const uint8_t* body, int32_t length);
   int SendCertificateTLS13();
@@ -280,13 +282,8 @@ class TLSEngine : public TLSTransport {
   int SendHelloRetryRequest(uint32_t suite, uint16_t group);
   int SendServerHelloTLS13();
   int SendEncryptedExtensions();
-  int SendServerCertificateTLS13();
-  int SendServerCertificateVerifyTLS13();
   int SendServerFlightTLS13();
   int SendCertificateRequestTLS13();
-  // The client's Certificate and CertificateVerify of a TLS 1.3 handshake.
-  int OnClientCertificateTLS13(const uint8_t* body, int32_t length);
-  int OnCertificateVerifyTLS13(const uint8_t* body, int32_t length);
   // A ClientHello's pre_shared_key: the index of the first identity that is a valid ticket of
   // this server with a matching binder, or -1; 276 "Invalid Pre-Shared Key extension" when
   // identities and binders differ in number.

@@ -75,8 +75,9 @@ int TLSEngine::OnCertificateTLS13(const uint8_t* body, int32_t length) {
   if (message.Parse(body, length) != 0) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
   }
-  // A server's Certificate answers no request: its context is empty (RFC 8446 4.4.2).
-  if (role && !message.context.IsEmpty()) {
+  // A server's Certificate answers no request: its context is empty; a client's echoes the
+  // context of our CertificateRequest (RFC 8446 4.4.2).
+  if (role ? !message.context.IsEmpty() : !message.context.Equals(certificateRequestContext)) {
     return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol, "Certificate");
   }
   if (message.certificates.empty()) {
@@ -86,13 +87,15 @@ int TLSEngine::OnCertificateTLS13(const uint8_t* body, int32_t length) {
     }
     if (requireClientCertificate) {
       SendFatalAlert(kAlertCertificateRequired, nullptr);
-      return Fail(kResultTLSProtocol, "No client certificate received");
+      return Fail(kResultTLSProtocol,
+                  "Client did not send any certificates and SSLAuthenticateClients is true");
     }
     handshakeState = kStateFinished;
     return 0;
   }
   if (!readWholeChain) message.certificates.resize(1);
   if (int rc = pending.peerCertificate.AssignString(message.certificates.front())) return rc;
+  if (int rc = current.peerCertificate.AssignString(message.certificates.front())) return rc;
   if (!role) peerSentCertificate = 1;
   if (!VerifyPeerCertificateChain(message.certificates)) return kResultCertificateRefused;
   handshakeState = kStateCertificateVerify;

@@ -7,6 +7,7 @@
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
 #include "tls/handshake/certificate_message.h"
+#include "tls/handshake/server_choice.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
 #include "tls/tls_settings.h"
@@ -96,19 +97,17 @@ int TLSEngine::SendCertificateVerifyTLS13() {
   if (rc || !hash) return rc ? rc : kResultTLSUnsupported;
   KeyHolder key;
   ByteString signature;
-  if (ownRSAKey.HasPrivateKey()) {
-    key.keyType = kKeyRSA;
-    rc = key.rsaParts.Copy(ownRSAKey);
+  rc = OwnSigningKey(ownRSAKey, ownECKey, key);
+  if (!rc && key.keyType == kKeyRSA) {
+    // RSA-PSS with a salt as long as the hash (RFC 8446 4.2.3).
     ByteString digest;
-    if (!rc) rc = DigestByName(content.Bytes(), content.Length(), hash, digest);
+    rc = DigestByName(content.Bytes(), content.Length(), hash, digest);
     if (!rc) {
       rc = key.SignHash(digest.Bytes(), digest.Length(), hash,
                         IsTLS13RSAPSSScheme(scheme, kVersionTLS13), false, signature);
     }
-  } else {
-    key.keyType = kKeyEC;
-    rc = key.ecParts.Copy(ownECKey);
-    if (!rc) rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
+  } else if (!rc) {
+    rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
   }
   if (rc) return Fail(rc, "Could not sign the CertificateVerify message");
   ByteString message;

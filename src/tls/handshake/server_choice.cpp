@@ -160,24 +160,4 @@ void AcceptedGroups(const std::vector<uint16_t>& clientGroups, const char* serve
   }
 }
 
-void UsableSignatureSchemes(const ServerKeyKind& key, const char* configured,
-                            std::vector<uint16_t>& out) {
-  out.clear();
-  StringList names;
-  if (SplitTrimmed(configured ? configured : "", ',', names)) return;
-  static constexpr uint16_t kCurveSchemes[] = {0x0403, 0x0503, 0x0603, 0x0807, 0x0808};
-  for (int32_t i = 0; i < names.Count(); ++i) {
-    const int32_t code = SignatureSchemeFromName(names.Item(i));
-    bool usable = false;
-    if (key.kind == ServerKeyKind::kEC) {
-      usable = key.curveId >= 0 && key.curveId <= 4 && code == kCurveSchemes[key.curveId];
-    } else if (key.kind == ServerKeyKind::kRSA) {
-      usable = code == 0x0804 || code == 0x0805 || code == 0x0806;
-    }
-    bool repeated = false;
-    for (uint16_t c : out) repeated |= c == code;
-    if (usable && !repeated) out.push_back(static_cast<uint16_t>(code));
-  }
-}
-
 }  // namespace tavrel

@@ -45,10 +45,4 @@ int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind&
 void AcceptedGroups(const std::vector<uint16_t>& clientGroups, const char* serverList,
                     std::vector<uint16_t>& out);
 
-// The TLS 1.3 schemes the own key can sign with, from the configured names: for an EC or EdDSA
-// key the one scheme of its curve, for an RSA key rsa_pss_rsae_sha256/384/512 in configured
-// order.
-void UsableSignatureSchemes(const ServerKeyKind& key, const char* configured,
-                            std::vector<uint16_t>& out);
-
 }  // namespace tavrel

@@ -90,28 +90,11 @@ int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
   if (const TLSExtension* ext = hello.extensions.Find(kExtSupportedVersions)) {
     ReadSupportedVersions(*ext, candidates);
   } else {
+    // Without supported_versions: the client's version and every one below it.
     const uint16_t top = hello.version >= kVersionTLS12 ? kVersionTLS12 : hello.version;
-    if (top <= kVersionTLS12) {
-      for (uint16_t v = top; v >= kVersionSSL30; --v) candidates.push_back(v);
-    }
+    for (uint16_t v = top; v >= kVersionSSL30; --v) candidates.push_back(v);
   }
-  for (uint16_t v : candidates) {
-    if (v == kVersionTLS13 && forbidTLS13) continue;
-    // SSL 3.0 is never negotiated by this engine, whatever the mask holds.
-    if (v < kVersionTLS10 || v > kVersionTLS13) continue;
-    if (IsVersionEnabled(v)) {
-      version = v;
-      return 0;
-    }
-  }
-  TextString text;
-  text.AssignCStr("Negotiate SSL version failed: client wants ");
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (i) text.AppendCStr(",");
-    text.AppendCStr(TLSVersionName(candidates[i]));
-  }
-  SendFatalAlert(kAlertHandshakeFailure, nullptr);
-  return Fail(kResultTLSProtocol, text.CStr());
+  return NegotiateSupportedVersion(hello.version, candidates, forbidTLS13, version);
 }
 
 int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {

@@ -68,9 +68,9 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
 }
 
 int TLSEngine::OnClientCertificate(const uint8_t* body, int32_t length) {
-  if (tls13) return OnClientCertificateTLS13(body, length);
-  ReportStatus("Certificate message received");
   clientMessagesSeen |= kSeenCertificate;
+  if (tls13) return OnCertificateTLS13(body, length);
+  ReportStatus("Certificate message received");
   WireReader in(body, length);
   ByteString list;
   if (!in.ReadVector(3, list) || in.Remaining() != 0) {

@@ -3,6 +3,7 @@
 // client sent no share the server accepts.
 #include <cstdio>
 
+#include "tls/handshake/certificate_message.h"
 #include "tls/handshake/server_choice.h"
 #include "tls/keys/key_exchange_groups.h"
 #include "tls/tls_engine.h"
@@ -205,7 +206,10 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     return -1;
   }
   std::vector<uint16_t> usable;
-  UsableSignatureSchemes(key, signatureSchemes13.CStr(), usable);
+  // Without a certificate of its own the server signs nothing.
+  if (!ownCertificate.IsEmpty()) {
+    UsableSignatureSchemes(ownCertificate, signatureSchemes13.CStr(), usable);
+  }
   int32_t scheme = -1;
   for (uint16_t c : clientSchemes) {
     if (scheme < 0 && Listed(usable, c)) scheme = c;

@@ -57,56 +57,12 @@ int TLSEngine::SendEncryptedExtensions() {
   return rc;
 }
 
-int TLSEngine::SendServerCertificateTLS13() {
-  const ByteString& der = pending.localCertificate;
-  ByteString message;
-  int rc = BeginHandshakeMessage(11, message);
-  if (!rc) rc = AppendUInt(message, 0, 1);  // empty request context
-  if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(der.Length() + 5), 3);
-  if (!rc) rc = AppendVector(message, der.Bytes(), der.Length(), 3);
-  if (!rc) rc = AppendUInt(message, 0, 2);  // no extensions of the entry
-  if (!rc) rc = SendHandshakeMessage(message);
-  if (!rc) ReportStatus("Certificate sent to peer");
-  return rc;
-}
-
-int TLSEngine::SendServerCertificateVerifyTLS13() {
-  const int32_t scheme = pending.ownSignatureScheme;
-  ByteString content, signature;
-  int rc = CertificateVerifyContent(pending.prfHash, transcript, false, content);
-  if (rc) return rc;
-  const char* hash = SignatureSchemeHashName(scheme);
-  if (scheme >= 0x0804 && scheme <= 0x0806) {
-    // RSA-PSS with the salt as long as the hash (RFC 8446 4.2.3).
-    ByteString digest;
-    RSAEngine engine;
-    rc = DigestByName(content.Bytes(), content.Length(), hash, digest);
-    if (!rc) rc = engine.SetKey(ownRSAKey);
-    if (!rc) {
-      rc = engine.Sign(digest.Bytes(), digest.Length(), hash, signature, true, digest.Length());
-    }
-  } else {
-    KeyHolder key;
-    rc = OwnSigningKey(ownRSAKey, ownECKey, key);
-    if (!rc) rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
-  }
-  if (rc) return Fail(rc, "Could not sign the CertificateVerify message");
-  ByteString message;
-  rc = BeginHandshakeMessage(15, message);
-  if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(scheme), 2);
-  if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
-  if (!rc) rc = SendHandshakeMessage(message);
-  if (!rc) {
-    localSignatureScheme.AssignCStr(SignatureSchemeName(scheme));
-    ReportStatus("CertificateVerify message sent");
-  }
-  return rc;
-}
-
 int TLSEngine::SendCertificateRequestTLS13() {
   ByteString message;
+  // An empty request context, which the client's Certificate echoes.
+  certificateRequestContext.Clear();
   int rc = BeginHandshakeMessage(13, message);
-  if (!rc) rc = AppendUInt(message, 0, 1);  // empty request context
+  if (!rc) rc = AppendUInt(message, 0, 1);
   TLSExtensionList extensions;
   if (!rc) rc = WriteSignatureSchemes(extensions.AppendNew(), signatureSchemes13.CStr());
   if (!rc) rc = extensions.Write(message);
@@ -126,8 +82,8 @@ int TLSEngine::SendServerFlightTLS13() {
   // A resumed session was authenticated when its ticket was issued.
   const bool requestCertificate = requireClientCertificate != 0 && !pskAccepted;
   if (!rc && requestCertificate) rc = SendCertificateRequestTLS13();
-  if (!rc && !pskAccepted) rc = SendServerCertificateTLS13();
-  if (!rc && !pskAccepted) rc = SendServerCertificateVerifyTLS13();
+  if (!rc && !pskAccepted) rc = SendCertificateTLS13();
+  if (!rc && !pskAccepted) rc = SendCertificateVerifyTLS13();
   if (!rc) rc = SendFinished(current);
   // The application secrets follow from the transcript up to the server's Finished; the keys
   // are put in place once the client's Finished has been read under the handshake keys.

@@ -13,7 +13,10 @@ int TLSEngine::NegotiateSupportedVersion(uint16_t legacyVersion,
   out = 0;
   if (legacyVersion < kVersionSSL30) return Fail(kResultTLSUnsupported, "SSL 2.0 not supported");
   for (uint16_t v : versions) {
-    const bool enabled = v == kVersionTLS13 ? !refuse13 && IsTLS13Enabled() : IsVersionEnabled(v);
+    // SSL 3.0 is never negotiated by this engine, whatever the mask holds.
+    const bool known = v >= kVersionTLS10 && v <= kVersionTLS13;
+    const bool enabled =
+        known && (v == kVersionTLS13 ? !refuse13 && IsTLS13Enabled() : IsVersionEnabled(v));
     if (enabled) {
       out = v;
       return 0;
