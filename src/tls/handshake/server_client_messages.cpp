@@ -154,6 +154,8 @@ int TLSEngine::FinishServerHandshake() {
   if (tls13) {
     // Both directions move to the application keys.
     rc = InstallApplicationKeys(current);
+    // The negotiated group stays with the connection (the handshake's end names it).
+    if (!rc) rc = current.keyExchange.Copy(pending.keyExchange);
     if (!rc) rc = DeriveResumptionSecret();
   } else if (!resumed) {
     BeginFlight();
