@@ -58,6 +58,7 @@ constexpr int32_t kHandshakeStateClosed = 20;
 constexpr int32_t kHandshakeStateAwaitClientHello = 2;
 
 struct ClientHelloInfo;
+struct ServerHelloInfo;
 
 class TLSEngine : public TLSTransport {
  public:
@@ -259,6 +260,8 @@ class TLSEngine : public TLSTransport {
   // The first flight after the ServerHello's choice; with a cache entry the abbreviated one.
   int SendServerFlight(const CachedSession* cached);
   int SendServerHello();
+  // A ServerHello of either form, sent and logged.
+  int SendServerHelloMessage(const ServerHelloInfo& hello);
   int SendServerHelloDone();
   int SendCertificateRequest();
   int SendServerKeyExchange();

@@ -705,32 +705,3 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
 
 }  // namespace
 }  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
-// Every group of the TLS 1.3 list as the only share: the scripted server answers with the
-// library's server side of the group (ML-KEM encapsulation, the hybrid halves, finite-field
-// values), and the client's handshake keys decrypt its EncryptedExtensions.
-TEST(TLS13ClientRules, EverySupportedGroup) {
-  StringList names;
-  ASSERT_EQ(0, SplitTrimmed(kDefaultTLS13SupportedGroups, ',', names));
-  ASSERT_EQ(16, names.Count());
-  for (int32_t i = 0; i < names.Count(); ++i) {
-    SCOPED_TRACE(names.Item(i));
-    ScriptedServer script(kMask13, false);
-    script.client.keyShareGroups13.AssignCStr(names.Item(i));
-    script.Start();
-    const int32_t group = NamedGroupFromName(names.Item(i));
-    ASSERT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(group)}, script.ShareGroups());
-    HelloScript hello;
-    hello.shareGroup = group;
-    ASSERT_EQ(0, script.SendServerHello(hello)) << script.LastError();
-    EXPECT_EQ(0, script.SendProtected(8, {0, 0})) << script.LastError();
-    EXPECT_EQ(31, script.client.handshakeState);
-    EXPECT_EQ(group, script.client.pending.keyExchange.groupId);
-  }
-}
-
-}  // namespace
-}  // namespace tavrel

@@ -27,18 +27,23 @@
 
 namespace tavrel::test::tls {
 
+// Writes all of the bytes to a connected socket: 0, or 10054 once the peer is gone.
+inline int SendAllToSocket(int fd, const uint8_t* data, int32_t length) {
+  while (length > 0) {
+    const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    if (n <= 0) return 10054;
+    data += n;
+    length -= static_cast<int32_t>(n);
+  }
+  return 0;
+}
+
 // The engine's owner on a connected socket.
-class SocketTransport : public test::tls::MemoryTransport {
+class SocketTransport : public RecordingTransport {
  public:
   int WriteTransport(const uint8_t* data, int32_t length) override {
     if (fd < 0) return MemoryTransport::WriteTransport(data, length);
-    while (length > 0) {
-      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-      if (n <= 0) return 10054;
-      data += n;
-      length -= static_cast<int32_t>(n);
-    }
-    return 0;
+    return SendAllToSocket(fd, data, length);
   }
   int AuthenticatePeerCertificate(const char*, const ByteString& certificate, int statusCode,
                                   const char*, int& accept) override {
@@ -48,23 +53,13 @@ class SocketTransport : public test::tls::MemoryTransport {
     if (acceptPeer >= 0) accept = acceptPeer;
     return 0;
   }
-  int Fail(int code, const char* text) override {
-    failures.push_back(std::to_string(code) + " " + (text ? text : ""));
-    return code;
-  }
-  int OnHandshakeComplete(int) override {
-    ++completions;
-    return 0;
-  }
 
   int fd = -1;
   // The host's answer; -1 keeps the engine's.
   int acceptPeer = 1;
   int lastStatus = 0;
   int startingAccept = -1;
-  int completions = 0;
   Bytes peerCertificate;
-  std::vector<std::string> failures;
 };
 
 // Keys and certificates made once with the OpenSSL CLI.

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tls/tls_openssl_peer.h"
 #include "tls/tls_server_test_support.h"
 
 namespace tavrel {
@@ -29,13 +30,7 @@ constexpr int32_t kTLS10 = 0x00C0, kTLS11 = 0x0300, kTLS12 = 0x0C00;
 class SocketOwner : public AcceptingTransport {
  public:
   int WriteTransport(const uint8_t* data, int32_t length) override {
-    while (length > 0) {
-      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-      if (n <= 0) return 10054;
-      data += n;
-      length -= static_cast<int32_t>(n);
-    }
-    return 0;
+    return test::tls::SendAllToSocket(fd, data, length);
   }
   int fd = -1;
 };

@@ -63,7 +63,7 @@ inline void LoadOwnCertificate(TLSEngine& engine, const std::string& base) {
 }
 
 // A memory owner that accepts the peer's certificate and keeps failures.
-class AcceptingTransport : public MemoryTransport {
+class AcceptingTransport : public RecordingTransport {
  public:
   int AuthenticatePeerCertificate(const char*, const ByteString& certificate, int statusCode,
                                   const char*, int& accept) override {
@@ -71,14 +71,6 @@ class AcceptingTransport : public MemoryTransport {
     lastStatus = statusCode;
     peerCertificate = ToBytes(certificate);
     accept = acceptPeer;
-    return 0;
-  }
-  int Fail(int code, const char* text) override {
-    failures.push_back(std::to_string(code) + " " + (text ? text : ""));
-    return code;
-  }
-  int OnHandshakeComplete(int) override {
-    ++completions;
     return 0;
   }
   int RequestServerCertificate(const char* suites, const char* algorithms, int&, ByteString&,
@@ -91,9 +83,7 @@ class AcceptingTransport : public MemoryTransport {
   int acceptPeer = 1;
   int authentications = 0;
   int lastStatus = 0;
-  int completions = 0;
   Bytes peerCertificate;
-  std::vector<std::string> failures;
   std::string offeredSuiteNames, offeredAlgorithmNames;
 };
 

@@ -120,6 +120,22 @@ class MemoryTransport : public TLSTransport {
   std::vector<std::string> statuses;
 };
 
+// A memory owner that also keeps the failures ("code text") and counts completed handshakes.
+class RecordingTransport : public MemoryTransport {
+ public:
+  int Fail(int code, const char* text) override {
+    failures.push_back(std::to_string(code) + " " + (text ? text : ""));
+    return code;
+  }
+  int OnHandshakeComplete(int) override {
+    ++completions;
+    return 0;
+  }
+
+  int completions = 0;
+  std::vector<std::string> failures;
+};
+
 // Random bytes from a counter and a fixed clock, so records can be compared.
 class FixedEnvironment : public TLSEnvironment {
  public:

@@ -2,6 +2,8 @@
 // entries go to the peer-certificate check.
 #include "tls/handshake/certificate_message.h"
 
+#include <utility>
+
 #include "tls/record_protection.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
@@ -65,6 +67,15 @@ int CertificateMessage::Write(ByteString& out) const {
   return rc ? rc : AppendVector(out, list.Bytes(), list.Length(), 3);
 }
 
+int ReadCertificateList(const uint8_t* body, int32_t length, bool wholeChain,
+                        std::vector<ByteString>& out) {
+  CertificateMessage message;
+  if (message.Parse(body, length) != 0) return -1;
+  if (!wholeChain && message.certificates.size() > 1) message.certificates.resize(1);
+  out = std::move(message.certificates);
+  return 0;
+}
+
 int TLSEngine::OnCertificateTLS13(const uint8_t* body, int32_t length) {
   ReportStatus("Certificate message received");
   if (handshakeState != kStateCertificateExpected && handshakeState != kStateCertificateOrRequest) {
@@ -93,7 +104,7 @@ int TLSEngine::OnCertificateTLS13(const uint8_t* body, int32_t length) {
     handshakeState = kStateFinished;
     return 0;
   }
-  if (!readWholeChain) message.certificates.resize(1);
+  if (!readWholeChain && message.certificates.size() > 1) message.certificates.resize(1);
   if (int rc = pending.peerCertificate.AssignString(message.certificates.front())) return rc;
   if (int rc = current.peerCertificate.AssignString(message.certificates.front())) return rc;
   if (!role) peerSentCertificate = 1;

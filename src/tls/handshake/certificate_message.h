@@ -25,6 +25,11 @@ struct CertificateMessage {
   int Write(ByteString& out) const;
 };
 
+// The certificates of a TLS 1.0-1.2 Certificate body, end certificate first; only that one
+// unless wholeChain. -1 for a malformed body.
+int ReadCertificateList(const uint8_t* body, int32_t length, bool wholeChain,
+                        std::vector<ByteString>& out);
+
 // The TLS 1.3 schemes the own certificate can sign with, in the configured order: the scheme
 // of its curve for an EC or EdDSA key, the RSA-PSS schemes for another key (or none).
 int UsableSignatureSchemes(const ByteString& certificate, const char* names,

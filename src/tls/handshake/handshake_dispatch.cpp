@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pubkey/constant_time.h"
+#include "tls/handshake/certificate_message.h"
 #include "tls/key_derivation.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
@@ -135,20 +136,9 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
     return OnUnexpectedMessage("Certificate");
   }
   serverMessagesSeen |= kSeenCertificate;
-  WireReader in(body, length);
-  ByteString list;
-  if (!in.ReadVector(3, list) || in.Remaining() != 0) {
-    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
-  }
-  WireReader entries(list);
   std::vector<ByteString> received;
-  while (entries.Remaining() > 0) {
-    ByteString der;
-    if (!entries.ReadVector(3, der)) {
-      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
-    }
-    if (der.IsEmpty()) continue;
-    if (received.empty() || readWholeChain) received.push_back(std::move(der));
+  if (ReadCertificateList(body, length, readWholeChain != 0, received) != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
   }
   if (received.empty()) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);

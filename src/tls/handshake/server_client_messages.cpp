@@ -4,6 +4,7 @@
 #include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
 #include "pubkey/keys/key_holder.h"
+#include "tls/handshake/certificate_message.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
 #include "tls/tls_settings.h"
@@ -71,20 +72,9 @@ int TLSEngine::OnClientCertificate(const uint8_t* body, int32_t length) {
   clientMessagesSeen |= kSeenCertificate;
   if (tls13) return OnCertificateTLS13(body, length);
   ReportStatus("Certificate message received");
-  WireReader in(body, length);
-  ByteString list;
-  if (!in.ReadVector(3, list) || in.Remaining() != 0) {
-    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
-  }
-  WireReader entries(list);
   std::vector<ByteString> received;
-  while (entries.Remaining() > 0) {
-    ByteString der;
-    if (!entries.ReadVector(3, der)) {
-      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
-    }
-    if (der.IsEmpty()) continue;
-    if (received.empty() || readWholeChain) received.push_back(std::move(der));
+  if (ReadCertificateList(body, length, readWholeChain != 0, received) != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Certificate");
   }
   if (received.empty()) {
     if (requireClientCertificate) {

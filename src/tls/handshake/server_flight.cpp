@@ -42,8 +42,12 @@ int TLSEngine::SendServerHello() {
   if (!rc && extendedMasterSecret) {
     hello.extensions.AppendNew().type = kExtExtendedMasterSecret;
   }
+  return rc ? rc : SendServerHelloMessage(hello);
+}
+
+int TLSEngine::SendServerHelloMessage(const ServerHelloInfo& hello) {
   ByteString message, body;
-  if (!rc) rc = BeginHandshakeMessage(2, message);
+  int rc = BeginHandshakeMessage(2, message);
   if (!rc) rc = hello.Write(body);
   if (!rc) rc = message.AppendString(body);
   if (!rc) rc = SendHandshakeMessage(message);

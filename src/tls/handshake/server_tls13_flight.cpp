@@ -37,13 +37,7 @@ int TLSEngine::SendServerHelloTLS13() {
     rc = WriteSelectedIdentity(hello.extensions.AppendNew(),
                                static_cast<uint16_t>(selectedIdentity));
   }
-  ByteString message, body;
-  if (!rc) rc = BeginHandshakeMessage(2, message);
-  if (!rc) rc = hello.Write(body);
-  if (!rc) rc = message.AppendString(body);
-  if (!rc) rc = SendHandshakeMessage(message);
-  if (!rc) ReportStatus("ServerHello message sent");
-  return rc;
+  return rc ? rc : SendServerHelloMessage(hello);
 }
 
 int TLSEngine::SendEncryptedExtensions() {
