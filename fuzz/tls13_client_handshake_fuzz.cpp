@@ -10,26 +10,12 @@
 #include "tls/tls_environment.h"
 #include "tls_null_owner.h"
 
-namespace {
-
-class Fixed : public tavrel::TLSEnvironment {
- public:
-  int Random(uint8_t* bytes, int32_t length) override {
-    for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 5 + 3);
-    return 0;
-  }
-  uint32_t UnixTime() override { return 1700000000u; }
-  uint64_t CurrentTimeMillis() override { return 1700000000000ull; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 20000) return 0;
   static const int32_t kStates[] = {0, 30, 31, 4, 8, 10};
   const int32_t state = kStates[(data[0] & 0x7F) % 6];
   tavrel::fuzz::NullOwner owner(1);
-  Fixed environment;
+  tavrel::fuzz::FixedEnvironment environment(5, 3);
   tavrel::TLSEngine engine;
   engine.Reset(&owner, 1);
   engine.environment = &environment;

@@ -11,22 +11,6 @@
 
 namespace {
 
-class Fixed : public tavrel::TLSEnvironment {
- public:
-  int Random(uint8_t* bytes, int32_t length) override {
-    for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-    return 0;
-  }
-  uint32_t UnixTime() override { return 1700000000u; }
-};
-
-std::vector<uint8_t> Record(const std::vector<uint8_t>& message) {
-  std::vector<uint8_t> r = {22, 3, 3, static_cast<uint8_t>(message.size() >> 8),
-                            static_cast<uint8_t>(message.size())};
-  r.insert(r.end(), message.begin(), message.end());
-  return r;
-}
-
 std::vector<uint8_t> ServerHello(uint16_t suite) {
   std::vector<uint8_t> m = {2, 0, 0, 45, 3, 3};
   m.insert(m.end(), 32, 0x33);
@@ -46,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int stage = data[0] % 3;
   const uint16_t suite = kSuites[(data[0] >> 2) % 4];
   tavrel::fuzz::NullOwner owner(1);
-  Fixed environment;
+  tavrel::fuzz::FixedEnvironment environment(7, 1);
   tavrel::TLSEngine engine;
   engine.Reset(&owner, 1);
   engine.environment = &environment;
   engine.enabledProtocols = 0x0FC0;
   if (engine.StartHandshake() != 0) return 0;
   std::vector<uint8_t> flight;
-  if (stage >= 1) flight = Record(ServerHello(suite));
+  if (stage >= 1) flight = tavrel::fuzz::HandshakeRecord(ServerHello(suite));
   if (stage >= 2) {
     const std::vector<uint8_t> certificate = {11, 0, 0, 8, 0, 0, 5, 0, 0, 2, 0x30, 0};
-    const std::vector<uint8_t> r = Record(certificate);
+    const std::vector<uint8_t> r = tavrel::fuzz::HandshakeRecord(certificate);
     flight.insert(flight.end(), r.begin(), r.end());
   }
   if (!flight.empty() &&
@@ -68,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t left = size - 1;
   while (left > 0) {
     const size_t n = left < 16384 ? left : 16384;
-    std::vector<uint8_t> r = Record(std::vector<uint8_t>(body, body + n));
+    std::vector<uint8_t> r = tavrel::fuzz::HandshakeRecord(std::vector<uint8_t>(body, body + n));
     if (engine.ReceiveData(r.data(), static_cast<int32_t>(r.size())) != 0) break;
     body += n;
     left -= n;

@@ -1,9 +1,12 @@
 // The owner of an engine under a fuzz target: takes every write and report, and answers the
-// peer-certificate question with a fixed choice.
+// peer-certificate question with a fixed choice. Beside it a fixed clock and random source,
+// and the framing of a handshake message as a plaintext record.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "tls/tls_environment.h"
 #include "tls/tls_transport.h"
 
 namespace tavrel::fuzz {
@@ -30,5 +33,28 @@ class NullOwner : public TLSTransport {
  private:
   int acceptPeer_;
 };
+
+// Random bytes i * step + offset, a fixed time.
+class FixedEnvironment : public TLSEnvironment {
+ public:
+  FixedEnvironment(int step, int offset) : step_(step), offset_(offset) {}
+  int Random(uint8_t* bytes, int32_t length) override {
+    for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * step_ + offset_);
+    return 0;
+  }
+  uint32_t UnixTime() override { return 1700000000u; }
+  uint64_t CurrentTimeMillis() override { return 1700000000000ull; }
+
+ private:
+  int step_, offset_;
+};
+
+// A TLS 1.2 handshake record around the message.
+inline std::vector<uint8_t> HandshakeRecord(const std::vector<uint8_t>& message) {
+  std::vector<uint8_t> r = {22, 3, 3, static_cast<uint8_t>(message.size() >> 8),
+                            static_cast<uint8_t>(message.size())};
+  r.insert(r.end(), message.begin(), message.end());
+  return r;
+}
 
 }  // namespace tavrel::fuzz

@@ -11,22 +11,6 @@
 
 namespace {
 
-class Fixed : public tavrel::TLSEnvironment {
- public:
-  int Random(uint8_t* bytes, int32_t length) override {
-    for (int32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 5 + 3);
-    return 0;
-  }
-  uint32_t UnixTime() override { return 1700000000u; }
-};
-
-std::vector<uint8_t> Record(const std::vector<uint8_t>& message) {
-  std::vector<uint8_t> r = {22, 3, 3, static_cast<uint8_t>(message.size() >> 8),
-                            static_cast<uint8_t>(message.size())};
-  r.insert(r.end(), message.begin(), message.end());
-  return r;
-}
-
 // A TLS 1.2 ClientHello offering one suite with secp256r1 and renegotiation_info.
 std::vector<uint8_t> ClientHello(uint16_t suite) {
   std::vector<uint8_t> body = {3, 3};
@@ -48,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int32_t kProtocols[] = {0x0FC0, 0xFFFF, 0x3000};
   const uint16_t suite = kSuites[data[0] % 3];
   tavrel::fuzz::NullOwner owner(1);
-  Fixed environment;
+  tavrel::fuzz::FixedEnvironment environment(5, 3);
   tavrel::TLSEngine engine;
   engine.Reset(&owner, 0);
   engine.environment = &environment;
@@ -60,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine.preferredDHBits = 1024;
   if (engine.StartHandshake() != 0) return 0;
   if (suite) {
-    const std::vector<uint8_t> r = Record(ClientHello(suite));
+    const std::vector<uint8_t> r = tavrel::fuzz::HandshakeRecord(ClientHello(suite));
     if (engine.ReceiveData(r.data(), static_cast<int32_t>(r.size())) != 0) return 0;
   }
   const uint8_t* body = data + 1;
   size_t left = size - 1;
   while (left > 0) {
     const size_t n = left < 16384 ? left : 16384;
-    std::vector<uint8_t> r = Record(std::vector<uint8_t>(body, body + n));
+    std::vector<uint8_t> r = tavrel::fuzz::HandshakeRecord(std::vector<uint8_t>(body, body + n));
     if (engine.ReceiveData(r.data(), static_cast<int32_t>(r.size())) != 0) break;
     body += n;
     left -= n;
