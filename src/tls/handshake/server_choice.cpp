@@ -75,6 +75,19 @@ bool Fits(const CipherSuiteInfo& suite, const ServerKeyKind& key,
 
 }  // namespace
 
+ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
+                         const ByteString& certificate) {
+  ServerKeyKind key;
+  if (certificate.IsEmpty()) return key;
+  if (rsa.HasPrivateKey()) {
+    key.kind = ServerKeyKind::kRSA;
+  } else if (ec.HasPrivateKey()) {
+    key.kind = ServerKeyKind::kEC;
+    key.curveId = ec.curveId;
+  }
+  return key;
+}
+
 int OwnSigningKey(const RSAKeyParts& rsa, const ECKeyParts& ec, KeyHolder& out) {
   if (rsa.HasPrivateKey()) {
     out.keyType = kKeyRSA;

@@ -27,6 +27,10 @@ struct ServerKeyKind {
   int32_t curveId = -1;
 };
 
+// The kind of the own key; none without a certificate to go with it.
+ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
+                         const ByteString& certificate);
+
 // The own private key as a key holder for signing: RSA when the RSA parts hold one, else the EC
 // or EdDSA key.
 int OwnSigningKey(const RSAKeyParts& rsa, const ECKeyParts& ec, KeyHolder& out);

@@ -256,13 +256,7 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
     (void)storeType;
   }
 
-  ServerKeyKind key;
-  if (ownRSAKey.HasPrivateKey() && !ownCertificate.IsEmpty()) {
-    key.kind = ServerKeyKind::kRSA;
-  } else if (ownECKey.HasPrivateKey() && !ownCertificate.IsEmpty()) {
-    key.kind = ServerKeyKind::kEC;
-    key.curveId = ownECKey.curveId;
-  }
+  const ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
   CipherSuiteInfo suite;
   if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         requireClientCertificate != 0, allowWeakParameters != 0, false, version,

@@ -19,18 +19,6 @@ constexpr uint8_t kHelloRetryRandom[32] = {
     0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
     0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
 
-ServerKeyKind OwnKeyKind(const TLSEngine& engine) {
-  ServerKeyKind key;
-  if (engine.ownCertificate.IsEmpty()) return key;
-  if (engine.ownRSAKey.HasPrivateKey()) {
-    key.kind = ServerKeyKind::kRSA;
-  } else if (engine.ownECKey.HasPrivateKey()) {
-    key.kind = ServerKeyKind::kEC;
-    key.curveId = engine.ownECKey.curveId;
-  }
-  return key;
-}
-
 bool Listed(const std::vector<uint16_t>& list, uint16_t code) {
   for (uint16_t c : list) {
     if (c == code) return true;
@@ -79,7 +67,7 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     ReadUInt16List(*ext, clientGroups);
   }
   AcceptedGroups(clientGroups, supportedGroups13.CStr(), acceptedGroups);
-  const ServerKeyKind key = OwnKeyKind(*this);
+  const ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
   CipherSuiteInfo suite;
   if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         false, allowWeakParameters != 0, true, version, suite) != 0) {
