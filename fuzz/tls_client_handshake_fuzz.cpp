@@ -48,14 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The input as handshake messages, in records of at most 16384 bytes.
-  const uint8_t* body = data + 1;
-  size_t left = size - 1;
-  while (left > 0) {
-    const size_t n = left < 16384 ? left : 16384;
-    std::vector<uint8_t> r = tavrel::fuzz::HandshakeRecord(std::vector<uint8_t>(body, body + n));
-    if (engine.ReceiveData(r.data(), static_cast<int32_t>(r.size())) != 0) break;
-    body += n;
-    left -= n;
-  }
+  tavrel::fuzz::FeedHandshakeRecords(engine, data + 1, size - 1);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tls/tls_engine.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_transport.h"
 
@@ -55,6 +56,17 @@ inline std::vector<uint8_t> HandshakeRecord(const std::vector<uint8_t>& message)
                             static_cast<uint8_t>(message.size())};
   r.insert(r.end(), message.begin(), message.end());
   return r;
+}
+
+// The bytes as handshake records of at most 16384 bytes each, until the engine fails one.
+inline void FeedHandshakeRecords(TLSEngine& engine, const uint8_t* body, size_t left) {
+  while (left > 0) {
+    const size_t n = left < 16384 ? left : 16384;
+    std::vector<uint8_t> r = HandshakeRecord(std::vector<uint8_t>(body, body + n));
+    if (engine.ReceiveData(r.data(), static_cast<int32_t>(r.size())) != 0) return;
+    body += n;
+    left -= n;
+  }
 }
 
 }  // namespace tavrel::fuzz

@@ -280,6 +280,8 @@ class TLSEngine : public TLSTransport {
   // handshake, and the session into the cache.
   int FinishServerHandshake();
   int AddToServerSessionCache(const TLSSession& entry);
+  // The state's session (with the client's server name and EMS use) into the cache.
+  int CacheServerSession(const ConnectionState& state);
   // ---- the TLS 1.3 server handshake (src/tls/handshake/server_tls13*.cpp)
   int OnClientHelloTLS13(const uint8_t* body, int32_t length);
   int SendHelloRetryRequest(uint32_t suite, uint16_t group);

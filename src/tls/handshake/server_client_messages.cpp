@@ -153,21 +153,23 @@ int TLSEngine::FinishServerHandshake() {
     if (!rc) rc = SendFinished(current);
     const int flushed = EndFlight();
     if (!rc) rc = flushed;
-    if (!rc) {
-      TLSSession entry;
-      rc = entry.sessionId.AssignString(current.sessionId);
-      if (!rc) rc = entry.masterSecret.AssignString(current.masterSecret);
-      if (!rc) rc = entry.serverName.AssignString(clientServerName);
-      entry.version = current.version;
-      entry.cipherSuite = current.writeContext.suite.id;
-      entry.extendedMasterSecret = extendedMasterSecret;
-      if (!rc) rc = AddToServerSessionCache(entry);
-    }
+    if (!rc) rc = CacheServerSession(current);
   }
   if (!rc) rc = HandshakeComplete();
   // A TLS 1.3 client may come back with a ticket; a resumed one gets a new one too.
   if (!rc && tls13) rc = SendNewSessionTicket();
   return rc;
+}
+
+int TLSEngine::CacheServerSession(const ConnectionState& state) {
+  TLSSession entry;
+  int rc = entry.sessionId.AssignString(state.sessionId);
+  if (!rc) rc = entry.masterSecret.AssignString(state.masterSecret);
+  if (!rc) rc = entry.serverName.AssignString(clientServerName);
+  entry.version = state.version;
+  entry.cipherSuite = state.writeContext.suite.id;
+  entry.extendedMasterSecret = extendedMasterSecret;
+  return rc ? rc : AddToServerSessionCache(entry);
 }
 
 }  // namespace tavrel

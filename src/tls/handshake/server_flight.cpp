@@ -101,16 +101,7 @@ int TLSEngine::SendServerFlight(const CachedSession* cached) {
     if (!rc) ReportStatus("Resuming previous SSL session.");
     if (!rc) rc = SendChangeCipherSpec();
     if (!rc) rc = SendFinished(current);
-    if (!rc) {
-      TLSSession entry;
-      rc = entry.sessionId.AssignString(pending.sessionId);
-      if (!rc) rc = entry.masterSecret.AssignString(pending.masterSecret);
-      if (!rc) rc = entry.serverName.AssignString(clientServerName);
-      entry.version = pending.version;
-      entry.cipherSuite = pending.writeContext.suite.id;
-      entry.extendedMasterSecret = extendedMasterSecret;
-      if (!rc) rc = AddToServerSessionCache(entry);
-    }
+    if (!rc) rc = CacheServerSession(pending);
     if (!rc) ExpectChangeCipherSpec();
   } else if (!rc) {
     const bool anonymous = pending.writeContext.suite.IsAnonymous();
