@@ -201,6 +201,37 @@ TEST_F(OAuthComponentTest, ArrayIndexesOutOfRange) {
   EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 432);
 }
 
+TEST_F(OAuthComponentTest, CookieCountResizesTheListAndNamesGoToCookiesInRange) {
+  ASSERT_EQ(SetNumber(9, 2), 0);
+  EXPECT_EQ(Number(9), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Text(12, i), "") << i;
+    EXPECT_EQ(Text(10, i), "") << i;
+    EXPECT_EQ(Object().Client().Cookies.IsHostCookie(i), 1) << i;
+  }
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 0);
+  EXPECT_EQ(SetText(12, "n", 2), 432);
+  EXPECT_EQ(Error(), "Invalid cookie index (out of range).");
+  ASSERT_EQ(SetText(12, "sid", 1), 0);
+  ASSERT_EQ(SetText(15, "v1", 1), 0);
+  EXPECT_EQ(Text(12, 1), "sid");
+  EXPECT_EQ(Text(15, 1), "v1");
+  // AddCookie with the same name replaces the renamed cookie's value.
+  void* params[2] = {const_cast<char*>("SID"), const_cast<char*>("v2")};
+  int lengths[2] = {};
+  ASSERT_EQ(Tavrel_OAuth_Do(handle, 2, 2, params, lengths, 0), 0);
+  EXPECT_EQ(Number(9), 2);
+  EXPECT_EQ(Text(15, 1), "v2");
+  // Shrinking keeps the first cookies; growing again appends empty ones.
+  ASSERT_EQ(SetNumber(9, 1), 0);
+  EXPECT_EQ(Number(9), 1);
+  EXPECT_EQ(SetText(15, "x", 1), 432);
+  ASSERT_EQ(SetNumber(9, 3), 0);
+  EXPECT_EQ(Text(12, 1), "");
+  ASSERT_EQ(SetNumber(9, 0), 0);
+  EXPECT_EQ(Number(9), 0);
+}
+
 TEST_F(OAuthComponentTest, CertificateStoreTypesOfTheSecurityKeyAreRefused) {
   EXPECT_EQ(SetNumber(85, 20), 278);
   EXPECT_EQ(Error(), "The SecurityKey store type is not supported for this operation.");
