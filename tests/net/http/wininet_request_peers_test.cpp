@@ -39,7 +39,10 @@ TEST(WinINetRequestPeers, TinyproxyWithBasicCredentials) {
     c.ProxyPort = proxy.Port();
     c.SetProxyUser(k.user);
     c.SetProxyPassword(k.password);
-    const int result = c.Get(PeerURL("/echo/proxied").c_str());
+    // WinINet keeps one pool of connections and one cookie jar for the process: the peer's
+    // second port was never asked directly, so no pooled connection goes around the proxy.
+    const int result =
+        c.Get(PeerURL("/echo/proxied", test::HTTPPeerPorts().secondPort).c_str());
     if (k.accepted) {
       ASSERT_EQ(0, result) << c.Text() << "\n" << proxy.Read("tinyproxy.log");
       EXPECT_EQ(0u, c.Data().find("GET /echo/proxied HTTP/1.")) << c.Data();
