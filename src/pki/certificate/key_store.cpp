@@ -232,13 +232,11 @@ int KeyStore::PairKeysWithCertificates(bool& formed) {
   for (int32_t k = 0; k < items.Count(); ++k) {
     KeyStoreItem* keyItem = items[k];
     if (keyItem->Kind() != kItemKey || !keyItem->GetKey()->HasPrivateKey()) continue;
-    KeyHolder publicPart;
-    if (int result = keyItem->GetKey()->GetPublicKey(publicPart)) return result;
     for (int32_t c = 0; c < items.Count(); ++c) {
       KeyStoreItem* certificateItem = items[c];
       if (certificateItem->Kind() != kItemCertificate) continue;
       X509Certificate* certificate = certificateItem->GetCertificate();
-      if (!publicPart.Equals(certificate->tbs.keyInfo.key)) continue;
+      if (!HasPublicKeyOf(*keyItem->GetKey(), *certificate)) continue;
       KeyCertificatePair* pair = new (std::nothrow) KeyCertificatePair();
       if (!pair) return 200;
       int result = pair->key.Copy(*keyItem->GetKey());

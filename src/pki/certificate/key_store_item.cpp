@@ -1,13 +1,25 @@
 // The parts a key store item can hold, and their deep copies.
 #include "pki/certificate/key_store_item.h"
 
+#include "pki/asn1/der_buffer.h"
 #include "pki/x509/x509_decode.h"
+#include "pki/x509/x509_encode.h"
 
 namespace tavrel {
 
 int DecodeCertificateFull(const void* der, int32_t length, X509Certificate& out) {
   int result = DecodeCertificate(der, length, out);
   return result ? result : out.DecodeCertificateForVerify();
+}
+
+bool HasPublicKeyOf(KeyHolder& key, const X509Certificate& certificate) {
+  KeyHolder publicPart;
+  if (key.GetPublicKey(publicPart) != 0) return false;
+  const KeyHolder& other = certificate.tbs.keyInfo.key;
+  DERBuffer a, b;
+  if (EncodeSubjectPublicKeyInfo(publicPart, a) == 0 && EncodeSubjectPublicKeyInfo(other, b) == 0)
+    return a.Equals(b);
+  return publicPart.Equals(other);
 }
 
 int PFXEntry::Copy(const PFXEntry& other) {

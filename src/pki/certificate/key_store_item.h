@@ -88,6 +88,10 @@ class KeyStoreItem {
 
 using KeyStoreItems = PtrArray<KeyStoreItem, Deletion::kDelete, CopyingTraits<KeyStoreItem>>;
 
+// Whether a key (private or public) has the public key of a certificate, compared in their
+// SubjectPublicKeyInfo encodings so that number widths do not matter.
+bool HasPublicKeyOf(KeyHolder& key, const X509Certificate& certificate);
+
 // DER to a certificate record with its full signature algorithm, ready for verification.
 int DecodeCertificateFull(const void* der, int32_t length, X509Certificate& out);
 

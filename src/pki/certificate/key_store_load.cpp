@@ -38,9 +38,7 @@ int KeyForCertificate(PFXContent& pfx, int32_t index, const X509Certificate& cer
   out = nullptr;
   KeyEntry* entry = pfx.GetKey(index);
   if (!entry) return 0;
-  KeyHolder publicPart;
-  if (entry->holder.GetPublicKey(publicPart) != 0) return 0;
-  if (!publicPart.Equals(certificate.tbs.keyInfo.key)) return 0;
+  if (!HasPublicKeyOf(entry->holder, certificate)) return 0;
   out = CopyingTraits<KeyHolder>::Clone(entry->holder);
   return out ? 0 : 200;
 }
@@ -294,9 +292,7 @@ int KeyStore::LoadPEM(const ByteString& data, const char* storePassword, ByteStr
     PFXItem* pfx = new (std::nothrow) PFXItem();
     PFXEntry* entry = new (std::nothrow) PFXEntry();
     int result = pfx && entry ? entry->certificate.Copy(*certificate) : 200;
-    KeyHolder publicPart;
-    if (!result && key->GetPublicKey(publicPart) == 0 &&
-        publicPart.Equals(certificate->tbs.keyInfo.key)) {
+    if (!result && HasPublicKeyOf(*key, *certificate)) {
       entry->key = CopyingTraits<KeyHolder>::Clone(*key);
       if (!entry->key) result = 200;
     }
