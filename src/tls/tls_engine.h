@@ -80,6 +80,11 @@ class TLSEngine : public TLSTransport {
   // The role, option words, setting texts, both states with their cipher slots, the own keys
   // and the session of another engine; the handshake buffers start empty.
   int CopyConfiguration(const TLSEngine& other);
+  // The own certificate from a store (StoreType, store bytes or file name, password, subject):
+  // its DER, its private key (RSA or EC) and the intermediates of its chain to send after it.
+  // 290 when the selected certificate has no private key; lastFailureText holds the reason.
+  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType,
+                        const char* password, const char* subject);
 
   // ---- receiving
   int ReceiveData(const uint8_t* data, int32_t length);
@@ -334,6 +339,8 @@ class TLSEngine : public TLSTransport {
   std::vector<std::unique_ptr<KeyExchangeParams>> keyShares;
   uint32_t pskSuite = 0;
   ByteString certificateRequestContext;
+  // The certificates sent after ownCertificate, each with its 3-byte length.
+  ByteString ownIntermediates;
   // The TLS 1.2 schemes of the peer's CertificateRequest, in its order.
   std::vector<uint16_t> requestedSchemes;
   // The peer's certificates as PEM text, CRLF between them.

@@ -9,6 +9,7 @@
 
 #include "core/text/string_list.h"
 #include "pki/certificate/certificate.h"
+#include "pki/certificate/certificate_setters.h"
 #include "support/peer_lines.h"
 
 namespace tavrel {
@@ -309,6 +310,47 @@ TEST_F(CertificateObject, CopiesAndIssuers) {
   Certificate empty;
   EXPECT_STREQ(empty.GetEncodedPEM(), "");
   EXPECT_EQ(empty.GetEncodedDER(der), 0);
+}
+
+TEST_F(CertificateObject, TheClientCertificateNeedsItsPrivateKey) {
+  struct Case {
+    int32_t storeType;
+    std::string store;
+    const char* password;
+    const char* subject;
+    int expected;
+  };
+  const Case cases[] = {
+      {2, File("rsa.pfx"), "secret", "*", 0},
+      {99, Bytes("p256-both.pem"), "", "", 0},
+      {6, File("rsa.der"), "", "*", 290},       // a certificate without its key
+      {99, Bytes("rsa.pub"), "", "*", 290},     // a public key alone
+      {2, File("rsa.pfx"), "secret", "CN=Test Mid", 290},
+      {0, "MY", "", "", 0},                     // an empty selection loads nothing
+      {2, File("rsa.pfx"), "wrong", "*", 271},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.storeType << " " << c.subject);
+    Certificate certificate, owner;
+    certificate.StoreType = c.storeType;
+    certificate.Store.Assign(c.store.data(), static_cast<int32_t>(c.store.size()));
+    certificate.StorePassword.AssignCStr(c.password);
+    EXPECT_EQ(LoadClientCertificate(certificate, c.subject, owner), c.expected);
+    if (c.expected == 290) {
+      EXPECT_STREQ(owner.LastErrorText.CStr(), "SSLCert must have a private key.");
+    }
+    if (c.expected == 271) {
+      EXPECT_STREQ(owner.LastErrorText.CStr(),
+                   "The certificate store could not be opened (Wrong password).");
+    }
+  }
+  Certificate accepted, owner;
+  accepted.StoreType = 6;
+  const std::string file = File("mid.der");
+  accepted.Store.Assign(file.data(), static_cast<int32_t>(file.size()));
+  ByteString encoded;
+  ASSERT_EQ(LoadAcceptedServerCertificate(accepted, "*", owner, encoded), 0);
+  EXPECT_EQ(std::string(encoded.CStr(), static_cast<size_t>(encoded.Length())), Bytes("mid.der"));
 }
 
 std::string Subjects(const CertificateList& list) {

@@ -224,6 +224,44 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
   }
 }
 
+// The own certificate from a store: a PFX (leaf, key, intermediate) and a PEM text of the same
+// three; a server that trusts only the root accepts it only with the intermediate sent.
+TEST(TLSClientHandshake, SendsOwnCertificateFromAStoreWithItsIntermediate) {
+  const std::string dir = Files().dir;
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && openssl pkcs12 -export -in clientonly.pem "
+                                    "-inkey clientonly.key -certfile inter.pem -passout pass:pw "
+                                    "-out clientonly.pfx && cat clientonly.pem clientonly.key "
+                                    "inter.pem > clientonly-all.pem"));
+  const struct {
+    const char* file;
+    int32_t storeType;
+    const char* password;
+  } cases[] = {{"clientonly.pfx", 2, "pw"}, {"clientonly-all.pem", 6, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenSSLServer server("-quiet -tls1_2 -cert '" + dir + "/rsa.pem' -key '" + dir +
+                         "/rsa.key' -Verify 2 -CAfile '" + dir +
+                         "/root.pem' -verify_return_error -www -naccept 1");
+    Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    const std::string store = dir + "/" + c.file;
+    ASSERT_EQ(0, client.engine.SetOwnCertificate(store.data(), static_cast<int32_t>(store.size()),
+                                                 c.storeType, c.password, "*"))
+        << client.engine.lastFailureText.CStr();
+    EXPECT_FALSE(client.engine.ownIntermediates.IsEmpty());
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
+  }
+  TLSEngine engine;
+  const std::string certificateOnly = dir + "/clientonly.pem";
+  EXPECT_EQ(290, engine.SetOwnCertificate(certificateOnly.data(),
+                                          static_cast<int32_t>(certificateOnly.size()), 6, "", "*"));
+  EXPECT_STREQ("SSLCert must have a private key.", engine.lastFailureText.CStr());
+}
+
 // The key-log line of a full handshake is the one s_server writes for it.
 TEST(TLSClientHandshake, KeyLogLineMatchesServer) {
   const std::string dir = test::PeerTempDir("tls-client-keylog");

@@ -183,11 +183,13 @@ int TLSEngine::SendCertificate() {
     if (role && certificateRequested) ReportStatus("Client certificate is not specified.");
     if (!rc) rc = AppendUInt(message, 0, 3);
   } else {
-    if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(pending.localCertificate.Length() + 3), 3);
+    const int32_t listLength = pending.localCertificate.Length() + 3 + ownIntermediates.Length();
+    if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(listLength), 3);
     if (!rc) {
       rc = AppendVector(message, pending.localCertificate.Bytes(),
                         pending.localCertificate.Length(), 3);
     }
+    if (!rc) rc = message.AppendString(ownIntermediates);
   }
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc && !pending.localCertificate.IsEmpty()) ReportStatus("Certificate sent to peer");
