@@ -68,6 +68,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   allowRenegotiation = other.allowRenegotiation;
   debugDump = other.debugDump;
   securityFlags = other.securityFlags;
+  revocationFlags = other.revocationFlags;
   enabledProtocols = other.enabledProtocols;
   preferredDHBits = other.preferredDHBits;
   useExtendedMasterSecret = other.useExtendedMasterSecret;

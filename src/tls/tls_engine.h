@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text/byte_string.h"
+#include "pki/x509/x509_verify.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
 #include "tls/tls_environment.h"
@@ -250,6 +251,8 @@ class TLSEngine : public TLSTransport {
   // The peer's certificates as received (end certificate first): 1 when the connection may go
   // on, 0 when it must stop (the failure is reported).
   int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
+  // The revocation checks of revocationFlags on a trusted chain; sets status and its text.
+  int CheckChainRevocation(const CertificateChain& chain, int& status, const char*& statusText);
 
   int32_t role = 1;
   int32_t requireClientCertificate = 0;
@@ -262,6 +265,11 @@ class TLSEngine : public TLSTransport {
   int32_t tls13 = 0;
   int32_t tlsState = 0;
   int32_t securityFlags = 0;
+  // Revocation checks of the peer's chain: CRL 0x1 lenient / 0x2 strict, OCSP 0x4 / 0x8.
+  int32_t revocationFlags = 0;
+  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2,
+                           kRevocationOCSP = 0x4, kRevocationOCSPStrict = 0x8;
+  TextString revocationText;
   int32_t enabledProtocols = 0xFFFF;
   int32_t preferredDHBits = 2048;
   int32_t handshakeState = 0;
