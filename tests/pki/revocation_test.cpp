@@ -14,6 +14,7 @@
 #include "pki/revocation/ocsp_client.h"
 #include "pki/revocation/revocation_fetch.h"
 #include "pki/x509/x509_decode.h"
+#include "support/curl_fetch.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -23,83 +24,6 @@ namespace {
 using test::PeerDir;
 using test::RunPeerCommand;
 
-// CA database, certificates, CRLs (current, signed by another key, out of date) and the
-// responders; ports are chosen first because the certificates name them.
-const char kScript[] = R"(set -e
-port() { python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
-P=$(port); O=$(port); D=$(port); F=$(port)
-echo $P > http.port; echo $O > ocsp.port; echo $D > delegate.port; echo $F > foreign.port
-cat > ca.cnf <<EOC
-[req]
-distinguished_name = dn
-[dn]
-[ca]
-default_ca = own
-[own]
-dir = .
-database = index.txt
-new_certs_dir = .
-serial = serial
-crlnumber = crlnumber
-default_md = sha256
-policy = any
-default_days = 30
-default_crl_days = 7
-unique_subject = no
-[any]
-commonName = supplied
-[caext]
-basicConstraints = critical, CA:TRUE
-keyUsage = critical, keyCertSign, cRLSign
-[leaf]
-basicConstraints = CA:FALSE
-crlDistributionPoints = URI:ldap://127.0.0.1:1/cn=ca, URI:http://127.0.0.1:$P/ca.crl
-authorityInfoAccess = OCSP;URI:http://127.0.0.1:$O, caIssuers;URI:http://127.0.0.1:$P/ca.der
-[ldaponly]
-basicConstraints = CA:FALSE
-authorityInfoAccess = OCSP;URI:ldap://127.0.0.1:1/ocsp
-[ocsp]
-basicConstraints = CA:FALSE
-extendedKeyUsage = OCSPSigning
-EOC
-: > index.txt; echo 1000 > serial; echo 01 > crlnumber
-openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj "/CN=Revocation Root" -days 30 -config ca.cnf -extensions caext 2>/dev/null
-openssl req -new -newkey rsa:2048 -nodes -keyout ca.key -out ca.csr -subj "/CN=Revocation CA" -config ca.cnf 2>/dev/null
-openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -set_serial 5 -out ca.pem -days 30 -extfile ca.cnf -extensions caext 2>/dev/null
-openssl x509 -in ca.pem -outform DER -out ca.der
-for n in good revoked ldaponly delegate; do
-  ext=leaf; [ $n = ldaponly ] && ext=ldaponly; [ $n = delegate ] && ext=ocsp
-  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout $n.key -out $n.csr -subj "/CN=$n.example" -config ca.cnf 2>/dev/null
-  openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in $n.csr -out $n.pem -extensions $ext 2>/dev/null
-done
-openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout unknown.key -out unknown.csr -subj "/CN=unknown.example" -config ca.cnf 2>/dev/null
-openssl x509 -req -in unknown.csr -CA ca.pem -CAkey ca.key -set_serial 0x77 -out unknown.pem -days 30 -extfile ca.cnf -extensions leaf 2>/dev/null
-openssl req -x509 -newkey rsa:2048 -nodes -keyout foreign.key -out foreign.pem -subj "/CN=Foreign Responder" -days 30 -config ca.cnf -extensions ocsp 2>/dev/null
-openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -revoke revoked.pem -crl_reason keyCompromise 2>/dev/null
-openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.crl.pem 2>/dev/null
-openssl crl -in ca.crl.pem -outform DER -out ca.crl
-faketime '2020-01-01 00:00:00' openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out old.crl.pem 2>/dev/null
-openssl crl -in old.crl.pem -outform DER -out old.crl
-# The same issuer name, another key.
-openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -subj "/CN=Revocation CA" -days 30 -config ca.cnf -extensions caext 2>/dev/null
-openssl ca -batch -config ca.cnf -cert other.pem -keyfile other.key -gencrl -out other.crl.pem 2>/dev/null
-openssl crl -in other.crl.pem -outform DER -out other.crl
-# An answer made long ago, replayed later.
-openssl ocsp -issuer ca.pem -cert good.pem -no_nonce -reqout stale.req 2>/dev/null
-faketime '2020-01-01 00:00:00' openssl ocsp -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -reqin stale.req -respout stale.resp -ndays 1 2>/dev/null
-start() { setsid "$@" >/dev/null 2>&1 < /dev/null & echo $! >> pids; }
-start /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory . $P
-R="/usr/bin/python3 $1"
-start $R $O -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -nmin 10
-start $R $D -index index.txt -rsigner delegate.pem -rkey delegate.key -CA ca.pem -nmin 10
-start $R $F -index index.txt -rsigner foreign.pem -rkey foreign.key -CA ca.pem -nmin 10
-ready() {
-  curl -sf -o /dev/null http://127.0.0.1:$P/ca.der || return 1
-  for p in $O $D $F; do (: > /dev/tcp/127.0.0.1/$p) 2>/dev/null || return 1; done
-}
-for i in $(seq 100); do ready && exit 0; sleep 0.1; done
-exit 1
-)";
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -117,26 +41,17 @@ int fetchCount = 0;
 int TestFetch(const char* url, const StringList* headers, const void* body, int32_t length,
               ByteString& out) {
   ++fetchCount;
-  std::string file;
+  std::string file, content;
   auto mapped = mappedURLs.find(url);
   if (mapped != mappedURLs.end()) {
     file = mapped->second;
   } else if (length > 0 && !postAnswer.empty()) {
     file = postAnswer;
   } else {
-    const std::string in = fetchDir->Host("fetch.in"), answer = fetchDir->Host("fetch.out");
-    std::string command = "curl -sf --max-time 10 -o " + test::PeerPath(answer);
-    if (length > 0) {
-      std::ofstream(in, std::ios::binary).write(static_cast<const char*>(body), length);
-      command += " --data-binary @" + test::PeerPath(in);
-      if (headers && headers->Count() >= 2)
-        command += std::string(" -H '") + headers->Item(0) + ": " + headers->Item(1) + "'";
-    }
-    std::remove(answer.c_str());
-    if (RunPeerCommand(command + " '" + url + "'") != 0) return 12;
-    file = answer;
+    const char* type = headers && headers->Count() >= 2 ? headers->Item(1) : nullptr;
+    if (!test::CurlFetch(fetchDir->host, url, type, body, length, content)) return 12;
+    return out.Assign(content.data(), static_cast<int32_t>(content.size()));
   }
-  std::string content;
   if (!test::ReadFile(file, content)) return 12;
   return out.Assign(content.data(), static_cast<int32_t>(content.size()));
 }
@@ -146,10 +61,9 @@ class Revocation : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new PeerDir("revocation");
     fetchDir = dir_;
-    std::ofstream(dir_->Host("make.sh")) << kScript;
-    const std::string responder =
-        test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ocsp_responder.py");
-    ASSERT_EQ(RunPeerCommand("cd " + dir_->unix + " && bash make.sh " + responder), 0);
+    const std::string script =
+        test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh");
+    ASSERT_EQ(RunPeerCommand("cd " + dir_->unix + " && bash " + script), 0);
   }
   static void TearDownTestSuite() {
     // Only the servers this suite started, by their process ids.

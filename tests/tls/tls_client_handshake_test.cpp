@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "pki/formats/pem.h"
+#include "pki/revocation/revocation_fetch.h"
+#include "support/curl_fetch.h"
 #include "tls/cipher_suite_lists.h"
 #include "tls/tls_openssl_peer.h"
 
@@ -260,6 +263,64 @@ TEST(TLSClientHandshake, SendsOwnCertificateFromAStoreWithItsIntermediate) {
   EXPECT_EQ(290, engine.SetOwnCertificate(certificateOnly.data(),
                                           static_cast<int32_t>(certificateOnly.size()), 6, "", "*"));
   EXPECT_STREQ("SSLCert must have a private key.", engine.lastFailureText.CStr());
+}
+
+std::string revocationFolder;
+
+int CurlRevocationFetch(const char* url, const StringList* headers, const void* body,
+                        int32_t length, ByteString& out) {
+  std::string content;
+  const char* type = headers && headers->Count() >= 2 ? headers->Item(1) : nullptr;
+  if (!test::CurlFetch(revocationFolder, url, type, body, length, content)) return 12;
+  return out.Assign(content.data(), static_cast<int32_t>(content.size()));
+}
+
+// The server's chain checked for revocation: OCSP and CRL, strict and lenient, against the CA's
+// responder and lists on loopback.
+TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
+  const std::string dir = test::PeerTempDir("tls-revocation");
+  revocationFolder = dir;
+  const std::string script =
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh");
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && bash " + script));
+  SetRevocationFetcher(CurlRevocationFetch);
+  const struct {
+    const char* leaf;
+    int32_t flags;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"good", 0x8, 0, "OCSP/CRL check OK."},
+      {"good", 0x2, 0, "OCSP/CRL check OK."},
+      {"revoked", 0x8, 275, "OCSP/CRL check failed."},
+      {"revoked", 0x2, 280, "OCSP/CRL check failed."},
+      {"revoked", 0x4 | 0x1, 275, "OCSP/CRL check failed."},
+      {"ldaponly", 0x4, 0, "OCSP/CRL check could not be completed: OCSP check failed: OCSP is "
+                           "not supported by the certificate."},
+      {"ldaponly", 0x8, 280, "OCSP/CRL check failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.leaf) + " " + std::to_string(c.flags));
+    OpenSSLServer server("-quiet -tls1_2 -cert '" + dir + "/" + c.leaf + ".pem' -key '" + dir +
+                         "/" + c.leaf + ".key' -cert_chain '" + dir + "/ca.pem' -www -naccept 1");
+    Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    client.owner.acceptPeer = -1;
+    client.engine.serverName.AssignCStr(std::string(c.leaf) == "good" ||
+                                                std::string(c.leaf) == "revoked"
+                                            ? "localhost"
+                                            : "ldaponly.example");
+    client.engine.serverCACerts.AssignCStr(ReadText(dir + "/root.pem").c_str());
+    client.engine.revocationFlags = c.flags;
+    const int rc = client.Handshake();
+    EXPECT_EQ(c.status, client.owner.lastStatus);
+    EXPECT_EQ(c.status == 0 ? 0 : 280, rc);
+    bool logged = false;
+    for (const std::string& line : client.owner.statuses) logged = logged || line == c.line;
+    EXPECT_TRUE(logged) << c.line;
+  }
+  SetRevocationFetcher(nullptr);
+  test::RunPeerCommand("cd '" + dir + "' && for p in $(cat pids); do kill $p; done");
 }
 
 // The key-log line of a full handshake is the one s_server writes for it.
