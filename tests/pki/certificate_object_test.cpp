@@ -73,8 +73,8 @@ class CertificateObject : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new PeerDir("certificate-object");
-    std::ofstream(dir_->Host("x.cnf")) << kConfig;
-    std::ofstream(dir_->Host("make.sh")) << kScript;
+    std::ofstream(dir_->Host("x.cnf"), std::ios::binary) << kConfig;
+    std::ofstream(dir_->Host("make.sh"), std::ios::binary) << kScript;
     ASSERT_EQ(RunPeerCommand("cd " + dir_->unix + " && sh make.sh"), 0);
   }
   static void TearDownTestSuite() {
