@@ -29,13 +29,15 @@ constexpr char kTextStoreTypeMismatch[] =
 using SystemStoreLoader = int (*)(Certificate& certificate, const char* subject);
 void SetSystemStoreLoader(SystemStoreLoader loader);
 
-// The platform's chain of the certificate: DER certificates, end first, and the trust error
-// status bits. Without one the certificate alone comes back with status 32.
-using PlatformChainBuilder = int (*)(Certificate& certificate, StringList& chain,
-                                     uint32_t& errorStatus, uint32_t& infoStatus);
-void SetPlatformChainBuilder(PlatformChainBuilder builder);
+// The system's chain of the current certificate: DER certificates, end first, and the trust
+// error status bits. Without a system chain engine the certificate alone comes back with
+// status 32; 272 without a current certificate, 275 when the system call fails.
 int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& errorStatus,
                     uint32_t& infoStatus);
+// The system's SSL policy status of a DER certificate's chain for a host (0 when it passes);
+// 275 when the system has no chain engine or the call fails.
+int VerifyChainWithPlatform(const ByteString& der, const char* host, bool serverAuth,
+                            uint32_t& policyStatus);
 
 using CertificateList = PtrArray<Certificate, Deletion::kDelete, CopyingTraits<Certificate>>;
 

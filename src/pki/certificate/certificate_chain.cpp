@@ -2,6 +2,7 @@
 // from the certificate's own store, the extra certificates and the CA sources, with its trust
 // status.
 #include <cstring>
+#include <string>
 
 #include "core/codec/hex.h"
 #include "core/text/string_list.h"
@@ -9,6 +10,7 @@
 #include "crypto/hash/hash_object.h"
 #include "pki/certificate/certificate.h"
 #include "pki/formats/pem.h"
+#include "platform/certificate_chain.h"
 
 namespace tavrel {
 namespace {
@@ -18,7 +20,12 @@ constexpr uint32_t kStatusUntrusted = 32;
 constexpr uint32_t kFlagIgnoreValidity = 1;
 constexpr uint32_t kFlagIgnoreUntrustedRoot = 16;
 
-PlatformChainBuilder platformChainBuilder = nullptr;
+constexpr uint32_t kEdDSANotSupported = 0x80090008;
+constexpr int kResultChainFailed = 275;
+
+int AppendElement(void* context, const uint8_t* der, int32_t length) {
+  return static_cast<StringList*>(context)->Append(der, length);
+}
 
 int AppendPointer(CertificatePool& pool, X509Certificate* certificate) {
   const int32_t n = pool.Count();
@@ -116,10 +123,6 @@ int LoadSources(Certificate& owner, const char* sources, bool required,
 
 }  // namespace
 
-void SetPlatformChainBuilder(PlatformChainBuilder builder) {
-  platformChainBuilder = builder;
-}
-
 int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& errorStatus,
                     uint32_t& infoStatus) {
   chain.Clear();
@@ -131,9 +134,36 @@ int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& error
                                     "A certificate must be specified prior to this operation.");
     return kResultCertificateNotFound;
   }
-  if (platformChainBuilder) return platformChainBuilder(certificate, chain, errorStatus, infoStatus);
-  errorStatus = kStatusUntrusted;
-  return chain.Append(current->encoding.CStr(), current->encoding.Length());
+  const uint32_t error = plat::GetCertificateChain(current->encoding.Bytes(),
+                                                   current->encoding.Length(), AppendElement,
+                                                   &chain, errorStatus, infoStatus);
+  if (error == plat::kNoChainEngine) {
+    // No system engine: the certificate alone, not known to be trusted.
+    errorStatus = kStatusUntrusted;
+    return chain.Append(current->encoding.CStr(), current->encoding.Length());
+  }
+  if (error == kEdDSANotSupported && certificate.keyStore.GetCurrentKey() &&
+      certificate.keyStore.GetCurrentKey()->keyType == kKeyEdDSA) {
+    chain.Clear();
+    return 0;
+  }
+  if (error) {
+    chain.Clear();
+    certificate.SetErrorWithHex("Cannot get certificate chain (error 0x", error, ").");
+    certificate.LastErrorCode = kResultChainFailed;
+    return kResultChainFailed;
+  }
+  return 0;
+}
+
+int VerifyChainWithPlatform(const ByteString& der, const char* host, bool serverAuth,
+                            uint32_t& policyStatus) {
+  std::u16string name;
+  for (const char* p = host ? host : ""; *p; ++p)
+    name += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  const uint32_t error = plat::VerifyCertificateChainPolicy(
+      der.Bytes(), der.Length(), host && *host ? name.c_str() : nullptr, serverAuth, policyStatus);
+  return error == 0 ? 0 : kResultChainFailed;
 }
 
 int Certificate::GetChain(CertificateList& out, uint32_t& status, uint32_t flags,
