@@ -122,7 +122,8 @@ TEST_F(CertificateObject, StoreTypeBecomesTheDetectedKind) {
       {7, Bytes("rsa.pfx"), "secret", 271, 7, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "StoreType " << c.storeType << " store " << c.store.substr(0, 40));
+    SCOPED_TRACE(testing::Message()
+                 << "StoreType " << c.storeType << " store " << c.store.substr(0, 40));
     Certificate certificate;
     const int result = Load(certificate, c.storeType, c.store, c.password);
     EXPECT_EQ(result, c.expected) << certificate.LastErrorText.CStr();
@@ -144,7 +145,8 @@ TEST_F(CertificateObject, PFXWithAWrongPasswordAndUnreadableInput) {
   EXPECT_STREQ(certificate.LastErrorText.CStr(),
                "The certificate store could not be opened (Wrong password).");
   EXPECT_EQ(Load(certificate, 99, std::string("\x30\x03\x02\x01\x05", 5)), 271);
-  EXPECT_STREQ(certificate.LastErrorText.CStr(), "The certificate store could not be opened (0x2).");
+  EXPECT_STREQ(certificate.LastErrorText.CStr(),
+               "The certificate store could not be opened (0x2).");
 }
 
 TEST_F(CertificateObject, SelectionBySubjectInsideAPFXAndAmongItems) {
@@ -237,12 +239,12 @@ TEST_F(CertificateObject, SignaturesThatOpenSSLVerifies) {
     const std::string sig = File(std::string(kind) + ".sig");
     WriteAll(sig, signature.CStr(), static_cast<size_t>(signature.Length()));
     const std::string pub = dir_->Unix(std::string(kind) + ".pub");
-    const std::string verify =
-        std::string(kind) == "ed25519"
-            ? "openssl pkeyutl -verify -pubin -inkey " + pub + " -rawin -in " +
-                  dir_->Unix("data.bin") + " -sigfile " + test::PeerPath(sig)
-            : "openssl dgst -sha256 -verify " + pub + " -signature " + test::PeerPath(sig) + " " +
-                  dir_->Unix("data.bin");
+    const std::string verify = std::string(kind) == "ed25519"
+                                   ? "openssl pkeyutl -verify -pubin -inkey " + pub +
+                                         " -rawin -in " + dir_->Unix("data.bin") + " -sigfile " +
+                                         test::PeerPath(sig)
+                                   : "openssl dgst -sha256 -verify " + pub + " -signature " +
+                                         test::PeerPath(sig) + " " + dir_->Unix("data.bin");
     EXPECT_EQ(RunPeerCommand(verify + " >/dev/null"), 0);
   }
 }
@@ -265,10 +267,10 @@ TEST_F(CertificateObject, SigningAndDecryptionNeedTheirKey) {
 TEST_F(CertificateObject, DecryptsWhatOpenSSLEncryptedToTheCertificate) {
   const std::string secret = "forty-eight bytes of pre-master secret material!";
   WriteAll(File("secret.bin"), secret.data(), secret.size());
-  ASSERT_EQ(RunPeerCommand("openssl pkeyutl -encrypt -certin -inkey " + dir_->Unix("rsa.pem") +
-                           " -in " + dir_->Unix("secret.bin") + " -out " +
-                           dir_->Unix("secret.enc")),
-            0);
+  ASSERT_EQ(
+      RunPeerCommand("openssl pkeyutl -encrypt -certin -inkey " + dir_->Unix("rsa.pem") + " -in " +
+                     dir_->Unix("secret.bin") + " -out " + dir_->Unix("secret.enc")),
+      0);
   Certificate certificate;
   ASSERT_EQ(Load(certificate, 2, File("rsa.pfx"), "secret"), 0);
   const std::string block = Bytes("secret.enc");
@@ -323,10 +325,10 @@ TEST_F(CertificateObject, TheClientCertificateNeedsItsPrivateKey) {
   const Case cases[] = {
       {2, File("rsa.pfx"), "secret", "*", 0},
       {99, Bytes("p256-both.pem"), "", "", 0},
-      {6, File("rsa.der"), "", "*", 290},       // a certificate without its key
-      {99, Bytes("rsa.pub"), "", "*", 290},     // a public key alone
+      {6, File("rsa.der"), "", "*", 290},    // a certificate without its key
+      {99, Bytes("rsa.pub"), "", "*", 290},  // a public key alone
       {2, File("rsa.pfx"), "secret", "CN=Test Mid", 290},
-      {0, "MY", "", "", 0},                     // an empty selection loads nothing
+      {0, "MY", "", "", 0},  // an empty selection loads nothing
       {2, File("rsa.pfx"), "wrong", "*", 271},
   };
   for (const Case& c : cases) {

@@ -73,7 +73,8 @@ TEST_F(PlatformChain, ASelfSignedCertificateIsNotTrusted) {
 #endif
   Certificate empty;
   EXPECT_EQ(GetWindowsChain(empty, chain, errorStatus, infoStatus), 272);
-  EXPECT_STREQ(empty.LastErrorText.CStr(), "A certificate must be specified prior to this operation.");
+  EXPECT_STREQ(empty.LastErrorText.CStr(),
+               "A certificate must be specified prior to this operation.");
 }
 
 TEST_F(PlatformChain, AnExpiredCertificate) {

@@ -24,7 +24,6 @@ namespace {
 using test::PeerDir;
 using test::RunPeerCommand;
 
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -107,9 +106,12 @@ TEST(RevocationSerials, SerialNumbersEqual) {
     const char* b;
     bool equal;
   } const cases[] = {
-      {"", "", true},       {nullptr, "", true},  {"01", "", false},  {"00c39a", "c39a", false},  // +50074 and -15462
-      {"C39A", "c39a", true}, {"c39a", "c39b", false}, {"0", "00", true}, {"10", "1", false},
-      {"00ff", "ff", false},  {"ff80", "80", true},   {"0001", "01", true},
+      {"", "", true},         {nullptr, "", true},
+      {"01", "", false},      {"00c39a", "c39a", false},  // +50074 and -15462
+      {"C39A", "c39a", true}, {"c39a", "c39b", false},
+      {"0", "00", true},      {"10", "1", false},
+      {"00ff", "ff", false},  {"ff80", "80", true},
+      {"0001", "01", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SerialNumbersEqual(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
@@ -149,17 +151,23 @@ TEST_F(Revocation, CRLChecks) {
        "CRL check failed: CRL is not supported by the certificate."},
       {"only LDAP, strict", "ldap://127.0.0.1:1/cn=ca", goodSerial, full, true, 280, 280,
        "CRL check failed: CRL is not supported by the certificate."},
-      {"first unreachable, lenient", closed + ", " + http + "ca.crl", revokedSerial, full, false,
-       0, 0, "Failed to get a valid response from the CRL server: " + closed},
-      {"first unreachable, strict", closed + ", " + http + "ca.crl", revokedSerial, full, true,
-       280, 280, "Failed to get a valid response from the CRL server: " + closed},
+      {"first unreachable, lenient", closed + ", " + http + "ca.crl", revokedSerial, full, false, 0,
+       0, "Failed to get a valid response from the CRL server: " + closed},
+      {"first unreachable, strict", closed + ", " + http + "ca.crl", revokedSerial, full, true, 280,
+       280, "Failed to get a valid response from the CRL server: " + closed},
       {"signed by another key", http + "other.crl", revokedSerial, full, false, 280, 280,
        "Server CRL cert check failed: CRL signature doesn't match CA calculated."},
       {"out of date, strict", http + "old.crl", revokedSerial, full, true, 280, 280,
        "CRL check failed: the CRL is out of date: " + http + "old.crl"},
       {"out of date, lenient", http + "old.crl", revokedSerial, full, false, 0, 0,
        "CRL check failed: the CRL is out of date: " + http + "old.crl"},
-      {"issuer not in the chain", revokedPoints, revokedSerial, {"revoked.pem"}, true, 280, 280,
+      {"issuer not in the chain",
+       revokedPoints,
+       revokedSerial,
+       {"revoked.pem"},
+       true,
+       280,
+       280,
        "CRL check failed: no CRL issuer in the chain: " + http + "ca.crl"},
   };
   for (const Case& c : cases) {
@@ -189,9 +197,9 @@ TEST_F(Revocation, CRLChainChecksTheLeafStrictlyAndTheRestLeniently) {
   serials.AppendCStr("01");
   int32_t status = 0;
   ByteString message;
-  EXPECT_EQ(CheckCRLChain(points.Item(0), serials.Item(0), chain, points, serials, status, message,
-                          true),
-            0);
+  EXPECT_EQ(
+      CheckCRLChain(points.Item(0), serials.Item(0), chain, points, serials, status, message, true),
+      0);
   EXPECT_EQ(status, 0);
 }
 
@@ -206,13 +214,25 @@ TEST_F(Revocation, OCSPAgainstTheResponder) {
   };
   const Case cases[] = {
       {"good", "good.pem", {"ca.pem"}, true, 0, ""},
-      {"revoked", "revoked.pem", {"ca.pem"}, false, 275,
+      {"revoked",
+       "revoked.pem",
+       {"ca.pem"},
+       false,
+       275,
        "Certificate is revoked, RevocationTime: "},
       {"unknown", "unknown.pem", {"ca.pem"}, false, 275, "Unknown certificate"},
       {"issuer downloaded", "good.pem", {}, true, 0, ""},
-      {"no OCSP URL, strict", "ldaponly.pem", {"ca.pem"}, true, 280,
+      {"no OCSP URL, strict",
+       "ldaponly.pem",
+       {"ca.pem"},
+       true,
+       280,
        "OCSP check failed: OCSP is not supported by the certificate."},
-      {"no OCSP URL, lenient", "ldaponly.pem", {"ca.pem"}, false, 0,
+      {"no OCSP URL, lenient",
+       "ldaponly.pem",
+       {"ca.pem"},
+       false,
+       0,
        "OCSP check failed: OCSP is not supported by the certificate."},
   };
   for (const Case& c : cases) {
@@ -239,14 +259,14 @@ TEST_F(Revocation, AStaleAnswerReplayedIsNotAcceptedAsGood) {
   const std::string good = ReadAll(File("good.pem"));
   StringList chain = Chain({"ca.pem"});
   ByteString message;
-  EXPECT_EQ(CheckOCSP(ByteString(good.data(), static_cast<int32_t>(good.size())), chain, message,
-                      true),
-            280);
+  EXPECT_EQ(
+      CheckOCSP(ByteString(good.data(), static_cast<int32_t>(good.size())), chain, message, true),
+      280);
   EXPECT_EQ(std::string(message.CStr()).find("OCSP check failed: the response is not current: "),
             0u);
-  EXPECT_EQ(CheckOCSP(ByteString(good.data(), static_cast<int32_t>(good.size())), chain, message,
-                      false),
-            0);
+  EXPECT_EQ(
+      CheckOCSP(ByteString(good.data(), static_cast<int32_t>(good.size())), chain, message, false),
+      0);
   EXPECT_NE(std::string(message.CStr()).find("not current"), std::string::npos);
 }
 
@@ -299,8 +319,8 @@ TEST_F(Revocation, PKITSRevocationLists) {
   } const cases[] = {
       {"InvalidRevokedEETest3EE", "GoodCACert", "GoodCACRL", true, 280,
        "The certificate was revoked."},
-      {"InvalidBadCRLSignatureTest4EE", "BadCRLSignatureCACert", "BadCRLSignatureCACRL", false,
-       280, "Server CRL cert check failed"},
+      {"InvalidBadCRLSignatureTest4EE", "BadCRLSignatureCACert", "BadCRLSignatureCACRL", false, 280,
+       "Server CRL cert check failed"},
       {"InvalidBadCRLIssuerNameTest5EE", "BadCRLIssuerNameCACert", "BadCRLIssuerNameCACRL", true,
        280, "CRL check failed: no CRL issuer"},
       {"InvalidWrongCRLTest6EE", "WrongCRLCACert", "WrongCRLCACRL", true, 280,

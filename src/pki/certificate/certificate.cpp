@@ -34,7 +34,17 @@ void SetSystemStoreLoader(SystemStoreLoader loader) {
 
 bool StoreTypeAllowsFile(int32_t storeType) {
   switch (storeType) {
-    case 2: case 4: case 6: case 8: case 11: case 13: case 14: case 16: case 18: case 21: case 99:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 11:
+    case 13:
+    case 14:
+    case 16:
+    case 18:
+    case 21:
+    case 99:
       return true;
     default:
       return false;
@@ -48,13 +58,21 @@ bool StoreTypeAccepts(int32_t storeType, int32_t detected) {
   switch (storeType) {
     case 99:
       return true;
-    case 4: case 5: case 21: case 22:
+    case 4:
+    case 5:
+    case 21:
+    case 22:
       return false;
-    case 6: case 8: case 13:
+    case 6:
+    case 8:
+    case 13:
       return oneOf(6, 8, 13);
-    case 7: case 9: case 10:
+    case 7:
+    case 9:
+    case 10:
       return oneOf(7, 9, 10);
-    case 20: case 23:
+    case 20:
+    case 23:
       return oneOf(20, 23, 20);
     default:
       return detected == storeType;
@@ -142,8 +160,7 @@ int Certificate::SetEncoded(const void* bytes, int32_t length) {
         if (X509Certificate* wanted = givenStore.GetCurrentCertificate()) {
           if (keyStore.SelectByEncoding(wanted->encoding.CStr(), wanted->encoding.Length()) >= 0) {
             X509Certificate* current = keyStore.GetCurrentCertificate();
-            return CheckOutOfMemory(
-                current ? Subject.AssignString(current->tbs.subjectText) : 0);
+            return CheckOutOfMemory(current ? Subject.AssignString(current->tbs.subjectText) : 0);
           }
         }
       }

@@ -21,8 +21,7 @@ class StringList;
 constexpr int kResultSSLCertNoKey = 290;
 constexpr int kResultChainIncomplete = 32;
 constexpr char kTextCertificateNotFound[] = "Cannot find specified certificate.";
-constexpr char kTextStoreTypeMismatch[] =
-    "The certificate store could not be opened (0x80092002).";
+constexpr char kTextStoreTypeMismatch[] = "The certificate store could not be opened (0x80092002).";
 
 // The system certificate stores (StoreType 0 and 1). Until a platform installs its own, the
 // hook answers 271.

@@ -134,9 +134,9 @@ int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& error
                                     "A certificate must be specified prior to this operation.");
     return kResultCertificateNotFound;
   }
-  const uint32_t error = plat::GetCertificateChain(current->encoding.Bytes(),
-                                                   current->encoding.Length(), AppendElement,
-                                                   &chain, errorStatus, infoStatus);
+  const uint32_t error =
+      plat::GetCertificateChain(current->encoding.Bytes(), current->encoding.Length(),
+                                AppendElement, &chain, errorStatus, infoStatus);
   if (error == plat::kNoChainEngine) {
     // No system engine: the certificate alone, not known to be trusted.
     errorStatus = kStatusUntrusted;
@@ -193,7 +193,8 @@ int Certificate::GetChain(CertificateList& out, uint32_t& status, uint32_t flags
   // Trusted sources are offered to the chain builder before the other candidates.
   PtrArray<KeyStore, Deletion::kDelete> sourceStores;
   CertificatePool trusted, candidates, extra;
-  if (int result = LoadSources(*this, requiredCASources, true, sourceStores, trusted)) return result;
+  if (int result = LoadSources(*this, requiredCASources, true, sourceStores, trusted))
+    return result;
   if (int result = LoadSources(*this, optionalCASources, false, sourceStores, trusted))
     return result;
   KeyStore extraStore;

@@ -12,7 +12,8 @@ int CopyFailure(const Certificate& certificate, EngineBase& owner, int result) {
 }  // namespace
 
 int LoadClientCertificate(Certificate& certificate, const char* subject, EngineBase& owner) {
-  if (int result = certificate.LoadCertificate(subject)) return CopyFailure(certificate, owner, result);
+  if (int result = certificate.LoadCertificate(subject))
+    return CopyFailure(certificate, owner, result);
   if (certificate.keyStore.GetCurrentKey() && !certificate.HasPrivateKey()) {
     owner.SetLastErrorAndCode(kResultSSLCertNoKey, "SSLCert must have a private key.");
     return kResultSSLCertNoKey;
@@ -23,7 +24,8 @@ int LoadClientCertificate(Certificate& certificate, const char* subject, EngineB
 int LoadAcceptedServerCertificate(Certificate& certificate, const char* subject, EngineBase& owner,
                                   ByteString& encoded) {
   encoded.Clear();
-  if (int result = certificate.LoadCertificate(subject)) return CopyFailure(certificate, owner, result);
+  if (int result = certificate.LoadCertificate(subject))
+    return CopyFailure(certificate, owner, result);
   return certificate.GetEncodedDER(encoded);
 }
 

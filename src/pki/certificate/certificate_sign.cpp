@@ -44,8 +44,7 @@ int Certificate::DecryptWithPrivateKey(const uint8_t* data, int32_t length, Byte
   if (!key->HasPrivateKey()) return kResultRSAKeyWithoutPrivatePart;
   InternalRSAKey rsa;
   int result = rsa.SetParts(key->rsaParts);
-  return result ? result
-                : rsa.Decrypt(data, length, out, false, nullptr, 0, nullptr, nullptr);
+  return result ? result : rsa.Decrypt(data, length, out, false, nullptr, 0, nullptr, nullptr);
 }
 
 }  // namespace tavrel

@@ -48,8 +48,8 @@ bool ThumbprintMatches(const X509Certificate& certificate, const ByteString& dig
   HashObject hash;
   ByteString value, text;
   if (hash.SetAlgorithmByName(hashName) != 0 ||
-      hash.HashData(certificate.encoding.CStr(), static_cast<uint32_t>(certificate.encoding.Length()),
-                    value) != 0 ||
+      hash.HashData(certificate.encoding.CStr(),
+                    static_cast<uint32_t>(certificate.encoding.Length()), value) != 0 ||
       HexEncode(text, value.CStr(), value.Length()) != 0) {
     return false;
   }
@@ -130,7 +130,8 @@ int KeyStore::SelectBySubject(const char* subject) {
     if (!pfx) return 0;
     ByteString digits;
     int32_t found = -1;
-    if (std::strchr(subject, '=') && StrIStr(subject, "Thumbprint") && ThumbprintOf(subject, digits)) {
+    if (std::strchr(subject, '=') && StrIStr(subject, "Thumbprint") &&
+        ThumbprintOf(subject, digits)) {
       for (int32_t i = 0; i < pfx->entries.Count() && found < 0; ++i) {
         if (ThumbprintMatches(pfx->entries[i]->certificate, digits)) found = i;
       }
@@ -144,7 +145,8 @@ int KeyStore::SelectBySubject(const char* subject) {
       found = MatchSubjectText(subject, subjects);
     }
     pfx->current = found < 0 ? 0 : found;
-    if (PFXEntry* entry = pfx->Current()) selectedSubject.AssignString(entry->certificate.tbs.subjectText);
+    if (PFXEntry* entry = pfx->Current())
+      selectedSubject.AssignString(entry->certificate.tbs.subjectText);
     return found < 0 ? kResultCertificateNotFound : 0;
   }
   StringList subjects;

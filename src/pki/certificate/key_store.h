@@ -63,8 +63,8 @@ class KeyStore {
 
  private:
   int Append(KeyStoreItem* item);
-  int LoadPEM(const ByteString& data, const char* password, ByteString* errorText,
-              ByteString* log, bool fileRead, int32_t& detected, int32_t blocks);
+  int LoadPEM(const ByteString& data, const char* password, ByteString* errorText, ByteString* log,
+              bool fileRead, int32_t& detected, int32_t blocks);
   int LoadBinary(ByteString& data, const char* password, ByteString* errorText, ByteString* log,
                  bool fileRead, int32_t& detected);
   int AddPFXBytes(const ByteString& der, const char* password, ByteString* errorText);

@@ -27,7 +27,8 @@ struct CopyingTraits {
   static void Destroy(T* element) { delete element; }
 };
 
-using CertificateRecords = PtrArray<X509Certificate, Deletion::kDelete, CopyingTraits<X509Certificate>>;
+using CertificateRecords =
+    PtrArray<X509Certificate, Deletion::kDelete, CopyingTraits<X509Certificate>>;
 
 // A key held for one certificate of a PFX; the key is null when none belongs to it.
 class PFXEntry {

@@ -241,12 +241,10 @@ int KeyStore::LoadPEM(const ByteString& data, const char* storePassword, ByteStr
       }
       continue;
     }
-    const bool keyLabel = !std::strcmp(label, "PRIVATE KEY") ||
-                          !std::strcmp(label, "ENCRYPTED PRIVATE KEY") ||
-                          !std::strcmp(label, "PUBLIC KEY") ||
-                          !std::strcmp(label, "RSA PRIVATE KEY") ||
-                          !std::strcmp(label, "DSA PRIVATE KEY") ||
-                          !std::strcmp(label, "EC PRIVATE KEY");
+    const bool keyLabel =
+        !std::strcmp(label, "PRIVATE KEY") || !std::strcmp(label, "ENCRYPTED PRIVATE KEY") ||
+        !std::strcmp(label, "PUBLIC KEY") || !std::strcmp(label, "RSA PRIVATE KEY") ||
+        !std::strcmp(label, "DSA PRIVATE KEY") || !std::strcmp(label, "EC PRIVATE KEY");
     const bool dekLabel = !std::strcmp(label, "RSA PRIVATE KEY") ||
                           !std::strcmp(label, "DSA PRIVATE KEY") ||
                           !std::strcmp(label, "EC PRIVATE KEY");
@@ -330,9 +328,8 @@ int KeyStore::LoadPEM(const ByteString& data, const char* storePassword, ByteStr
   return firstError;
 }
 
-int KeyStore::AutoLoad(const void* input, int32_t length, bool mayBeFile,
-                       const char* storePassword, ByteString* errorText, ByteString* log,
-                       bool& fileRead, int32_t& detected) {
+int KeyStore::AutoLoad(const void* input, int32_t length, bool mayBeFile, const char* storePassword,
+                       ByteString* errorText, ByteString* log, bool& fileRead, int32_t& detected) {
   items.Clear();
   currentIndex = -1;
   fileRead = false;
@@ -364,8 +361,8 @@ int KeyStore::Load(const void* input, int32_t length, bool mayBeFile, const char
                    ByteString* errorText, ByteString* log) {
   bool fileRead = false;
   int32_t detected = 0;
-  int result = AutoLoad(input, length, mayBeFile, storePassword, errorText, log, fileRead,
-                        detected);
+  int result =
+      AutoLoad(input, length, mayBeFile, storePassword, errorText, log, fileRead, detected);
   if (result) return result;
   const char* bytes = static_cast<const char*>(input);
   if (!bytes) bytes = "";

@@ -123,19 +123,20 @@ int CheckCRL(const char* distributionPoints, const char* serialHex, const String
       if (name.Equals(crlIssuer)) issuer = issuers[j];
     }
     if (!issuer || !MaySignCRLs(*issuer)) {
-      return Unobtainable(status, message, strict, "CRL check failed: no CRL issuer in the chain: ",
-                          url);
+      return Unobtainable(status, message, strict,
+                          "CRL check failed: no CRL issuer in the chain: ", url);
     }
     if (VerifySignatureWithKey(issuer->tbs.keyInfo.key, crl.signature.Bytes(),
                                crl.signature.Length(), crl.tbsEncoding.Bytes(),
                                crl.tbsEncoding.Length(), crl.signatureAlgorithm) != 0) {
       status = kResultRevocationFailed;
-      message.AssignCStr("Server CRL cert check failed: CRL signature doesn't match CA calculated.");
+      message.AssignCStr(
+          "Server CRL cert check failed: CRL signature doesn't match CA calculated.");
       return kResultRevocationFailed;
     }
     if (!PeriodIsCurrent(crl.thisUpdate.CStr(), crl.nextUpdate.CStr())) {
-      return Unobtainable(status, message, strict, "CRL check failed: the CRL is out of date: ",
-                          url);
+      return Unobtainable(status, message, strict,
+                          "CRL check failed: the CRL is out of date: ", url);
     }
     for (int32_t j = 0; j < crl.revokedSerials.Count(); ++j) {
       if (SerialNumbersEqual(serialHex, crl.revokedSerials.ItemText(j))) {

@@ -84,8 +84,8 @@ int CheckOCSP(const ByteString& certificateText, const StringList& chain, ByteSt
   if (issuerDER.IsEmpty() && !issuersURL.IsEmpty()) {
     ByteString download;
     if (RevocationFetch(issuersURL.CStr(), nullptr, nullptr, 0, download) != 0) {
-      return NotCheckable(message, strict, "Failed to get the Issuer from the url: ",
-                          issuersURL.CStr());
+      return NotCheckable(message, strict,
+                          "Failed to get the Issuer from the url: ", issuersURL.CStr());
     }
     bool loaded = false;
     FindDownloadedIssuer(download, certificate, issuerDER, loaded);
@@ -110,8 +110,8 @@ int CheckOCSP(const ByteString& certificateText, const StringList& chain, ByteSt
   headers.AppendCStr("Content-Type");
   headers.AppendCStr("application/ocsp-request");
   if (RevocationFetch(ocspURL.CStr(), &headers, request.CStr(), request.Length(), response) != 0) {
-    return NotCheckable(message, strict, "Failed to get a valid response from the OCSP server: ",
-                        ocspURL.CStr());
+    return NotCheckable(message, strict,
+                        "Failed to get a valid response from the OCSP server: ", ocspURL.CStr());
   }
   if ((result = client.ParseResponse(response.CStr(), response.Length())) != 0) {
     message.AssignString(client.errorText);
@@ -140,8 +140,8 @@ int CheckOCSP(const ByteString& certificateText, const StringList& chain, ByteSt
                          ? client.NonceConfirmed() && PeriodIsCurrent(single.thisUpdate.CStr(), now)
                          : PeriodIsCurrent(single.thisUpdate.CStr(), single.nextUpdate.CStr());
   if (!fresh) {
-    return NotCheckable(message, strict, "OCSP check failed: the response is not current: ",
-                        ocspURL.CStr());
+    return NotCheckable(message, strict,
+                        "OCSP check failed: the response is not current: ", ocspURL.CStr());
   }
   message.Clear();
   return 0;

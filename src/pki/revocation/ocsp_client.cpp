@@ -162,13 +162,15 @@ int OCSPClient::BuildCertID(const char* hashName, const ByteString& issuerDER,
                             const ByteString& certificateDER, ByteString& out) {
   X509Certificate issuer, certificate;
   int result = DecodeCertificate(issuerDER.CStr(), issuerDER.Length(), issuer);
-  if (!result) result = DecodeCertificate(certificateDER.CStr(), certificateDER.Length(), certificate);
+  if (!result)
+    result = DecodeCertificate(certificateDER.CStr(), certificateDER.Length(), certificate);
   if (result) return result;
   ByteString keyBits, nameHash, keyHash;
   result = GetSubjectPublicKeyBits(issuer.tbs.keyInfoEncoding.CStr(),
                                    issuer.tbs.keyInfoEncoding.Length(), keyBits);
-  if (!result) result = Hash(hashName, certificate.tbs.issuerEncoding.CStr(),
-                             certificate.tbs.issuerEncoding.Length(), nameHash);
+  if (!result)
+    result = Hash(hashName, certificate.tbs.issuerEncoding.CStr(),
+                  certificate.tbs.issuerEncoding.Length(), nameHash);
   if (!result) result = Hash(hashName, keyBits.CStr(), keyBits.Length(), keyHash);
   if (result) return result;
   const char* oid = HashOIDFromName(hashName);
@@ -188,7 +190,7 @@ int OCSPClient::BuildCertID(const char* hashName, const ByteString& issuerDER,
 int OCSPClient::BuildRequest(ByteString& out) {
   requestCertIDs.Clear();
   DERBuffer der;
-  int result = der.BeginConstructed(0x30);          // OCSPRequest
+  int result = der.BeginConstructed(0x30);           // OCSPRequest
   if (!result) result = der.BeginConstructed(0x30);  // tbsRequest
   if (!result) result = der.BeginConstructed(0x30);  // requestList
   for (int32_t i = 0; i < certificates.Count() && !result; ++i) {
@@ -378,7 +380,8 @@ int OCSPClient::VerifyBasicResponse(const void* der, int32_t length) {
 
 int OCSPClient::CheckResponderAuthority(const ByteString& responderDER, const ByteString& caDER) {
   X509Certificate responderCertificate, ca;
-  if (DecodeCertificateFull(responderDER.CStr(), responderDER.Length(), responderCertificate) != 0 ||
+  if (DecodeCertificateFull(responderDER.CStr(), responderDER.Length(), responderCertificate) !=
+          0 ||
       DecodeCertificateFull(caDER.CStr(), caDER.Length(), ca) != 0) {
     return Fail("Untrusted certificate is used to sign the response");
   }

@@ -20,7 +20,7 @@ class OCSPSingleResponse {
   // 0, or 275 with "Unknown CertStatus" in errorText.
   int Parse(const void* der, int32_t length, ByteString& errorText);
 
-  ByteString certID;  // complete DER
+  ByteString certID;   // complete DER
   int32_t status = 2;  // 0 good, 1 revoked, 2 unknown
   TextString revocationTime;
   int32_t revocationReason = 0;

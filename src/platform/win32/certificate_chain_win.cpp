@@ -79,12 +79,12 @@ struct Crypt32Functions {
   const CertContext*(WINAPI* CertCreateCertificateContext)(uint32_t, const uint8_t*,
                                                            uint32_t) = nullptr;
   BOOL(WINAPI* CertFreeCertificateContext)(const CertContext*) = nullptr;
-  BOOL(WINAPI* CertGetCertificateChain)(void*, const CertContext*, FILETIME*, void*,
-                                        ChainParameters*, uint32_t, void*,
-                                        const ChainContext**) = nullptr;
+  BOOL(WINAPI* CertGetCertificateChain)
+  (void*, const CertContext*, FILETIME*, void*, ChainParameters*, uint32_t, void*,
+   const ChainContext**) = nullptr;
   void(WINAPI* CertFreeCertificateChain)(const ChainContext*) = nullptr;
-  BOOL(WINAPI* CertVerifyCertificateChainPolicy)(const char*, const ChainContext*,
-                                                 PolicyParameters*, PolicyStatus*) = nullptr;
+  BOOL(WINAPI* CertVerifyCertificateChainPolicy)
+  (const char*, const ChainContext*, PolicyParameters*, PolicyStatus*) = nullptr;
 };
 
 Crypt32Functions g_functions;
@@ -122,8 +122,8 @@ uint32_t BuildChain(const Crypt32Functions& f, const uint8_t* der, int32_t lengt
   if (!context) return ::GetLastError();
   ChainParameters parameters{};
   parameters.size = sizeof parameters;
-  if (!f.CertGetCertificateChain(nullptr, context, nullptr, context->store, &parameters, 0,
-                                 nullptr, &chain)) {
+  if (!f.CertGetCertificateChain(nullptr, context, nullptr, context->store, &parameters, 0, nullptr,
+                                 &chain)) {
     const uint32_t error = ::GetLastError();
     f.CertFreeCertificateContext(context);
     context = nullptr;

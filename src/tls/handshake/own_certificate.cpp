@@ -36,7 +36,8 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
   }
   ownRSAKey.Clear();
   ownECKey.Clear();
-  if (!rc) rc = key->keyType == kKeyRSA ? ownRSAKey.Copy(key->rsaParts) : ownECKey.Copy(key->ecParts);
+  if (!rc)
+    rc = key->keyType == kKeyRSA ? ownRSAKey.Copy(key->rsaParts) : ownECKey.Copy(key->ecParts);
   if (!rc) rc = ownCertificate.AssignString(current->encoding);
   if (!rc) rc = ownIntermediates.AssignString(intermediates);
   return rc;

@@ -68,18 +68,30 @@ const char* SignaturePair(const char* name) {
     const char* pair;
   };
   static constexpr Pair kPairs[] = {
-      {"RSA_SHA1", "sha1-rsa"},          {"RSA_SHA1RSA", "sha1-rsa"},
-      {"RSA_MD5", "md5-rsa"},            {"RSA_MD5RSA", "md5-rsa"},
-      {"RSA-SHA224", "sha224-rsa"},      {"RSA_SHA224RSA", "sha224-rsa"},
-      {"RSA-SHA256", "sha256-rsa"},      {"RSA_SHA256RSA", "sha256-rsa"},
-      {"RSA-SHA384", "sha384-rsa"},      {"RSA_SHA384RSA", "sha384-rsa"},
-      {"RSA-SHA512", "sha512-rsa"},      {"RSA_SHA512RSA", "sha512-rsa"},
-      {"DATA_STRUCTURE", "sha1-dsa"},    {"DSA-SHA1", "sha1-dsa"},
-      {"DSA-WITH-SHA256", "sha256-dsa"}, {"ECDSA_SHA1", "sha1-ecdsa"},
-      {"ECDSA_SHA224", "sha224-ecdsa"},  {"ECDSA-WITH-SHA224", "sha224-ecdsa"},
-      {"ECDSA_SHA256", "sha256-ecdsa"},  {"ECDSA-WITH-SHA256", "sha256-ecdsa"},
-      {"ECDSA_SHA384", "sha384-ecdsa"},  {"ECDSA-WITH-SHA384", "sha384-ecdsa"},
-      {"ECDSA_SHA512", "sha512-ecdsa"},  {"ECDSA-WITH-SHA512", "sha512-ecdsa"},
+      {"RSA_SHA1", "sha1-rsa"},
+      {"RSA_SHA1RSA", "sha1-rsa"},
+      {"RSA_MD5", "md5-rsa"},
+      {"RSA_MD5RSA", "md5-rsa"},
+      {"RSA-SHA224", "sha224-rsa"},
+      {"RSA_SHA224RSA", "sha224-rsa"},
+      {"RSA-SHA256", "sha256-rsa"},
+      {"RSA_SHA256RSA", "sha256-rsa"},
+      {"RSA-SHA384", "sha384-rsa"},
+      {"RSA_SHA384RSA", "sha384-rsa"},
+      {"RSA-SHA512", "sha512-rsa"},
+      {"RSA_SHA512RSA", "sha512-rsa"},
+      {"DATA_STRUCTURE", "sha1-dsa"},
+      {"DSA-SHA1", "sha1-dsa"},
+      {"DSA-WITH-SHA256", "sha256-dsa"},
+      {"ECDSA_SHA1", "sha1-ecdsa"},
+      {"ECDSA_SHA224", "sha224-ecdsa"},
+      {"ECDSA-WITH-SHA224", "sha224-ecdsa"},
+      {"ECDSA_SHA256", "sha256-ecdsa"},
+      {"ECDSA-WITH-SHA256", "sha256-ecdsa"},
+      {"ECDSA_SHA384", "sha384-ecdsa"},
+      {"ECDSA-WITH-SHA384", "sha384-ecdsa"},
+      {"ECDSA_SHA512", "sha512-ecdsa"},
+      {"ECDSA-WITH-SHA512", "sha512-ecdsa"},
   };
   std::string compact;
   for (const char* p = name; *p; ++p) {
@@ -106,7 +118,8 @@ bool ListedPair(const char* list, const char* pair) {
 }
 
 bool InValidityPeriod(const X509Certificate& certificate) {
-  return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) == 0;
+  return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) ==
+         0;
 }
 
 }  // namespace
@@ -143,8 +156,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   X509Certificate* leaf = peer.empty() ? nullptr : peer.front().get();
   if (!leaf) {
     status = kStatusUntrustedRoot;
-    statusText = "A certification chain processed correctly but terminated in a root certificate "
-                 "not trusted by the trust provider.";
+    statusText =
+        "A certification chain processed correctly but terminated in a root certificate "
+        "not trusted by the trust provider.";
   }
   // Trusted certificates are tried before the ones the peer sent.
   CertificatePool pool;
@@ -163,8 +177,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   if (!status && !(securityFlags & kIgnoreUntrustedRoot) &&
       (chain.Count() == 0 || !IsTrusted(*chain.GetAt(chain.Count() - 1), anchors))) {
     status = kStatusUntrustedRoot;
-    statusText = "A certification chain processed correctly but terminated in a root certificate "
-                 "not trusted by the trust provider.";
+    statusText =
+        "A certification chain processed correctly but terminated in a root certificate "
+        "not trusted by the trust provider.";
   }
   if (!status && (HasUnknownCriticalExtension(*leaf) ||
                   !CertificateAllowsUsage(*leaf, role ? kServerAuthOid : kClientAuthOid))) {
@@ -180,8 +195,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
       statusText = "OCSP/CRL check failed: the chain does not end in a trusted certificate.";
       ReportStatus("OCSP/CRL check failed.");
     } else {
-      ReportStatus("OCSP/CRL check could not be completed: the chain does not end in a trusted "
-                   "certificate.");
+      ReportStatus(
+          "OCSP/CRL check could not be completed: the chain does not end in a trusted "
+          "certificate.");
     }
   }
   if (!status && role && !(static_cast<uint32_t>(securityFlags) & kIgnoreHostName)) {
@@ -228,7 +244,8 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   std::snprintf(line, sizeof line, "%s certificate verification failed. Aborting connection...",
                 label);
   ReportStatus(line);
-  std::snprintf(line, sizeof line, "%s certificate verification failed. Connection aborted.", label);
+  std::snprintf(line, sizeof line, "%s certificate verification failed. Connection aborted.",
+                label);
   Fail(kResultVerificationFailed, line);
   return 0;
 }
