@@ -57,6 +57,17 @@ constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
 constexpr int32_t kHandshakeStateClosed = 20;
 constexpr int32_t kHandshakeStateAwaitClientHello = 2;
 
+// The parameters of the last completed handshake, as the connection's SSLNegotiated* settings
+// report them.
+struct NegotiatedParameters {
+  TextString version;          // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
+  TextString cipher;           // the cipher name of the read context
+  TextString cipherSuite;      // the suite name
+  int32_t keySize = 0;         // cipher key bits
+  TextString keyExchange;      // the key-exchange kind's name (TLS 1.3: the group)
+  int32_t keyExchangeSize = 0; // bits
+};
+
 class TLSEngine : public TLSTransport {
  public:
   TLSEngine();
@@ -246,6 +257,8 @@ class TLSEngine : public TLSTransport {
   int SendClientKeyExchange();
   int SendFinished(ConnectionState& state);
   int HandshakeComplete();
+  // The negotiated values of the current state into negotiated.
+  int StoreNegotiatedParameters(const char* keyExchangeName);
   // TLS 1.0-1.2: the signature over the transcript with the own certificate's key.
   int SendCertificateVerify();
   // The peer's certificates as received (end certificate first): 1 when the connection may go
@@ -330,6 +343,7 @@ class TLSEngine : public TLSTransport {
   TextString remoteSignatureScheme;
   // The text of the last completed handshake's negotiated parameters.
   TextString negotiatedText;
+  NegotiatedParameters negotiated;
   // Trusted roots for the peer's chain (PEM text) and a server certificate accepted as it is
   // (PEM or DER).
   TextString serverCACerts;

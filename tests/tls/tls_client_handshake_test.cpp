@@ -323,6 +323,39 @@ TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
   test::RunPeerCommand("cd '" + dir + "' && for p in $(cat pids); do kill $p; done");
 }
 
+// The negotiated values the connection reports, as s_server chose them.
+TEST(TLSClientHandshake, StoresTheNegotiatedParameters) {
+  const struct {
+    const char* cipher;
+    int32_t protocols;
+    const char* version;
+    const char* suite;
+    int32_t keySize;
+    const char* keyExchange;
+  } cases[] = {
+      {"ECDHE-RSA-AES128-GCM-SHA256", kTLS12, "TLS1.2", "ECDHE_RSA_WITH_AES_128_GCM_SHA256", 128,
+       "ECDH Ephemeral RSA"},
+      {"AES256-SHA256", kTLS12, "TLS1.2", "RSA_WITH_AES_256_CBC_SHA256", 256, "RSA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cipher);
+    OpenSSLServer server(ServerOptions(c.cipher, "rsa", "-www -naccept 1"));
+    Client client(server.Connect(), c.protocols, 0);
+    ASSERT_EQ(0, client.Handshake());
+    const NegotiatedParameters& n = client.engine.negotiated;
+    EXPECT_STREQ(c.version, n.version.CStr());
+    EXPECT_NE(std::string::npos, std::string(n.cipherSuite.CStr()).find(c.suite))
+        << n.cipherSuite.CStr();
+    EXPECT_EQ(c.keySize, n.keySize);
+    EXPECT_STREQ(c.keyExchange, n.keyExchange.CStr());
+    EXPECT_NE(std::string::npos,
+              std::string(client.engine.negotiatedText.CStr())
+                  .find(" Key exchange strength: " + std::to_string(n.keyExchangeSize) + " "));
+    EXPECT_NE(std::string::npos, std::string(client.engine.negotiatedText.CStr())
+                                     .find(std::string(" Cipher: ") + n.cipher.CStr() + " "));
+  }
+}
+
 // The key-log line of a full handshake is the one s_server writes for it.
 TEST(TLSClientHandshake, KeyLogLineMatchesServer) {
   const std::string dir = test::PeerTempDir("tls-client-keylog");

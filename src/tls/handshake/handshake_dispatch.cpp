@@ -133,8 +133,8 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
 int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ReportStatus("CertificateRequest message received");
   const int32_t kind = pending.readContext.suite.keyExchange;
-  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) ||
-      IsAnonymous(kind) || !(serverMessagesSeen & kSeenCertificate) ||
+  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) || IsAnonymous(kind) ||
+      !(serverMessagesSeen & kSeenCertificate) ||
       (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
     return OnUnexpectedMessage("CertificateRequest");
   }
@@ -143,12 +143,13 @@ int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ByteString types, schemes, block;
   requestedSchemes.clear();
   if (!in.ReadVector(1, types) ||
-      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) || !in.ReadVector(2, block) ||
-      in.Remaining() != 0 || (schemes.Length() & 1)) {
+      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) ||
+      !in.ReadVector(2, block) || in.Remaining() != 0 || (schemes.Length() & 1)) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
   }
   for (int32_t i = 0; i + 1 < schemes.Length(); i += 2) {
-    requestedSchemes.push_back(static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
+    requestedSchemes.push_back(
+        static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
   }
   certificateRequested = 1;
   return 0;
@@ -244,6 +245,22 @@ int TLSEngine::OnFinished(const uint8_t* body, int32_t length) {
   return 0;
 }
 
+int TLSEngine::StoreNegotiatedParameters(const char* keyExchangeName) {
+  const CipherSuiteInfo& suite = current.readContext.suite;
+  const char* version = current.version == kVersionSSL30   ? "SSL3"
+                        : current.version == kVersionTLS10 ? "TLS1"
+                        : current.version == kVersionTLS11 ? "TLS1.1"
+                        : current.version == kVersionTLS12 ? "TLS1.2"
+                                                           : "TLS1.3";
+  int rc = negotiated.version.AssignCStr(version);
+  if (!rc) rc = negotiated.cipher.AssignString(suite.cipherName);
+  if (!rc) rc = negotiated.cipherSuite.AssignString(suite.name);
+  if (!rc) rc = negotiated.keyExchange.AssignCStr(keyExchangeName);
+  negotiated.keySize = suite.KeyLength() * 8;
+  negotiated.keyExchangeSize = current.keyExchange.keyBits;
+  return rc;
+}
+
 int TLSEngine::HandshakeComplete() {
   const CipherSuiteInfo& suite = current.readContext.suite;
   TextString& text = negotiatedText;
@@ -251,11 +268,21 @@ int TLSEngine::HandshakeComplete() {
   text.AssignCStr("Negotiated SSL parameters:");
   text.AppendCStr(" Protocol: ");
   switch (current.version) {
-    case kVersionSSL30: text.AppendCStr("SSL3"); break;
-    case kVersionTLS10: text.AppendCStr("TLS1"); break;
-    case kVersionTLS11: text.AppendCStr("TLS1.1"); break;
-    case kVersionTLS12: text.AppendCStr("TLS1.2"); break;
-    default: text.AppendCStr("TLS1.3"); break;
+    case kVersionSSL30:
+      text.AppendCStr("SSL3");
+      break;
+    case kVersionTLS10:
+      text.AppendCStr("TLS1");
+      break;
+    case kVersionTLS11:
+      text.AppendCStr("TLS1.1");
+      break;
+    case kVersionTLS12:
+      text.AppendCStr("TLS1.2");
+      break;
+    default:
+      text.AppendCStr("TLS1.3");
+      break;
   }
   text.AppendCStr(" Cipher: ");
   text.AppendString(suite.cipherName);
@@ -264,10 +291,18 @@ int TLSEngine::HandshakeComplete() {
   if (!suite.IsAEAD()) {
     text.AppendCStr(" Hash: ");
     switch (suite.macAlgorithm) {
-      case kHMACMD5: text.AppendCStr("MD5"); break;
-      case kHMACSHA256: text.AppendCStr("SHA256"); break;
-      case kHMACSHA384: text.AppendCStr("SHA384"); break;
-      default: text.AppendCStr("SHA1"); break;
+      case kHMACMD5:
+        text.AppendCStr("MD5");
+        break;
+      case kHMACSHA256:
+        text.AppendCStr("SHA256");
+        break;
+      case kHMACSHA384:
+        text.AppendCStr("SHA384");
+        break;
+      default:
+        text.AppendCStr("SHA1");
+        break;
     }
     std::snprintf(number, sizeof number, "0x%x", suite.MACLength());
     text.AppendCStr(" Hash Strength: ");
@@ -305,6 +340,8 @@ int TLSEngine::HandshakeComplete() {
   text.AppendCStr(" Remote Signature scheme: ");
   text.AppendCStr(remoteSignatureScheme.IsEmpty() ? "None" : remoteSignatureScheme.CStr());
   ReportStatus(text.CStr());
+  if (int rc = StoreNegotiatedParameters(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : ""))
+    return rc;
   if (role) session.extendedMasterSecret = extendedMasterSecret;
   transcript.Clear();
   handshakeState = kStateDone;
