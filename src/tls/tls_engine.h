@@ -257,8 +257,9 @@ class TLSEngine : public TLSTransport {
   int SendClientKeyExchange();
   int SendFinished(ConnectionState& state);
   int HandshakeComplete();
-  // The negotiated values of the current state into negotiated.
-  int StoreNegotiatedParameters(const char* keyExchangeName);
+  // The negotiated values of the current state into negotiated (the key exchange's name is
+  // HandshakeComplete's).
+  int StoreNegotiatedParameters();
   // TLS 1.0-1.2: the signature over the transcript with the own certificate's key.
   int SendCertificateVerify();
   // The peer's certificates as received (end certificate first): 1 when the connection may go

@@ -133,8 +133,8 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
 int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ReportStatus("CertificateRequest message received");
   const int32_t kind = pending.readContext.suite.keyExchange;
-  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) || IsAnonymous(kind) ||
-      !(serverMessagesSeen & kSeenCertificate) ||
+  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) ||
+      IsAnonymous(kind) || !(serverMessagesSeen & kSeenCertificate) ||
       (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
     return OnUnexpectedMessage("CertificateRequest");
   }
@@ -143,13 +143,12 @@ int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ByteString types, schemes, block;
   requestedSchemes.clear();
   if (!in.ReadVector(1, types) ||
-      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) ||
-      !in.ReadVector(2, block) || in.Remaining() != 0 || (schemes.Length() & 1)) {
+      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) || !in.ReadVector(2, block) ||
+      in.Remaining() != 0 || (schemes.Length() & 1)) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
   }
   for (int32_t i = 0; i + 1 < schemes.Length(); i += 2) {
-    requestedSchemes.push_back(
-        static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
+    requestedSchemes.push_back(static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
   }
   certificateRequested = 1;
   return 0;
@@ -245,7 +244,7 @@ int TLSEngine::OnFinished(const uint8_t* body, int32_t length) {
   return 0;
 }
 
-int TLSEngine::StoreNegotiatedParameters(const char* keyExchangeName) {
+int TLSEngine::StoreNegotiatedParameters() {
   const CipherSuiteInfo& suite = current.readContext.suite;
   const char* version = current.version == kVersionSSL30   ? "SSL3"
                         : current.version == kVersionTLS10 ? "TLS1"
@@ -255,7 +254,6 @@ int TLSEngine::StoreNegotiatedParameters(const char* keyExchangeName) {
   int rc = negotiated.version.AssignCStr(version);
   if (!rc) rc = negotiated.cipher.AssignString(suite.cipherName);
   if (!rc) rc = negotiated.cipherSuite.AssignString(suite.name);
-  if (!rc) rc = negotiated.keyExchange.AssignCStr(keyExchangeName);
   negotiated.keySize = suite.KeyLength() * 8;
   negotiated.keyExchangeSize = current.keyExchange.keyBits;
   return rc;
@@ -266,24 +264,9 @@ int TLSEngine::HandshakeComplete() {
   TextString& text = negotiatedText;
   char number[32];
   text.AssignCStr("Negotiated SSL parameters:");
+  if (int rc = StoreNegotiatedParameters()) return rc;
   text.AppendCStr(" Protocol: ");
-  switch (current.version) {
-    case kVersionSSL30:
-      text.AppendCStr("SSL3");
-      break;
-    case kVersionTLS10:
-      text.AppendCStr("TLS1");
-      break;
-    case kVersionTLS11:
-      text.AppendCStr("TLS1.1");
-      break;
-    case kVersionTLS12:
-      text.AppendCStr("TLS1.2");
-      break;
-    default:
-      text.AppendCStr("TLS1.3");
-      break;
-  }
+  text.AppendString(negotiated.version);
   text.AppendCStr(" Cipher: ");
   text.AppendString(suite.cipherName);
   text.AppendCStr(" Cipher strength: ");
@@ -291,18 +274,10 @@ int TLSEngine::HandshakeComplete() {
   if (!suite.IsAEAD()) {
     text.AppendCStr(" Hash: ");
     switch (suite.macAlgorithm) {
-      case kHMACMD5:
-        text.AppendCStr("MD5");
-        break;
-      case kHMACSHA256:
-        text.AppendCStr("SHA256");
-        break;
-      case kHMACSHA384:
-        text.AppendCStr("SHA384");
-        break;
-      default:
-        text.AppendCStr("SHA1");
-        break;
+      case kHMACMD5: text.AppendCStr("MD5"); break;
+      case kHMACSHA256: text.AppendCStr("SHA256"); break;
+      case kHMACSHA384: text.AppendCStr("SHA384"); break;
+      default: text.AppendCStr("SHA1"); break;
     }
     std::snprintf(number, sizeof number, "0x%x", suite.MACLength());
     text.AppendCStr(" Hash Strength: ");
@@ -329,10 +304,12 @@ int TLSEngine::HandshakeComplete() {
   if (tls13) {
     TextString group;
     NamedGroupName(current.keyExchange.groupId, group);
-    text.AppendString(group);
-  } else {
-    text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
+    if (int rc = negotiated.keyExchange.AssignString(group)) return rc;
+  } else if (int rc = negotiated.keyExchange.AssignCStr(
+                 kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "")) {
+    return rc;
   }
+  text.AppendString(negotiated.keyExchange);
   text.AppendCStr(" Key exchange strength: ");
   text.AppendInt(current.keyExchange.keyBits);
   text.AppendCStr(" Local Signature scheme: ");
@@ -340,8 +317,6 @@ int TLSEngine::HandshakeComplete() {
   text.AppendCStr(" Remote Signature scheme: ");
   text.AppendCStr(remoteSignatureScheme.IsEmpty() ? "None" : remoteSignatureScheme.CStr());
   ReportStatus(text.CStr());
-  if (int rc = StoreNegotiatedParameters(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : ""))
-    return rc;
   if (role) session.extendedMasterSecret = extendedMasterSecret;
   transcript.Clear();
   handshakeState = kStateDone;
