@@ -220,6 +220,12 @@ TEST_F(CertificateObject, SystemStoresWithoutAPlatformStore) {
   EXPECT_EQ(Load(certificate, 0, "MY", "", ""), 0);
   EXPECT_EQ(certificate.keyStore.GetCurrentKey(), nullptr);
   EXPECT_EQ(Load(certificate, 1, "MY", "", "CN=leaf"), 271);
+  // Bytes not found in a system store replace it.
+  const std::string der = Bytes("rsa.der");
+  ASSERT_EQ(certificate.SetEncoded(der.data(), static_cast<int32_t>(der.size())), 0);
+  EXPECT_EQ(certificate.GetStoreType(), 7);
+  EXPECT_STREQ(certificate.LastErrorText.CStr(), "");
+  EXPECT_STREQ(certificate.GetSubject(), "CN=leaf-rsa.example, O=Tavrel Tests");
 }
 
 TEST_F(CertificateObject, SignaturesThatOpenSSLVerifies) {

@@ -149,6 +149,10 @@ int Certificate::SetEncoded(const void* bytes, int32_t length) {
         Subject.AssignString(current->tbs.subjectText);
       return 0;
     }
+    // Not in a system store: the bytes themselves become the store, and the store's failure is
+    // no failure of this call.
+    LastErrorCode = 0;
+    LastErrorText.Clear();
   } else if (StoreType == 2 || StoreType == 3 || StoreType == 11 || StoreType == 12) {
     if (keyStore.items.Count() == 0 && !Store.IsEmpty() && !Store.EqualsNoCase("MY")) {
       if (int result = LoadCertificate("*")) return result;
