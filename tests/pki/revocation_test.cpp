@@ -107,11 +107,11 @@ TEST(RevocationSerials, SerialNumbersEqual) {
     bool equal;
   } const cases[] = {
       {"", "", true},         {nullptr, "", true},
-      {"01", "", false},      {"00c39a", "c39a", false},  // +50074 and -15462
+      {"01", "", false},      {"00c39a", "c39a", true},  // a sign byte written or left out
       {"C39A", "c39a", true}, {"c39a", "c39b", false},
       {"0", "00", true},      {"10", "1", false},
-      {"00ff", "ff", false},  {"ff80", "80", true},
-      {"0001", "01", true},
+      {"00ff", "ff", true},   {"ff80", "80", false},
+      {"0001", "01", true},   {"000000", "0", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SerialNumbersEqual(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
@@ -329,8 +329,11 @@ TEST_F(Revocation, PKITSRevocationLists) {
        280, "CRL check failed: the CRL is out of date"},
       {"ValidGeneralizedTimeCRLnextUpdateTest13EE", "GeneralizedTimeCRLnextUpdateCACert",
        "GeneralizedTimeCRLnextUpdateCACRL", true, 0, ""},
+      // Serials compare as unsigned numbers (a list's sign byte may be written or left out), so
+      // the negative serial of this certificate names the positive one its CA revoked. Serials
+      // are positive by RFC 5280; the rule favours the CAs that drop the sign byte.
       {"ValidNegativeSerialNumberTest14EE", "NegativeSerialNumberCACert",
-       "NegativeSerialNumberCACRL", true, 0, ""},
+       "NegativeSerialNumberCACRL", true, 280, "The certificate was revoked."},
       {"InvalidNegativeSerialNumberTest15EE", "NegativeSerialNumberCACert",
        "NegativeSerialNumberCACRL", true, 280, "The certificate was revoked."},
       {"ValidLongSerialNumberTest16EE", "LongSerialNumberCACert", "LongSerialNumberCACRL", true, 0,

@@ -19,8 +19,9 @@ namespace {
 
 constexpr uint32_t kKeyUsageCRLSign = 0x02;
 
-// The minimal two's-complement form of a serial's content bytes in lower-case hex: a serial of
-// 00 FF (255) and one of FF (-1) are different numbers, 00 01 and 01 the same.
+// A serial's value in lower-case hex without leading zero bytes: serials are compared as
+// unsigned numbers, so a list that writes the sign byte (00 C3 9A) names the certificate whose
+// serial was encoded without it (C3 9A), as some CAs do.
 bool MinimalSerial(const char* hex, ByteString& out) {
   if (std::strlen(hex) % 2) out.AppendCStr("0");
   for (const char* p = hex; *p; ++p) {
@@ -30,11 +31,7 @@ bool MinimalSerial(const char* hex, ByteString& out) {
   }
   int32_t start = 0;
   const char* d = out.CStr();
-  while (out.Length() - start >= 4 &&
-         ((d[start] == '0' && d[start + 1] == '0' && d[start + 2] < '8') ||
-          (d[start] == 'f' && d[start + 1] == 'f' && d[start + 2] >= '8'))) {
-    start += 2;
-  }
+  while (out.Length() - start >= 4 && d[start] == '0' && d[start + 1] == '0') start += 2;
   ByteString rest(d + start, out.Length() - start);
   return out.AssignString(rest) == 0;
 }
