@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "components/oauth/oauth_component.h"
+#include "support/oauth_server_peer.h"
+#include "support/test_paths.h"
 #include "tavrel.h"
 
 namespace tavrel {
@@ -37,6 +39,10 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
   Host& host = *static_cast<Host*>(context);
   Seen seen{id, {}, {}};
   for (int i = 0; i < count; ++i) seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
+  if (id == kOAuthSSLStatus) {
+    seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[0]))
+                                   : static_cast<const char*>(params[0]));
+  }
   if (id == kOAuthLog || id == kOAuthStatus || id == kOAuthError) {
     const int text = id == kOAuthError ? 1 : id == kOAuthLog ? 1 : 0;
     seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[text]))
@@ -347,6 +353,63 @@ TEST_F(OAuthComponentTest, Methods) {
   EXPECT_EQ(Tavrel_OAuth_Do(handle, 10, 0, params, lengths, 0), 0);
   EXPECT_EQ(Text(39), "");
   EXPECT_EQ(Text(38), "");
+}
+
+// The token request over TLS (client credentials, against the fake server's TLS port): the
+// SSLProvider property chooses the TLS implementation of the engine's connection, and the test
+// CA is trusted through Config. One object goes through every case in turn.
+TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
+  const test::OAuthServerPeer& peer = test::OAuthServer();
+  ASSERT_NE(peer.tlsPort, 0) << "the fake OAuth server did not start";
+  std::string ca;
+  ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("ca.pem"), ca));
+  const std::string tokenURL = "https://127.0.0.1:" + std::to_string(peer.tlsPort) + "/token";
+  SetText(5, "app");
+  SetText(7, "s3cr&t+/=");
+  SetText(40, tokenURL.c_str());
+  SetNumber(23, 3);  // client credentials: no browser
+
+  EXPECT_EQ(SetNumber(95, 3), 202);
+  EXPECT_EQ(Error(), "Invalid value for SSLProvider");
+  EXPECT_EQ(SetNumber(95, -1), 202);
+  EXPECT_EQ(Number(95), 0);
+
+  const struct {
+    int provider;
+    bool trusted;
+    int code;
+    const char* error;  // the start of the error text
+  } cases[] = {
+      {1, true, 270, "The security library could not be loaded"},
+      {2, false, 280, "Server certificate verification failed."},
+      {2, true, 0, ""},
+      {1, true, 270, "The security library could not be loaded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.provider) + (c.trusted ? " trusted" : " untrusted"));
+    ASSERT_EQ(SetNumber(95, c.provider), 0) << Error();
+    EXPECT_EQ(Number(95), c.provider);
+    const std::string trust = "SSLServerCACerts=" + (c.trusted ? ca : std::string());
+    void* config[2] = {const_cast<char*>(trust.c_str()), nullptr};
+    int lengths[2] = {};
+    ASSERT_EQ(Tavrel_OAuth_Do(handle, 4, 2, config, lengths, 0), 0) << Error();
+    host.events.clear();
+    void* out[1] = {};
+    EXPECT_EQ(Tavrel_OAuth_Do(handle, 6, 1, out, lengths, 0), c.code) << Error();
+    bool ownEngine = false;
+    for (const Seen& e : host.events) {
+      if (e.id == kOAuthSSLStatus && e.texts[0] == "Using internal security API.") ownEngine = true;
+    }
+    EXPECT_EQ(ownEngine, c.provider == 2);
+    if (c.code == 0) {
+      ASSERT_NE(out[0], nullptr);
+      EXPECT_EQ(std::string(static_cast<const char*>(out[0])).rfind("Bearer at%2Fapp%2B", 0), 0u)
+          << static_cast<const char*>(out[0]);
+    } else {
+      EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
+    }
+    SetText(1, "");  // no token: the next round asks again
+  }
 }
 
 TEST_F(OAuthComponentTest, NullHandles) {

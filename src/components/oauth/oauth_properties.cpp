@@ -242,7 +242,7 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
       v.data = c.ServerTokenURL.CStr();
       return 0;
     case 95:
-      v.number = sslProvider_;
+      v.number = c.SSLProviderValue;
       return 0;
     case 123:
       v.number = static_cast<int32_t>(c.GetTimeout());
@@ -349,8 +349,7 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
     case 40:
       return c.ServerTokenURL.AssignCStr(text);
     case 95:
-      sslProvider_ = n;
-      return 0;
+      return c.SetSSLProvider(n);
     case 123:
       return c.SetTimeoutSeconds(n);
     case 126:
