@@ -308,9 +308,9 @@ TEST_F(OAuthHelperTest, OAuthSSLProviderChoosesTheTLSOfTheTokenRequest) {
   Config("OAuthSSLProvider=2", &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(Config("OAuthSSLProvider"), "2");
-  ASSERT_EQ(helper.ResetEndpoints(OAuthURL("/authorize").c_str(), OAuthTLSURL("/token").c_str(),
-                                  "mail"),
-            0);
+  ASSERT_EQ(
+      helper.ResetEndpoints(OAuthURL("/authorize").c_str(), OAuthTLSURL("/token").c_str(), "mail"),
+      0);
   helper.Settings.SetClientId("app");
   helper.Settings.SetClientSecret("s3cr&t+/=");
   helper.Settings.SetGrantType(3);

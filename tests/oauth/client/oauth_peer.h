@@ -19,7 +19,9 @@ using OAuthPeer = OAuthServerPeer;
 const plat::ShellFunctions& NoShellForTests();
 
 // Starts the server on first use; it stops when the test program ends.
-inline const OAuthPeer& OAuthPeerInfo() { return OAuthServer(); }
+inline const OAuthPeer& OAuthPeerInfo() {
+  return OAuthServer();
+}
 std::string OAuthURL(const std::string& path, int port = 0);
 // The URL on the server's TLS port.
 std::string OAuthTLSURL(const std::string& path);
@@ -29,7 +31,9 @@ std::string OAuthLastBody(int back = 0);
 // How many tokens the server issued for a user, subject or client.
 int OAuthIssued(const std::string& name);
 // The path of a file the server wrote, as the test opens it.
-inline std::string OAuthPeerFile(const char* name) { return OAuthServerFile(name); }
+inline std::string OAuthPeerFile(const char* name) {
+  return OAuthServerFile(name);
+}
 std::string ReadWholeFile(const std::string& path);
 // Follows the authorization URL at the fake endpoint as a browser would and returns the code
 // of the redirect (empty when there was none).
