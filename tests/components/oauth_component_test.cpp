@@ -356,13 +356,15 @@ TEST_F(OAuthComponentTest, Methods) {
 }
 
 // The token request over TLS (client credentials, against the fake server's TLS port): the
-// SSLProvider property chooses the TLS implementation of the engine's connection, and the test
-// CA is trusted through Config. One object goes through every case in turn.
+// SSLProvider property chooses the TLS implementation of the engine's connection; the server is
+// trusted through its CA (Config) or through the accepted server certificate (property). One
+// object goes through every case in turn.
 TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
   const test::OAuthServerPeer& peer = test::OAuthServer();
   ASSERT_NE(peer.tlsPort, 0) << "the fake OAuth server did not start";
-  std::string ca;
+  std::string ca, serverCert;
   ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("ca.pem"), ca));
+  ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("tls-cert.pem"), serverCert));
   const std::string tokenURL = "https://127.0.0.1:" + std::to_string(peer.tlsPort) + "/token";
   SetText(5, "app");
   SetText(7, "s3cr&t+/=");
@@ -374,25 +376,34 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
   EXPECT_EQ(SetNumber(95, -1), 202);
   EXPECT_EQ(Number(95), 0);
 
+  enum Trust { kNone, kCA, kAcceptedCert };
   const struct {
     int provider;
-    bool trusted;
+    Trust trust;
     int code;
     const char* error;  // the start of the error text
   } cases[] = {
-      {1, true, 270, "The security library could not be loaded"},
-      {2, false, 280, "Server certificate verification failed."},
-      {2, true, 0, ""},
-      {1, true, 270, "The security library could not be loaded"},
+      {1, kCA, 270, "The security library could not be loaded"},
+      {2, kNone, 280, "Server certificate verification failed."},
+      {2, kCA, 0, ""},
+      {2, kAcceptedCert, 0, ""},
+      {1, kCA, 270, "The security library could not be loaded"},
   };
+  constexpr int kAcceptServerCertEncoded = 67;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.provider) + (c.trusted ? " trusted" : " untrusted"));
+    SCOPED_TRACE(std::to_string(c.provider) + " " + std::to_string(c.trust));
     ASSERT_EQ(SetNumber(95, c.provider), 0) << Error();
     EXPECT_EQ(Number(95), c.provider);
-    const std::string trust = "SSLServerCACerts=" + (c.trusted ? ca : std::string());
+    const std::string trust = "SSLServerCACerts=" + (c.trust == kCA ? ca : std::string());
     void* config[2] = {const_cast<char*>(trust.c_str()), nullptr};
     int lengths[2] = {};
     ASSERT_EQ(Tavrel_OAuth_Do(handle, 4, 2, config, lengths, 0), 0) << Error();
+    const std::string accepted = c.trust == kAcceptedCert ? serverCert : std::string();
+    ASSERT_EQ(
+        Tavrel_OAuth_Set(handle, kAcceptServerCertEncoded, 0, const_cast<char*>(accepted.data()),
+                         static_cast<int>(accepted.size())),
+        0)
+        << Error();
     host.events.clear();
     void* out[1] = {};
     EXPECT_EQ(Tavrel_OAuth_Do(handle, 6, 1, out, lengths, 0), c.code) << Error();

@@ -20,7 +20,7 @@ GET  /count/NAME         how many tokens were issued for NAME (a user, a subject
 Keys: an RSA key with a self-signed certificate (key.pem holds both), an EC key (ec.pem) and a
 service-account key (service.json) are written to --dir at start. The same endpoints are also
 served over TLS on a third port, with a server certificate for 127.0.0.1 and localhost issued by
-a test CA whose certificate is written to --dir/ca.pem. The ports and the process id go to
+a test CA whose certificate is written to --dir/ca.pem (the server's own to tls-cert.pem). The ports and the process id go to
 --dir/ports as "port second pid tls". The server ends after --idle seconds without a request.
 
 GET /authorize with response_mode=form_post answers a page whose form posts the code and the
@@ -299,6 +299,8 @@ def make_tls_context(directory):
             .sign(ca_key, hashes.SHA256()))
     with open(os.path.join(directory, "ca.pem"), "wb") as f:
         f.write(ca.public_bytes(serialization.Encoding.PEM))
+    with open(os.path.join(directory, "tls-cert.pem"), "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
     server_pem = os.path.join(directory, "tls-server.pem")
     with open(server_pem, "wb") as f:
         f.write(cert.public_bytes(serialization.Encoding.PEM))
