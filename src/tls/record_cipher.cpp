@@ -13,7 +13,8 @@ constexpr int kFamily3DES = 2;
 constexpr int kFamilyDES = 3;
 constexpr int kResultBadCipherInput = kCipherNotWholeBlocks;
 constexpr int kResultUnknownCipher = kCipherUnknownAlgorithm;
-constexpr int kResultAuthFailed = kCipherTagMismatch;
+// A tag that does not verify, as the decrypting cipher reports it to its callers.
+constexpr int kResultAuthFailed = kCipherAuthFailed;
 
 bool Is(const char* a, const char* b) {
   return a && std::strcmp(a, b) == 0;
@@ -199,8 +200,11 @@ int RecordCipher::Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLeng
     default:
       break;
   }
+  // The contexts' own tag-mismatch code stays inside them: a refused tag is reported as the
+  // authentication failure of the cipher.
+  if (rc == kCipherTagMismatch) rc = kResultAuthFailed;
   if (rc && length > 0) std::memset(out, 0, static_cast<size_t>(length));
-  return rc ? rc : 0;
+  return rc;
 }
 
 // AES-CCM of RFC 3610 / SP 800-38C with the 12-byte nonce of TLS (L = 3) and a 16-byte tag.

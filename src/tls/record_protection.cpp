@@ -6,6 +6,8 @@
 #include "crypto/hash/hmac_object.h"
 #include "platform/heap.h"
 #include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
+#include "tls/record_cbc_mac.h"
 #include "tls/connection_state.h"
 #include "tls/tls_names.h"
 
@@ -370,18 +372,31 @@ int OpenMACThenDecrypt(CipherSlot& slot, const RecordRules& rules, const uint8_t
   }
   const uint32_t macEnd = m - (cbc ? 1 : 0);
   const int32_t largest = static_cast<int32_t>(macEnd) - macLength;
-  const uint32_t contentLength = static_cast<uint32_t>(largest) - pad;
+  uint32_t contentLength = static_cast<uint32_t>(largest) - pad;
   const uint64_t sequence = slot.sequenceNumber++;
   uint8_t expected[kMaxMAC], received[kMaxMAC] = {};
-  if ((rc = RecordMAC(suite, rules.version, sequence, plain.Bytes()[0], text,
-                      static_cast<int32_t>(contentLength), expected))) {
-    return rc;
+  if (cbc && rules.version >= kVersionTLS10) {
+    // The HMAC over the secret content length runs the blocks of the largest one.
+    uint8_t header[13];
+    MACHeader(header, sequence, plain.Bytes()[0], rules.version,
+              static_cast<int32_t>(contentLength), true);
+    if ((rc = ComputeCBCRecordMAC(hash, suite.macKey.Bytes(), suite.macKey.Length(), header, text,
+                                  contentLength, static_cast<uint32_t>(largest), expected))) {
+      return rc;
+    }
+    slot.macBlocks += static_cast<uint64_t>(CBCRecordMACBlocks(hash, static_cast<uint32_t>(largest)));
+  } else {
+    if ((rc = RecordMAC(suite, rules.version, sequence, plain.Bytes()[0], text,
+                        static_cast<int32_t>(contentLength), expected))) {
+      return rc;
+    }
+    const int32_t prefix = MACPrefix(suite, rules.version);
+    const int32_t done = HashBlocks(hash, prefix + static_cast<int32_t>(contentLength));
+    const int32_t most = HashBlocks(hash, prefix + largest);
+    // SSL 3.0 (refused at the handshake) pads its MAC out with further blocks.
+    if (cbc && (rc = RunDummyBlocks(hash, most - done))) return rc;
+    slot.macBlocks += static_cast<uint64_t>(2 + (cbc ? most : done));
   }
-  const int32_t prefix = MACPrefix(suite, rules.version);
-  const int32_t done = HashBlocks(hash, prefix + static_cast<int32_t>(contentLength));
-  const int32_t most = HashBlocks(hash, prefix + largest);
-  if (cbc && (rc = RunDummyBlocks(hash, most - done))) return rc;
-  slot.macBlocks += static_cast<uint64_t>(2 + (cbc ? most : done));
   // Copy the received MAC from its secret position by scanning every candidate position.
   const uint32_t lowest = largest > 255 ? static_cast<uint32_t>(largest) - 255 : 0;
   for (uint32_t at = lowest; at <= static_cast<uint32_t>(largest); ++at) {
@@ -392,10 +407,13 @@ int OpenMACThenDecrypt(CipherSlot& slot, const RecordRules& rules, const uint8_t
   for (int32_t j = 0; j < macLength; ++j) diff |= static_cast<uint8_t>(expected[j] ^ received[j]);
   good &= MaskEqual(diff, 0);
   plat::WipeBytes(expected, sizeof expected);
+  // The verdict is public, and so is the length of a record that is accepted.
+  TAVREL_DECLASSIFY(&good, sizeof good);
   if (ct::Barrier(good) != ~0u) {
     plain.Clear();
     return RefuseMAC(failure);
   }
+  TAVREL_DECLASSIFY(&contentLength, sizeof contentLength);
   if (ivLength) std::memmove(text - ivLength, text, contentLength);
   PutBE(plain.Bytes() + 3, contentLength, 2);
   return plain.SetLength(kRecordHeaderLength + static_cast<int32_t>(contentLength));
