@@ -8,6 +8,7 @@
 #include "crypto/hash/sha512.h"
 #include "platform/heap.h"
 #include "pubkey/constant_time.h"
+#include "tls/record_masks.h"
 
 namespace tavrel {
 namespace {
@@ -43,14 +44,8 @@ struct SHA384Kind {
   static const uint8_t* Finish(Context& c) { return SHA512Final(c); }
 };
 
-// All ones when a < b, else zero (both below 2^31).
-uint32_t MaskLess(uint32_t a, uint32_t b) {
-  return ct::Barrier(static_cast<uint32_t>(0) - ((a - b) >> 31));
-}
-uint32_t MaskEqual(uint32_t a, uint32_t b) {
-  const uint32_t d = a ^ b;
-  return ct::Barrier(static_cast<uint32_t>(0) - (((d - 1) & ~d) >> 31));
-}
+using recordmask::Equal;
+using recordmask::Less;
 
 // Blocks of the inner hash over n message bytes behind the key block: the message, the 0x80
 // byte and the length field.
@@ -91,11 +86,11 @@ void Compute(const uint8_t* key, int32_t keyLength, const uint8_t* header, const
   for (uint32_t i = 0; i < 8; ++i) lengthField[L - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
   typename Kind::Word state[8] = {};
   for (uint32_t j = plainBlocks; j < blocks; ++j) {
-    const uint32_t isLast = MaskEqual(j, lastBlock);
+    const uint32_t isLast = Equal(j, lastBlock);
     for (uint32_t i = 0; i < B; ++i) {
       const uint32_t p = j * B + i;
       const uint32_t byte = p < most ? messageByte(p) : 0;
-      uint32_t value = (byte & MaskLess(p, n)) | (0x80u & MaskEqual(p, n));
+      uint32_t value = (byte & Less(p, n)) | (0x80u & Equal(p, n));
       if (i >= B - L) value |= lengthField[i - (B - L)] & isLast;
       block[i] = static_cast<uint8_t>(value);
     }

@@ -4,6 +4,8 @@
 
 #include "crypto/cipher/cipher_result.h"
 #include "platform/heap.h"
+#include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
 
 namespace tavrel {
 namespace {
@@ -180,7 +182,13 @@ int RecordCipher::Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLeng
   switch (kind_) {
     case RecordCipherKind::kGCM: {
       GCMContext message = gcm_;
-      rc = message.DecryptMessage(nonce, 12, aad, aadLength, in, length, tag, kTagLength, out);
+      rc = message.AddIV(nonce, 12);
+      if (!rc) rc = message.AddAAD(aad, static_cast<size_t>(aadLength));
+      if (!rc) rc = message.Process(in, static_cast<size_t>(length), out, false);
+      uint8_t expected[kTagLength];
+      std::memcpy(expected, tag, kTagLength);
+      int32_t tagLength = kTagLength;
+      if (!rc) rc = message.Done(expected, tagLength, false);
       break;
     }
     case RecordCipherKind::kChaChaPoly: {
@@ -200,6 +208,8 @@ int RecordCipher::Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLeng
     default:
       break;
   }
+  // Whether the tag verified is public; the tag the key gives is not.
+  TAVREL_DECLASSIFY(&rc, sizeof rc);
   // The contexts' own tag-mismatch code stays inside them: a refused tag is reported as the
   // authentication failure of the cipher.
   if (rc == kCipherTagMismatch) rc = kResultAuthFailed;
@@ -269,7 +279,7 @@ int RecordCipher::CCMCrypt(const uint8_t* nonce, const uint8_t* aad, int32_t aad
   uint8_t diff = 0;
   for (int i = 0; i < 16; ++i) diff |= static_cast<uint8_t>(mac[i] ^ tag[i]);
   plat::WipeBytes(mac, sizeof mac);
-  return diff ? kResultAuthFailed : 0;
+  return ct::Barrier(static_cast<uint32_t>(diff)) ? kResultAuthFailed : 0;
 }
 
 }  // namespace tavrel
