@@ -70,7 +70,7 @@ void Compute(const uint8_t* key, int32_t keyLength, const uint8_t* header, const
   auto messageByte = [&](uint32_t p) -> uint8_t {
     return p < kHeaderLength ? header[p] : data[p - kHeaderLength];
   };
-  const uint32_t n = kHeaderLength + length;  // secret
+  const uint32_t n = kHeaderLength + length;            // secret
   const uint32_t lastBlock = InnerBlocks<Kind>(n) - 1;  // secret
   const uint32_t blocks = InnerBlocks<Kind>(most);
   // Blocks before the shortest message a pad byte can leave are message bytes only.

@@ -13,8 +13,9 @@ int32_t CBCRecordMACBlocks(int32_t hashId, uint32_t largest);
 
 // HMAC(key, header || data[0, length)) into out (the digest length of hashId). header is the
 // 13-byte MAC header (its length field holds length); length is secret, at most largest (which
-// is public) and at least largest - 256 (what a pad byte can remove); data holds largest bytes. The inner hash compresses the blocks
-// of largest bytes whatever length is, and picks the state after the real last block by mask.
+// is public) and at least largest - 256 (what a pad byte can remove); data holds largest
+// bytes. The inner hash compresses the blocks of largest bytes whatever length is, and picks
+// the state after the real last block by mask.
 // 0, or a non-zero code for a hash other than SHA-1, SHA-256 and SHA-384 or a key longer than
 // a hash block.
 int ComputeCBCRecordMAC(int32_t hashId, const uint8_t* key, int32_t keyLength,

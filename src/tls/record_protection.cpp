@@ -7,9 +7,9 @@
 #include "platform/heap.h"
 #include "pubkey/constant_time.h"
 #include "pubkey/edwards/ct_declassify.h"
+#include "tls/connection_state.h"
 #include "tls/record_cbc_mac.h"
 #include "tls/record_masks.h"
-#include "tls/connection_state.h"
 #include "tls/tls_names.h"
 
 namespace tavrel {
@@ -381,7 +381,8 @@ int OpenMACThenDecrypt(CipherSlot& slot, const RecordRules& rules, const uint8_t
                                   contentLength, static_cast<uint32_t>(largest), expected))) {
       return rc;
     }
-    slot.macBlocks += static_cast<uint64_t>(CBCRecordMACBlocks(hash, static_cast<uint32_t>(largest)));
+    slot.macBlocks +=
+        static_cast<uint64_t>(CBCRecordMACBlocks(hash, static_cast<uint32_t>(largest)));
   } else {
     if ((rc = RecordMAC(suite, rules.version, sequence, plain.Bytes()[0], text,
                         static_cast<int32_t>(contentLength), expected))) {

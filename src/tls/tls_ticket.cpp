@@ -67,11 +67,9 @@ int MAC(const uint8_t* key, const uint8_t* data, int32_t length, ByteString& out
   return rc ? rc : ComputeHMACOnStrings(kHMACSHA256, k, d, out);
 }
 
-
 }  // namespace
 
-TLSTicketState::TLSTicketState(uint16_t v, uint16_t s, const ByteString& resumption,
-                               uint32_t when)
+TLSTicketState::TLSTicketState(uint16_t v, uint16_t s, const ByteString& resumption, uint32_t when)
     : version(v), suite(s), created(when) {
   secret.AssignString(resumption);
 }

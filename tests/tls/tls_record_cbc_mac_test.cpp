@@ -28,8 +28,19 @@ TEST(TLSRecordCBCMAC, EqualsHMACForEveryContentLength) {
     for (uint32_t largest : largests) {
       const uint32_t lowest = largest > 256 ? largest - 256 : 0;
       for (uint32_t length = lowest; length <= largest; ++length) {
-        uint8_t header[13] = {0, 0, 0, 0, 0, 0, 1, 2, 23, 3, 3,
-                              static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+        uint8_t header[13] = {0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              1,
+                              2,
+                              23,
+                              3,
+                              3,
+                              static_cast<uint8_t>(length >> 8),
+                              static_cast<uint8_t>(length)};
         HMACObject hmac;
         ASSERT_EQ(0, hmac.Init(row.hash, key, row.keyLength));
         ASSERT_EQ(0, hmac.Update(header, 13u));
@@ -37,8 +48,8 @@ TEST(TLSRecordCBCMAC, EqualsHMACForEveryContentLength) {
         ASSERT_EQ(0, hmac.Final());
         ASSERT_EQ(row.macLength, hmac.MACLength());
         uint8_t mac[64] = {};
-        ASSERT_EQ(0, ComputeCBCRecordMAC(row.hash, key, row.keyLength, header, data.data(),
-                                         length, largest, mac));
+        ASSERT_EQ(0, ComputeCBCRecordMAC(row.hash, key, row.keyLength, header, data.data(), length,
+                                         largest, mac));
         ASSERT_EQ(0, std::memcmp(hmac.MAC(), mac, static_cast<size_t>(row.macLength)))
             << row.hash << " largest " << largest << " length " << length;
       }
@@ -50,9 +61,9 @@ TEST(TLSRecordCBCMAC, EqualsHMACForEveryContentLength) {
 // padding and length field, and the outer block.
 TEST(TLSRecordCBCMAC, BlockCountsAndRefusals) {
   EXPECT_EQ(1 + 1 + 2, CBCRecordMACBlocks(kHashSHA1, 0));
-  EXPECT_EQ(1 + 1 + 2, CBCRecordMACBlocks(kHashSHA256, 42));   // 13 + 42 + 1 + 8 = 64
+  EXPECT_EQ(1 + 1 + 2, CBCRecordMACBlocks(kHashSHA256, 42));  // 13 + 42 + 1 + 8 = 64
   EXPECT_EQ(1 + 2 + 2, CBCRecordMACBlocks(kHashSHA256, 43));
-  EXPECT_EQ(1 + 1 + 2, CBCRecordMACBlocks(kHashSHA384, 98));   // 13 + 98 + 1 + 16 = 128
+  EXPECT_EQ(1 + 1 + 2, CBCRecordMACBlocks(kHashSHA384, 98));  // 13 + 98 + 1 + 16 = 128
   EXPECT_EQ(1 + 2 + 2, CBCRecordMACBlocks(kHashSHA384, 99));
   EXPECT_EQ(0, CBCRecordMACBlocks(kHashMD5, 10));
   uint8_t key[20] = {}, header[13] = {}, data[10] = {}, mac[64];

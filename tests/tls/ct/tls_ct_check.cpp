@@ -74,8 +74,8 @@ int Key(CipherSlot& slot, uint32_t suite, bool secret) {
 // A CBC record built by hand: data, its MAC (altered on request) and pad + 1 padding bytes
 // (one altered on request), behind an explicit IV from TLS 1.1 on; or, short, a record of the
 // fewest blocks the MAC allows whose last byte claims 255 bytes of padding.
-Bytes HandmadeCBC(CipherSlot& sender, uint16_t version, const Bytes& data, uint8_t pad,
-                  bool badMAC, bool badPad, bool shortRecord) {
+Bytes HandmadeCBC(CipherSlot& sender, uint16_t version, const Bytes& data, uint8_t pad, bool badMAC,
+                  bool badPad, bool shortRecord) {
   const int32_t macLength = sender.suite.MACLength();
   const size_t ivLength = version >= 0x0302 ? 16 : 0;
   Bytes plain(ivLength, 0x5A);
@@ -120,17 +120,15 @@ int CheckCBC(int which) {
   Bytes data(300, 'd');
   const size_t used = data.size() + static_cast<size_t>(macLength) + 1;
   const uint8_t pad = static_cast<uint8_t>(192 + (16 - (used + 192) % 16) % 16);
-  const Bytes record =
-      HandmadeCBC(sender, c.version, data, pad, kind == 2, kind == 1, kind == 3);
+  const Bytes record = HandmadeCBC(sender, c.version, data, pad, kind == 2, kind == 1, kind == 3);
   // The received bytes are followed as secret too.
   Secret(record.data() + kRecordHeaderLength, record.size() - kRecordHeaderLength);
   RecordRules rules;
   rules.version = c.version;
   ByteString plain;
   RecordFailure failure;
-  const int rc =
-      OpenRecord(receiver, rules, record.data(), static_cast<int32_t>(record.size()), plain,
-                 failure);
+  const int rc = OpenRecord(receiver, rules, record.data(), static_cast<int32_t>(record.size()),
+                            plain, failure);
   if (kind != 0) {
     return rc == kResultTLSRecord && std::strcmp(failure.text, kInvalidMACText) == 0
                ? 0
@@ -170,9 +168,8 @@ int CheckEncryptThenMAC(bool badPad) {
   rules.version = 0x0303;
   ByteString plain;
   RecordFailure failure;
-  const int rc =
-      OpenRecord(receiver, rules, record.data(), static_cast<int32_t>(record.size()), plain,
-                 failure);
+  const int rc = OpenRecord(receiver, rules, record.data(), static_cast<int32_t>(record.size()),
+                            plain, failure);
   if (badPad) return rc == kResultTLSRecord ? 0 : Wrong("EtM padding accepted");
   if (rc) return Wrong("EtM record refused");
   Public(plain.Bytes(), static_cast<size_t>(plain.Length()));
@@ -193,8 +190,8 @@ int CheckAEAD(int which) {
   struct NoRandom : RecordRandom {
     int Fill(uint8_t*, int32_t) override { return 1; }
   } random;
-  if (SealRecord(sender, rules, 23, 0x0303, data.data(), static_cast<int32_t>(data.size()),
-                 random, record)) {
+  if (SealRecord(sender, rules, 23, 0x0303, data.data(), static_cast<int32_t>(data.size()), random,
+                 record)) {
     return Wrong("seal");
   }
   if (which != 2) record.Bytes()[record.Length() - 1] ^= 1;
@@ -272,8 +269,8 @@ int CheckBinder() {
   ByteString preceding, resumption, nonce, received;
   resumption.Assign("0123456789abcdef0123456789abcdef", 32);
   nonce.Assign("\x00\x01", 2);
-  if (CalcPSKBinder(prf, preceding, hello.data(), static_cast<int32_t>(hello.size()),
-                    bindersLength, resumption, nonce, received)) {
+  if (CalcPSKBinder(prf, preceding, hello.data(), static_cast<int32_t>(hello.size()), bindersLength,
+                    resumption, nonce, received)) {
     return Wrong("binder");
   }
   Secret(resumption.Bytes(), 32);
