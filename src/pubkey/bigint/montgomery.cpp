@@ -77,22 +77,24 @@ int Montgomery::FromLimbsPlain(const MontLimb* a, BigInteger& out) const {
 
 namespace {
 
-// a = 2a mod m for a in [0, m); t is n limbs of scratch.
-void DoubleMod(MontLimb* a, const MontLimb* m, MontLimb* t, int32_t n) {
-  MontLimb carry = 0;
+// a = 2a mod m for a in [0, m) where take is all ones, a unchanged where it is zero; s and t
+// are n limbs of scratch each.
+void DoubleModMasked(MontLimb* a, const MontLimb* m, MontLimb* s, MontLimb* t, int32_t n,
+                     MontLimb take) {
+  MontLimb carry = 0, borrow = 0;
   for (int32_t j = 0; j < n; ++j) {
     const MontLimb w = a[j];
-    a[j] = (w << 1) | carry;
+    s[j] = (w << 1) | carry;
     carry = w >> (kLimbBits - 1);
-  }
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(a[j]) - m[j] - borrow;
+    const MontWide d = static_cast<MontWide>(s[j]) - m[j] - borrow;
     t[j] = static_cast<MontLimb>(d);
     borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
   }
   const MontLimb useT = ct::MaskFromBit<MontLimb>(carry | (borrow ^ 1));
-  for (int32_t j = 0; j < n; ++j) a[j] = (t[j] & useT) | (a[j] & ~useT);
+  for (int32_t j = 0; j < n; ++j) {
+    const MontLimb doubled = (t[j] & useT) | (s[j] & ~useT);
+    a[j] = (doubled & take) | (a[j] & ~take);
+  }
 }
 
 // out = a + b mod m for a and b in [0, m); t is n limbs of scratch.
@@ -120,13 +122,17 @@ int Montgomery::InitFixedTime(const BigInteger& m) {
   if (m.Sign() <= 0) return kResultBigBadModulus;
   if (int e = Prepare(m)) return e;
   if (int e = rr_.Allocate(n_)) return e;
-  HeapWords<MontLimb> t;
+  HeapWords<MontLimb> s, t;
+  if (int e = s.Allocate(n_)) return e;
   if (int e = t.Allocate(n_)) return e;
+  const MontLimb all = ~static_cast<MontLimb>(0);
   // 1 doubled n * limb bits times is R mod m; as many times more, R^2 mod m.
   rr_[0] = 1;
-  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i)
+    DoubleModMasked(rr_.Data(), m_.Data(), s.Data(), t.Data(), n_, all);
   std::memcpy(one_.Data(), rr_.Data(), static_cast<size_t>(n_) * sizeof(MontLimb));
-  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i)
+    DoubleModMasked(rr_.Data(), m_.Data(), s.Data(), t.Data(), n_, all);
   return 0;
 }
 
@@ -432,6 +438,21 @@ int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t exp
     Mul(acc.Data(), acc.Data(), pick.Data());
   }
   std::memcpy(out, acc.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
+  return 0;
+}
+
+int Montgomery::PowSecretOfTwo(const uint32_t* exp, int32_t expWords, MontLimb* out) {
+  const int32_t n = n_;
+  HeapWords<MontLimb> s, t;
+  if (int e = s.Allocate(n)) return e;
+  if (int e = t.Allocate(n)) return e;
+  std::memcpy(out, one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
+  // Left to right; the base 2 needs no Montgomery factor, so a doubling multiplies by it.
+  for (int32_t bit = expWords * 32 - 1; bit >= 0; --bit) {
+    Sqr(out, out);
+    const MontLimb take = ct::MaskFromBit<MontLimb>((exp[bit / 32] >> (bit % 32)) & 1);
+    DoubleModMasked(out, m_.Data(), s.Data(), t.Data(), n, take);
+  }
   return 0;
 }
 
