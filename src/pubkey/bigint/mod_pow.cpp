@@ -24,8 +24,7 @@ namespace {
 
 // The 32-bit words a secret ladder runs over: the modulus's length (exponentBits < 0) or the
 // public length given, or the exponent's own words when they are more; at least one.
-int32_t SecretExponentWords(const BigInteger& exponent, const BigInteger& m,
-                            int32_t exponentBits) {
+int32_t SecretExponentWords(const BigInteger& exponent, const BigInteger& m, int32_t exponentBits) {
   const int32_t wanted = exponentBits < 0 ? m.WordCount() : (exponentBits + 31) / 32;
   const int32_t words = exponent.WordCount() > wanted ? exponent.WordCount() : wanted;
   return words > 0 ? words : 1;
