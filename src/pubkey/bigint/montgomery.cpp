@@ -249,17 +249,57 @@ void MulLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLim
   for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
 }
 
+// The same product by operand scanning with the reduction interleaved row by row (CIOS): a
+// plain multiply-accumulate per limb pair, which suits 32-bit limbs.
+template <int32_t N>
+void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m,
+                  MontLimb mInv, MontLimb* t, int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(t, 0, static_cast<size_t>(n + 2) * sizeof(MontLimb));
+  for (int32_t i = 0; i < n; ++i) {
+    const MontLimb bi = b[i];
+    MontLimb carry = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(a[j]) * bi + t[j] + carry;
+      t[j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    MontWide s = static_cast<MontWide>(t[n]) + carry;
+    t[n] = static_cast<MontLimb>(s);
+    t[n + 1] = static_cast<MontLimb>(s >> kLimbBits);
+    const MontLimb q = t[0] * mInv;
+    s = static_cast<MontWide>(q) * m[0] + t[0];
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+    for (int32_t j = 1; j < n; ++j) {
+      s = static_cast<MontWide>(q) * m[j] + t[j] + carry;
+      t[j - 1] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    s = static_cast<MontWide>(t[n]) + carry;
+    t[n - 1] = static_cast<MontLimb>(s);
+    t[n] = t[n + 1] + static_cast<MontLimb>(s >> kLimbBits);
+  }
+  const MontLimb carryTop = t[n];
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
 template <int32_t N>
 void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* u,
               MontLimb* t, int32_t count) {
   // Product scanning as in Mul, each cross product taken once and doubled.
   const int32_t n = N ? N : count;
   Accumulator acc;
-  auto column = [&](int32_t k, int32_t lo, int32_t hi) {
-    // Cross products a[i] a[k - i] for lo <= i < k - i <= hi, doubled.
+  auto column = [&](int32_t k, int32_t lo) {
+    // Cross products a[i] a[k - i] for lo <= i < k - i (so k - i < n), doubled.
     Accumulator cross;
-    for (int32_t i = lo; i < k - i; ++i)
-      if (k - i <= hi) cross.MulAdd(a[i], a[k - i]);
+    for (int32_t i = lo; i < k - i; ++i) cross.MulAdd(a[i], a[k - i]);
     const MontWide s0 = static_cast<MontWide>(acc.c0) + (cross.c0 << 1);
     const MontWide s1 = static_cast<MontWide>(acc.c1) +
                         ((cross.c1 << 1) | (cross.c0 >> (kLimbBits - 1))) +
@@ -271,14 +311,14 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
     if ((k & 1) == 0) acc.MulAdd(a[k / 2], a[k / 2]);
   };
   for (int32_t k = 0; k < n; ++k) {
-    column(k, 0, n - 1);
+    column(k, 0);
     for (int32_t j = 0; j < k; ++j) acc.MulAdd(u[j], m[k - j]);
     u[k] = acc.c0 * mInv;
     acc.MulAdd(u[k], m[0]);
     acc.Shift();
   }
   for (int32_t k = n; k < 2 * n; ++k) {
-    column(k, k - n + 1, n - 1);
+    column(k, k - n + 1);
     for (int32_t j = k - n + 1; j < n; ++j) acc.MulAdd(u[j], m[k - j]);
     t[k - n] = acc.c0;
     acc.Shift();
@@ -325,17 +365,32 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
       break;                       \
   }
 
+// With 32-bit limbs the row form is the faster one, for squares too; with 64-bit limbs the
+// column form and its own squaring.
+constexpr bool kRowProducts = kLimbBits == 32;
+
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  if constexpr (kRowProducts) {
+#define TAVREL_MUL_ROWS(N) MulLimbsRows<N>(out, a, b, m_.Data(), mInv_, wide_.Data(), n_)
+    TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
+  } else {
 #define TAVREL_MUL(N) MulLimbs<N>(out, a, b, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
-  TAVREL_MONT_DISPATCH(TAVREL_MUL)
-#undef TAVREL_MUL
+    TAVREL_MONT_DISPATCH(TAVREL_MUL)
+  }
 }
 
 void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
+  if constexpr (kRowProducts) {
+    const MontLimb* b = a;
+    TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
+  } else {
 #define TAVREL_SQR(N) SqrLimbs<N>(out, a, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
-  TAVREL_MONT_DISPATCH(TAVREL_SQR)
-#undef TAVREL_SQR
+    TAVREL_MONT_DISPATCH(TAVREL_SQR)
+  }
 }
+#undef TAVREL_MUL_ROWS
+#undef TAVREL_MUL
+#undef TAVREL_SQR
 
 void Montgomery::Reduce(MontLimb* out, const MontLimb* a) {
   Mul(out, a, unit_.Data());
