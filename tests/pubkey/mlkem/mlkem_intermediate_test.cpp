@@ -160,7 +160,9 @@ TEST_P(MLKEMIntermediate, EveryStepMatches) {
   std::vector<uint8_t> c(static_cast<size_t>(params.ctSize));
   for (int32_t i = 0; i < k; ++i) {
     MLKEMCompress(u[i], params.du);
-    if (i == 0) EXPECT_EQ(Coefficients(u[0]), coefficients("compress(u[0])"));
+    if (i == 0) {
+      EXPECT_EQ(Coefficients(u[0]), coefficients("compress(u[0])"));
+    }
     MLKEMByteEncode(u[i], params.du, c.data() + uBytes * i);
   }
   EXPECT_EQ(BytesHex(c.data(), uBytes * k), step("c1"));
