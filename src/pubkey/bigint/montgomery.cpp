@@ -290,6 +290,61 @@ void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const Mon
   for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
 }
 
+// The square by rows: each cross product once, the sum doubled and the squares of the limbs
+// added, then the Montgomery reduction of the 2n-limb square row by row. w is 2n limbs.
+template <int32_t N>
+void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
+                  int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const MontLimb ai = a[i];
+    MontLimb carry = 0;
+    for (int32_t j = i + 1; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
+      w[i + j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    w[i + n] = carry;
+  }
+  // 2 w + the squares a[i]^2 at limb 2i; below R^2, so nothing carries out of the top.
+  MontLimb shifted = 0, carry = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const MontWide square = static_cast<MontWide>(a[i]) * a[i];
+    const MontLimb lo = w[2 * i], hi = w[2 * i + 1];
+    MontWide s = static_cast<MontWide>(static_cast<MontLimb>((lo << 1) | shifted)) +
+                 static_cast<MontLimb>(square) + carry;
+    w[2 * i] = static_cast<MontLimb>(s);
+    s = static_cast<MontWide>(static_cast<MontLimb>((hi << 1) | (lo >> (kLimbBits - 1)))) +
+        static_cast<MontLimb>(square >> kLimbBits) + static_cast<MontLimb>(s >> kLimbBits);
+    w[2 * i + 1] = static_cast<MontLimb>(s);
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+    shifted = hi >> (kLimbBits - 1);
+  }
+  MontLimb extra = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const MontLimb q = w[i] * mInv;
+    MontLimb c = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(q) * m[j] + w[i + j] + c;
+      w[i + j] = static_cast<MontLimb>(s);
+      c = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    const MontWide s = static_cast<MontWide>(w[i + n]) + c + extra;
+    w[i + n] = static_cast<MontLimb>(s);
+    extra = static_cast<MontLimb>(s >> kLimbBits);
+  }
+  const MontLimb* t = w + n;
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (extra ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
 template <int32_t N>
 void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* u,
               MontLimb* t, int32_t count) {
@@ -365,8 +420,7 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
       break;                       \
   }
 
-// With 32-bit limbs the row form is the faster one, for squares too; with 64-bit limbs the
-// column form and its own squaring.
+// With 32-bit limbs the row forms are the faster ones; with 64-bit limbs the column forms.
 constexpr bool kRowProducts = kLimbBits == 32;
 
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
@@ -381,14 +435,15 @@ void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
 
 void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
   if constexpr (kRowProducts) {
-    const MontLimb* b = a;
-    TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
+#define TAVREL_SQR_ROWS(N) SqrLimbsRows<N>(out, a, m_.Data(), mInv_, wide_.Data(), n_)
+    TAVREL_MONT_DISPATCH(TAVREL_SQR_ROWS)
   } else {
 #define TAVREL_SQR(N) SqrLimbs<N>(out, a, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
     TAVREL_MONT_DISPATCH(TAVREL_SQR)
   }
 }
 #undef TAVREL_MUL_ROWS
+#undef TAVREL_SQR_ROWS
 #undef TAVREL_MUL
 #undef TAVREL_SQR
 
