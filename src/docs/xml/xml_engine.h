@@ -401,6 +401,16 @@ class XMLEngine {
   ByteString whiteRun_;
   ByteString entityText_;  // a reference too long for entityName_, for EvalEntity
   char entityName_[32] = {};
+  // References of up to 8 bytes decoded lately, by their text (its bytes in a little-endian
+  // word, zero past its end; 0 marks a free entry), with the bytes they gave in codePage.
+  struct DecodedReference {
+    uint64_t text = 0;
+    uint32_t codePage = 0;
+    uint8_t length = 0;
+    char bytes[7] = {};
+  };
+  DecodedReference decodedRefs_[kDecodedCacheSize];
+  uint8_t refByte_[256] = {};  // name bytes and "#": the bytes a reference is made of
   uint8_t nameStart_[256] = {};
 };
 

@@ -108,14 +108,59 @@ bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out
   return cp != 0 && AppendCharacter(cp, out);
 }
 
-int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon,
+// ref points into the input buffer. Inlined into HandleReference, its one caller.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon,
                             ByteString& value) {
   value.SetLength(0);
   if (length == 0 && !Lenient()) {
     return SetErrorText(kXMLErrorMarkup, "Unescaped character & in the XML");
   }
+  const bool report = !DisableEvalEntityEvent && Events;
+  // The reference as a text of its own, for EvalEntity and the table of decoded ones. ref
+  // points into the input buffer: when its storage holds 16 bytes from there, a short one is
+  // copied as one block (the terminator then cuts off what follows it).
+  const char* name = entityName_;
+  const int64_t room = int64_t{input_.Capacity()} + 1 - (ref - input_.CStr());
+  if (length < 16 && room >= 16) {
+    std::memcpy(entityName_, ref, 16);
+    entityName_[length] = 0;
+  } else if (length < static_cast<int32_t>(sizeof entityName_)) {
+    for (int32_t i = 0; i < length; ++i) entityName_[i] = ref[i];
+    entityName_[length] = 0;
+  } else if (report) {
+    if (entityText_.Assign(ref, length)) return SetError(200);
+    name = entityText_.CStr();
+  }
   bool decoded = false;
-  if (BuildDOM) decoded = DecodeReference(ref, length, value);
+  if (BuildDOM && length > 0) {
+    if (length <= 8) {
+      // Known by its text: no digits to read and no code point to look up.
+      uint64_t text;
+      std::memcpy(&text, name, sizeof text);
+      if (length < 8) text &= (uint64_t{1} << (8 * length)) - 1;
+      uint32_t codePage = static_cast<uint32_t>(CodePage);
+      if (codePage == 0) codePage = plat::GetACP();
+      DecodedReference& known =
+          decodedRefs_[(text * 0x9E3779B97F4A7C15ull) >> 58 & (kDecodedCacheSize - 1)];
+      if (known.text == text && known.codePage == codePage) {
+        decoded = (known.length == 1 ? value.AppendByte(static_cast<uint8_t>(known.bytes[0]))
+                                     : value.Append(known.bytes, known.length)) == 0;
+      } else {
+        decoded = DecodeReference(ref, length, value);
+        if (decoded && value.Length() <= static_cast<int32_t>(sizeof known.bytes)) {
+          known.text = text;
+          known.codePage = codePage;
+          known.length = static_cast<uint8_t>(value.Length());
+          std::memcpy(known.bytes, value.CStr(), static_cast<size_t>(value.Length()));
+        }
+      }
+    } else {
+      decoded = DecodeReference(ref, length, value);
+    }
+  }
   if (!decoded) {
     // As written: "&", the reference and its ";".
     const int32_t n = 1 + length + (endedBySemicolon ? 1 : 0);
@@ -125,18 +170,7 @@ int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicol
     std::memcpy(d + 1, ref, static_cast<size_t>(length));
     if (endedBySemicolon) d[n - 1] = ';';
   }
-  if (!DisableEvalEntityEvent && Events) {
-    // The handler gets the reference as a text of its own; a short one is copied byte by byte.
-    const char* name = entityName_;
-    if (length < static_cast<int32_t>(sizeof entityName_)) {
-      for (int32_t i = 0; i < length; ++i) entityName_[i] = ref[i];
-      entityName_[length] = 0;
-    } else {
-      if (entityText_.Assign(ref, length)) return SetError(200);
-      name = entityText_.CStr();
-    }
-    Events->EvalEntity(name, value);
-  }
+  if (report) Events->EvalEntity(name, value);
   return 0;
 }
 

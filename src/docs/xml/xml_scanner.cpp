@@ -130,7 +130,7 @@ __attribute__((always_inline))
 inline int XMLEngine::ReferenceStep(int32_t end) {
   const uint8_t* b = input_.Bytes();
   int32_t p = pos_;
-  while (p < end && (IsNameByte(b[p]) || b[p] == '#')) ++p;
+  while (p < end && refByte_[b[p]]) ++p;
   pos_ = p;
   if (p >= end) return 0;
   const bool semicolon = b[p] == ';';
@@ -172,8 +172,13 @@ inline int XMLEngine::ScanStep(int32_t end) {
           return 0;
         }
         if (c == '&') {
+          // The text before it, as FlushText(kFlushText) passes it on.
           textEnd_ = pos_;
-          if ((r = FlushText(kFlushText))) return r;
+          if (textStart_ < pos_) {
+            const int32_t start = textStart_;
+            textStart_ = pos_;
+            if ((r = EmitText(input_.CStr() + start, pos_ - start))) return r;
+          }
           refStart_ = ++pos_;
           state_ = kScanTextEntity;
           // Most references end in the bytes already here.
