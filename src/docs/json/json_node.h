@@ -259,7 +259,7 @@ class JSONTextStore {
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
 static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 72, "a node of a 64-bit build");
-static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 60, "a node of a 32-bit build");
+static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 64, "a node of a 32-bit build");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES
