@@ -190,8 +190,10 @@ class JSONNodePool {
   // The nodes follow the slab header, as many as fit in a cache block.
   static constexpr int32_t kSlabNodes =
       static_cast<int32_t>((json_blocks::kBlockBytes - kSlabHeader) / sizeof(JSONNode));
+#ifdef TAVREL_JSON_NUMBERED_NODES
   static_assert(kSlabNodes <= static_cast<int32_t>(json_slabs::kSlotMask) + 1,
                 "every slot of a slab has a node number");
+#endif
   JSONNode* SlabNode(int32_t i) const {
     return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(slabs_) + kSlabHeader) + i;
   }
@@ -258,12 +260,19 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
+// Windows' layout gives the type's bit-field a word of its own.
+#if defined(_WIN32)
+constexpr bool kJSONNodeMsLayout = true;
+#else
+constexpr bool kJSONNodeMsLayout = false;
+#endif
 static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 72, "a node of a 64-bit build");
-static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 64, "a node of a 32-bit build");
+static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == (kJSONNodeMsLayout ? 64 : 60), "a node of a 32-bit build");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES
-  return link ? reinterpret_cast<JSONNode*>(json_slabs::Address(link, sizeof(JSONNode))) : nullptr;
+  // Number 0 falls on slab 0, which is never handed out and whose entry stays null.
+  return reinterpret_cast<JSONNode*>(json_slabs::Address(link, sizeof(JSONNode)));
 #else
   return link;
 #endif

@@ -14,27 +14,25 @@
 namespace tavrel::json_slabs {
 
 // A node number: the slab number above the slot bits, the slot below. Slab numbers start at 1,
-// so no node has the number 0, which stands for no node.
+// so no node has the number 0, which stands for no node. The table is one flat array (of
+// untouched pages but for the slabs in use), so that finding a node is a single look-up; its
+// numbers cover 64 GB of nodes.
 constexpr int kSlotBits = 10;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-constexpr int kRowBits = 12;
-constexpr uint32_t kRowSlabs = 1u << kRowBits;
-constexpr uint32_t kRows = 1u << (32 - kSlotBits - kRowBits);
+constexpr uint32_t kSlabs = 1u << 20;
 
-// Rows of slab addresses (the first node of each slab); a row is made when its first number is
-// handed out and is kept for the process.
-extern char** g_rows[kRows];
+// The address of the first node of each slab in use, by slab number.
+extern char* g_slabs[kSlabs];
 
-// A number for the slab whose nodes start at `nodes`; 0 when every number is taken or the heap
-// is exhausted.
+// A number for the slab whose nodes start at `nodes` (its slab number shifted over the slot
+// bits); 0 when every number is taken.
 uint32_t Register(char* nodes);
 // Gives the number back once its slab holds no nodes any longer.
-void Unregister(uint32_t slab);
+void Unregister(uint32_t number);
 
-// The address of slot `slot` of the numbered slab, for nodes of `nodeSize` bytes.
+// The address of the numbered node, for nodes of `nodeSize` bytes; null for number 0.
 inline char* Address(uint32_t number, size_t nodeSize) {
-  const uint32_t slab = number >> kSlotBits;
-  return g_rows[slab >> kRowBits][slab & (kRowSlabs - 1)] + (number & kSlotMask) * nodeSize;
+  return g_slabs[number >> kSlotBits] + (number & kSlotMask) * nodeSize;
 }
 
 }  // namespace tavrel::json_slabs
