@@ -102,15 +102,6 @@ void JSONNode::UnlinkChild(JSONNode* child) {
   --childCount;
 }
 
-JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top) {
-  if (JSONNode* first = node->FirstChild()) return first;
-  while (node && node != top) {
-    if (JSONNode* next = node->NextSibling()) return next;
-    node = node->Parent();
-  }
-  return nullptr;
-}
-
 bool JSONText::Equals(const char* data, int32_t length) const {
   return length_ == length && std::memcmp(data_, data, static_cast<size_t>(length)) == 0;
 }

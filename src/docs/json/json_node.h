@@ -287,6 +287,14 @@ inline JSONNodeLink JSONNode::LinkOf(const JSONNode* node) {
 }
 
 // Walks a subtree in document order without recursion: the node after `node` below `top`.
-JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top);
+// Inline: readers walk whole trees with it, one step per value.
+inline JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top) {
+  if (JSONNode* first = node->FirstChild()) return first;
+  while (node && node != top) {
+    if (JSONNode* next = node->NextSibling()) return next;
+    node = node->Parent();
+  }
+  return nullptr;
+}
 
 }  // namespace tavrel
