@@ -94,7 +94,14 @@ class JSONNode {
 
  public:
   JSONValueType type : 8 = kJSONObject;
-  bool edited = false;
+  // Bit-fields as wide as the type's, so that every layout (Windows' too) packs the flags into one
+  // word with it.
+  uint32_t edited : 1 = 0;
+
+ private:
+  mutable uint32_t childPositionsStale_ : 1 = 0;
+
+ public:
 
   // The zero-based position among the parent's children (0 for the root).
   int32_t Position() const;
@@ -133,7 +140,6 @@ class JSONNode {
   void NumberChildren() const;
   static JSONNode* Resolve(JSONNodeLink link);
   static JSONNodeLink LinkOf(const JSONNode* node);
-  mutable bool childPositionsStale_ = false;
 };
 
 // Slab allocator of nodes with a free list. Release gives a node (and its whole subtree) back.
@@ -260,14 +266,8 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-// Windows' layout gives the type's bit-field a word of its own.
-#if defined(_WIN32)
-constexpr bool kJSONNodeMsLayout = true;
-#else
-constexpr bool kJSONNodeMsLayout = false;
-#endif
 static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 72, "a node of a 64-bit build");
-static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == (kJSONNodeMsLayout ? 64 : 60), "a node of a 32-bit build");
+static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 60, "a node of a 32-bit build");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES
