@@ -9,6 +9,7 @@
 #include "bench_compare.h"
 #include "pubkey/ec/ec_engine.h"
 #include "pubkey/kex/dh_agree.h"
+#include "pubkey/kex/key_exchange_params.h"
 #include "pubkey/keys/key_generation.h"
 #include "pubkey/mlkem/mlkem.h"
 #include "pubkey/rsa/rsa_engine.h"
@@ -100,30 +101,57 @@ tavrel::BigInteger NumberOf(EVP_PKEY* key, const char* name) {
   return v;
 }
 
-// The work of `openssl speed ffdh2048`: one derivation per iteration on each side.
+// FFDH on ffdhe2048, state.range(0):
+// 0 the work of `openssl speed ffdh2048`: one derivation per iteration on each side, with
+//   OpenSSL's keys (its private values are short, 225 bits) on both sides;
+// 1 a key share as the handshake makes it: ours draws x of the group's size (2048 bits) and
+//   computes 2^x, OpenSSL generates a key of the group;
+// 2 one derivation with each side's own key: our x of 2048 bits, OpenSSL's of 225.
 void BM_FFDH2048(benchmark::State& state) {
   EVP_PKEY* a = NewFFDHKey();
   EVP_PKEY* b = NewFFDHKey();
   const tavrel::BigInteger p = NumberOf(a, OSSL_PKEY_PARAM_FFC_P);
-  const tavrel::BigInteger x = NumberOf(a, OSSL_PKEY_PARAM_PRIV_KEY);
   const tavrel::BigInteger y = NumberOf(b, OSSL_PKEY_PARAM_PUB_KEY);
+  tavrel::KeyExchangeParams own;
+  own.g.SetInt64(2);
+  own.p.Assign(p);
+  own.keyBits = 2048;
+  own.GenerateEphemeralKey();
+  tavrel::BigInteger x;
+  x.Assign(own.ownPrivate);
+  if (state.range(0) == 0) x = NumberOf(a, OSSL_PKEY_PARAM_PRIV_KEY);
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(a, nullptr);
   EVP_PKEY_derive_init(ctx);
   EVP_PKEY_derive_set_peer(ctx, b);
+  EVP_PKEY_CTX* keygen = EVP_PKEY_CTX_new_from_pkey(nullptr, a, nullptr);
+  EVP_PKEY_keygen_init(keygen);
   std::vector<uint8_t> secret(256);
   tavrel::BigInteger ours;
-  const tavrel::bench::PairTimes times = tavrel::bench::TimePair(
-      state, [&] { return tavrel::DHAgree(y, x, p, ours, nullptr); },
-      [&] {
-        size_t length = secret.size();
-        return EVP_PKEY_derive(ctx, secret.data(), &length);
-      });
+  tavrel::bench::PairTimes times;
+  if (state.range(0) == 1) {
+    times = tavrel::bench::TimePair(
+        state, [&] { return own.GenerateEphemeralKey(); },
+        [&] {
+          EVP_PKEY* key = nullptr;
+          const int rc = EVP_PKEY_keygen(keygen, &key);
+          EVP_PKEY_free(key);
+          return rc;
+        });
+  } else {
+    times = tavrel::bench::TimePair(
+        state, [&] { return tavrel::DHAgree(y, x, p, ours, nullptr); },
+        [&] {
+          size_t length = secret.size();
+          return EVP_PKEY_derive(ctx, secret.data(), &length);
+        });
+  }
   tavrel::bench::ReportTimes(state, times, "openssl");
+  EVP_PKEY_CTX_free(keygen);
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(a);
   EVP_PKEY_free(b);
 }
-BENCHMARK(BM_FFDH2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FFDH2048)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

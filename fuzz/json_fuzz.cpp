@@ -32,8 +32,8 @@ std::string Dump(const JSONNode* root) {
       for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
     out += value;
-    out += n->firstChild ? '(' : ';';
-    if (!n->firstChild && !n->nextSibling) out += ')';
+    out += n->FirstChild() ? '(' : ';';
+    if (!n->FirstChild() && !n->NextSibling()) out += ')';
   }
   return out;
 }

@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tavrel;
-  CertificateList certificates;
+  X509CertificateList certificates;
   KeyHolderList keys;
   ParseXMLKeys(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), certificates, keys);
   return 0;

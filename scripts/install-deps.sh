@@ -12,6 +12,8 @@ packages=(
   libz-mingw-w64-dev
   wine wine32:i386
   openssl libssl-dev ca-certificates gnutls-bin
+  # Revocation lists that are out of date (tests/pki/revocation_test.cpp).
+  faketime
   # The 32-bit bench leg (scripts/bench32.sh): g++ -m32 and the i386 peers.
   g++-multilib libssl-dev:i386 zlib1g-dev:i386 libbenchmark-dev:i386 libxml2-dev:i386
   gzip pigz ncompress

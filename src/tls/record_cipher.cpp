@@ -4,6 +4,8 @@
 
 #include "crypto/cipher/cipher_result.h"
 #include "platform/heap.h"
+#include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
 
 namespace tavrel {
 namespace {
@@ -13,7 +15,8 @@ constexpr int kFamily3DES = 2;
 constexpr int kFamilyDES = 3;
 constexpr int kResultBadCipherInput = kCipherNotWholeBlocks;
 constexpr int kResultUnknownCipher = kCipherUnknownAlgorithm;
-constexpr int kResultAuthFailed = kCipherTagMismatch;
+// A tag that does not verify, as the decrypting cipher reports it to its callers.
+constexpr int kResultAuthFailed = kCipherAuthFailed;
 
 bool Is(const char* a, const char* b) {
   return a && std::strcmp(a, b) == 0;
@@ -179,7 +182,13 @@ int RecordCipher::Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLeng
   switch (kind_) {
     case RecordCipherKind::kGCM: {
       GCMContext message = gcm_;
-      rc = message.DecryptMessage(nonce, 12, aad, aadLength, in, length, tag, kTagLength, out);
+      rc = message.AddIV(nonce, 12);
+      if (!rc) rc = message.AddAAD(aad, static_cast<size_t>(aadLength));
+      if (!rc) rc = message.Process(in, static_cast<size_t>(length), out, false);
+      uint8_t expected[kTagLength];
+      std::memcpy(expected, tag, kTagLength);
+      int32_t tagLength = kTagLength;
+      if (!rc) rc = message.Done(expected, tagLength, false);
       break;
     }
     case RecordCipherKind::kChaChaPoly: {
@@ -199,8 +208,13 @@ int RecordCipher::Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLeng
     default:
       break;
   }
+  // Whether the tag verified is public; the tag the key gives is not.
+  TAVREL_DECLASSIFY(&rc, sizeof rc);
+  // The contexts' own tag-mismatch code stays inside them: a refused tag is reported as the
+  // authentication failure of the cipher.
+  if (rc == kCipherTagMismatch) rc = kResultAuthFailed;
   if (rc && length > 0) std::memset(out, 0, static_cast<size_t>(length));
-  return rc ? rc : 0;
+  return rc;
 }
 
 // AES-CCM of RFC 3610 / SP 800-38C with the 12-byte nonce of TLS (L = 3) and a 16-byte tag.
@@ -265,7 +279,7 @@ int RecordCipher::CCMCrypt(const uint8_t* nonce, const uint8_t* aad, int32_t aad
   uint8_t diff = 0;
   for (int i = 0; i < 16; ++i) diff |= static_cast<uint8_t>(mac[i] ^ tag[i]);
   plat::WipeBytes(mac, sizeof mac);
-  return diff ? kResultAuthFailed : 0;
+  return ct::Barrier(static_cast<uint32_t>(diff)) ? kResultAuthFailed : 0;
 }
 
 }  // namespace tavrel

@@ -44,8 +44,8 @@ class RecordCipher {
   // CBC over whole blocks in place.
   int EncryptCBC(uint8_t* data, int32_t length);
   int DecryptCBC(uint8_t* data, int32_t length);
-  // AEAD with a 12-byte nonce: out receives length bytes; the tag is 16 bytes. Open returns a
-  // non-zero code and zeroes out when the tag does not verify.
+  // AEAD with a 12-byte nonce: out receives length bytes; the tag is 16 bytes. Open returns
+  // 2010 and zeroes out when the tag does not verify.
   int Seal(const uint8_t* nonce, const uint8_t* aad, int32_t aadLength, const uint8_t* in,
            int32_t length, uint8_t* out, uint8_t* tag);
   int Open(const uint8_t* nonce, const uint8_t* aad, int32_t aadLength, const uint8_t* in,

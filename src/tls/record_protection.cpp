@@ -6,7 +6,10 @@
 #include "crypto/hash/hmac_object.h"
 #include "platform/heap.h"
 #include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "tls/connection_state.h"
+#include "tls/record_cbc_mac.h"
+#include "tls/record_masks.h"
 #include "tls/tls_names.h"
 
 namespace tavrel {
@@ -25,20 +28,8 @@ void PutBE(uint8_t* p, uint64_t value, int n) {
   for (int i = n - 1; i >= 0; --i, value >>= 8) p[i] = static_cast<uint8_t>(value);
 }
 
-// Constant-time masks: all ones or zero, decided without a branch.
-uint32_t MaskLess(uint32_t a, uint32_t b) {  // a < b, both below 2^31
-  return ct::Barrier(static_cast<uint32_t>(0) - ((a - b) >> 31));
-}
-uint32_t MaskEqual(uint32_t a, uint32_t b) {
-  const uint32_t d = a ^ b;
-  return ct::Barrier(static_cast<uint32_t>(0) - (((d - 1) & ~d) >> 31));
-}
-
-bool EqualConstantTime(const uint8_t* a, const uint8_t* b, int32_t n) {
-  uint8_t diff = 0;
-  for (int32_t i = 0; i < n; ++i) diff |= static_cast<uint8_t>(a[i] ^ b[i]);
-  return ct::Barrier(static_cast<uint32_t>(diff)) == 0;
-}
+using recordmask::Equal;
+using recordmask::Less;
 
 void Fail(RecordFailure& failure, uint8_t alert, int code, const char* text) {
   failure.alert = alert;
@@ -309,16 +300,24 @@ int OpenEncryptThenMAC(CipherSlot& slot, const RecordRules& rules, const uint8_t
   if (rc) return rc;
   slot.macBlocks += 2 + static_cast<uint64_t>(HashBlocks(
                             suite.MACHashId(), MACPrefix(suite, rules.version) + cipherLength));
-  if (!EqualConstantTime(mac, body + cipherLength, macLength)) return RefuseMAC(failure);
+  bool same = ct::EqualBytes(mac, body + cipherLength, macLength);
+  TAVREL_DECLASSIFY(&same, sizeof same);  // the verdict is public
+  if (!same) return RefuseMAC(failure);
   if ((rc = plain.Assign(record, kRecordHeaderLength + cipherLength))) return rc;
   uint8_t* text = plain.Bytes() + kRecordHeaderLength;
   if ((rc = suite.cipher.DecryptCBC(text, cipherLength))) return rc;
-  const int32_t m = cipherLength - ivLength;
-  const int32_t pad = text[cipherLength - 1];
-  bool good = pad + 1 <= m;
-  for (int32_t i = 0; good && i <= pad; ++i) good = text[cipherLength - 1 - i] == pad;
-  if (!good) return RefuseMAC(failure);
-  const int32_t content = m - pad - 1;
+  // The padding of an authentic record is checked without a branch on its bytes as well.
+  const uint32_t m = static_cast<uint32_t>(cipherLength - ivLength);
+  uint32_t pad = text[cipherLength - 1];
+  uint32_t good = ~Less(m, pad + 1);
+  const uint32_t toCheck = m < 256 ? m : 256;
+  for (uint32_t i = 0; i < toCheck; ++i) {
+    good &= Less(pad, i) | Equal(text[m - 1 - i + static_cast<uint32_t>(ivLength)], pad);
+  }
+  TAVREL_DECLASSIFY(&good, sizeof good);
+  if (ct::Barrier(good) != ~0u) return RefuseMAC(failure);
+  TAVREL_DECLASSIFY(&pad, sizeof pad);
+  const int32_t content = static_cast<int32_t>(m - pad - 1);
   if (ivLength) std::memmove(text, text + ivLength, static_cast<size_t>(content));
   PutBE(plain.Bytes() + 3, static_cast<uint64_t>(content), 2);
   return plain.SetLength(kRecordHeaderLength + content);
@@ -356,46 +355,63 @@ int OpenMACThenDecrypt(CipherSlot& slot, const RecordRules& rules, const uint8_t
   uint32_t pad = 0;
   if (cbc) {
     pad = text[m - 1];
-    good &= ~MaskLess(m, pad + 1 + static_cast<uint32_t>(macLength));
+    good &= ~Less(m, pad + 1 + static_cast<uint32_t>(macLength));
     if (rules.version < kVersionTLS10) {
-      good &= MaskLess(pad, static_cast<uint32_t>(block));  // SSL 3.0: less than a block
+      good &= Less(pad, static_cast<uint32_t>(block));  // SSL 3.0: less than a block
     } else {
       const uint32_t toCheck = m < 256 ? m : 256;
       for (uint32_t i = 0; i < toCheck; ++i) {
-        const uint32_t inPad = ~MaskLess(pad, i);  // i <= pad
-        good &= ~inPad | MaskEqual(text[m - 1 - i], pad);
+        const uint32_t inPad = ~Less(pad, i);  // i <= pad
+        good &= ~inPad | Equal(text[m - 1 - i], pad);
       }
     }
     pad &= good;  // a refused padding is read as none, so the MAC still runs
   }
   const uint32_t macEnd = m - (cbc ? 1 : 0);
   const int32_t largest = static_cast<int32_t>(macEnd) - macLength;
-  const uint32_t contentLength = static_cast<uint32_t>(largest) - pad;
+  uint32_t contentLength = static_cast<uint32_t>(largest) - pad;
   const uint64_t sequence = slot.sequenceNumber++;
   uint8_t expected[kMaxMAC], received[kMaxMAC] = {};
-  if ((rc = RecordMAC(suite, rules.version, sequence, plain.Bytes()[0], text,
-                      static_cast<int32_t>(contentLength), expected))) {
-    return rc;
+  if (cbc && rules.version >= kVersionTLS10) {
+    // The HMAC over the secret content length runs the blocks of the largest one.
+    uint8_t header[13];
+    MACHeader(header, sequence, plain.Bytes()[0], rules.version,
+              static_cast<int32_t>(contentLength), true);
+    if ((rc = ComputeCBCRecordMAC(hash, suite.macKey.Bytes(), suite.macKey.Length(), header, text,
+                                  contentLength, static_cast<uint32_t>(largest), expected))) {
+      return rc;
+    }
+    slot.macBlocks +=
+        static_cast<uint64_t>(CBCRecordMACBlocks(hash, static_cast<uint32_t>(largest)));
+  } else {
+    if ((rc = RecordMAC(suite, rules.version, sequence, plain.Bytes()[0], text,
+                        static_cast<int32_t>(contentLength), expected))) {
+      return rc;
+    }
+    const int32_t prefix = MACPrefix(suite, rules.version);
+    const int32_t done = HashBlocks(hash, prefix + static_cast<int32_t>(contentLength));
+    const int32_t most = HashBlocks(hash, prefix + largest);
+    // SSL 3.0 (refused at the handshake) pads its MAC out with further blocks.
+    if (cbc && (rc = RunDummyBlocks(hash, most - done))) return rc;
+    slot.macBlocks += static_cast<uint64_t>(2 + (cbc ? most : done));
   }
-  const int32_t prefix = MACPrefix(suite, rules.version);
-  const int32_t done = HashBlocks(hash, prefix + static_cast<int32_t>(contentLength));
-  const int32_t most = HashBlocks(hash, prefix + largest);
-  if (cbc && (rc = RunDummyBlocks(hash, most - done))) return rc;
-  slot.macBlocks += static_cast<uint64_t>(2 + (cbc ? most : done));
   // Copy the received MAC from its secret position by scanning every candidate position.
   const uint32_t lowest = largest > 255 ? static_cast<uint32_t>(largest) - 255 : 0;
   for (uint32_t at = lowest; at <= static_cast<uint32_t>(largest); ++at) {
-    const uint8_t take = static_cast<uint8_t>(MaskEqual(at, contentLength));
+    const uint8_t take = static_cast<uint8_t>(Equal(at, contentLength));
     for (int32_t j = 0; j < macLength; ++j) received[j] |= text[at + j] & take;
   }
   uint8_t diff = 0;
   for (int32_t j = 0; j < macLength; ++j) diff |= static_cast<uint8_t>(expected[j] ^ received[j]);
-  good &= MaskEqual(diff, 0);
+  good &= Equal(diff, 0);
   plat::WipeBytes(expected, sizeof expected);
+  // The verdict is public, and so is the length of a record that is accepted.
+  TAVREL_DECLASSIFY(&good, sizeof good);
   if (ct::Barrier(good) != ~0u) {
     plain.Clear();
     return RefuseMAC(failure);
   }
+  TAVREL_DECLASSIFY(&contentLength, sizeof contentLength);
   if (ivLength) std::memmove(text - ivLength, text, contentLength);
   PutBE(plain.Bytes() + 3, contentLength, 2);
   return plain.SetLength(kRecordHeaderLength + static_cast<int32_t>(contentLength));

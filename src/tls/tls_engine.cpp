@@ -68,6 +68,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   allowRenegotiation = other.allowRenegotiation;
   debugDump = other.debugDump;
   securityFlags = other.securityFlags;
+  revocationFlags = other.revocationFlags;
   enabledProtocols = other.enabledProtocols;
   preferredDHBits = other.preferredDHBits;
   useExtendedMasterSecret = other.useExtendedMasterSecret;
@@ -101,6 +102,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   if (!rc) rc = ownRSAKey.Copy(other.ownRSAKey);
   if (!rc) rc = ownECKey.Copy(other.ownECKey);
   if (!rc) rc = ownCertificate.AssignString(other.ownCertificate);
+  if (!rc) rc = ownIntermediates.AssignString(other.ownIntermediates);
   if (!rc) rc = serverCACerts.AssignString(other.serverCACerts);
   if (!rc) rc = acceptedServerCert.AssignString(other.acceptedServerCert);
   if (!rc) rc = session.sessionId.AssignString(other.session.sessionId);

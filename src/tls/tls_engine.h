@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text/byte_string.h"
+#include "pki/x509/x509_verify.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
 #include "tls/session_cache.h"
@@ -59,6 +60,16 @@ constexpr int32_t kHandshakeStateAwaitClientHello = 2;
 
 struct ClientHelloInfo;
 struct ServerHelloInfo;
+// The parameters of the last completed handshake, as the connection's SSLNegotiated* settings
+// report them.
+struct NegotiatedParameters {
+  TextString version;          // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
+  TextString cipher;           // the cipher name of the read context
+  TextString cipherSuite;      // the suite name
+  int32_t keySize = 0;         // cipher key bits
+  TextString keyExchange;      // the key-exchange kind's name (TLS 1.3: the group)
+  int32_t keyExchangeSize = 0; // bits
+};
 
 class TLSEngine : public TLSTransport {
  public:
@@ -84,6 +95,11 @@ class TLSEngine : public TLSTransport {
   // The role, option words, setting texts, both states with their cipher slots, the own keys
   // and the session of another engine; the handshake buffers start empty.
   int CopyConfiguration(const TLSEngine& other);
+  // The own certificate from a store (StoreType, store bytes or file name, password, subject):
+  // its DER, its private key (RSA or EC) and the intermediates of its chain to send after it.
+  // 290 when the selected certificate has no private key; lastFailureText holds the reason.
+  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType,
+                        const char* password, const char* subject);
 
   // ---- receiving
   int ReceiveData(const uint8_t* data, int32_t length);
@@ -246,11 +262,16 @@ class TLSEngine : public TLSTransport {
   int SendClientKeyExchange();
   int SendFinished(ConnectionState& state);
   int HandshakeComplete();
+  // The negotiated values of the current state into negotiated (the key exchange's name is
+  // HandshakeComplete's).
+  int StoreNegotiatedParameters();
   // TLS 1.0-1.2: the signature over the transcript with the own certificate's key.
   int SendCertificateVerify();
   // The peer's certificates as received (end certificate first): 1 when the connection may go
   // on, 0 when it must stop (the failure is reported).
   int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
+  // The revocation checks of revocationFlags on a trusted chain; sets status and its text.
+  int CheckChainRevocation(const CertificateChain& chain, int& status, const char*& statusText);
 
   // ---- the TLS 1.0-1.2 server handshake (src/tls/handshake/server_*.cpp)
   int OnClientHello(const uint8_t* body, int32_t length);
@@ -310,6 +331,11 @@ class TLSEngine : public TLSTransport {
   int32_t tls13 = 0;
   int32_t tlsState = 0;
   int32_t securityFlags = 0;
+  // Revocation checks of the peer's chain: CRL 0x1 lenient / 0x2 strict, OCSP 0x4 / 0x8.
+  int32_t revocationFlags = 0;
+  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2,
+                           kRevocationOCSP = 0x4, kRevocationOCSPStrict = 0x8;
+  TextString revocationText;
   int32_t enabledProtocols = 0xFFFF;
   int32_t preferredDHBits = 2048;
   int32_t handshakeState = 0;
@@ -370,6 +396,7 @@ class TLSEngine : public TLSTransport {
   TextString remoteSignatureScheme;
   // The text of the last completed handshake's negotiated parameters.
   TextString negotiatedText;
+  NegotiatedParameters negotiated;
   // Trusted roots for the peer's chain (PEM text) and a server certificate accepted as it is
   // (PEM or DER).
   TextString serverCACerts;
@@ -387,6 +414,8 @@ class TLSEngine : public TLSTransport {
   std::vector<std::unique_ptr<KeyExchangeParams>> keyShares;
   uint32_t pskSuite = 0;
   ByteString certificateRequestContext;
+  // The certificates sent after ownCertificate, each with its 3-byte length.
+  ByteString ownIntermediates;
   // The TLS 1.2 schemes of the peer's CertificateRequest, in its order.
   std::vector<uint16_t> requestedSchemes;
   // The peer's certificates as PEM text, CRLF between them.

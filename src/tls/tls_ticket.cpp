@@ -6,6 +6,8 @@
 #include "crypto/crypto_provider.h"
 #include "crypto/random_source.h"
 #include "platform/once.h"
+#include "pubkey/constant_time.h"
+#include "pubkey/edwards/ct_declassify.h"
 #include "tls/cipher_suite_catalogue.h"
 #include "tls/tls_wire.h"
 
@@ -30,6 +32,8 @@ plat::OnceFlag gTicketKeyOnce;
 const TicketKey& ProcessTicketKey() {
   plat::CallOnce(gTicketKeyOnce, [] {
     gTicketKey.result = ProcessRandomSource().Generate(gTicketKey.bytes, 0, 32);
+    // The constant-time check follows the key as secret.
+    TAVREL_CLASSIFY(gTicketKey.bytes, sizeof gTicketKey.bytes);
   });
   return gTicketKey;
 }
@@ -65,16 +69,9 @@ int MAC(const uint8_t* key, const uint8_t* data, int32_t length, const char* nam
   return rc ? rc : ComputeHMACOnStrings(kHMACSHA256, k, d, out);
 }
 
-bool SameBytes(const uint8_t* a, const uint8_t* b, int32_t n) {
-  uint8_t diff = 0;
-  for (int32_t i = 0; i < n; ++i) diff |= a[i] ^ b[i];
-  return diff == 0;
-}
-
 }  // namespace
 
-TLSTicketState::TLSTicketState(uint16_t v, uint16_t s, const ByteString& resumption,
-                               uint32_t when)
+TLSTicketState::TLSTicketState(uint16_t v, uint16_t s, const ByteString& resumption, uint32_t when)
     : version(v), suite(s), created(when) {
   secret.AssignString(resumption);
 }
@@ -122,10 +119,14 @@ int UnprotectTicket(TLSTicketState& out, const uint8_t* bytes, int32_t length,
   if (key.result) return key.result;
   ByteString mac;
   if (int rc = MAC(key.bytes + 16, bytes, head + n, serverName, mac)) return rc;
-  if (!SameBytes(mac.Bytes(), bytes + head + n, kMACLength)) return kResultBadTicket;
+  bool same = ct::EqualBytes(mac.Bytes(), bytes + head + n, kMACLength);
+  TAVREL_DECLASSIFY(&same, sizeof same);  // the verdict is public
+  if (!same) return kResultBadTicket;
   WipingString plain;
   if (int rc = plain.Assign(bytes + head, n)) return rc;
   if (int rc = CtrInPlace(key.bytes, bytes + kNameLength, plain)) return rc;
+  // An authentic state is the server's own: its fields are parsed as they come.
+  TAVREL_DECLASSIFY(plain.Bytes(), static_cast<size_t>(plain.Length()));
   WireReader in(plain);
   TLSTicketState state;
   state.version = static_cast<uint16_t>(in.ReadUInt(2));

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "components/oauth/oauth_component.h"
+#include "support/oauth_server_peer.h"
+#include "support/test_paths.h"
 #include "tavrel.h"
 
 namespace tavrel {
@@ -37,6 +39,10 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
   Host& host = *static_cast<Host*>(context);
   Seen seen{id, {}, {}};
   for (int i = 0; i < count; ++i) seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
+  if (id == kOAuthSSLStatus) {
+    seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[0]))
+                                   : static_cast<const char*>(params[0]));
+  }
   if (id == kOAuthLog || id == kOAuthStatus || id == kOAuthError) {
     const int text = id == kOAuthError ? 1 : id == kOAuthLog ? 1 : 0;
     seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[text]))
@@ -201,6 +207,37 @@ TEST_F(OAuthComponentTest, ArrayIndexesOutOfRange) {
   EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 432);
 }
 
+TEST_F(OAuthComponentTest, CookieCountResizesTheListAndNamesGoToCookiesInRange) {
+  ASSERT_EQ(SetNumber(9, 2), 0);
+  EXPECT_EQ(Number(9), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Text(12, i), "") << i;
+    EXPECT_EQ(Text(10, i), "") << i;
+    EXPECT_EQ(Object().Client().Cookies.IsHostCookie(i), 1) << i;
+  }
+  EXPECT_EQ(Tavrel_OAuth_GetLastErrorCode(handle), 0);
+  EXPECT_EQ(SetText(12, "n", 2), 432);
+  EXPECT_EQ(Error(), "Invalid cookie index (out of range).");
+  ASSERT_EQ(SetText(12, "sid", 1), 0);
+  ASSERT_EQ(SetText(15, "v1", 1), 0);
+  EXPECT_EQ(Text(12, 1), "sid");
+  EXPECT_EQ(Text(15, 1), "v1");
+  // AddCookie with the same name replaces the renamed cookie's value.
+  void* params[2] = {const_cast<char*>("SID"), const_cast<char*>("v2")};
+  int lengths[2] = {};
+  ASSERT_EQ(Tavrel_OAuth_Do(handle, 2, 2, params, lengths, 0), 0);
+  EXPECT_EQ(Number(9), 2);
+  EXPECT_EQ(Text(15, 1), "v2");
+  // Shrinking keeps the first cookies; growing again appends empty ones.
+  ASSERT_EQ(SetNumber(9, 1), 0);
+  EXPECT_EQ(Number(9), 1);
+  EXPECT_EQ(SetText(15, "x", 1), 432);
+  ASSERT_EQ(SetNumber(9, 3), 0);
+  EXPECT_EQ(Text(12, 1), "");
+  ASSERT_EQ(SetNumber(9, 0), 0);
+  EXPECT_EQ(Number(9), 0);
+}
+
 TEST_F(OAuthComponentTest, CertificateStoreTypesOfTheSecurityKeyAreRefused) {
   EXPECT_EQ(SetNumber(85, 20), 278);
   EXPECT_EQ(Error(), "The SecurityKey store type is not supported for this operation.");
@@ -316,6 +353,74 @@ TEST_F(OAuthComponentTest, Methods) {
   EXPECT_EQ(Tavrel_OAuth_Do(handle, 10, 0, params, lengths, 0), 0);
   EXPECT_EQ(Text(39), "");
   EXPECT_EQ(Text(38), "");
+}
+
+// The token request over TLS (client credentials, against the fake server's TLS port): the
+// SSLProvider property chooses the TLS implementation of the engine's connection; the server is
+// trusted through its CA (Config) or through the accepted server certificate (property). One
+// object goes through every case in turn.
+TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
+  const test::OAuthServerPeer& peer = test::OAuthServer();
+  ASSERT_NE(peer.tlsPort, 0) << "the fake OAuth server did not start";
+  std::string ca, serverCert;
+  ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("ca.pem"), ca));
+  ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("tls-cert.pem"), serverCert));
+  const std::string tokenURL = "https://127.0.0.1:" + std::to_string(peer.tlsPort) + "/token";
+  SetText(5, "app");
+  SetText(7, "s3cr&t+/=");
+  SetText(40, tokenURL.c_str());
+  SetNumber(23, 3);  // client credentials: no browser
+
+  EXPECT_EQ(SetNumber(95, 3), 202);
+  EXPECT_EQ(Error(), "Invalid value for SSLProvider");
+  EXPECT_EQ(SetNumber(95, -1), 202);
+  EXPECT_EQ(Number(95), 0);
+
+  enum Trust { kNone, kCA, kAcceptedCert };
+  const struct {
+    int provider;
+    Trust trust;
+    int code;
+    const char* error;  // the start of the error text
+  } cases[] = {
+      {1, kCA, 270, "The security library could not be loaded"},
+      {2, kNone, 280, "Server certificate verification failed."},
+      {2, kCA, 0, ""},
+      {2, kAcceptedCert, 0, ""},
+      {1, kCA, 270, "The security library could not be loaded"},
+  };
+  constexpr int kAcceptServerCertEncoded = 67;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.provider) + " " + std::to_string(c.trust));
+    ASSERT_EQ(SetNumber(95, c.provider), 0) << Error();
+    EXPECT_EQ(Number(95), c.provider);
+    const std::string trust = "SSLServerCACerts=" + (c.trust == kCA ? ca : std::string());
+    void* config[2] = {const_cast<char*>(trust.c_str()), nullptr};
+    int lengths[2] = {};
+    ASSERT_EQ(Tavrel_OAuth_Do(handle, 4, 2, config, lengths, 0), 0) << Error();
+    const std::string accepted = c.trust == kAcceptedCert ? serverCert : std::string();
+    ASSERT_EQ(
+        Tavrel_OAuth_Set(handle, kAcceptServerCertEncoded, 0, const_cast<char*>(accepted.data()),
+                         static_cast<int>(accepted.size())),
+        0)
+        << Error();
+    host.events.clear();
+    void* out[1] = {};
+    EXPECT_EQ(Tavrel_OAuth_Do(handle, 6, 1, out, lengths, 0), c.code) << Error();
+    bool ownEngine = false;
+    for (const Seen& e : host.events) {
+      if (e.id == kOAuthSSLStatus && e.texts[0] == "Using internal security API.") ownEngine = true;
+    }
+    EXPECT_EQ(ownEngine, c.provider == 2);
+    if (c.code == 0) {
+      ASSERT_NE(out[0], nullptr);
+      EXPECT_EQ(std::string(static_cast<const char*>(out[0])).rfind("Bearer at%2Fapp%2B", 0), 0u)
+          << static_cast<const char*>(out[0]);
+    } else {
+      EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
+    }
+    SetText(1, "");  // no token: the next round asks again
+  }
 }
 
 TEST_F(OAuthComponentTest, NullHandles) {

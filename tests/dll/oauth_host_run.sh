@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# oauth_host_run.sh HOST_EXE SOURCE_DIR [narrow|wide|implicit|refused]: runs examples/oauth_host.c under Wine against the
-# fake authorization server (tests/peers/oauth_server.py). The prefix's WineBrowser setting names
-# a test browser (tests/peers/oauth_browser.py behind a small wrapper), so the library's
-# ShellExecuteA reaches it through Wine's winebrowser as it would reach a user's browser. The
-# browser follows the server's redirect to the library's redirect server and records the page.
+# oauth_host_run.sh HOST_EXE SOURCE_DIR [VARIANT]: runs examples/oauth_host.c (its usage lists
+# the variants) under Wine against the fake authorization server (tests/peers/oauth_server.py).
+# The prefix's WineBrowser setting names a test browser (tests/peers/oauth_browser.py behind a
+# small wrapper that records each launch), so a ShellExecuteA of the library, or of the host in
+# the profile3 variant, reaches it through Wine's winebrowser as it would reach a user's
+# browser. The browser follows the server's redirect (or submits its form_post page) to the
+# library's redirect server and records the page.
 set -euo pipefail
 host=$1 src=$2 variant=${3:-narrow}
 browser_options=
@@ -24,7 +26,7 @@ read -r port _ _ <"$work/ports"
 
 cat >"$work/browser.sh" <<SCRIPT
 #!/bin/sh
-echo "\$1" >"$work/launched"
+echo "\$1" >>"$work/launched"
 exec /usr/bin/python3 "$src/tests/peers/oauth_browser.py" "$work/seen" "\$1" $browser_options
 SCRIPT
 chmod +x "$work/browser.sh"
@@ -44,8 +46,14 @@ else
     echo "the test browser did not see the success page:"; cat "$work/seen" 2>/dev/null || true
     status=1
   fi
-  # The launch went to the browser with the URL the LaunchBrowser event showed.
-  if ! grep -qF "LaunchBrowser $(cat "$work/launched" 2>/dev/null)" "$work/out"; then
+  # form_post: the code came back in the form the browser submitted.
+  if [[ $variant == formpost ]] && ! grep -q "^form code=" "$work/seen"; then
+    echo "the browser submitted no form:"; cat "$work/seen"; status=1
+  fi
+  # One launch, with the URL the LaunchBrowser handler left.
+  if [[ $(wc -l <"$work/launched" 2>/dev/null || echo 0) != 1 ]]; then
+    echo "not one launch:"; cat "$work/launched" 2>/dev/null || true; status=1
+  elif ! grep -qxF "Browser URL $(cat "$work/launched")" "$work/out"; then
     echo "the browser was not launched with the event's URL"; status=1
   fi
 fi

@@ -42,7 +42,7 @@ const LoopbackPeer& Peer() {
   const std::string portFile = Cat(PeerPath(dir), "/ports");
   const std::string script =
       PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tcp_peer.py"));
-  RunPeerCommand(Cat("/usr/bin/python3 ", script, " --port-file ", portFile, " --idle 90 &"));
+  RunPeerCommand(Cat("/usr/bin/python3 ", script, " --port-file ", portFile, " --idle 600 &"));
 #ifdef _WIN32
   const std::string hostFile = Cat(dir, "\\ports");
 #else

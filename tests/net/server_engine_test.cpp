@@ -234,7 +234,12 @@ TEST(IOCPEngine, AcceptReadWriteAndCloseNotifications) {
   plat::CloseSocketHandle(client);
   ASSERT_TRUE(pump([&] { return owner.Saw("1125 32"); }));
   pump([&] { return owner.Saw("1125 1"); });
-  EXPECT_EQ("1125 32", owner.seen[0]);
+  // The FD_WRITE of the last send may come late; of the rest the close comes first.
+  std::vector<std::string> others;
+  for (const std::string& e : owner.seen)
+    if (e != "1125 2") others.push_back(e);
+  ASSERT_FALSE(others.empty());
+  EXPECT_EQ("1125 32", others[0]);
   EXPECT_TRUE(owner.Saw("1125 1"));
   EXPECT_EQ(0, engine.Receive(accepted, buffer, sizeof buffer, 0));
   engine.Unregister(accepted);

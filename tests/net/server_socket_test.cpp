@@ -209,6 +209,18 @@ class ServerSocketTest : public ::testing::TestWithParam<Mode> {
     return got;
   }
 
+  // The id of a client's connection: the engine's accepts may complete in any order, so the
+  // second client to connect can be the first connection.
+  int32_t IdOf(const Client& c) {
+    uint16_t local = 0;
+    plat::GetLocalIPv4(c.s, nullptr, &local);
+    for (int32_t id = 1; id <= 8; ++id) {
+      ServerConnection* connection = server.GetConnection(id);
+      if (connection && connection->GetPeerPort() == local) return id;
+    }
+    return 0;
+  }
+
   RecordingServer server;
   int port = 0;
 };
@@ -225,15 +237,18 @@ TEST_P(ServerSocketTest, IdsAreGivenLowestFirstAndReused) {
   EXPECT_TRUE(server.Has("Connected 1 0 OK"));
   EXPECT_TRUE(server.Has("Connected 3 0 OK"));
   EXPECT_EQ("1 2 3", server.Query("ConnectionList"));
+  const int32_t idB = IdOf(b);
+  ASSERT_NE(0, idB);
   b.Close();
-  ASSERT_TRUE(PumpUntil([&] { return server.Has("Disconnected 2 0 OK"); }));
-  EXPECT_EQ("1 3", server.Query("ConnectionList"));
-  EXPECT_EQ(nullptr, server.GetConnection(2));
+  ASSERT_TRUE(
+      PumpUntil([&] { return server.Has(Cat("Disconnected ", std::to_string(idB), " 0 OK")); }));
+  EXPECT_EQ(nullptr, server.GetConnection(idB));
   Client d(port);
   ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 3; }));
-  ASSERT_NE(nullptr, server.GetConnection(2));
-  EXPECT_EQ("127.0.0.1", std::string(server.GetConnection(2)->GetPeerAddress()));
-  EXPECT_EQ(4u, server.GetConnection(2)->ConnectionUID);
+  EXPECT_EQ("1 2 3", server.Query("ConnectionList"));
+  ASSERT_NE(nullptr, server.GetConnection(idB));
+  EXPECT_EQ("127.0.0.1", std::string(server.GetConnection(idB)->GetPeerAddress()));
+  EXPECT_EQ(4u, server.GetConnection(idB)->ConnectionUID);
 }
 
 TEST_P(ServerSocketTest, EchoLinesHalfCloseAndReset) {
@@ -241,27 +256,31 @@ TEST_P(ServerSocketTest, EchoLinesHalfCloseAndReset) {
   ASSERT_EQ(0, StartListening());
   Client a(port), b(port);
   ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 2; }));
+  const int32_t idA = IdOf(a), idB = IdOf(b);
+  ASSERT_TRUE(idA != 0 && idB != 0);
   ASSERT_EQ(5, a.SendText("hello"));
   EXPECT_EQ("hello", ReadCount(a, 5));
-  ASSERT_TRUE(SendDone(1));
+  ASSERT_TRUE(SendDone(idA));
   // A half-close from the client ends the connection with 0.
   plat::SendSocket(a.s, "!", 1, 0);
   plat::ShutdownSend(a.s);
   bool closed = false;
   EXPECT_EQ("!", ReadUntilClosed(a, &closed));
   EXPECT_TRUE(closed);
-  ASSERT_TRUE(PumpUntil([&] { return server.Has("Disconnected 1 0 OK"); })) << [&] {
+  const std::string endedA = Cat("Disconnected ", std::to_string(idA), " 0 OK");
+  ASSERT_TRUE(PumpUntil([&] { return server.Has(endedA); })) << [&] {
     std::string all;
     for (const std::string& e : server.events) all += e + "; ";
     return all;
   }();
   // A reset ends it with the reset's code.
-  ASSERT_TRUE(PumpUntil([&] { return server.GetConnection(2) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return server.GetConnection(idB) != nullptr; }));
   b.Reset();
   ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 0; }));
+  const std::string endedB = Cat("Disconnected ", std::to_string(idB));
   bool found = false;
   for (const std::string& e : server.events)
-    if (e.rfind("Disconnected 2 10054", 0) == 0 || e == "Disconnected 2 0 OK") found = true;
+    if (e.rfind(endedB + " 10054", 0) == 0 || e == endedB + " 0 OK") found = true;
   EXPECT_TRUE(found);
 }
 

@@ -1,6 +1,8 @@
 """Test browser of the OAuth redirect tests: opens the authorization URL, follows the
 authorization server's redirect to the local redirect server and writes what it saw to OUT
-("status", the answer's head and body, one file per step), like a user's browser would.
+("status", the answer's head and body, one file per step), like a user's browser would. An
+authorization page that holds a form posting to the redirect URI (response_mode form_post) is
+submitted: its fields are POSTed to the form's action.
 
 usage: oauth_browser.py OUT URL [--state VALUE] [--first RAW] [--query Q] [--post] [--implicit]
   --state VALUE  replaces the state of the redirect (or removes it when VALUE is "-")
@@ -14,6 +16,7 @@ usage: oauth_browser.py OUT URL [--state VALUE] [--first RAW] [--query Q] [--pos
 "{state}" in RAW and Q is the state of the authorization URL.
 """
 import argparse
+import html.parser
 import re
 import socket
 import urllib.parse
@@ -23,6 +26,25 @@ import urllib.request
 class NoRedirect(urllib.request.HTTPRedirectHandler):
     def redirect_request(self, *args, **kwargs):
         return None
+
+
+class FormReader(html.parser.HTMLParser):
+    """The action and the fields of the first POST form of a page."""
+
+    def __init__(self):
+        super().__init__()
+        self.action, self.fields, self.inside = None, [], False
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "form" and self.action is None and attrs.get("method", "").lower() == "post":
+            self.action, self.inside = attrs.get("action", ""), True
+        elif tag == "input" and self.inside and "name" in attrs:
+            self.fields.append((attrs["name"], attrs.get("value", "")))
+
+    def handle_endtag(self, tag):
+        if tag == "form":
+            self.inside = False
 
 
 def raw_exchange(host, port, data):
@@ -62,9 +84,10 @@ def main():
     asked = urllib.parse.parse_qs(urllib.parse.urlsplit(a.url).query)
     state = asked.get("state", [""])[0]
     opener = urllib.request.build_opener(NoRedirect)
+    form = FormReader()
     try:
-        opener.open(a.url, timeout=10)
-        location = ""
+        form.feed(opener.open(a.url, timeout=10).read().decode("latin-1"))
+        location = form.action or ""
     except urllib.error.HTTPError as e:
         location = e.headers.get("Location", "")
     except OSError:
@@ -83,6 +106,9 @@ def main():
         answer = raw_exchange(host, port, data)
         log.append("first " + repr(answer))
     query = target.query
+    if form.action:
+        query, a.post = urllib.parse.urlencode(form.fields), True
+        log.append("form " + query)
     if a.implicit:
         query = target.fragment
         page = raw_exchange(host, port, ("GET / HTTP/1.1\r\nHost: %s\r\n\r\n" % target.netloc).encode())

@@ -18,8 +18,15 @@ GET  /last/K             the K-th request before the newest, raw (head and body)
 GET  /count/NAME         how many tokens were issued for NAME (a user, a subject or a client)
 
 Keys: an RSA key with a self-signed certificate (key.pem holds both), an EC key (ec.pem) and a
-service-account key (service.json) are written to --dir at start. The ports and the process id go
-to --dir/ports as "port second pid". The server ends after --idle seconds without a request.
+service-account key (service.json) are written to --dir at start. The same endpoints are also
+served over TLS on a third port, with a server certificate for 127.0.0.1 and localhost issued by
+a test CA whose certificate is written to --dir/ca.pem (the server's own to tls-cert.pem). The ports and the process id go to
+--dir/ports as "port second pid tls". The server ends after --idle seconds without a request.
+
+GET /authorize with response_mode=form_post answers a page whose form posts the code and the
+state to the redirect URI (what a browser submits), instead of the redirect.
+GET /common/adminconsent answers the admin-consent redirect: tenant "contoso" and
+admin_consent=True, or, for the client "app2", admin_consent=True without a tenant.
 """
 import argparse
 import base64
@@ -27,7 +34,10 @@ import binascii
 import datetime
 import hashlib
 import json
+import html
+import ipaddress
 import os
+import ssl
 import sys
 import threading
 import time
@@ -254,6 +264,73 @@ def make_keys(directory):
     return pkcs8.decode()
 
 
+def make_tls_context(directory):
+    """A test CA and a server certificate it issued; the CA goes to ca.pem."""
+    now = datetime.datetime.utcnow()
+    ca_key = ec.generate_private_key(ec.SECP256R1())
+    ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "oauth test CA")])
+    ca = (x509.CertificateBuilder().subject_name(ca_name).issuer_name(ca_name)
+          .public_key(ca_key.public_key()).serial_number(x509.random_serial_number())
+          .not_valid_before(now - datetime.timedelta(days=1))
+          .not_valid_after(now + datetime.timedelta(days=30))
+          .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+          .add_extension(x509.KeyUsage(False, False, False, False, False, True, True, False,
+                                       False), critical=True)
+          .add_extension(x509.SubjectKeyIdentifier.from_public_key(ca_key.public_key()),
+                         critical=False)
+          .sign(ca_key, hashes.SHA256()))
+    key = ec.generate_private_key(ec.SECP256R1())
+    cert = (x509.CertificateBuilder()
+            .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
+            .issuer_name(ca_name).public_key(key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=30))
+            .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+            .add_extension(x509.KeyUsage(True, False, False, False, False, False, False, False,
+                                         False), critical=True)
+            .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]),
+                           critical=False)
+            .add_extension(x509.SubjectAlternativeName([
+                x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
+                critical=False)
+            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                ca_key.public_key()), critical=False)
+            .sign(ca_key, hashes.SHA256()))
+    with open(os.path.join(directory, "ca.pem"), "wb") as f:
+        f.write(ca.public_bytes(serialization.Encoding.PEM))
+    with open(os.path.join(directory, "tls-cert.pem"), "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+    server_pem = os.path.join(directory, "tls-server.pem")
+    with open(server_pem, "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(server_pem)
+    return context
+
+
+class TLSServer(ThreadingHTTPServer):
+    """The handshake runs on the connection's own thread, so a client that fails it (or never
+    starts it) holds up no other connection."""
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def finish_request(self, request, client_address):
+        request.settimeout(10)
+        try:
+            tls = self.context.wrap_socket(request, server_side=True)
+        except OSError:
+            return
+        try:
+            self.RequestHandlerClass(tls, client_address, self)
+        finally:
+            tls.close()
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -303,13 +380,19 @@ class Handler(BaseHTTPRequestHandler):
         self.record(body)
         if self.server.second:
             return self.json(200, {"access_token": "second-server-token"})
-        uri = "http://127.0.0.1:%d%s" % (self.server.server_port, self.path)
+        scheme = "https" if isinstance(self.server, TLSServer) else "http"
+        uri = "%s://127.0.0.1:%d%s" % (scheme, self.server.server_port, self.path)
         headers = {k: v for k, v in self.headers.items()}
         text = body.decode("latin-1")
         if path == "/authorize":
             h, b, s = server_core.create_authorization_response(
                 uri, "GET", text, headers, scopes=None, credentials={"user": "code-user"})
+            asked = urllib.parse.parse_qs(query)
+            if s == 302 and asked.get("response_mode", [""])[0] == "form_post":
+                return self.form_post(h["Location"])
             return self.answer(s, b or "", "text/plain", list(h.items()))
+        if path == "/common/adminconsent":
+            return self.admin_consent(query)
         if path == "/token":
             h, b, s = server_core.create_token_response(uri, "POST", text, headers)
             return self.answer(s, b or "", "application/json")
@@ -345,6 +428,26 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/answer/"):
             return self.answer(200, binascii.unhexlify(path[8:]), "application/json")
         return self.json(404, {"error": "not_found"})
+
+    def form_post(self, location):
+        """The redirect's parameters as the fields of a form that posts them (form_post)."""
+        target, _, fields = location.partition("?")
+        inputs = "".join('<input type="hidden" name="%s" value="%s"/>'
+                         % (html.escape(k), html.escape(v))
+                         for k, v in urllib.parse.parse_qsl(fields, keep_blank_values=True))
+        page = ('<html><body onload="document.forms[0].submit()"><form method="post" '
+                'action="%s">%s</form></body></html>' % (html.escape(target), inputs))
+        return self.answer(200, page, "text/html")
+
+    def admin_consent(self, query):
+        asked = urllib.parse.parse_qs(query, keep_blank_values=True)
+        fields = [("admin_consent", "True")]
+        if asked.get("client_id", [""])[0] != "app2":
+            fields.insert(0, ("tenant", "contoso"))
+        if "state" in asked:
+            fields.append(("state", asked["state"][0]))
+        location = asked.get("redirect_uri", [""])[0] + "?" + urllib.parse.urlencode(fields)
+        return self.answer(302, "", "text/plain", [("Location", location)])
 
     def device_authorize(self, text):
         form = urllib.parse.parse_qs(text, keep_blank_values=True)
@@ -416,8 +519,9 @@ def main():
     private_pem = make_keys(args.dir)
     first = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     second = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    first.second, second.second = False, True
-    first.second_port = second.second_port = second.server_port
+    tls = TLSServer(("127.0.0.1", 0), Handler, make_tls_context(args.dir))
+    first.second, second.second, tls.second = False, True, False
+    first.second_port = second.second_port = tls.second_port = second.server_port
     port = first.server_port
     service = {"type": "service_account", "client_id": "svc-client-id",
                "client_email": "svc@example.iam", "private_key": private_pem,
@@ -425,10 +529,10 @@ def main():
                "auth_uri": "http://127.0.0.1:%d/authorize" % port}
     with open(os.path.join(args.dir, "service.json"), "w") as f:
         json.dump(service, f)
-    for s in (first, second):
+    for s in (first, second, tls):
         threading.Thread(target=s.serve_forever, daemon=True).start()
     with open(os.path.join(args.dir, "ports.tmp"), "w") as f:
-        f.write("%d %d %d\n" % (port, second.server_port, os.getpid()))
+        f.write("%d %d %d %d\n" % (port, second.server_port, os.getpid(), tls.server_port))
     os.replace(os.path.join(args.dir, "ports.tmp"), os.path.join(args.dir, "ports"))
     while time.time() - last_activity < args.idle:
         time.sleep(1)

@@ -63,7 +63,20 @@ std::string RunCase(const std::vector<std::string>& f) {
   if (op == "modinv") return Result(a.ModInverse(b, r), r);
   const BigInteger c = Hex(f[3]);
   if (op == "modpow") return Result(a.ModPow(b, c, r), r);
-  if (op == "modpowsecret") return Result(a.ModPowSecret(b, c, r), r);
+  if (op == "modpowsecret") {
+    // Over the exponent's own words, or a public length longer than the modulus: the same
+    // power. The ladder of 2 agrees with the public path.
+    for (int32_t bits : {0, 4100}) {
+      BigInteger s;
+      EXPECT_EQ(Result(a.ModPowSecret(b, c, s, bits), s), f.back()) << "length " << bits;
+    }
+    BigInteger viaPublic, viaLadder;
+    const int code = BigInteger(2).ModPow(b, c, viaPublic);
+    EXPECT_EQ(Result(BigInteger::PowerOfTwoModSecret(b, c, 0, viaLadder), viaLadder),
+              Result(code, viaPublic))
+        << "2^" << f[2] << " mod " << f[3];
+    return Result(a.ModPowSecret(b, c, r), r);
+  }
   ADD_FAILURE() << "unknown operation " << op;
   return "";
 }

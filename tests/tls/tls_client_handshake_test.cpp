@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "pki/formats/pem.h"
+#include "pki/revocation/revocation_fetch.h"
+#include "support/curl_fetch.h"
 #include "tls/cipher_suite_lists.h"
 #include "tls/tls_openssl_peer.h"
 
@@ -221,6 +224,135 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
     const std::string page = client.Get();
     EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
     EXPECT_EQ(std::string::npos, page.find("no client certificate available")) << page;
+  }
+}
+
+// The own certificate from a store: a PFX (leaf, key, intermediate) and a PEM text of the same
+// three; a server that trusts only the root accepts it only with the intermediate sent.
+TEST(TLSClientHandshake, SendsOwnCertificateFromAStoreWithItsIntermediate) {
+  const std::string dir = Files().dir;
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && openssl pkcs12 -export -in clientonly.pem "
+                                    "-inkey clientonly.key -certfile inter.pem -passout pass:pw "
+                                    "-out clientonly.pfx && cat clientonly.pem clientonly.key "
+                                    "inter.pem > clientonly-all.pem"));
+  const struct {
+    const char* file;
+    int32_t storeType;
+    const char* password;
+  } cases[] = {{"clientonly.pfx", 2, "pw"}, {"clientonly-all.pem", 6, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    OpenSSLServer server("-quiet -tls1_2 -cert '" + dir + "/rsa.pem' -key '" + dir +
+                         "/rsa.key' -Verify 2 -CAfile '" + dir +
+                         "/root.pem' -verify_return_error -www -naccept 1");
+    Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    const std::string store = dir + "/" + c.file;
+    ASSERT_EQ(0, client.engine.SetOwnCertificate(store.data(), static_cast<int32_t>(store.size()),
+                                                 c.storeType, c.password, "*"))
+        << client.engine.lastFailureText.CStr();
+    EXPECT_FALSE(client.engine.ownIntermediates.IsEmpty());
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
+  }
+  TLSEngine engine;
+  const std::string certificateOnly = dir + "/clientonly.pem";
+  EXPECT_EQ(290, engine.SetOwnCertificate(certificateOnly.data(),
+                                          static_cast<int32_t>(certificateOnly.size()), 6, "", "*"));
+  EXPECT_STREQ("SSLCert must have a private key.", engine.lastFailureText.CStr());
+}
+
+std::string revocationFolder;
+
+int CurlRevocationFetch(const char* url, const StringList* headers, const void* body,
+                        int32_t length, ByteString& out) {
+  std::string content;
+  const char* type = headers && headers->Count() >= 2 ? headers->Item(1) : nullptr;
+  if (!test::CurlFetch(revocationFolder, url, type, body, length, content)) return 12;
+  return out.Assign(content.data(), static_cast<int32_t>(content.size()));
+}
+
+// The server's chain checked for revocation: OCSP and CRL, strict and lenient, against the CA's
+// responder and lists on loopback.
+TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
+  const std::string dir = test::PeerTempDir("tls-revocation");
+  revocationFolder = dir;
+  const std::string script =
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh");
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && bash " + script));
+  SetRevocationFetcher(CurlRevocationFetch);
+  const struct {
+    const char* leaf;
+    int32_t flags;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"good", 0x8, 0, "OCSP/CRL check OK."},
+      {"good", 0x2, 0, "OCSP/CRL check OK."},
+      {"revoked", 0x8, 275, "OCSP/CRL check failed."},
+      {"revoked", 0x2, 280, "OCSP/CRL check failed."},
+      {"revoked", 0x4 | 0x1, 275, "OCSP/CRL check failed."},
+      {"ldaponly", 0x4, 0, "OCSP/CRL check could not be completed: OCSP check failed: OCSP is "
+                           "not supported by the certificate."},
+      {"ldaponly", 0x8, 280, "OCSP/CRL check failed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.leaf) + " " + std::to_string(c.flags));
+    OpenSSLServer server("-quiet -tls1_2 -cert '" + dir + "/" + c.leaf + ".pem' -key '" + dir +
+                         "/" + c.leaf + ".key' -cert_chain '" + dir + "/ca.pem' -www -naccept 1");
+    Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    client.owner.acceptPeer = -1;
+    client.engine.serverName.AssignCStr(std::string(c.leaf) == "good" ||
+                                                std::string(c.leaf) == "revoked"
+                                            ? "localhost"
+                                            : "ldaponly.example");
+    client.engine.serverCACerts.AssignCStr(ReadText(dir + "/root.pem").c_str());
+    client.engine.revocationFlags = c.flags;
+    const int rc = client.Handshake();
+    EXPECT_EQ(c.status, client.owner.lastStatus);
+    EXPECT_EQ(c.status == 0 ? 0 : 280, rc);
+    bool logged = false;
+    for (const std::string& line : client.owner.statuses) logged = logged || line == c.line;
+    EXPECT_TRUE(logged) << c.line;
+  }
+  SetRevocationFetcher(nullptr);
+  test::RunPeerCommand("cd '" + dir + "' && for p in $(cat pids); do kill $p; done");
+}
+
+// The negotiated values the connection reports, as s_server chose them.
+TEST(TLSClientHandshake, StoresTheNegotiatedParameters) {
+  const struct {
+    const char* cipher;
+    int32_t protocols;
+    const char* version;
+    const char* suite;
+    int32_t keySize;
+    const char* keyExchange;
+  } cases[] = {
+      {"ECDHE-RSA-AES128-GCM-SHA256", kTLS12, "TLS1.2", "ECDHE_RSA_WITH_AES_128_GCM_SHA256", 128,
+       "ECDH Ephemeral RSA"},
+      {"AES256-SHA256", kTLS12, "TLS1.2", "RSA_WITH_AES_256_CBC_SHA256", 256, "RSA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cipher);
+    OpenSSLServer server(ServerOptions(c.cipher, "rsa", "-www -naccept 1"));
+    Client client(server.Connect(), c.protocols, 0);
+    ASSERT_EQ(0, client.Handshake());
+    const NegotiatedParameters& n = client.engine.negotiated;
+    EXPECT_STREQ(c.version, n.version.CStr());
+    EXPECT_NE(std::string::npos, std::string(n.cipherSuite.CStr()).find(c.suite))
+        << n.cipherSuite.CStr();
+    EXPECT_EQ(c.keySize, n.keySize);
+    EXPECT_STREQ(c.keyExchange, n.keyExchange.CStr());
+    EXPECT_NE(std::string::npos,
+              std::string(client.engine.negotiatedText.CStr())
+                  .find(" Key exchange strength: " + std::to_string(n.keyExchangeSize) + " "));
+    EXPECT_NE(std::string::npos, std::string(client.engine.negotiatedText.CStr())
+                                     .find(std::string(" Cipher: ") + n.cipher.CStr() + " "));
   }
 }
 

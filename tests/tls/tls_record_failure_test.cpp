@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -175,13 +176,35 @@ TEST(TLSRecordFailures, Table) {
       {"TLS 1.2 AEAD record of 23 bytes", 0xC02F, 0x0303,
        [](EnginePair&) { return Record(23, 0x0303, Bytes(23, 0)); }, 286,
        "AEAD encrypted packet is too short.", "DECODE_ERROR"},
+      // A record that fails authentication ends with the cipher's own failure code.
       {"altered AEAD tag", 0xC02F, 0x0303,
        [](EnginePair& p) {
          Bytes r = Sealed(p, 23, Bytes(40, 1));
          r.back() ^= 1;
          return r;
        },
-       1000, "AEAD decrypt failed.", "BAD_RECORD_MAC"},
+       2010, "AEAD decrypt failed.", "BAD_RECORD_MAC"},
+      {"altered AES-256-GCM ciphertext", 0xC030, 0x0303,
+       [](EnginePair& p) {
+         Bytes r = Sealed(p, 23, Bytes(40, 1));
+         r[5 + 8 + 3] ^= 0x80;
+         return r;
+       },
+       2010, "AEAD decrypt failed.", "BAD_RECORD_MAC"},
+      {"altered TLS 1.3 ChaCha20-Poly1305 tag", 0x1303, 0x0304,
+       [](EnginePair& p) {
+         Bytes r = Sealed(p, 23, Bytes(40, 1));
+         r.back() ^= 1;
+         return r;
+       },
+       2010, "AEAD decrypt failed.", "BAD_RECORD_MAC"},
+      {"altered TLS 1.3 record header", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         Bytes r = Sealed(p, 23, Bytes(40, 1));
+         r[2] = 0x01;  // the header is the additional data
+         return r;
+       },
+       2010, "AEAD decrypt failed.", "BAD_RECORD_MAC"},
       {"all-zero TLS 1.3 inner plaintext", 0x1303, 0x0304,
        [](EnginePair& p) { return TLS13Inner(p, Bytes(5, 0)); }, 286,
        "Encrypted record without a content type", "UNEXPECTED_MESSAGE"},
@@ -239,6 +262,11 @@ TEST(TLSRecordFailures, Table) {
     EXPECT_EQ(row.alert, AlertIn(pair.serverOwner.Take(), pair.client, pair.clientOwner))
         << row.name;
     EXPECT_TRUE(pair.serverOwner.delivered.empty()) << row.name;
+    if (row.code == 2010) {
+      const std::vector<std::string>& log = pair.serverOwner.statuses;
+      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "AEAD decrypt failed."))
+          << row.name;
+    }
   }
 }
 

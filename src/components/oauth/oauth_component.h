@@ -101,7 +101,6 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
   CertificateGroup webServerCert_{CertificateGroupKind::kWebServerCert};
   AcceptCertTarget acceptTarget_{client_};
   WebServerCertTarget webServerTarget_{client_.WebServer};
-  int32_t sslProvider_ = 0;  // kept here until the TLS layer takes the provider choice
   char dotted_[20] = {};
   TextString scratch_;
   ByteString methodOut_;

@@ -242,7 +242,7 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
       v.data = c.ServerTokenURL.CStr();
       return 0;
     case 95:
-      v.number = sslProvider_;
+      v.number = c.SSLProviderValue;
       return 0;
     case 123:
       v.number = static_cast<int32_t>(c.GetTimeout());
@@ -349,8 +349,7 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
     case 40:
       return c.ServerTokenURL.AssignCStr(text);
     case 95:
-      sslProvider_ = n;
-      return 0;
+      return c.SetSSLProvider(n);
     case 123:
       return c.SetTimeoutSeconds(n);
     case 126:
@@ -368,23 +367,18 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
   }
 }
 
-// The cookie list offers no resize and no rename yet: a count of 0 empties it, the current
-// count changes nothing, and other counts and names are refused.
+// The cookie count resizes the list (appended cookies are empty host cookies); a name or
+// value goes to a cookie in range only.
 int OAuthComponent::SetCookieCount(int32_t count) {
-  CookieList& cookies = client_.Cookies;
-  if (count <= 0) {
-    cookies.Clear();
-    return 0;
-  }
-  if (count == cookies.CookieCount()) return 0;
-  client_.LastErrorText.AssignCStr(ArrayIndexErrorText(9));
-  return kResultBadIndex;
+  return client_.Cookies.SetCount(count);
 }
 
 int OAuthComponent::SetCookieItem(int32_t index, int32_t item, const char* text) {
   CookieList& cookies = client_.Cookies;
-  if (item == CookieList::kValue && cookies.CheckIndex(index) == 0)
-    return cookies.SetValue(index, text);
+  if (cookies.CheckIndex(index) == 0) {
+    if (item == CookieList::kName) return cookies.SetName(index, text);
+    if (item == CookieList::kValue) return cookies.SetValue(index, text);
+  }
   client_.LastErrorText.AssignCStr(ArrayIndexErrorText(12));
   return kResultBadIndex;
 }

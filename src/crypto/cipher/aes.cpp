@@ -17,11 +17,24 @@ namespace aes_portable {
 uint8_t SBox(uint8_t x) { return kTables.sbox[x]; }
 uint8_t InvSBox(uint8_t x) { return kTables.inv[x]; }
 
+// InvMixColumns of one column by arithmetic in GF(2^8), so that no key byte picks a table
+// entry: each output byte is 14, 11, 13 and 9 times the input bytes in rotating order.
 uint32_t InvMixColumn(uint32_t w) {
-  const auto& td = kTables.td;
-  const auto& s = kTables.sbox;
-  return td[0][s[w >> 24]] ^ td[1][s[(w >> 16) & 0xFF]] ^ td[2][s[(w >> 8) & 0xFF]] ^
-         td[3][s[w & 0xFF]];
+  auto twice = [](uint32_t x) { return ((x << 1) ^ (0x1Bu & (0u - (x >> 7)))) & 0xFFu; };
+  uint32_t m9[4], m11[4], m13[4], m14[4];
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t a = (w >> (24 - 8 * i)) & 0xFF;
+    const uint32_t a2 = twice(a), a4 = twice(a2), a8 = twice(a4);
+    m9[i] = a8 ^ a;
+    m11[i] = a8 ^ a2 ^ a;
+    m13[i] = a8 ^ a4 ^ a;
+    m14[i] = a8 ^ a4 ^ a2;
+  }
+  const uint32_t b0 = m14[0] ^ m11[1] ^ m13[2] ^ m9[3];
+  const uint32_t b1 = m9[0] ^ m14[1] ^ m11[2] ^ m13[3];
+  const uint32_t b2 = m13[0] ^ m9[1] ^ m14[2] ^ m11[3];
+  const uint32_t b3 = m11[0] ^ m13[1] ^ m9[2] ^ m14[3];
+  return b0 << 24 | b1 << 16 | b2 << 8 | b3;
 }
 
 void EncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
@@ -99,9 +112,21 @@ void AESContext::ExpandKey(const uint8_t* key, int32_t length) {
   uint8_t rcon = 1;
   for (int i = nk; i < total; ++i) {
     uint32_t t = enc_[i - 1];
+    // The key bytes never choose a table address: every S-box entry is read and the four
+    // wanted ones are kept by mask.
     auto sub = [](uint32_t w) {
-      return (uint32_t{kTables.sbox[w >> 24]} << 24) | (uint32_t{kTables.sbox[(w >> 16) & 0xFF]} << 16) |
-             (uint32_t{kTables.sbox[(w >> 8) & 0xFF]} << 8) | kTables.sbox[w & 0xFF];
+      uint32_t out = 0;
+      for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t s = kTables.sbox[v];
+        for (int shift = 0; shift < 32; shift += 8) {
+          uint32_t d = ((w >> shift) & 0xFF) ^ v;
+#if defined(__GNUC__) || defined(__clang__)
+          __asm__("" : "+r"(d));
+#endif
+          out |= (s << shift) & (0u - ((d - 1) >> 31));
+        }
+      }
+      return out;
     };
     if (i % nk == 0) {
       t = sub(Rotl32(t, 8)) ^ (uint32_t{rcon} << 24);

@@ -57,13 +57,13 @@ int JSONDocument::WriteNode(const JSONNode* top, const char* indent, ByteString&
   // Walks the subtree in document order without recursion, so depth costs no stack.
   for (;;) {
     if (pretty) {
-      if (n->parent && (n != top || withName)) {
+      if (n->Parent() && (n != top || withName)) {
         if (int r = out.Append("\r\n", 2)) return r;
       }
       if (int r = AppendIndent(out, indent, depth)) return r;
     }
     // Every member of an object carries its name, the empty one included.
-    if (n->parent && n->parent->type == kJSONObject && (n != top || withName)) {
+    if (n->Parent() && n->Parent()->type == kJSONObject && (n != top || withName)) {
       int r = out.AppendByte('"');
       if (r == 0) r = OutputString(n->name.CStr(), n->name.Length(), true, out);
       if (r == 0) r = out.Append("\":", 2);
@@ -98,8 +98,8 @@ int JSONDocument::WriteNode(const JSONNode* top, const char* indent, ByteString&
         break;
     }
     if (r) return r;
-    if (IsContainer(n) && n->firstChild) {
-      n = n->firstChild;
+    if (IsContainer(n) && n->FirstChild()) {
+      n = n->FirstChild();
       ++depth;
       continue;
     }
@@ -115,12 +115,12 @@ int JSONDocument::WriteNode(const JSONNode* top, const char* indent, ByteString&
         if (int r2 = out.AppendByte(n->type == kJSONObject ? '}' : ']')) return r2;
       }
       if (n == top) return 0;
-      if (n->nextSibling) {
+      if (n->NextSibling()) {
         if (int r2 = out.AppendByte(',')) return r2;
-        n = n->nextSibling;
+        n = n->NextSibling();
         break;
       }
-      n = n->parent;
+      n = n->Parent();
       --depth;
       closeCurrent = true;
     }
@@ -131,7 +131,7 @@ int JSONDocument::WriteNode(const JSONNode* top, const char* indent, ByteString&
 
 int JSONDocument::CopyChildren(const JSONNode* from, JSONNode* to) {
   // Copies the subtree below `from` under `to`, walking both in step.
-  const JSONNode* src = from->firstChild;
+  const JSONNode* src = from->FirstChild();
   JSONNode* dstParent = to;
   while (src) {
     JSONNode* copy = NewNode();
@@ -143,17 +143,17 @@ int JSONDocument::CopyChildren(const JSONNode* from, JSONNode* to) {
       return Fail(kResultOutOfMemory, kTextOutOfMemory);
     }
     copy->edited = true;
-    if (src->firstChild) {
-      src = src->firstChild;
+    if (src->FirstChild()) {
+      src = src->FirstChild();
       dstParent = copy;
       continue;
     }
-    while (src && src != from && !src->nextSibling) {
-      src = src->parent;
-      dstParent = dstParent->parent;
+    while (src && src != from && !src->NextSibling()) {
+      src = src->Parent();
+      dstParent = dstParent->Parent();
     }
     if (!src || src == from) break;
-    src = src->nextSibling;
+    src = src->NextSibling();
   }
   return 0;
 }
@@ -243,7 +243,7 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
 // ---------------------------------------------------------------- edits
 
 void JSONDocument::MarkEdited(JSONNode* node) {
-  for (; node; node = node->parent) node->edited = true;
+  for (; node; node = node->Parent()) node->edited = true;
 }
 
 void JSONDocument::MarkSubtreeEdited(JSONNode* node) {
@@ -253,10 +253,10 @@ void JSONDocument::MarkSubtreeEdited(JSONNode* node) {
 void JSONDocument::InsertNode(JSONNode* target, JSONNode* node, int32_t position) {
   switch (position) {
     case 0:
-      if (target->parent) target->parent->InsertChildAfter(node, target->previousSibling);
+      if (target->Parent()) target->Parent()->InsertChildAfter(node, target->PreviousSibling());
       break;
     case 1:
-      if (target->parent) target->parent->InsertChildAfter(node, target);
+      if (target->Parent()) target->Parent()->InsertChildAfter(node, target);
       break;
     case 2:
       target->InsertChildAfter(node, nullptr);
@@ -277,11 +277,11 @@ int JSONDocument::SetValue(const char* text, int32_t type) {
     pool_.ReleaseSubtree(scratch);
     return r;
   }
-  while (JSONNode* child = cursor_->firstChild) {
+  while (JSONNode* child = cursor_->FirstChild()) {
     cursor_->UnlinkChild(child);
     pool_.ReleaseSubtree(child);
   }
-  while (JSONNode* child = scratch->firstChild) {
+  while (JSONNode* child = scratch->FirstChild()) {
     scratch->UnlinkChild(child);
     cursor_->AppendChild(child);
   }
@@ -297,8 +297,8 @@ int JSONDocument::InsertTypedNode(const char* name, const char* text, int32_t ty
   const bool array = container == kJSONArray;
   if (!cursor_) return Fail(kJSONErrorBadArgument, json_text::kNothingSelected);
   if (position == 0 || position == 1) {
-    if (!cursor_->parent) return Fail(kJSONErrorBadArgument, json_text::kSiblingNoParent);
-    if (cursor_->parent->type != container) {
+    if (!cursor_->Parent()) return Fail(kJSONErrorBadArgument, json_text::kSiblingNoParent);
+    if (cursor_->Parent()->type != container) {
       return Fail(kJSONErrorBadArgument,
                   array ? json_text::kSiblingNotArray : json_text::kSiblingNotObject);
     }
@@ -323,7 +323,7 @@ int JSONDocument::InsertTypedNode(const char* name, const char* text, int32_t ty
     if (r) r = Fail(kResultOutOfMemory, kTextOutOfMemory);
   }
   if (r == 0) InsertNode(cursor_, node, position);
-  if (!node->parent) {
+  if (!node->Parent()) {
     // Refused, or a position that links nothing.
     pool_.ReleaseSubtree(node);
     return r;

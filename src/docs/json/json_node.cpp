@@ -14,26 +14,27 @@ namespace tavrel {
 
 JSONNode* JSONNode::GetChild(int32_t index) const {
   if (index < 0 || index >= childCount) return nullptr;
-  JSONNode* child = firstChild;
-  while (child && index-- > 0) child = child->nextSibling;
+  JSONNode* child = FirstChild();
+  while (child && index-- > 0) child = child->NextSibling();
   return child;
 }
 
 int32_t JSONNode::Position() const {
+  const JSONNode* parent = Parent();
   if (parent && parent->childPositionsStale_) parent->NumberChildren();
   return position_;
 }
 
 void JSONNode::NumberChildren() const {
   int32_t position = 0;
-  for (const JSONNode* child = firstChild; child; child = child->nextSibling) {
+  for (const JSONNode* child = FirstChild(); child; child = child->NextSibling()) {
     child->position_ = position++;
   }
   childPositionsStale_ = false;
 }
 
 const char* JSONNode::GetName(bool jsonPath, JSONIndexText& room) const {
-  if (!name.IsEmpty() || !parent) return name.CStr();
+  if (!name.IsEmpty() || !parent_) return name.CStr();
   room.text[0] = '[';
   const int64_t n = int64_t{Position()} + (jsonPath ? 0 : 1);
   const int digits = Int64ToText(room.text + 1, sizeof room.text - 2, n);
@@ -49,62 +50,56 @@ bool JSONNode::NameMatches(const char* stepName) const {
 }
 
 JSONNode* JSONNode::FindChild(const char* stepName) const {
-  for (JSONNode* child = firstChild; child; child = child->nextSibling) {
+  for (JSONNode* child = FirstChild(); child; child = child->NextSibling()) {
     if (child->NameMatches(stepName)) return child;
   }
   return nullptr;
 }
 
 void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
-  if (after != lastChild) childPositionsStale_ = true;
-  if (!after || after == lastChild) {
-    if (!after) {
-      child->parent = this;
-      child->previousSibling = nullptr;
-      child->nextSibling = firstChild;
-      if (firstChild) {
-        firstChild->previousSibling = child;
-      } else {
-        lastChild = child;
-      }
-      firstChild = child;
-      ++childCount;
-      return;
-    }
+  JSONNode* last = LastChild();
+  if (after != last) childPositionsStale_ = true;
+  if (after == last && after) {
     AppendChild(child);
     return;
   }
-  child->parent = this;
-  child->previousSibling = after;
-  child->nextSibling = after->nextSibling;
-  after->nextSibling->previousSibling = child;
-  after->nextSibling = child;
+  const JSONNodeLink link = LinkOf(child);
+  child->parent_ = LinkOf(this);
+  if (!after) {
+    JSONNode* first = FirstChild();
+    child->previous_ = {};
+    child->next_ = first_;
+    if (first) {
+      first->previous_ = link;
+    } else {
+      last_ = link;
+    }
+    first_ = link;
+  } else {
+    child->previous_ = LinkOf(after);
+    child->next_ = after->next_;
+    after->NextSibling()->previous_ = link;
+    after->next_ = link;
+  }
   ++childCount;
 }
 
 void JSONNode::UnlinkChild(JSONNode* child) {
-  if (child->nextSibling) childPositionsStale_ = true;
-  if (child->previousSibling) {
-    child->previousSibling->nextSibling = child->nextSibling;
+  JSONNode* previous = child->PreviousSibling();
+  JSONNode* next = child->NextSibling();
+  if (next) childPositionsStale_ = true;
+  if (previous) {
+    previous->next_ = child->next_;
   } else {
-    firstChild = child->nextSibling;
+    first_ = child->next_;
   }
-  if (child->nextSibling) {
-    child->nextSibling->previousSibling = child->previousSibling;
+  if (next) {
+    next->previous_ = child->previous_;
   } else {
-    lastChild = child->previousSibling;
+    last_ = child->previous_;
   }
-  child->parent = child->previousSibling = child->nextSibling = nullptr;
+  child->parent_ = child->previous_ = child->next_ = {};
   --childCount;
-}
-
-JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top) {
-  if (node->firstChild) return node->firstChild;
-  while (node && node != top) {
-    if (node->nextSibling) return node->nextSibling;
-    node = node->parent;
-  }
-  return nullptr;
 }
 
 bool JSONText::Equals(const char* data, int32_t length) const {
@@ -113,13 +108,17 @@ bool JSONText::Equals(const char* data, int32_t length) const {
 
 // ---------------------------------------------------------------- pool
 
-struct JSONNodePool::Slab {
-  Slab* next;
-};
-
 JSONNode* JSONNodePool::AllocateInNewSlab() {
   Slab* slab = static_cast<Slab*>(json_blocks::Acquire());
   if (!slab) return nullptr;
+  slab->number = 0;
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  slab->number = json_slabs::Register(reinterpret_cast<char*>(slab) + kSlabHeader);
+  if (!slab->number) {
+    json_blocks::Release(slab);
+    return nullptr;
+  }
+#endif
   slab->next = slabs_;
   slabs_ = slab;
   usedInSlab_ = 1;
@@ -131,13 +130,14 @@ void JSONNodePool::ReleaseSubtree(JSONNode* node) {
   // Post-order without recursion: descend to a leaf, give it back, climb.
   JSONNode* current = node;
   for (;;) {
-    while (current->firstChild) current = current->firstChild;
-    JSONNode* parent = current == node ? nullptr : current->parent;
-    if (parent) parent->firstChild = current->nextSibling;
-    current->nextSibling = freeList_;
+    while (JSONNode* first = current->FirstChild()) current = first;
+    JSONNode* parent = current == node ? nullptr : current->Parent();
+    if (parent) parent->first_ = current->next_;
+    current->next_ = JSONNode::LinkOf(freeList_);
     freeList_ = current;
     if (!parent) return;
-    current = parent->firstChild ? parent->firstChild : parent;
+    JSONNode* first = parent->FirstChild();
+    current = first ? first : parent;
   }
 }
 
@@ -145,6 +145,9 @@ void JSONNodePool::ReleaseAll() {
   while (slabs_) {
     Slab* slab = slabs_;
     slabs_ = slab->next;
+#ifdef TAVREL_JSON_NUMBERED_NODES
+    json_slabs::Unregister(slab->number);
+#endif
     json_blocks::Release(slab);
   }
   freeList_ = nullptr;

@@ -1,6 +1,7 @@
 // One value of a JSON tree, and the pool its document takes nodes from.
 //
-// A node is owned by its parent (the root by its document); children form a doubly linked list.
+// A node is owned by its parent (the root by its document); children form a doubly linked list
+// (of node numbers in a 64-bit build, see JSONNodeLink).
 // Nodes live in slabs of their document's pool, so building a large tree costs one heap block
 // per slab rather than one per value.
 #pragma once
@@ -12,6 +13,7 @@
 
 #include "core/text/byte_string.h"
 #include "docs/json/json_block_cache.h"
+#include "docs/json/json_slab_table.h"
 #include "docs/json/json_types.h"
 
 namespace tavrel {
@@ -46,13 +48,19 @@ struct JSONIndexText {
   char text[24];
 };
 
+class JSONNode;
+
+// A link from one node to another. A 64-bit build links by node numbers (json_slab_table.h),
+// half the size of a pointer; a 32-bit build links by pointers, which are as small already and
+// need no look-up.
+#ifdef TAVREL_JSON_NUMBERED_NODES
+using JSONNodeLink = uint32_t;
+#else
+using JSONNodeLink = JSONNode*;
+#endif
+
 class JSONNode {
  public:
-  JSONNode* parent = nullptr;
-  JSONNode* previousSibling = nullptr;
-  JSONNode* nextSibling = nullptr;
-  JSONNode* firstChild = nullptr;
-  JSONNode* lastChild = nullptr;
   // Value after string processing; empty for objects and arrays.
   JSONText value;
   // Member name after string processing; empty for array items.
@@ -62,7 +70,23 @@ class JSONNode {
   int32_t valueStartOffset = 0;
   int32_t childCount = 0;
 
+  // The neighbours of the node; null where there is none.
+  JSONNode* Parent() const { return Resolve(parent_); }
+  JSONNode* PreviousSibling() const { return Resolve(previous_); }
+  JSONNode* NextSibling() const { return Resolve(next_); }
+  JSONNode* FirstChild() const { return Resolve(first_); }
+  JSONNode* LastChild() const { return Resolve(last_); }
+
  private:
+  JSONNodeLink parent_{};
+  JSONNodeLink previous_{};
+  JSONNodeLink next_{};
+  JSONNodeLink first_{};
+  JSONNodeLink last_{};
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  // The node's own number; set by the pool, kept while the node is free.
+  uint32_t self_ = 0;
+#endif
   // Set as a child is appended; an edit in the middle of the list marks the positions of the
   // children stale, and the next Position() numbers them again. (Declared here so that the
   // flags below share one word with the type.)
@@ -70,7 +94,14 @@ class JSONNode {
 
  public:
   JSONValueType type : 8 = kJSONObject;
-  bool edited = false;
+  // Bit-fields as wide as the type's, so that every layout (Windows' too) packs the flags into one
+  // word with it.
+  uint32_t edited : 1 = 0;
+
+ private:
+  mutable uint32_t childPositionsStale_ : 1 = 0;
+
+ public:
 
   // The zero-based position among the parent's children (0 for the root).
   int32_t Position() const;
@@ -88,24 +119,27 @@ class JSONNode {
 
   // Child list edits; they keep the child count. A tree takes one append per value.
   void AppendChild(JSONNode* child) {
-    child->parent = this;
+    const JSONNodeLink link = LinkOf(child);
+    child->parent_ = LinkOf(this);
     child->position_ = childCount;
-    child->nextSibling = nullptr;
-    child->previousSibling = lastChild;
-    if (lastChild) {
-      lastChild->nextSibling = child;
+    child->next_ = {};
+    child->previous_ = last_;
+    if (JSONNode* last = LastChild()) {
+      last->next_ = link;
     } else {
-      firstChild = child;
+      first_ = link;
     }
-    lastChild = child;
+    last_ = link;
     ++childCount;
   }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
 
  private:
+  friend class JSONNodePool;
   void NumberChildren() const;
-  mutable bool childPositionsStale_ = false;
+  static JSONNode* Resolve(JSONNodeLink link);
+  static JSONNodeLink LinkOf(const JSONNode* node);
 };
 
 // Slab allocator of nodes with a free list. Release gives a node (and its whole subtree) back.
@@ -120,13 +154,31 @@ class JSONNodePool {
   // current slab stays inline: a tree takes one per value.
   JSONNode* Allocate() {
     JSONNode* node = freeList_;
+#ifdef TAVREL_JSON_NUMBERED_NODES
+    uint32_t self;
     if (node) {
-      freeList_ = node->nextSibling;
+      freeList_ = node->NextSibling();
+      self = node->self_;
+    } else if (slabs_ && usedInSlab_ < kSlabNodes) {
+      self = slabs_->number | static_cast<uint32_t>(usedInSlab_);
+      node = SlabNode(usedInSlab_++);
+    } else {
+      node = AllocateInNewSlab();
+      if (!node) return nullptr;
+      self = slabs_->number;
+    }
+    node = new (node) JSONNode();
+    node->self_ = self;
+    return node;
+#else
+    if (node) {
+      freeList_ = node->NextSibling();
     } else {
       node = slabs_ && usedInSlab_ < kSlabNodes ? SlabNode(usedInSlab_++) : AllocateInNewSlab();
       if (!node) return nullptr;
     }
     return new (node) JSONNode();
+#endif
   }
   // Gives back the node and every node below it; the caller unlinks it first.
   void ReleaseSubtree(JSONNode* node);
@@ -136,18 +188,25 @@ class JSONNodePool {
   size_t HeldBytes() const;
 
  private:
-  struct Slab;
+  struct Slab {
+    Slab* next;
+    uint32_t number;  // the number of its first node (0 in a 32-bit build)
+  };
   static constexpr size_t kSlabHeader = 16;
   // The nodes follow the slab header, as many as fit in a cache block.
   static constexpr int32_t kSlabNodes =
       static_cast<int32_t>((json_blocks::kBlockBytes - kSlabHeader) / sizeof(JSONNode));
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  static_assert(kSlabNodes <= static_cast<int32_t>(json_slabs::kSlotMask) + 1,
+                "every slot of a slab has a node number");
+#endif
   JSONNode* SlabNode(int32_t i) const {
     return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(slabs_) + kSlabHeader) + i;
   }
   // The first node of a new slab; null when the heap is exhausted.
   JSONNode* AllocateInNewSlab();
   Slab* slabs_ = nullptr;
-  JSONNode* freeList_ = nullptr;  // linked through nextSibling
+  JSONNode* freeList_ = nullptr;  // linked through the next sibling
   int32_t usedInSlab_ = 0;
 };
 
@@ -207,9 +266,35 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 88, "a node of a 64-bit build");
+static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 72, "a node of a 64-bit build");
+static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 60, "a node of a 32-bit build");
+
+inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  // Number 0 falls on slab 0, which is never handed out and whose entry stays null.
+  return reinterpret_cast<JSONNode*>(json_slabs::Address(link, sizeof(JSONNode)));
+#else
+  return link;
+#endif
+}
+
+inline JSONNodeLink JSONNode::LinkOf(const JSONNode* node) {
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  return node ? node->self_ : 0;
+#else
+  return const_cast<JSONNode*>(node);
+#endif
+}
 
 // Walks a subtree in document order without recursion: the node after `node` below `top`.
-JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top);
+// Inline: readers walk whole trees with it, one step per value.
+inline JSONNode* NextInSubtree(const JSONNode* node, const JSONNode* top) {
+  if (JSONNode* first = node->FirstChild()) return first;
+  while (node && node != top) {
+    if (JSONNode* next = node->NextSibling()) return next;
+    node = node->Parent();
+  }
+  return nullptr;
+}
 
 }  // namespace tavrel

@@ -157,8 +157,8 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
     if (!LastOffset(predicate, k)) return nullptr;
     if (firstAbsolute) return parent;
     if (k >= parent->childCount) return nullptr;
-    JSONNode* child = parent->lastChild;
-    for (int64_t i = 0; i < k && child; ++i) child = child->previousSibling;
+    JSONNode* child = parent->LastChild();
+    for (int64_t i = 0; i < k && child; ++i) child = child->PreviousSibling();
     return child;
   }
   return nullptr;
@@ -168,11 +168,11 @@ JSONNode* JSONDocument::StepXPath(JSONNode* node, const char* step, int32_t leng
                                   bool firstAbsolute) {
   Span s{step, length};
   if (s.Is(".")) return node;
-  if (s.Is("..") || s.Is("Parent::") || s.Is("++")) return node->parent;
-  if (s.Is("next()") || s.Is("following-sibling::*[1]")) return node->nextSibling;
-  if (s.Is("prev()") || s.Is("preceding-sibling::*[1]")) return node->previousSibling;
-  if (s.Is("last()")) return node->parent ? node->parent->lastChild : node;
-  if (s.Is("child::*[1]") || s.Is("--")) return node->firstChild;
+  if (s.Is("..") || s.Is("Parent::") || s.Is("++")) return node->Parent();
+  if (s.Is("next()") || s.Is("following-sibling::*[1]")) return node->NextSibling();
+  if (s.Is("prev()") || s.Is("preceding-sibling::*[1]")) return node->PreviousSibling();
+  if (s.Is("last()")) return node->Parent() ? node->Parent()->LastChild() : node;
+  if (s.Is("child::*[1]") || s.Is("--")) return node->FirstChild();
   ByteString name;
   ByteString predicate;
   bool hasPredicate;
@@ -211,7 +211,7 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
     const int64_t i = DigitsValue(predicate.CStr(), predicate.Length());
     if (i >= node->childCount) return nullptr;
     int64_t seen = 0;
-    for (JSONNode* child = node->firstChild; child; child = child->nextSibling) {
+    for (JSONNode* child = node->FirstChild(); child; child = child->NextSibling()) {
       if (!child->NameMatches(name.CStr())) continue;
       if (seen++ == i) return child;
     }
@@ -221,7 +221,7 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
     int64_t k;
     if (!LastOffset(predicate, k)) return nullptr;
     int64_t skipped = 0;
-    for (JSONNode* child = node->lastChild; child; child = child->previousSibling) {
+    for (JSONNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
       if (!child->NameMatches(name.CStr())) continue;
       if (skipped++ == k) return child;
     }
@@ -302,14 +302,14 @@ const char* JSONDocument::NodePath(JSONNode* node, bool jsonPath) {
   pathText_.Clear();
   if (!node) return pathText_.CStr();
   std::vector<const JSONNode*> chain;
-  for (const JSONNode* n = node; n; n = n->parent) chain.push_back(n);
+  for (const JSONNode* n = node; n; n = n->Parent()) chain.push_back(n);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const JSONNode* n = *it;
     JSONIndexText room;
     if (!jsonPath) {
       pathText_.AppendByte('/');
       pathText_.AppendCStr(n->GetName(false, room));
-    } else if (!n->parent) {
+    } else if (!n->Parent()) {
       pathText_.AppendByte('$');
     } else if (!n->name.IsEmpty()) {
       pathText_.Append("['", 2);
@@ -362,7 +362,7 @@ const char* JSONDocument::GetXElement() const {
 }
 
 const char* JSONDocument::GetXParentName() const {
-  return cursor_ && cursor_->parent ? cursor_->parent->GetName(cursorJSONPath_, parentName_)
+  return cursor_ && cursor_->Parent() ? cursor_->Parent()->GetName(cursorJSONPath_, parentName_)
                                     : kEmptyText;
 }
 

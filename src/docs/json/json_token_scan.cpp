@@ -209,7 +209,7 @@ endScalar:
   node->valueStartOffset = showXText && node->value.IsEmpty() ? 0 : cur;
   node->endOffset = valueEnd;
   node->type = type;
-  node = node->parent;
+  node = node->Parent();
   placeholder = false;
   pos = tokenStart = valueEnd;
 
@@ -239,14 +239,14 @@ closeBracket : {
   if (placeholder) {
     // "[]", "{}" or a trailing comma: the member or item made for what did not come goes.
     JSONNode* empty = node;
-    node = empty->parent;
+    node = empty->Parent();
     node->UnlinkChild(empty);
     pool_.ReleaseSubtree(empty);
     placeholder = false;
   }
   node->endOffset = cur + 1;
   node->type = close == 2 ? kJSONObject : kJSONArray;
-  node = node->parent;
+  node = node->Parent();
   pos = tokenStart = cur + 1;
   goto afterValue;
 }

@@ -698,9 +698,9 @@ int JSONDocument::CloseContainer(bool object) {
   brackets_.Pop();
   if (placeholderEmpty_) {
     // "[]", "{}" or a trailing comma: the member or item made for what did not come goes.
-    if (BuildDOM && current_ && current_->parent) {
+    if (BuildDOM && current_ && current_->Parent()) {
       JSONNode* placeholder = current_;
-      current_ = placeholder->parent;
+      current_ = placeholder->Parent();
       current_->UnlinkChild(placeholder);
       pool_.ReleaseSubtree(placeholder);
     } else if (!BuildDOM && !object && !FireEventsOnBrackets) {
@@ -745,7 +745,7 @@ int JSONDocument::CloseContainer(bool object) {
     if (!node) return 0;
     node->endOffset = endOffset;
     node->type = pendingType_;
-    current_ = node->parent;
+    current_ = node->Parent();
     return OnEndElement(node->name.CStr());
   }
   lastValueType_ = pendingType_;

@@ -1,10 +1,8 @@
 // XMLEngine: what the scanner hands on: text runs, attributes and namespace declarations,
-// start and end tags with their names resolved, and entity and character references.
+// start and end tags with their names resolved.
 #include <cstring>
 
-#include "core/codec/utf_convert.h"
 #include "docs/xml/xml_engine.h"
-#include "platform/codepage.h"
 
 namespace tavrel {
 
@@ -100,115 +98,6 @@ int XMLEngine::FlushText(XMLFlushMode mode) {
       }
       return 0;
   }
-}
-
-// ---------------------------------------------------------------- references
-
-bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out) const {
-  struct Named {
-    const char* name;
-    int32_t length;
-    char value;
-  };
-  static const Named kNamed[] = {
-      {"lt", 2, '<'}, {"gt", 2, '>'}, {"amp", 3, '&'}, {"apos", 4, '\''}, {"quot", 4, '"'}};
-  if (length == 0) return false;
-  if (ref[0] != '#') {
-    for (const Named& n : kNamed) {
-      if (n.length == length && std::memcmp(n.name, ref, static_cast<size_t>(length)) == 0) {
-        return out.AppendByte(static_cast<uint8_t>(n.value)) == 0;
-      }
-    }
-    return false;
-  }
-  const bool hex = length > 1 && ref[1] == 'x';
-  int32_t i = hex ? 2 : 1;
-  if (i >= length) return false;
-  uint32_t cp = 0;
-  for (; i < length; ++i) {
-    const char c = ref[i];
-    uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    cp = cp * (hex ? 16 : 10) + digit;
-    if (cp > 0x10FFFF) return false;
-  }
-  // Nothing for what no character can be: 0, surrogates, beyond the last plane.
-  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  uint32_t codePage = static_cast<uint32_t>(CodePage);
-  if (codePage == 0) codePage = plat::GetACP();
-  // Documents repeat few characters; their bytes in the code page are kept by code point.
-  DecodedCharacter& cached = decoded_[cp % kDecodedCacheSize];
-  if (cached.codePoint == cp && cached.codePage == codePage) {
-    // Single-byte pages give one byte: appended without a copy call.
-    if (cached.length == 1) return out.AppendByte(static_cast<uint8_t>(cached.bytes[0])) == 0;
-    return out.Append(cached.bytes, cached.length) == 0;
-  }
-  char bytes[16];
-  int n;
-  if (codePage == plat::kCodePageUTF8) {
-    n = EncodeUTF8(cp, bytes);
-  } else {
-    char16_t units[2];
-    int count = 1;
-    if (cp >= 0x10000) {
-      units[0] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      units[1] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      count = 2;
-    } else {
-      units[0] = static_cast<char16_t>(cp);
-    }
-    n = plat::WideCharToMultiByte(codePage, 0, units, count, bytes, sizeof bytes, nullptr, nullptr);
-    if (n <= 0) return false;
-  }
-  if (n <= static_cast<int>(sizeof cached.bytes)) {
-    cached.codePoint = cp;
-    cached.codePage = codePage;
-    cached.length = static_cast<uint8_t>(n);
-    std::memcpy(cached.bytes, bytes, static_cast<size_t>(n));
-  }
-  return out.Append(bytes, n) == 0;
-}
-
-int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon,
-                            ByteString& value) {
-  value.SetLength(0);
-  if (length == 0 && !Lenient()) {
-    return SetErrorText(kXMLErrorMarkup, "Unescaped character & in the XML");
-  }
-  bool decoded = false;
-  if (BuildDOM) decoded = DecodeReference(ref, length, value);
-  if (!decoded) {
-    // As written: "&", the reference and its ";".
-    const int32_t n = 1 + length + (endedBySemicolon ? 1 : 0);
-    if (value.SetData(n, nullptr)) return SetError(200);
-    char* d = value.Data();
-    d[0] = '&';
-    std::memcpy(d + 1, ref, static_cast<size_t>(length));
-    if (endedBySemicolon) d[n - 1] = ';';
-  }
-  if (!DisableEvalEntityEvent && Events) {
-    if (entityText_.Assign(ref, length)) return SetError(200);
-    Events->EvalEntity(entityText_.CStr(), value);
-  }
-  return 0;
-}
-
-int XMLEngine::HandleReference(bool inValue, bool endedBySemicolon, int32_t refEnd) {
-  ByteString& value = refValue_;
-  const int32_t start = refStart_;
-  if (int r = DecodeEntity(input_.CStr() + start, refEnd - start, endedBySemicolon, value)) {
-    return r;
-  }
-  if (inValue) return valueBuffer_.AppendString(value) ? SetError(200) : 0;
-  return EmitText(value.CStr(), value.Length());
 }
 
 // ---------------------------------------------------------------- names

@@ -48,6 +48,7 @@ XMLEngine::XMLEngine() {
   for (int b = 0; b < 256; ++b) {
     const uint8_t v = static_cast<uint8_t>(b);
     nameByte_[b] = IsNameByteValue(v) ? 1 : 0;
+    refByte_[b] = (IsNameByteValue(v) || v == '#') ? 1 : 0;
     nameStart_[b] =
         (IsNameByteValue(v) && v != '-' && v != '.' && !(v >= '0' && v <= '9') && v != 0xB7) ? 1
                                                                                              : 0;

@@ -259,6 +259,8 @@ class XMLEngine {
   int AppendOpenText(const char* data, int32_t length);
   int HandleReference(bool inValue, bool endedBySemicolon, int32_t refEnd);
   bool DecodeReference(const char* ref, int32_t length, ByteString& out) const;
+  // Appends the bytes of a code point in CodePage; false when the page has none for it.
+  bool AppendCharacter(uint32_t cp, ByteString& out) const;
   int DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon, ByteString& value);
   int ProcessInstruction(int32_t start, int32_t end);
   int ProcessSection(int32_t keywordStart, int32_t keywordEnd, int32_t contentStart,
@@ -274,6 +276,8 @@ class XMLEngine {
   int FireError(int code);
   int ScanRawText(int32_t end);
   int ScanStep(int32_t end);
+  // Reads the reference that starts at pos_ (after its "&") when its end is in the buffer.
+  int ReferenceStep(int32_t end);
   int DeclarationStep(uint8_t c);
 
   // Records.
@@ -395,7 +399,18 @@ class XMLEngine {
   // whose content is only white space under PreserveWhitespace.
   bool whiteOnly_ = false;
   ByteString whiteRun_;
-  ByteString entityText_;
+  ByteString entityText_;  // a reference too long for entityName_, for EvalEntity
+  char entityName_[32] = {};
+  // References of up to 8 bytes decoded lately, by their text (its bytes in a little-endian
+  // word, zero past its end; 0 marks a free entry), with the bytes they gave in codePage.
+  struct DecodedReference {
+    uint64_t text = 0;
+    uint32_t codePage = 0;
+    uint8_t length = 0;
+    char bytes[7] = {};
+  };
+  DecodedReference decodedRefs_[kDecodedCacheSize];
+  uint8_t refByte_[256] = {};  // name bytes and "#": the bytes a reference is made of
   uint8_t nameStart_[256] = {};
 };
 

@@ -122,6 +122,31 @@ int XMLEngine::DeclarationStep(uint8_t c) {
   return 0;
 }
 
+// A reference ends at the first byte that is neither a name byte nor "#"; a ";" there is
+// part of it. Until that byte arrives the state waits.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int XMLEngine::ReferenceStep(int32_t end) {
+  const uint8_t* b = input_.Bytes();
+  int32_t p = pos_;
+  while (p < end && refByte_[b[p]]) ++p;
+  pos_ = p;
+  if (p >= end) return 0;
+  const bool semicolon = b[p] == ';';
+  const bool inValue = state_ != kScanTextEntity;
+  if (semicolon) ++pos_;
+  if (int r = HandleReference(inValue, semicolon, p)) return r;
+  if (inValue) {
+    tokenStart_ = pos_;
+    state_ = valueState_;
+  } else {
+    textStart_ = pos_;
+    state_ = kScanText;
+  }
+  return 0;
+}
+
 // One step of the state machine; inlined into the loop of Feed, which runs it while bytes
 // are there.
 #if defined(__GNUC__)
@@ -147,11 +172,17 @@ inline int XMLEngine::ScanStep(int32_t end) {
           return 0;
         }
         if (c == '&') {
+          // The text before it, as FlushText(kFlushText) passes it on.
           textEnd_ = pos_;
-          if ((r = FlushText(kFlushText))) return r;
+          if (textStart_ < pos_) {
+            const int32_t start = textStart_;
+            textStart_ = pos_;
+            if ((r = EmitText(input_.CStr() + start, pos_ - start))) return r;
+          }
           refStart_ = ++pos_;
           state_ = kScanTextEntity;
-          return 0;
+          // Most references end in the bytes already here.
+          return ReferenceStep(end);
         }
         if (c == '\n') {
           textEnd_ = ++pos_;
@@ -359,27 +390,8 @@ inline int XMLEngine::ScanStep(int32_t end) {
     case kScanTextEntity:
     case kScanUnquotedValueEntity:
     case kScanSingleQuotedValueEntity:
-    case kScanDoubleQuotedValueEntity: {
-      {
-        int32_t p = pos_;
-        while (p < end && (IsNameByte(b[p]) || b[p] == '#')) ++p;
-        pos_ = p;
-      }
-      if (pos_ >= end) return 0;
-      const bool semicolon = b[pos_] == ';';
-      const bool inValue = state_ != kScanTextEntity;
-      const int32_t refEnd = pos_;
-      if (semicolon) ++pos_;
-      if ((r = HandleReference(inValue, semicolon, refEnd))) return r;
-      if (inValue) {
-        tokenStart_ = pos_;
-        state_ = valueState_;
-      } else {
-        textStart_ = pos_;
-        state_ = kScanText;
-      }
-      return 0;
-    }
+    case kScanDoubleQuotedValueEntity:
+      return ReferenceStep(end);
     case kScanAfterTag: {
       pos_ = SkipWhite(b, pos_, end);
       if (pos_ >= end) return 0;

@@ -89,8 +89,9 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int SubmitForm(int action);
 
   // ---- the WinINet path (UseWinInet): the worker runs the request, the client waits
-  // Starts the worker for the current request; null when the system path is not available.
-  virtual std::unique_ptr<WinINetWorker> StartWinInetWorker() { return nullptr; }
+  // Starts the WinINet worker for the current request; null when the system path is not
+  // available.
+  virtual std::unique_ptr<WinINetWorker> StartWinInetWorker();
   int WaitForWorker(WinINetWorker& worker);
   int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   // Set to stop the worker; it reads the byte between its steps.

@@ -1,8 +1,13 @@
 // The WinINet path of the HTTP client: the worker runs the request on its thread and reports
 // through message 1147, which this thread turns into the client's events while it waits.
 #include "net/http/http_client.h"
+#include "net/http/wininet_request.h"
 
 namespace tavrel {
+
+std::unique_ptr<WinINetWorker> HTTPClient::StartWinInetWorker() {
+  return StartWinINetRequest(*this, CurrentAction);
+}
 
 int HTTPClient::DoActionWinInet(int action) {
   LastErrorCode = 0;

@@ -2,6 +2,7 @@
 
 #include "net/http/http_client.h"
 #include "net/http/portable/http_text.h"
+#include "net/http/wininet_request.h"
 
 namespace tavrel {
 
@@ -10,9 +11,8 @@ int HTTPFetch(const char* url, const StringList* headerPairs, const void* body, 
   HTTPClient client;
   int result = client.Reset();
   if (result) return result;
-  // The system's WinINet path is taken once a worker for it exists; until then the client's
-  // own connection carries the request.
-  client.UseWinInet = client.StartWinInetWorker() ? 1 : 0;
+  // The system's WinINet carries the request; without it the client's own connection does.
+  client.UseWinInet = WinINetAvailable() ? 1 : 0;
   client.ProxyAutoDetect = 1;
   client.FollowRedirects = 1;
   client.SetTimeout(10, true);

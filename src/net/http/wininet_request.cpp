@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "net/http/http_client.h"
 #include "net/portable/wininet_tables.h"
+#include "core/file_names.h"
 #include "core/text/text_utils.h"
 #include "platform/heap.h"
 #include "platform/iocp.h"
@@ -136,6 +138,7 @@ int WinINetRequestWorker::Run() {
 int WinINetRequestWorker::Fail(int result) {
   const uint32_t error = plat::GetLastError();
   CloseHandles();
+  client_.CloseOutput();
   if ((result == 0 || client_.LastErrorText.Length() == 0) && error != 0) {
     TextString text;
     WinINetErrorTextOf(error, text);
@@ -143,6 +146,60 @@ int WinINetRequestWorker::Fail(int result) {
     return static_cast<int>(error);
   }
   return result;
+}
+
+// The in-memory body followed by the whole upload stream or file; 0 or 302.
+int WinINetRequestWorker::JoinUploadBody(ByteString& out) {
+  HTTPClient& c = client_;
+  if (c.BodyStream) {
+    if (out.AssignString(c.PostData)) return kResultOutOfMemory;
+    char buffer[16384];
+    for (;;) {
+      const int32_t got = c.BodyStream->Read(buffer, sizeof buffer);
+      if (got == 0) return 0;
+      if (got < 0) {
+        c.SetLastErrorText("Error reading the body stream.");
+        return kResultLocalFile;
+      }
+      if (out.Append(buffer, got)) return kResultOutOfMemory;
+    }
+  }
+  ByteString file;
+  if (ReadFileToBytes(c.PostDataFile.CStr(), file) != 0) {
+    c.SetLastErrorText("Can't open attached file for reading.");
+    return kResultLocalFile;
+  }
+  if (c.PostData.Length() == 0) {
+    out = std::move(file);
+    return 0;
+  }
+  if (out.AssignString(c.PostData) || out.AppendString(file)) return kResultOutOfMemory;
+  return 0;
+}
+
+// One block of the body into LocalFile or the output stream, opened on the first block.
+int WinINetRequestWorker::WriteOutput(const char* data, uint32_t length) {
+  HTTPClient& c = client_;
+  if (!c.OutputOpen) {
+    if (!c.OutputStream && (c.AppendToFile ? c.OutputFile.OpenForAppend(c.LocalFile.CStr())
+                                           : c.OutputFile.OpenForWriteNew(c.LocalFile.CStr()))) {
+      c.SetLastErrorText("Can't open local file for writing.");
+      return kResultLocalFile;
+    }
+    c.OutputOpen = true;
+  }
+  uint32_t error = 0;
+  if (c.OutputStream) {
+    if (c.OutputStream->Write(data, static_cast<int32_t>(length)) ==
+        static_cast<int32_t>(length))
+      return 0;
+  } else {
+    if (c.OutputFile.WriteAll(data, length) == 0) return 0;
+    error = plat::GetLastError();
+  }
+  // The request ends with the system's error of the write, when it gave one.
+  c.SetLastErrorText("Error writing to LocalFile");
+  return error ? static_cast<int>(error) : kResultLocalFile;
 }
 
 int WinINetRequestWorker::Request() {
@@ -260,8 +317,15 @@ int WinINetRequestWorker::Request() {
   if (c.ProxyPassword.Length())
     SetOptionText(request_, kOptionProxyPassword, c.ProxyPassword.CStr());
 
-  void* body = c.PostData.Length() ? c.PostData.Data() : nullptr;
-  const uint32_t bodyLength = static_cast<uint32_t>(c.PostData.Length());
+  // An upload file or body stream follows the in-memory body in the one buffer WinINet sends.
+  ByteString joined;
+  const ByteString* bodyBytes = &c.PostData;
+  if (c.BodyStream || c.PostDataFile.Length()) {
+    if (int result = JoinUploadBody(joined)) return Fail(result);
+    bodyBytes = &joined;
+  }
+  void* body = bodyBytes->Length() ? const_cast<char*>(bodyBytes->Data()) : nullptr;
+  const uint32_t bodyLength = static_cast<uint32_t>(bodyBytes->Length());
   if (!f.HttpSendRequestA(request_, nullptr, 0, body, bodyLength)) {
     const uint32_t error = plat::GetLastError();
     bool retried = false;
@@ -327,6 +391,7 @@ int WinINetRequestWorker::Request() {
   int64_t remaining = c.ContentLength > 0 ? c.ContentLength : -1;
   int64_t received = 0;
   char block[2000];
+  const bool toOutput = c.OutputStream || c.LocalFile.Length();
   while (request_ && !c.WorkerAbort) {
     uint32_t want = sizeof block;
     if (c.ReadContentLength && remaining >= 0) {
@@ -345,6 +410,9 @@ int WinINetRequestWorker::Request() {
     }
     if (keep > 0 && c.TransferredData.Append(block, keep) != 0)
       c.OnError(200, "Error appending to TransferredData.");
+    if (toOutput) {
+      if (int result = WriteOutput(block, got)) return Fail(result);
+    }
     int32_t percent = -1;
     if (c.ContentLength > 0) {
       const int64_t p = received * 100 / c.ContentLength;
@@ -355,6 +423,7 @@ int WinINetRequestWorker::Request() {
     Post(9, transfer);
   }
   if (c.WorkerAbort) return Fail(0);
+  c.CloseOutput();
   Post(3, receiving);
   intptr_t disconnected[] = {0, reinterpret_cast<intptr_t>("OK"), 0};
   Post(2, disconnected);
@@ -365,8 +434,12 @@ int WinINetRequestWorker::Request() {
   return kResultStatus;
 }
 
+bool WinINetAvailable() {
+  return plat::WinINet().InternetOpenA != nullptr;
+}
+
 std::unique_ptr<WinINetWorker> StartWinINetRequest(HTTPClient& client, int action) {
-  if (!plat::WinINet().InternetOpenA) return nullptr;
+  if (!WinINetAvailable()) return nullptr;
   // The checks that SSLSecurityFlags turns off are named in a warning (in the calling thread).
   const WinINetSecurity security = MapSecurityFlags(client.SSLSecurityFlags);
   if (client.Target.scheme.EqualsNoCase("https") &&

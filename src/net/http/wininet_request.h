@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/text/byte_string.h"
 #include "net/http/wininet_worker.h"
 
 namespace tavrel {
@@ -34,6 +35,8 @@ class WinINetRequestWorker : public WinINetWorker {
  private:
   int Request();
   int Fail(int result);
+  int JoinUploadBody(ByteString& out);
+  int WriteOutput(const char* data, uint32_t length);
   void Post(uintptr_t code, const intptr_t* params);
   static void OnStatus(void* context, uint32_t status, const void* info);
 
@@ -44,6 +47,9 @@ class WinINetRequestWorker : public WinINetWorker {
   std::atomic<bool> done_{false};
   int result_ = 0;
 };
+
+// Whether the system's WinINet was loaded.
+bool WinINetAvailable();
 
 // A worker for the client's current request, started; null when WinINet is missing or the
 // thread cannot start.

@@ -203,6 +203,7 @@ int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
   RedirectError.Clear();
   RedirectErrorDescription.Clear();
   if (!AllowLaunchBrowser) return Fail(kResultLaunchNotAllowed, kLaunchNotAllowed);
+  const bool wasListening = WebServer.IsListening();
   if (int rc = PrepareRedirectServer(forceServer)) return rc;
   if (AutoAuthorizationURL) {
     ByteString url;
@@ -217,7 +218,11 @@ int OAuthClient::LaunchBrowserAndWait(bool implicit, bool forceServer) {
   if (int rc = URLStateParam(AuthorizationURL, WebServer.ExpectedState)) return rc;
   if (!command.IsEmpty()) {
     // Only a web address goes to the shell: it would open a file or run a program as readily.
-    if (!IsWebURL(AuthorizationURL)) return Fail(kResultLaunchNotAllowed, kNotWebURL);
+    if (!IsWebURL(AuthorizationURL)) {
+      // No browser comes: a server this launch started would listen with nobody waiting on it.
+      if (!wasListening) WebServer.Stop();
+      return Fail(kResultLaunchNotAllowed, kNotWebURL);
+    }
     LogInfo("Launching a browser with the authorization URL: ", AuthorizationURL.CStr(), "Info");
     const int32_t space = command.FindChar(' ', 0);
     ByteString operation(command.CStr(), space < 0 ? command.Length() : space);

@@ -167,6 +167,10 @@ int OAuthHelper::Config(ConfigSetting& s, const char** answer) {
     if (query) return AnswerConfigInt(WebServer.IsListening() ? 1 : 0, answer);
     return s.ValueIsTrue() ? StartWebServer() : WebServer.Stop();
   }
+  if (s.NameIs("OAuthSSLProvider")) {
+    if (query) return AnswerConfigInt(SSLProviderValue, answer);
+    return SetSSLProvider(s.ValueAsInt());
+  }
   if (s.NameIs("OAuthTimeout")) {
     if (query) return AnswerConfigInt(static_cast<int32_t>(GetTimeout()), answer);
     return SetTimeout(s.ValueAsUInt(), true);

@@ -29,7 +29,7 @@ int DecodeURL(const char* text, ByteString& out) {
 }
 
 // The x5c array text: each base64 item decoded into a new certificate of the list.
-int ReadCertificates(const char* arrayText, CertificateList& out) {
+int ReadCertificates(const char* arrayText, X509CertificateList& out) {
   ByteString list(arrayText);
   int result = list.TrimChars("[]\"\r\n \t");
   int32_t start = 0;

@@ -12,11 +12,12 @@ namespace tavrel {
 
 constexpr int kResultUnusableJWK = 271;
 
-using CertificateList = PtrArray<X509Certificate, Deletion::kVirtualDestroy>;
+// The certificates of a key file, as records (the Certificate object has its own list).
+using X509CertificateList = PtrArray<X509Certificate, Deletion::kVirtualDestroy>;
 
 struct JWKRecord {
   KeyHolder key;
-  CertificateList certificates;
+  X509CertificateList certificates;
 };
 
 // 0; 271 for a text that is not a usable JWK (no or unknown "kty" or "crv", an RSA key without

@@ -83,7 +83,7 @@ int ReadDSA(XMLEngine& xml, KeyHolderList& keys) {
   return ReadParts(xml, parts, std::size(parts));
 }
 
-int ReadCertificate(XMLEngine& xml, CertificateList& certificates) {
+int ReadCertificate(XMLEngine& xml, X509CertificateList& certificates) {
   ByteString der;
   bool found = false;
   int result = ChildValue(xml, "X509Certificate", der, found);
@@ -96,7 +96,7 @@ int ReadCertificate(XMLEngine& xml, CertificateList& certificates) {
 
 }  // namespace
 
-int ParseXMLKeys(const char* text, int32_t length, CertificateList& certificates,
+int ParseXMLKeys(const char* text, int32_t length, X509CertificateList& certificates,
                  KeyHolderList& keys) {
   if (!text || length < 1 ||
       !(Mentions(text, length, "DSAKeyValue") || Mentions(text, length, "RSAKeyValue") ||

@@ -17,7 +17,7 @@ using KeyHolderList = PtrArray<KeyHolder, Deletion::kDestroyThenFree>;
 // 0; 280 when the text names none of the three elements or nothing was read. A missing
 // required child (Modulus, Exponent; P, Q, G) gives 280 too; XML, base64 and certificate errors
 // pass up. What was read before a failure stays in the lists.
-int ParseXMLKeys(const char* text, int32_t length, CertificateList& certificates,
+int ParseXMLKeys(const char* text, int32_t length, X509CertificateList& certificates,
                  KeyHolderList& keys);
 
 }  // namespace tavrel

@@ -102,7 +102,15 @@ class BigInteger {
   // For a secret exponent and an odd modulus: a fixed window over a fixed length, every table
   // entry read under a mask, no branch or address that depends on the exponent. The exponent
   // may be negative (the power is then inverted); 2003 when m is not positive and odd.
-  int ModPowSecret(const BigInteger& exponent, const BigInteger& m, BigInteger& result) const;
+  // exponentBits is the exponent's length when that is public knowledge (a private key of a
+  // known size): the window then runs over that many bits, or over the exponent's own words
+  // when they are more, instead of the modulus's length (-1).
+  int ModPowSecret(const BigInteger& exponent, const BigInteger& m, BigInteger& result,
+                   int32_t exponentBits = -1) const;
+  // 2^exponent mod m for a secret non-negative exponent and an odd m (2003 otherwise), with the
+  // length rule of ModPowSecret: a squaring and a masked doubling per bit, with no table.
+  static int PowerOfTwoModSecret(const BigInteger& exponent, const BigInteger& m,
+                                 int32_t exponentBits, BigInteger& result);
   // this^|exponent| mod m by square-and-multiply (an exponent of zero gives one).
   int ModExp(const BigInteger& exponent, const BigInteger& m, BigInteger& result) const;
   int ModInverse(const BigInteger& m, BigInteger& result) const;

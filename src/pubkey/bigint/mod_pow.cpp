@@ -20,8 +20,20 @@ int BigInteger::OddModPow(const BigInteger& exponent, const BigInteger& m,
   return mont.FromMont(acc.Data(), result);
 }
 
-int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& m,
-                             BigInteger& result) const {
+namespace {
+
+// The 32-bit words a secret ladder runs over: the modulus's length (exponentBits < 0) or the
+// public length given, or the exponent's own words when they are more; at least one.
+int32_t SecretExponentWords(const BigInteger& exponent, const BigInteger& m, int32_t exponentBits) {
+  const int32_t wanted = exponentBits < 0 ? m.WordCount() : (exponentBits + 31) / 32;
+  const int32_t words = exponent.WordCount() > wanted ? exponent.WordCount() : wanted;
+  return words > 0 ? words : 1;
+}
+
+}  // namespace
+
+int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& m, BigInteger& result,
+                             int32_t exponentBits) const {
   if (m.sign_ <= 0 || !m.IsOdd()) return kResultBigBadModulus;
   BigInteger b;
   if (sign_ < 0 || Compare(m) >= 0) {
@@ -31,8 +43,7 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& m,
   }
   Montgomery mont;
   if (int e = mont.Init(m)) return e;
-  // A fixed length: the modulus's words, or the exponent's when it is longer.
-  const int32_t expWords = exponent.count_ > m.count_ ? exponent.count_ : m.count_;
+  const int32_t expWords = SecretExponentWords(exponent, m, exponentBits);
   WordArray exp;
   HeapWords<MontLimb> base, acc;
   if (int e = exp.Allocate(expWords)) return e;
@@ -46,6 +57,26 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& m,
   BigInteger power;
   if (int e = mont.FromMont(acc.Data(), power)) return e;
   return power.ModInverse(m, result);
+}
+
+int BigInteger::PowerOfTwoModSecret(const BigInteger& exponent, const BigInteger& m,
+                                    int32_t exponentBits, BigInteger& result) {
+  if (m.sign_ <= 0 || !m.IsOdd()) return kResultBigBadModulus;
+  if (exponent.sign_ < 0) {
+    BigInteger two;
+    if (int e = two.SetInt64(2)) return e;
+    return two.ModPowSecret(exponent, m, result, exponentBits);
+  }
+  Montgomery mont;
+  if (int e = mont.Init(m)) return e;
+  const int32_t expWords = SecretExponentWords(exponent, m, exponentBits);
+  WordArray exp;
+  HeapWords<MontLimb> acc;
+  if (int e = exp.Allocate(expWords)) return e;
+  if (int e = acc.Allocate(mont.Limbs())) return e;
+  WordsLittleEndian(exponent, exp.Data(), expWords);
+  if (int e = mont.PowSecretOfTwo(exp.Data(), expWords, acc.Data())) return e;
+  return mont.FromMont(acc.Data(), result);
 }
 
 int BigInteger::ModPowPowerOfTwo(const BigInteger& exponent, int32_t p, BigInteger& result) const {

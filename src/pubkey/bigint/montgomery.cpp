@@ -77,22 +77,24 @@ int Montgomery::FromLimbsPlain(const MontLimb* a, BigInteger& out) const {
 
 namespace {
 
-// a = 2a mod m for a in [0, m); t is n limbs of scratch.
-void DoubleMod(MontLimb* a, const MontLimb* m, MontLimb* t, int32_t n) {
-  MontLimb carry = 0;
+// a = 2a mod m for a in [0, m) where take is all ones, a unchanged where it is zero; s and t
+// are n limbs of scratch each.
+void DoubleModMasked(MontLimb* a, const MontLimb* m, MontLimb* s, MontLimb* t, int32_t n,
+                     MontLimb take) {
+  MontLimb carry = 0, borrow = 0;
   for (int32_t j = 0; j < n; ++j) {
     const MontLimb w = a[j];
-    a[j] = (w << 1) | carry;
+    s[j] = (w << 1) | carry;
     carry = w >> (kLimbBits - 1);
-  }
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(a[j]) - m[j] - borrow;
+    const MontWide d = static_cast<MontWide>(s[j]) - m[j] - borrow;
     t[j] = static_cast<MontLimb>(d);
     borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
   }
   const MontLimb useT = ct::MaskFromBit<MontLimb>(carry | (borrow ^ 1));
-  for (int32_t j = 0; j < n; ++j) a[j] = (t[j] & useT) | (a[j] & ~useT);
+  for (int32_t j = 0; j < n; ++j) {
+    const MontLimb doubled = (t[j] & useT) | (s[j] & ~useT);
+    a[j] = (doubled & take) | (a[j] & ~take);
+  }
 }
 
 // out = a + b mod m for a and b in [0, m); t is n limbs of scratch.
@@ -120,13 +122,17 @@ int Montgomery::InitFixedTime(const BigInteger& m) {
   if (m.Sign() <= 0) return kResultBigBadModulus;
   if (int e = Prepare(m)) return e;
   if (int e = rr_.Allocate(n_)) return e;
-  HeapWords<MontLimb> t;
+  HeapWords<MontLimb> s, t;
+  if (int e = s.Allocate(n_)) return e;
   if (int e = t.Allocate(n_)) return e;
+  const MontLimb all = ~static_cast<MontLimb>(0);
   // 1 doubled n * limb bits times is R mod m; as many times more, R^2 mod m.
   rr_[0] = 1;
-  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i)
+    DoubleModMasked(rr_.Data(), m_.Data(), s.Data(), t.Data(), n_, all);
   std::memcpy(one_.Data(), rr_.Data(), static_cast<size_t>(n_) * sizeof(MontLimb));
-  for (int32_t i = 0; i < n_ * kLimbBits; ++i) DoubleMod(rr_.Data(), m_.Data(), t.Data(), n_);
+  for (int32_t i = 0; i < n_ * kLimbBits; ++i)
+    DoubleModMasked(rr_.Data(), m_.Data(), s.Data(), t.Data(), n_, all);
   return 0;
 }
 
@@ -243,17 +249,112 @@ void MulLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLim
   for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
 }
 
+// The same product by operand scanning with the reduction interleaved row by row (CIOS): a
+// plain multiply-accumulate per limb pair, which suits 32-bit limbs.
+template <int32_t N>
+void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLimb* m,
+                  MontLimb mInv, MontLimb* t, int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(t, 0, static_cast<size_t>(n + 2) * sizeof(MontLimb));
+  for (int32_t i = 0; i < n; ++i) {
+    const MontLimb bi = b[i];
+    MontLimb carry = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(a[j]) * bi + t[j] + carry;
+      t[j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    MontWide s = static_cast<MontWide>(t[n]) + carry;
+    t[n] = static_cast<MontLimb>(s);
+    t[n + 1] = static_cast<MontLimb>(s >> kLimbBits);
+    const MontLimb q = t[0] * mInv;
+    s = static_cast<MontWide>(q) * m[0] + t[0];
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+    for (int32_t j = 1; j < n; ++j) {
+      s = static_cast<MontWide>(q) * m[j] + t[j] + carry;
+      t[j - 1] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    s = static_cast<MontWide>(t[n]) + carry;
+    t[n - 1] = static_cast<MontLimb>(s);
+    t[n] = t[n + 1] + static_cast<MontLimb>(s >> kLimbBits);
+  }
+  const MontLimb carryTop = t[n];
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
+// The square by rows: each cross product once, the sum doubled and the squares of the limbs
+// added, then the Montgomery reduction of the 2n-limb square row by row. w is 2n limbs.
+template <int32_t N>
+void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
+                  int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const MontLimb ai = a[i];
+    MontLimb carry = 0;
+    for (int32_t j = i + 1; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
+      w[i + j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    w[i + n] = carry;
+  }
+  // 2 w + the squares a[i]^2 at limb 2i; below R^2, so nothing carries out of the top.
+  MontLimb shifted = 0, carry = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const MontWide square = static_cast<MontWide>(a[i]) * a[i];
+    const MontLimb lo = w[2 * i], hi = w[2 * i + 1];
+    MontWide s = static_cast<MontWide>(static_cast<MontLimb>((lo << 1) | shifted)) +
+                 static_cast<MontLimb>(square) + carry;
+    w[2 * i] = static_cast<MontLimb>(s);
+    s = static_cast<MontWide>(static_cast<MontLimb>((hi << 1) | (lo >> (kLimbBits - 1)))) +
+        static_cast<MontLimb>(square >> kLimbBits) + static_cast<MontLimb>(s >> kLimbBits);
+    w[2 * i + 1] = static_cast<MontLimb>(s);
+    carry = static_cast<MontLimb>(s >> kLimbBits);
+    shifted = hi >> (kLimbBits - 1);
+  }
+  MontLimb extra = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const MontLimb q = w[i] * mInv;
+    MontLimb c = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(q) * m[j] + w[i + j] + c;
+      w[i + j] = static_cast<MontLimb>(s);
+      c = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    const MontWide s = static_cast<MontWide>(w[i + n]) + c + extra;
+    w[i + n] = static_cast<MontLimb>(s);
+    extra = static_cast<MontLimb>(s >> kLimbBits);
+  }
+  const MontLimb* t = w + n;
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (extra ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
 template <int32_t N>
 void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* u,
               MontLimb* t, int32_t count) {
   // Product scanning as in Mul, each cross product taken once and doubled.
   const int32_t n = N ? N : count;
   Accumulator acc;
-  auto column = [&](int32_t k, int32_t lo, int32_t hi) {
-    // Cross products a[i] a[k - i] for lo <= i < k - i <= hi, doubled.
+  auto column = [&](int32_t k, int32_t lo) {
+    // Cross products a[i] a[k - i] for lo <= i < k - i (so k - i < n), doubled.
     Accumulator cross;
-    for (int32_t i = lo; i < k - i; ++i)
-      if (k - i <= hi) cross.MulAdd(a[i], a[k - i]);
+    for (int32_t i = lo; i < k - i; ++i) cross.MulAdd(a[i], a[k - i]);
     const MontWide s0 = static_cast<MontWide>(acc.c0) + (cross.c0 << 1);
     const MontWide s1 = static_cast<MontWide>(acc.c1) +
                         ((cross.c1 << 1) | (cross.c0 >> (kLimbBits - 1))) +
@@ -265,14 +366,14 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
     if ((k & 1) == 0) acc.MulAdd(a[k / 2], a[k / 2]);
   };
   for (int32_t k = 0; k < n; ++k) {
-    column(k, 0, n - 1);
+    column(k, 0);
     for (int32_t j = 0; j < k; ++j) acc.MulAdd(u[j], m[k - j]);
     u[k] = acc.c0 * mInv;
     acc.MulAdd(u[k], m[0]);
     acc.Shift();
   }
   for (int32_t k = n; k < 2 * n; ++k) {
-    column(k, k - n + 1, n - 1);
+    column(k, k - n + 1);
     for (int32_t j = k - n + 1; j < n; ++j) acc.MulAdd(u[j], m[k - j]);
     t[k - n] = acc.c0;
     acc.Shift();
@@ -319,17 +420,32 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
       break;                       \
   }
 
+// With 32-bit limbs the row forms are the faster ones; with 64-bit limbs the column forms.
+constexpr bool kRowProducts = kLimbBits == 32;
+
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  if constexpr (kRowProducts) {
+#define TAVREL_MUL_ROWS(N) MulLimbsRows<N>(out, a, b, m_.Data(), mInv_, wide_.Data(), n_)
+    TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
+  } else {
 #define TAVREL_MUL(N) MulLimbs<N>(out, a, b, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
-  TAVREL_MONT_DISPATCH(TAVREL_MUL)
-#undef TAVREL_MUL
+    TAVREL_MONT_DISPATCH(TAVREL_MUL)
+  }
 }
 
 void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
+  if constexpr (kRowProducts) {
+#define TAVREL_SQR_ROWS(N) SqrLimbsRows<N>(out, a, m_.Data(), mInv_, wide_.Data(), n_)
+    TAVREL_MONT_DISPATCH(TAVREL_SQR_ROWS)
+  } else {
 #define TAVREL_SQR(N) SqrLimbs<N>(out, a, m_.Data(), mInv_, scratch_.Data(), wide_.Data(), n_)
-  TAVREL_MONT_DISPATCH(TAVREL_SQR)
-#undef TAVREL_SQR
+    TAVREL_MONT_DISPATCH(TAVREL_SQR)
+  }
 }
+#undef TAVREL_MUL_ROWS
+#undef TAVREL_SQR_ROWS
+#undef TAVREL_MUL
+#undef TAVREL_SQR
 
 void Montgomery::Reduce(MontLimb* out, const MontLimb* a) {
   Mul(out, a, unit_.Data());
@@ -432,6 +548,21 @@ int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t exp
     Mul(acc.Data(), acc.Data(), pick.Data());
   }
   std::memcpy(out, acc.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
+  return 0;
+}
+
+int Montgomery::PowSecretOfTwo(const uint32_t* exp, int32_t expWords, MontLimb* out) {
+  const int32_t n = n_;
+  HeapWords<MontLimb> s, t;
+  if (int e = s.Allocate(n)) return e;
+  if (int e = t.Allocate(n)) return e;
+  std::memcpy(out, one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
+  // Left to right; the base 2 needs no Montgomery factor, so a doubling multiplies by it.
+  for (int32_t bit = expWords * 32 - 1; bit >= 0; --bit) {
+    Sqr(out, out);
+    const MontLimb take = ct::MaskFromBit<MontLimb>((exp[bit / 32] >> (bit % 32)) & 1);
+    DoubleModMasked(out, m_.Data(), s.Data(), t.Data(), n, take);
+  }
   return 0;
 }
 

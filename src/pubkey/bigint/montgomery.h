@@ -61,6 +61,9 @@ class Montgomery {
   // base^exp for a secret exponent of expWords 32-bit words (least significant first): a fixed
   // window of 5 bits over all of them and a masked read of every table entry.
   int PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords, MontLimb* out);
+  // 2^exp for a secret exponent of expWords 32-bit words, out in Montgomery form: a squaring
+  // and a doubling taken under a mask for every bit, so no table and no multiplication.
+  int PowSecretOfTwo(const uint32_t* exp, int32_t expWords, MontLimb* out);
 
  private:
   // The limbs of m, -m^-1 and the work arrays (not R mod m).

@@ -14,7 +14,8 @@ int DHAgree(const BigInteger& peerPublic, const BigInteger& ownPrivate, const Bi
     return kResultBadDHPeer;
   }
   BigInteger result;
-  if (int e = peerPublic.ModPowSecret(ownPrivate, p, result)) return e;
+  // Over the words of x: its size is public (a key of the group's size, or a short exponent).
+  if (int e = peerPublic.ModPowSecret(ownPrivate, p, result, 0)) return e;
   return secret.Assign(result);
 }
 

@@ -73,7 +73,13 @@ int KeyExchangeParams::GenerateEphemeralKey() {
   int rc = random.SetLength(keyBits / 8);
   if (!rc) rc = ProcessRandomSource().Generate(random.Bytes(), 0, random.Length());
   if (!rc) rc = ownPrivate.FromBytes(random.Bytes(), random.Length());
-  if (!rc) rc = g.ModPowSecret(ownPrivate, p, isClient ? clientPublic : serverPublic);
+  // The length of x is public (keyBits); the usual generator 2 takes the ladder without a table.
+  BigInteger& own = isClient ? clientPublic : serverPublic;
+  if (!rc && g.WordCount() == 1 && g.Sign() > 0 && g.Words()[0] == 2) {
+    rc = BigInteger::PowerOfTwoModSecret(ownPrivate, p, keyBits, own);
+  } else if (!rc) {
+    rc = g.ModPowSecret(ownPrivate, p, own, keyBits);
+  }
   sharedSecret.SetInt64(0);
   return rc;
 }

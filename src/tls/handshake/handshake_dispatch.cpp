@@ -201,11 +201,13 @@ int TLSEngine::SendCertificate() {
     if (role && certificateRequested) ReportStatus("Client certificate is not specified.");
     if (!rc) rc = AppendUInt(message, 0, 3);
   } else {
-    if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(pending.localCertificate.Length() + 3), 3);
+    const int32_t listLength = pending.localCertificate.Length() + 3 + ownIntermediates.Length();
+    if (!rc) rc = AppendUInt(message, static_cast<uint32_t>(listLength), 3);
     if (!rc) {
       rc = AppendVector(message, pending.localCertificate.Bytes(),
                         pending.localCertificate.Length(), 3);
     }
+    if (!rc) rc = message.AppendString(ownIntermediates);
   }
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc && !pending.localCertificate.IsEmpty()) ReportStatus("Certificate sent to peer");
@@ -260,19 +262,29 @@ int TLSEngine::OnFinished(const uint8_t* body, int32_t length) {
   return 0;
 }
 
+int TLSEngine::StoreNegotiatedParameters() {
+  const CipherSuiteInfo& suite = current.readContext.suite;
+  const char* version = current.version == kVersionSSL30   ? "SSL3"
+                        : current.version == kVersionTLS10 ? "TLS1"
+                        : current.version == kVersionTLS11 ? "TLS1.1"
+                        : current.version == kVersionTLS12 ? "TLS1.2"
+                                                           : "TLS1.3";
+  int rc = negotiated.version.AssignCStr(version);
+  if (!rc) rc = negotiated.cipher.AssignString(suite.cipherName);
+  if (!rc) rc = negotiated.cipherSuite.AssignString(suite.name);
+  negotiated.keySize = suite.KeyLength() * 8;
+  negotiated.keyExchangeSize = current.keyExchange.keyBits;
+  return rc;
+}
+
 int TLSEngine::HandshakeComplete() {
   const CipherSuiteInfo& suite = current.readContext.suite;
   TextString& text = negotiatedText;
   char number[32];
   text.AssignCStr("Negotiated SSL parameters:");
+  if (int rc = StoreNegotiatedParameters()) return rc;
   text.AppendCStr(" Protocol: ");
-  switch (current.version) {
-    case kVersionSSL30: text.AppendCStr("SSL3"); break;
-    case kVersionTLS10: text.AppendCStr("TLS1"); break;
-    case kVersionTLS11: text.AppendCStr("TLS1.1"); break;
-    case kVersionTLS12: text.AppendCStr("TLS1.2"); break;
-    default: text.AppendCStr("TLS1.3"); break;
-  }
+  text.AppendString(negotiated.version);
   text.AppendCStr(" Cipher: ");
   text.AppendString(suite.cipherName);
   text.AppendCStr(" Cipher strength: ");
@@ -310,10 +322,12 @@ int TLSEngine::HandshakeComplete() {
   if (tls13) {
     TextString group;
     NamedGroupName(current.keyExchange.groupId, group);
-    text.AppendString(group);
-  } else {
-    text.AppendCStr(kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "");
+    if (int rc = negotiated.keyExchange.AssignString(group)) return rc;
+  } else if (int rc = negotiated.keyExchange.AssignCStr(
+                 kind >= 0 && kind <= kKexECDHAnon ? kKindNames[kind] : "")) {
+    return rc;
   }
+  text.AppendString(negotiated.keyExchange);
   text.AppendCStr(" Key exchange strength: ");
   text.AppendInt(current.keyExchange.keyBits);
   text.AppendCStr(" Local Signature scheme: ");

@@ -1,9 +1,16 @@
 // The peer's certificate chain: validity, a chain to a trusted root through the certificate
 // chain builder, the usage of the end certificate and the host name, then the owner's decision.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
+#include "core/text/string_list_split.h"
 #include "pki/formats/pem.h"
+#include "pki/revocation/crl_check.h"
+#include "pki/revocation/ocsp_client.h"
+#include "pki/x509/oid_names.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
 #include "tls/tls_engine.h"
@@ -53,8 +60,66 @@ int AddPointer(CertificatePool& pool, X509Certificate* certificate) {
   return rc ? rc : pool.Store(n, certificate);
 }
 
+// The hash and key of a certificate signature algorithm name, as TLS12SignatureAlgorithms
+// writes them.
+const char* SignaturePair(const char* name) {
+  struct Pair {
+    const char* name;
+    const char* pair;
+  };
+  static constexpr Pair kPairs[] = {
+      {"RSA_SHA1", "sha1-rsa"},
+      {"RSA_SHA1RSA", "sha1-rsa"},
+      {"RSA_MD5", "md5-rsa"},
+      {"RSA_MD5RSA", "md5-rsa"},
+      {"RSA-SHA224", "sha224-rsa"},
+      {"RSA_SHA224RSA", "sha224-rsa"},
+      {"RSA-SHA256", "sha256-rsa"},
+      {"RSA_SHA256RSA", "sha256-rsa"},
+      {"RSA-SHA384", "sha384-rsa"},
+      {"RSA_SHA384RSA", "sha384-rsa"},
+      {"RSA-SHA512", "sha512-rsa"},
+      {"RSA_SHA512RSA", "sha512-rsa"},
+      {"DATA_STRUCTURE", "sha1-dsa"},
+      {"DSA-SHA1", "sha1-dsa"},
+      {"DSA-WITH-SHA256", "sha256-dsa"},
+      {"ECDSA_SHA1", "sha1-ecdsa"},
+      {"ECDSA_SHA224", "sha224-ecdsa"},
+      {"ECDSA-WITH-SHA224", "sha224-ecdsa"},
+      {"ECDSA_SHA256", "sha256-ecdsa"},
+      {"ECDSA-WITH-SHA256", "sha256-ecdsa"},
+      {"ECDSA_SHA384", "sha384-ecdsa"},
+      {"ECDSA-WITH-SHA384", "sha384-ecdsa"},
+      {"ECDSA_SHA512", "sha512-ecdsa"},
+      {"ECDSA-WITH-SHA512", "sha512-ecdsa"},
+  };
+  std::string compact;
+  for (const char* p = name; *p; ++p) {
+    if (*p != ' ') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  }
+  if (compact == "SHA1RSA") return "sha1-rsa";
+  std::string exact;
+  for (const char* p = name; *p; ++p) {
+    if (*p != ' ') exact += *p;
+  }
+  for (const Pair& pair : kPairs) {
+    if (exact == pair.name) return pair.pair;
+  }
+  return nullptr;
+}
+
+bool ListedPair(const char* list, const char* pair) {
+  StringList names;
+  SplitStringTrimmed(list, ",", &names);
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    if (!std::strcmp(names.Item(i), pair)) return true;
+  }
+  return false;
+}
+
 bool InValidityPeriod(const X509Certificate& certificate) {
-  return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) == 0;
+  return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) ==
+         0;
 }
 
 }  // namespace
@@ -91,8 +156,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   X509Certificate* leaf = peer.empty() ? nullptr : peer.front().get();
   if (!leaf) {
     status = kStatusUntrustedRoot;
-    statusText = "A certification chain processed correctly but terminated in a root certificate "
-                 "not trusted by the trust provider.";
+    statusText =
+        "A certification chain processed correctly but terminated in a root certificate "
+        "not trusted by the trust provider.";
   }
   // Trusted certificates are tried before the ones the peer sent.
   CertificatePool pool;
@@ -111,13 +177,28 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   if (!status && !(securityFlags & kIgnoreUntrustedRoot) &&
       (chain.Count() == 0 || !IsTrusted(*chain.GetAt(chain.Count() - 1), anchors))) {
     status = kStatusUntrustedRoot;
-    statusText = "A certification chain processed correctly but terminated in a root certificate "
-                 "not trusted by the trust provider.";
+    statusText =
+        "A certification chain processed correctly but terminated in a root certificate "
+        "not trusted by the trust provider.";
   }
   if (!status && (HasUnknownCriticalExtension(*leaf) ||
                   !CertificateAllowsUsage(*leaf, role ? kServerAuthOid : kClientAuthOid))) {
     status = kStatusWrongUsage;
     statusText = "The certificate is not valid for the requested usage.";
+  }
+  if (!status && revocationFlags) {
+    // Only a chain built to a trusted certificate is checked, and only on its certificates.
+    if (chain.Count() > 0 && IsTrusted(*chain.GetAt(chain.Count() - 1), anchors)) {
+      if (int rc = CheckChainRevocation(chain, status, statusText)) return rc;
+    } else if (revocationFlags & (kRevocationCRLStrict | kRevocationOCSPStrict)) {
+      status = kResultVerificationFailed;
+      statusText = "OCSP/CRL check failed: the chain does not end in a trusted certificate.";
+      ReportStatus("OCSP/CRL check failed.");
+    } else {
+      ReportStatus(
+          "OCSP/CRL check could not be completed: the chain does not end in a trusted "
+          "certificate.");
+    }
   }
   if (!status && role && !(static_cast<uint32_t>(securityFlags) & kIgnoreHostName)) {
     TextString altNames;
@@ -125,6 +206,24 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
     if (MatchCertHostName(leaf->tbs.subjectText.CStr(), altNames.CStr(), serverName.CStr()) != 1) {
       status = kStatusNameMismatch;
       statusText = "Server name does not match server certificate";
+    }
+  }
+  const char* signatureName = leaf ? OidToName(leaf->signatureAlgorithm.oid.CStr()) : "";
+  if (role && pending.version == kVersionTLS12 && !signatureAlgorithms12.IsEmpty() &&
+      signatureName && *signatureName) {
+    const char* pair = SignaturePair(signatureName);
+    std::string text;
+    if (!pair) {
+      text = std::string("Unrecognized server certificate signature algorithm (") + signatureName +
+             ").";
+    } else if (!ListedPair(signatureAlgorithms12.CStr(), pair)) {
+      text = std::string("Unsupported certificate signature algorithm (") + signatureName +
+             "). Supported signature algorithms: " + signatureAlgorithms12.CStr();
+    }
+    if (!text.empty()) {
+      ReportStatus(text.c_str());
+      Fail(kStatusNameMismatch, text.c_str());
+      return 0;
     }
   }
   if (status) {
@@ -145,8 +244,61 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   std::snprintf(line, sizeof line, "%s certificate verification failed. Aborting connection...",
                 label);
   ReportStatus(line);
-  std::snprintf(line, sizeof line, "%s certificate verification failed. Connection aborted.", label);
+  std::snprintf(line, sizeof line, "%s certificate verification failed. Connection aborted.",
+                label);
   Fail(kResultVerificationFailed, line);
+  return 0;
+}
+
+// The revocation checks of a chain that was built to a trusted certificate, on its own
+// certificates. A check that could not be completed passes in lenient mode with its reason
+// logged.
+int TLSEngine::CheckChainRevocation(const CertificateChain& chain, int& status,
+                                    const char*& statusText) {
+  StringList der, points, serials;
+  for (int32_t i = 0; i < chain.Count(); ++i) {
+    X509Certificate* element = chain.GetAt(i);
+    int rc = der.Append(element->encoding.CStr(), element->encoding.Length());
+    if (!rc) rc = points.AppendCStr(element->GetCRLDistributionPoints());
+    if (!rc) rc = serials.AppendCStr(element->GetSerialHex());
+    if (rc) return rc;
+  }
+  ByteString incomplete;
+  revocationText.Clear();
+  if (revocationFlags & (kRevocationOCSP | kRevocationOCSPStrict)) {
+    ByteString message;
+    const int rc = CheckOCSP(chain.GetAt(0)->encoding, der, message,
+                             (revocationFlags & kRevocationOCSPStrict) != 0);
+    if (rc) {
+      status = rc;
+      revocationText.AssignString(message);
+      statusText = revocationText.CStr();
+    } else if (!message.IsEmpty()) {
+      incomplete.AssignString(message);
+    }
+  }
+  if (!status && (revocationFlags & (kRevocationCRL | kRevocationCRLStrict))) {
+    ByteString message;
+    int32_t crlStatus = 0;
+    const int rc = CheckCRLChain(points.Item(0), serials.Item(0), der, points, serials, crlStatus,
+                                 message, (revocationFlags & kRevocationCRLStrict) != 0);
+    if (rc) {
+      status = rc;
+      revocationText.AssignString(message);
+      statusText = revocationText.CStr();
+    } else if (!message.IsEmpty() && incomplete.IsEmpty()) {
+      incomplete.AssignString(message);
+    }
+  }
+  if (status) {
+    ReportStatus("OCSP/CRL check failed.");
+  } else if (!incomplete.IsEmpty()) {
+    ByteString line("OCSP/CRL check could not be completed: ");
+    line.AppendString(incomplete);
+    ReportStatus(line.CStr());
+  } else {
+    ReportStatus("OCSP/CRL check OK.");
+  }
   return 0;
 }
 

@@ -157,7 +157,7 @@ inline Json FromNode(const JSONNode* node) {
   }
   v.text.assign(node->value.CStr(), static_cast<std::size_t>(node->value.Length()));
   v.flag = v.kind == Json::kBool && v.text == "true";
-  for (const JSONNode* child = node->firstChild; child; child = child->nextSibling) {
+  for (const JSONNode* child = node->FirstChild(); child; child = child->NextSibling()) {
     if (v.kind == Json::kObject) v.keys.emplace_back(child->name.CStr());
     v.items.push_back(FromNode(child));
   }

@@ -139,7 +139,7 @@ TEST(JSONDocument, EscapesDecodeIntoTheDocumentCodePage) {
   doc.CodePage = 1252;
   ASSERT_EQ(doc.Parse("[\"\\u00e9\\u20ac\"]"), 0);
   ASSERT_EQ(doc.CheckEndState(), 0);
-  EXPECT_STREQ(doc.Root()->firstChild->value.CStr(), "\xE9\x80");
+  EXPECT_STREQ(doc.Root()->FirstChild()->value.CStr(), "\xE9\x80");
 }
 
 TEST(JSONDocument, LongAndShortTextsShareTheStore) {
@@ -159,7 +159,7 @@ TEST(JSONDocument, LongAndShortTextsShareTheStore) {
   JSONDocument doc;
   ASSERT_EQ(test::ParseWhole(doc, text), 0);
   int i = 0;
-  for (const JSONNode* n = doc.Root()->firstChild; n; n = n->nextSibling, ++i) {
+  for (const JSONNode* n = doc.Root()->FirstChild(); n; n = n->NextSibling(), ++i) {
     const size_t size = i % 7 == 3 ? 70000 + i : 5 + i;
     ASSERT_EQ(n->value.Length(), static_cast<int32_t>(size)) << i;
     EXPECT_EQ(std::string(n->value.CStr()), std::string(size, static_cast<char>('a' + i % 26)));
@@ -174,7 +174,7 @@ TEST(JSONDocument, ZeroMemoryWipesTheTextsOfAFreedTree) {
   Switches().zeroMemory = true;
   JSONDocument doc;
   ASSERT_EQ(test::ParseWhole(doc, "{\"access_token\":\"ya29.secret-token-value\"}"), 0);
-  const char* stored = doc.Root()->firstChild->value.CStr();
+  const char* stored = doc.Root()->FirstChild()->value.CStr();
   ASSERT_STREQ(stored, "ya29.secret-token-value");
   // The block goes back to the idle blocks (still ours to read); what it held must be gone.
   if (json_blocks::IdleBlocks() > json_blocks::kMaxIdleBlocks - 8) {

@@ -282,9 +282,9 @@ TEST(JSONPaths, Accessors) {
   ASSERT_EQ(doc.SetXPath("/json/n"), 0);
   EXPECT_STREQ(doc.GetXSubTree(), "\"n\":{\"x\":[1,2,3]}");
   JSONNode* n = doc.Cursor();
-  EXPECT_EQ(n->FindChild("X"), n->firstChild);
+  EXPECT_EQ(n->FindChild("X"), n->FirstChild());
   EXPECT_EQ(n->GetChild(1), nullptr);
-  EXPECT_EQ(n->firstChild->GetChild(2)->value.CStr(), std::string("3"));
+  EXPECT_EQ(n->FirstChild()->GetChild(2)->value.CStr(), std::string("3"));
 }
 
 TEST(JSONPaths, ComplexElementTextIsTheRawValue) {

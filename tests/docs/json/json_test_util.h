@@ -12,7 +12,7 @@ inline std::string DumpLine(const JSONNode* n) {
   static const char kTypes[] = "OASNBL";
   std::string out;
   int depth = 0;
-  for (const JSONNode* p = n->parent; p; p = p->parent) ++depth;
+  for (const JSONNode* p = n->Parent(); p; p = p->Parent()) ++depth;
   out.append(static_cast<size_t>(depth), '.');
   out += (n->type >= 0 && n->type <= 5) ? kTypes[n->type] : '?';
   out.append(n->name.CStr(), static_cast<size_t>(n->name.Length()));

@@ -247,5 +247,74 @@ TEST(XMLEngineReuse, ReferencesFollowTheCodePage) {
   }
 }
 
+// References repeated many times, with the same character written in other forms, beside ones
+// that give nothing: each gives its own value every time, a value a handler replaced is not
+// taken for a later reference, and a second engine state (another code page) decodes anew.
+TEST(XMLEngineReuse, RepeatedReferencesKeepTheirOwnValues) {
+  struct Form {
+    const char* ref;    // between "&" and ";"
+    const char* utf8;   // the value under CodePage 65001
+    const char* ansi;   // the value under 1252
+  };
+  static const Form kForms[] = {
+      {"#233", "\xC3\xA9", "\xE9"},         {"#xE9", "\xC3\xA9", "\xE9"},
+      {"#xe9", "\xC3\xA9", "\xE9"},         {"#0233", "\xC3\xA9", "\xE9"},
+      {"#8364", "\xE2\x82\xAC", "\x80"},   {"amp", "&", "&"},
+      {"lt", "<", "<"},                      {"#1114111", "\xF4\x8F\xBF\xBF", nullptr},
+      {"#x10FFFF", "\xF4\x8F\xBF\xBF", nullptr}, {"#01114111", "\xF4\x8F\xBF\xBF", nullptr},
+      {"#0", nullptr, nullptr},              {"#55296", nullptr, nullptr},
+      {"#1114112", nullptr, nullptr},        {"#X41", nullptr, nullptr},
+      {"ampx", nullptr, nullptr},            {"#65", "A", "A"},
+  };
+  std::string doc = "<a>";
+  for (int round = 0; round < 3; ++round) {
+    for (const Form& f : kForms) doc += std::string("&") + f.ref + ";";
+  }
+  doc += "</a>";
+  // What the page has for the last plane's last character, once, from an engine of its own
+  // (the system's default character, one for each UTF-16 unit or one for both).
+  std::string astral;
+  {
+    XMLEngine one;
+    one.BuildDOM = true;
+    one.CodePage = 1252;
+    const std::string single = "<a>&#x10FFFF;</a>";
+    ASSERT_EQ(one.ParseBuffer(single.data(), static_cast<int32_t>(single.size())), 0);
+    ASSERT_EQ(one.CheckEndState(true), 0);
+    ASSERT_EQ(one.SelectRecord(one.Root()), 0);
+    astral = one.GetXText();
+    ASSERT_FALSE(astral.empty());
+  }
+  XMLEngine e;
+  XMLRecorder rec;
+  e.Events = &rec;
+  e.BuildDOM = true;
+  for (const int32_t codePage : {65001, 1252, 65001}) {
+    for (const bool replace : {true, false}) {
+      std::string text;
+      for (int round = 0; round < 3; ++round) {
+        for (const Form& f : kForms) {
+          const char* value = codePage == 65001 ? f.utf8 : f.ansi;
+          if (replace) {
+            text += "R";
+          } else if (value) {
+            text += value;
+          } else if (codePage == 1252 && f.utf8) {
+            text += astral;
+          } else {
+            text += std::string("&") + f.ref + ";";
+          }
+        }
+      }
+      e.Reset();
+      e.CodePage = codePage;
+      rec.replaceEntity = replace ? "R" : "";
+      ASSERT_EQ(e.ParseBuffer(doc.data(), static_cast<int32_t>(doc.size())), 0);
+      ASSERT_EQ(e.CheckEndState(true), 0);
+      EXPECT_EQ(DumpTree(e), "a {} '" + text + "'\n") << codePage << " " << replace;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

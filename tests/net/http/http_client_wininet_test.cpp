@@ -156,12 +156,23 @@ TEST(HTTPClientWinINet, ADeadlineStopsTheWorker) {
   EXPECT_EQ(c.last->closed, 2);
   EXPECT_EQ(c.WorkerAbort, 1);
   EXPECT_EQ(c.CurrentAction, 0);
-  // Without a worker the path is not available.
-  class NoWorker : public test::RecordingHTTPClient {};
+  // Without a worker (a system without WinINet) the path is not available.
+  class NoWorker : public test::RecordingHTTPClient {
+    std::unique_ptr<WinINetWorker> StartWinInetWorker() override { return nullptr; }
+  };
   NoWorker n;
   n.UseWinInet = 1;
   EXPECT_EQ(151, n.DoAction(1));
   EXPECT_EQ(n.Text(), "The WinINet request path is not available.");
+  // The client's own worker is the system's WinINet request.
+  test::RecordingHTTPClient real;
+  real.UseWinInet = 1;
+  EXPECT_EQ(152, real.DoAction(1));
+  EXPECT_EQ(real.Text(), "No server specified in URL");
+  EXPECT_EQ(0, real.Get(test::PeerURL("/echo/real").c_str())) << real.Text();
+  EXPECT_EQ(0u, real.Data().find("GET /echo/real HTTP/1.1\r\n"));
+  EXPECT_NE(std::string::npos, real.Data().find("\r\nConnection: Keep-Alive\r\n"))
+      << real.Data();  // WinINet's own header
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ const HTTPPeer& HTTPPeerPorts() {
   const std::string script =
       PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), std::string("/tests/net/http/http_peer.py")));
   RunPeerCommand(Cat(std::string("/usr/bin/python3 "), script, std::string(" --port-file "),
-                     portFile, std::string(" --idle 120 &")));
+                     portFile, std::string(" --idle 600 &")));
 #ifdef _WIN32
   const std::string hostFile = Cat(dir, std::string("\\ports"));
 #else

@@ -6,41 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "http_test_peer.h"
-#include "net/loopback_peer.h"
+#include "wininet_test_client.h"
 
 namespace tavrel {
 namespace {
 
+using test::Canned;
 using test::Cat;
 using test::PeerURL;
-
-class WinINetClient : public test::RecordingHTTPClient {
- public:
-  WinINetClient() { ConfigText("UseWinInet=true", nullptr); }
-  std::unique_ptr<WinINetWorker> StartWinInetWorker() override {
-    return StartWinINetRequest(*this, CurrentAction);
-  }
-  bool Saw(const std::string& event) const {
-    for (const std::string& e : events)
-      if (e == event) return true;
-    return false;
-  }
-};
-
-std::string Hex(const std::string& text) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-std::string Canned(const std::string& response) {
-  return PeerURL(Cat(std::string("/r/"), Hex(response)));
-}
+using test::WinINetClient;
 
 TEST(WinINetRequest, GetThroughWinINetFillsTheResponseAndFiresTheEventsInOrder) {
   WinINetClient c;

@@ -160,7 +160,19 @@ TEST_F(OAuthBrowser, OnlyWebURLsReachTheShell) {
     EXPECT_EQ(c.Error(),
               "Launch browser failed: the authorization URL is not an http or https URL.");
     EXPECT_TRUE(g_launches.empty());
+    // The server this launch started stops again.
+    EXPECT_FALSE(c.WebServer.IsListening());
   }
+  // A server that listened before the launch (the host started it) keeps listening.
+  ASSERT_EQ(c.StartWebServer(), 0);
+  const int port = c.WebServer.GetLocalPort();
+  LaunchSink sink;
+  sink.newURL = "file:///etc/passwd";
+  c.Sink = &sink;
+  EXPECT_EQ(c.LaunchBrowserAndWait(false, false), 816);
+  EXPECT_TRUE(c.WebServer.IsListening());
+  EXPECT_EQ(c.WebServer.GetLocalPort(), port);
+  c.WebServer.Stop();
   c.Sink = &c.sink;
 }
 

@@ -12,11 +12,13 @@
 #include "core/config_setting.h"
 #include "oauth/unix_time.h"
 #include "oauth_peer.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
 
 using test::OAuthIssued;
+using test::OAuthTLSURL;
 using test::OAuthURL;
 
 class RecordingOwner : public HTTPClient {
@@ -33,7 +35,7 @@ class RecordingOwner : public HTTPClient {
                                 const char*, int* accept) override {
     seen.push_back("SSLServerAuthentication " + std::to_string(length) + " " + subject + " " +
                    std::to_string(*accept));
-    *accept = 1;
+    if (acceptAll) *accept = 1;
     return 0;
   }
   int FireLog(int level, const char* message, const char* type) override {
@@ -41,6 +43,7 @@ class RecordingOwner : public HTTPClient {
     return 0;
   }
   std::vector<std::string> seen;
+  bool acceptAll = true;
 };
 
 class OAuthHelperTest : public ::testing::Test {
@@ -289,6 +292,55 @@ TEST_F(OAuthHelperTest, ConfigAnswers) {
   EXPECT_EQ(Config("OAuthParamCount"), "2");
   // Not one of the keys: the client's own settings by their names.
   EXPECT_EQ(Config("ReUseWebServer"), "1");
+}
+
+// OAuthSSLProvider chooses the TLS implementation of the helper's connection; with the own engine
+// and the test CA trusted (the trust setting under its plain name, as an engine passes it on)
+// the token request runs over TLS, and the owner hears the handshake with the prefix. An
+// untrusted server fails unless the owner accepts its certificate.
+TEST_F(OAuthHelperTest, OAuthSSLProviderChoosesTheTLSOfTheTokenRequest) {
+  int rc = 0;
+  EXPECT_EQ(Config("OAuthSSLProvider"), "0");
+  Config("OAuthSSLProvider=3", &rc);
+  EXPECT_EQ(rc, 202);
+  EXPECT_STREQ(helper.LastErrorText.CStr(), "Invalid value for SSLProvider");
+  EXPECT_EQ(Config("OAuthSSLProvider"), "0");
+  Config("OAuthSSLProvider=2", &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Config("OAuthSSLProvider"), "2");
+  ASSERT_EQ(
+      helper.ResetEndpoints(OAuthURL("/authorize").c_str(), OAuthTLSURL("/token").c_str(), "mail"),
+      0);
+  helper.Settings.SetClientId("app");
+  helper.Settings.SetClientSecret("s3cr&t+/=");
+  helper.Settings.SetGrantType(3);
+  std::string ca;
+  ASSERT_TRUE(test::ReadFile(test::OAuthPeerFile("ca.pem"), ca));
+  const struct {
+    bool trusted, ownerAccepts;
+    int code;
+  } cases[] = {{false, false, 280}, {false, true, 0}, {true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trusted) + std::to_string(c.ownerAccepts));
+    owner.seen.clear();
+    owner.acceptAll = c.ownerAccepts;
+    helper.Settings.SetAccessToken("");
+    helper.Cache.Clear();
+    Config(("SSLServerCACerts=" + (c.trusted ? ca : std::string())).c_str(), &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(helper.Authorize(0), c.code) << helper.LastErrorText.CStr();
+    bool handshake = false, decided = false;
+    for (const std::string& line : owner.seen) {
+      if (line == "SSLStatus [OAuth] Using internal security API.") handshake = true;
+      if (line.rfind("SSLServerAuthentication ", 0) == 0)
+        decided = line.back() == (c.trusted ? '1' : '0');
+    }
+    EXPECT_TRUE(handshake);
+    EXPECT_TRUE(decided);
+    if (c.code == 0) {
+      EXPECT_EQ(std::string(helper.AuthorizationValue.CStr()).rfind("Bearer at%2Fapp%2B", 0), 0u);
+    }
+  }
 }
 
 TEST_F(OAuthHelperTest, MessagesReachTheOwnerWithThePrefix) {

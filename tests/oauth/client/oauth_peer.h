@@ -9,28 +9,31 @@
 #include "oauth/client/oauth_client.h"
 #include "oauth/client/oauth_client_sink.h"
 #include "platform/shell_functions.h"
+#include "support/oauth_server_peer.h"
 
 namespace tavrel::test {
 
-struct OAuthPeer {
-  int port = 0;        // 127.0.0.1: the authorization server
-  int secondPort = 0;  // 127.0.0.1: another origin that records what reaches it
-  std::string dir;     // key.pem, key-pkcs1.pem, ec.pem, service.json, thumbprint
-};
+using OAuthPeer = OAuthServerPeer;
 
 // The shell table of the tests: empty, so a launch opens nothing.
 const plat::ShellFunctions& NoShellForTests();
 
 // Starts the server on first use; it stops when the test program ends.
-const OAuthPeer& OAuthPeerInfo();
+inline const OAuthPeer& OAuthPeerInfo() {
+  return OAuthServer();
+}
 std::string OAuthURL(const std::string& path, int port = 0);
+// The URL on the server's TLS port.
+std::string OAuthTLSURL(const std::string& path);
 // The raw request (head and body) `back` places before the newest, and the port it came to.
 std::string OAuthLastRequest(int back = 0, int* port = nullptr);
 std::string OAuthLastBody(int back = 0);
 // How many tokens the server issued for a user, subject or client.
 int OAuthIssued(const std::string& name);
 // The path of a file the server wrote, as the test opens it.
-std::string OAuthPeerFile(const char* name);
+inline std::string OAuthPeerFile(const char* name) {
+  return OAuthServerFile(name);
+}
 std::string ReadWholeFile(const std::string& path);
 // Follows the authorization URL at the fake endpoint as a browser would and returns the code
 // of the redirect (empty when there was none).

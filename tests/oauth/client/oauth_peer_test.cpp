@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/shell_functions.h"
 #include "platform/startup.h"
-#include "support/peer_command.h"
-#include "support/sleep_at_least.h"
 
 namespace tavrel::test {
 
@@ -27,24 +23,6 @@ class NetworkStartup : public ::testing::Environment {
   void TearDown() override { plat::GlobalStaticDestroy(); }
 };
 ::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
-
-OAuthPeer g_peer;
-int g_pid = 0;
-bool g_started = false;
-
-struct PeerStopper {
-  ~PeerStopper() {
-    if (g_pid) RunPeerCommand("kill " + std::to_string(g_pid));
-  }
-} g_stopper;
-
-std::string Join(const std::string& dir, const char* name) {
-#ifdef _WIN32
-  return dir + "\\" + name;
-#else
-  return dir + "/" + name;
-#endif
-}
 
 // A plain GET on a helper client; the body, and the response headers in headers.
 std::string Fetch(const std::string& url, std::string* headers = nullptr) {
@@ -77,26 +55,13 @@ const plat::ShellFunctions& NoShellForTests() {
   return none;
 }
 
-const OAuthPeer& OAuthPeerInfo() {
-  if (g_started) return g_peer;
-  g_started = true;
-  g_peer.dir = PeerTempDir("oauth-peer");
-  const std::string script =
-      PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/oauth_server.py");
-  RunPeerCommand("/usr/bin/python3 " + script + " --dir " + PeerPath(g_peer.dir) +
-                 " --idle 300 >/dev/null 2>&1 &");
-  for (int i = 0; i < 2000; ++i) {
-    std::ifstream in(Join(g_peer.dir, "ports"));
-    if (in >> g_peer.port >> g_peer.secondPort >> g_pid) break;
-    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
-  }
-  EXPECT_NE(0, g_peer.port) << "the fake OAuth server did not start";
-  return g_peer;
-}
-
 std::string OAuthURL(const std::string& path, int port) {
   if (port == 0) port = OAuthPeerInfo().port;
   return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+std::string OAuthTLSURL(const std::string& path) {
+  return "https://127.0.0.1:" + std::to_string(OAuthPeerInfo().tlsPort) + path;
 }
 
 std::string OAuthLastRequest(int back, int* port) {
@@ -114,10 +79,6 @@ std::string OAuthLastBody(int back) {
 
 int OAuthIssued(const std::string& name) {
   return std::atoi(Fetch(OAuthURL("/count/" + name)).c_str());
-}
-
-std::string OAuthPeerFile(const char* name) {
-  return Join(OAuthPeerInfo().dir, name);
 }
 
 std::string ReadWholeFile(const std::string& path) {

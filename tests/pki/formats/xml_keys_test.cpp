@@ -25,7 +25,7 @@ std::string ReadBytes(const std::string& path) {
   return content;
 }
 
-int Parse(const std::string& xml, CertificateList& certificates, KeyHolderList& keys) {
+int Parse(const std::string& xml, X509CertificateList& certificates, KeyHolderList& keys) {
   return ParseXMLKeys(xml.data(), static_cast<int32_t>(xml.size()), certificates, keys);
 }
 
@@ -93,7 +93,7 @@ TEST_F(XMLKeysPython, KeysAndCertificatesEqualThePEMForms) {
                {"cert.xml", nullptr, false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
-    CertificateList certificates;
+    X509CertificateList certificates;
     KeyHolderList keys;
     ASSERT_EQ(0, Parse(ReadBytes(dir_->Host(c.xml)), certificates, keys));
     ASSERT_EQ(c.certificates, certificates.Count());
@@ -115,7 +115,7 @@ TEST_F(XMLKeysPython, KeysAndCertificatesEqualThePEMForms) {
 }
 
 TEST_F(XMLKeysPython, PrivateRSAKeySignsWhatOpenSSLVerifies) {
-  CertificateList certificates;
+  X509CertificateList certificates;
   KeyHolderList keys;
   ASSERT_EQ(0, Parse(ReadBytes(dir_->Host("rsa.xml")), certificates, keys));
   ASSERT_EQ(1, keys.Count());
@@ -161,12 +161,12 @@ TEST(XMLKeysFixtures, NestingAndFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CertificateList certificates;
+    X509CertificateList certificates;
     KeyHolderList keys;
     EXPECT_EQ(c.result, Parse(c.xml, certificates, keys));
     EXPECT_EQ(c.keys, keys.Count());
   }
-  CertificateList certificates;
+  X509CertificateList certificates;
   KeyHolderList keys;
   EXPECT_EQ(280, ParseXMLKeys(nullptr, 0, certificates, keys));
   // Not well-formed XML: the parser's code.

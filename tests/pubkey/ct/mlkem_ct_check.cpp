@@ -47,15 +47,21 @@ int CheckDecaps(bool reject) {
   return 0;
 }
 
-int CheckDH() {
+// keyShare: the own public value 2^x of a key share (x of the group's size), else the
+// agreement peer^x.
+int CheckDH(bool keyShare) {
   BigInteger p, x, y, secret, expected;
   p.FromText(kFFDHE2048, static_cast<int32_t>(std::strlen(kFFDHE2048)), 16);
   x.FromText("1234567890abcdef1234567890abcdef1234567890abcdef1234567890abcdef", 64, 16);
   y.FromText("2b", 2, 16);
-  if (DHAgree(y, x, p, expected, nullptr)) return 1;
+  auto run = [&](BigInteger& out) {
+    return keyShare ? BigInteger::PowerOfTwoModSecret(x, p, 2048, out)
+                    : DHAgree(y, x, p, out, nullptr);
+  };
+  if (run(expected)) return 1;
   VALGRIND_MAKE_MEM_UNDEFINED(const_cast<uint32_t*>(x.Words()),
                               static_cast<size_t>(x.WordCount()) * 4);
-  if (DHAgree(y, x, p, secret, nullptr)) return 1;
+  if (run(secret)) return 1;
   VALGRIND_MAKE_MEM_DEFINED(const_cast<uint32_t*>(secret.Words()),
                             static_cast<size_t>(secret.WordCount()) * 4);
   return secret.Equals(expected) ? 0 : 1;
@@ -71,7 +77,9 @@ int main(int argc, char** argv) {
       return tavrel::CheckDecaps(false);
     case 1:
       return tavrel::CheckDecaps(true);
+    case 2:
+      return tavrel::CheckDH(false);
     default:
-      return tavrel::CheckDH();
+      return tavrel::CheckDH(true);
   }
 }

@@ -1,5 +1,6 @@
 #include "net/http/portable/cookie_list.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "net/http/portable/http_text.h"
@@ -139,6 +140,35 @@ int CookieList::SetValue(int32_t index, const char* text) {
 
 int CookieList::SetSecure(int32_t index, bool secure) {
   return SetItem(index, kSecure, secure ? "1" : "0");
+}
+
+int CookieList::SetName(int32_t index, const char* text) {
+  return SetItem(index, kName, text);
+}
+
+int CookieList::SetCount(int32_t count) {
+  if (count < 0) count = 0;
+  const int32_t have = CookieCount();
+  if (count <= have) {
+    int result = items_.SetCount(count * kItemsPerCookie);
+    if (!result) result = origins_.SetCount(count * 2);
+    return result;
+  }
+  if (static_cast<int64_t>(count) * kItemsPerCookie > INT32_MAX) return kResultOutOfMemory;
+  const int32_t before = items_.Count();
+  const int32_t originsBefore = origins_.Count();
+  int result = 0;
+  for (int32_t i = have; i < count && !result; ++i) {
+    for (int32_t item = 0; item < kHostFlag && !result; ++item) result = items_.AppendCStr("");
+    if (!result) result = items_.AppendInt(1);
+    if (!result) result = origins_.AppendCStr("");
+    if (!result) result = origins_.AppendCStr("/");
+  }
+  if (result) {
+    items_.SetCount(before);
+    origins_.SetCount(originsBefore);
+  }
+  return result;
 }
 
 int CookieList::Update(const char* name, const char* value, const char* expiration,

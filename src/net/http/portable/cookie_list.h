@@ -66,6 +66,11 @@ class CookieList {
   int SetExpiration(int32_t index, const char* text);
   int SetValue(int32_t index, const char* text);
   int SetSecure(int32_t index, bool secure);
+  int SetName(int32_t index, const char* text);
+  // Truncates the list to count cookies or appends empty ones up to it; an appended cookie is
+  // a host cookie with every other item empty. A negative count empties the list. Returns 0,
+  // or 200 with the list unchanged when the items cannot be stored.
+  int SetCount(int32_t count);
 
   // Replaces expiration, value and secure of the cookie with this name, domain and path (and,
   // for a server cookie without domain, the same origin host), or appends a new cookie.

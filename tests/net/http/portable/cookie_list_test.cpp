@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,63 @@ TEST(CookieList, BadIndexes) {
   EXPECT_EQ(list.SetSecure(0, true), 0);
   EXPECT_EQ(list.GetSecure(0), 1);
   EXPECT_EQ(list.IsHostCookie(0), 1);
+}
+
+TEST(CookieList, SetCountAppendsEmptyHostCookiesAndTruncates) {
+  CookieList list;
+  ASSERT_TRUE(Store(list, "srv=1; Path=/p", "example.test"));
+  ASSERT_EQ(list.SetCount(3), 0);
+  ASSERT_EQ(list.CookieCount(), 3);
+  EXPECT_EQ(list.Items().Count(), 21);
+  EXPECT_STREQ(list.GetName(0), "srv");  // the cookie that was there stays as it was
+  EXPECT_EQ(list.IsHostCookie(0), 0);
+  for (int32_t i = 1; i < 3; ++i) {
+    for (int item = 0; item < CookieList::kHostFlag; ++item)
+      EXPECT_STREQ(list.Items().Item(i * 7 + item), "") << i << " " << item;
+    EXPECT_STREQ(list.Items().Item(i * 7 + CookieList::kHostFlag), "1");
+    EXPECT_EQ(list.GetSecure(i), 0);
+  }
+  // Named appended cookies are host cookies: they go with every request.
+  ASSERT_EQ(list.SetName(1, "a"), 0);
+  ASSERT_EQ(list.SetValue(1, "x"), 0);
+  ASSERT_EQ(list.SetName(2, "b"), 0);
+  EXPECT_EQ(Header(list, "other.test", "/", false), "a=x; b=");
+  EXPECT_EQ(Header(list, "example.test", "/p", false), "srv=1; a=x; b=");
+  // Truncating keeps the first cookies and their origins.
+  ASSERT_EQ(list.SetCount(1), 0);
+  EXPECT_EQ(list.CookieCount(), 1);
+  EXPECT_EQ(Header(list, "example.test", "/p/q", false), "srv=1");
+  EXPECT_EQ(Header(list, "other.test", "/p", false), "");
+  ASSERT_EQ(list.SetCount(2), 0);
+  EXPECT_STREQ(list.GetName(1), "");  // a cookie appended again is empty
+  ASSERT_EQ(list.SetCount(-4), 0);
+  EXPECT_EQ(list.CookieCount(), 0);
+  EXPECT_EQ(list.Items().Count(), 0);
+}
+
+TEST(CookieList, SetCountBeyondTheLargestListChangesNothing) {
+  CookieList list;
+  ASSERT_EQ(list.SetCount(2), 0);
+  EXPECT_EQ(list.SetCount(INT32_MAX), kResultOutOfMemory);
+  EXPECT_EQ(list.SetCount(INT32_MAX / 7 + 1), kResultOutOfMemory);
+  EXPECT_EQ(list.CookieCount(), 2);
+  EXPECT_EQ(list.Items().Count(), 14);
+}
+
+TEST(CookieList, SetNameChecksTheIndexAndFindsTheRenamedCookie) {
+  CookieList list;
+  EXPECT_EQ(list.SetName(0, "a"), kResultBadCookieIndex);
+  ASSERT_EQ(list.Update("a", "1", "", "", "", false, true), 0);
+  EXPECT_EQ(list.SetName(1, "b"), kResultBadCookieIndex);
+  EXPECT_EQ(list.SetName(-1, "b"), kResultBadCookieIndex);
+  ASSERT_EQ(list.SetName(0, "b"), 0);
+  EXPECT_STREQ(list.GetName(0), "b");
+  // Update finds the cookie under its new name.
+  ASSERT_EQ(list.Update("B", "2", "", "", "", false, true), 0);
+  EXPECT_EQ(list.CookieCount(), 1);
+  EXPECT_STREQ(list.GetValue(0), "2");
+  ASSERT_EQ(list.SetName(0, nullptr), 0);
+  EXPECT_STREQ(list.GetName(0), "");
 }
 
 TEST(CookieList, ServerCookiesGoOnlyWhereTheyMatch) {

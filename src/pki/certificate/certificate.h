@@ -1,0 +1,115 @@
+// Certificate: where a certificate (and its private key) comes from, a StoreType, a store and
+// a selector, and the KeyStore that the last selection loaded. Everything else in the library
+// reads the current certificate and key through it.
+//
+// StoreType: 0 / 1 a system store of the user / machine (through the store hook), 2 / 3 PFX
+// file / blob, 6 / 7 a certificate or key (PEM or DER) file / blob, 8 / 9 as 6 / 7, 11 / 12 a
+// PKCS #7 list file / blob, 99 any content; 4, 5, 21 and 22 are never accepted.
+#pragma once
+
+#include <cstdint>
+
+#include "core/engine_base.h"
+#include "core/text/ptr_array.h"
+#include "pki/certificate/key_store.h"
+
+namespace tavrel {
+
+class Certificate;
+class StringList;
+
+constexpr int kResultSSLCertNoKey = 290;
+constexpr int kResultChainIncomplete = 32;
+constexpr char kTextCertificateNotFound[] = "Cannot find specified certificate.";
+constexpr char kTextStoreTypeMismatch[] = "The certificate store could not be opened (0x80092002).";
+
+// The system certificate stores (StoreType 0 and 1). Until a platform installs its own, the
+// hook answers 271.
+using SystemStoreLoader = int (*)(Certificate& certificate, const char* subject);
+void SetSystemStoreLoader(SystemStoreLoader loader);
+
+// The system's chain of the current certificate: DER certificates, end first, and the trust
+// error status bits. Without a system chain engine the certificate alone comes back with
+// status 32; 272 without a current certificate, 275 when the system call fails.
+int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& errorStatus,
+                    uint32_t& infoStatus);
+// The system's SSL policy status of a DER certificate's chain for a host (0 when it passes);
+// 275 when the system has no chain engine or the call fails.
+int VerifyChainWithPlatform(const ByteString& der, const char* host, bool serverAuth,
+                            uint32_t& policyStatus);
+
+using CertificateList = PtrArray<Certificate, Deletion::kDelete, CopyingTraits<Certificate>>;
+
+class Certificate : public EngineBase {
+ public:
+  Certificate() = default;
+  ~Certificate() override { Reset(); }
+
+  void Reset();
+  int SetFromStore(const void* store, int32_t length, const char* storePassword,
+                   const char* subject, int32_t storeType, ByteString* log = nullptr);
+  // A negative length means a NUL-terminated text; null means empty.
+  int SetStorePassword(const char* text, int32_t length);
+  int LoadCertificate(const char* subject, ByteString* log = nullptr);
+  int SetEncoded(const void* bytes, int32_t length);
+  const char* GetSubject() const { return Subject.CStr(); }
+  void GetStore(const char*& data, int32_t& length) const {
+    data = Store.CStr();
+    length = Store.Length();
+  }
+  const char* GetStorePassword() const { return keyStore.password.CStr(); }
+  int32_t GetStoreType() const { return StoreType; }
+  int Copy(const Certificate& other);
+  // A new copy, or null when it cannot be made.
+  Certificate* Clone() const;
+  bool IsIssuedBy(const Certificate& issuer) const;
+  // The current certificate as PEM "CERTIFICATE" text in ResultText; "" when there is none.
+  const char* GetEncodedPEM();
+  // 0 with out untouched when there is no current certificate.
+  int GetEncodedDER(ByteString& out) const;
+  bool HasRSAKey() const;
+  bool HasPrivateKey() const;
+
+  // Signatures and decryption with the current key: 144 without one, 1111 (RSA) / 1404 (other)
+  // without its private part, 9998 for decryption with another key than RSA. EdDSA keys sign
+  // the data itself.
+  int SignHash(const uint8_t* data, int32_t length, const char* hashName, bool pss,
+               bool tokenAllowed, bool derSignature, ByteString& out);
+  int SignDigest(const uint8_t* digest, int32_t length, const char* hashName, bool pss,
+                 bool derSignature, ByteString& out);
+  int DecryptWithPrivateKey(const uint8_t* data, int32_t length, ByteString& out);
+
+  // The chain from the current certificate upward and its trust status (bit 1: a certificate
+  // outside its validity period; bit 32: no trusted certificate ends it). flags 1 ignores
+  // validity, 16 a self-signed untrusted end. extraCertificates: PEM text of further
+  // candidates (the peer's chain); the CA source lists are ";"-separated files or blobs;
+  // excludedThumbprints: ","-separated SHA-256 thumbprints dropped from the extra ones.
+  int GetChain(CertificateList& out, uint32_t& status, uint32_t flags,
+               const char* extraCertificates, const char* requiredCASources,
+               const char* optionalCASources, const char* excludedThumbprints);
+
+  // The distribution points ("URL, URL") and the access locations of the current certificate.
+  const char* GetCrlDistributionPoints();
+  const char* GetAuthorityInfoAccess();
+
+  KeyStore keyStore;
+  int32_t StoreType = 0;
+  ByteString Store;
+  ByteString Encoded;
+  TextString Subject;
+  TextString StorePassword;
+  TextString ThumbprintFilter;
+  TextString ResultText;
+  // Set by a platform store hook when the system holds the key of the selected certificate.
+  void* KeyStoreHandle = nullptr;
+
+ private:
+  int LoadFromKeyStore(ByteString* log);
+};
+
+// The StoreType that a detected kind satisfies (the compatibility table).
+bool StoreTypeAccepts(int32_t storeType, int32_t detected);
+// Whether that StoreType lets the store be a file name.
+bool StoreTypeAllowsFile(int32_t storeType);
+
+}  // namespace tavrel

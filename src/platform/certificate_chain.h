@@ -1,0 +1,26 @@
+// The system's certificate chain engine (crypt32's CertGetCertificateChain and the SSL chain
+// policy) for a DER certificate. Natively there is none: both calls answer kNoChainEngine.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+constexpr uint32_t kNoChainEngine = 0x7F;  // ERROR_PROC_NOT_FOUND
+
+// Receives each chain element's DER, end certificate first; a non-zero answer stops the walk.
+using ChainElementSink = int (*)(void* context, const uint8_t* der, int32_t length);
+
+// 0 with the elements of every simple chain passed to the sink (an element equal to the one
+// before it ends a cyclic simple chain) and the trust status of the last simple chain; else the
+// system error of the failing call.
+uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
+                             void* context, uint32_t& errorStatus, uint32_t& infoStatus);
+
+// 0 with the SSL policy status of the certificate's chain (0 when it passes) for the server
+// name given (none: no name check); serverAuth selects the server-authentication policy.
+uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,
+                                      const char16_t* serverName, bool serverAuth,
+                                      uint32_t& policyStatus);
+
+}  // namespace plat

@@ -1,0 +1,198 @@
+// The chain engine of crypt32, reached through a table of the functions it needs. The records
+// below are declared here with the layouts the system passes.
+#include <cstring>
+
+#include "platform/certificate_chain.h"
+#include "platform/once.h"
+#include "platform/win32/win.h"
+
+namespace plat {
+namespace {
+
+constexpr uint32_t kX509Encoding = 0x00010001;  // X509_ASN_ENCODING | PKCS_7_ASN_ENCODING
+constexpr uint32_t kTrustIsCyclic = 0x80;
+const char* const kSSLPolicy = reinterpret_cast<const char*>(4);  // CERT_CHAIN_POLICY_SSL
+
+struct CertContext {
+  uint32_t encodingType;
+  uint8_t* encoded;
+  uint32_t encodedLength;
+  void* info;
+  void* store;
+};
+
+struct TrustStatus {
+  uint32_t errorStatus;
+  uint32_t infoStatus;
+};
+
+struct ChainElement {
+  uint32_t size;
+  const CertContext* certificate;
+  TrustStatus trust;
+};
+
+struct SimpleChain {
+  uint32_t size;
+  TrustStatus trust;
+  uint32_t elementCount;
+  ChainElement** elements;
+};
+
+struct ChainContext {
+  uint32_t size;
+  TrustStatus trust;
+  uint32_t chainCount;
+  SimpleChain** chains;
+};
+
+// CERT_CHAIN_PARA with an empty usage match: 16 bytes on this platform.
+struct ChainParameters {
+  uint32_t size;
+  uint32_t usageType;
+  uint32_t usageCount;
+  char** usages;
+};
+
+struct SSLPolicyParameters {
+  uint32_t size;
+  uint32_t authType;  // 1 client, 2 server
+  uint32_t checks;
+  const wchar_t* serverName;
+};
+
+struct PolicyParameters {
+  uint32_t size;
+  uint32_t flags;
+  void* extra;
+};
+
+struct PolicyStatus {
+  uint32_t size;
+  uint32_t error;
+  int32_t chainIndex;
+  int32_t elementIndex;
+  void* extra;
+};
+
+struct Crypt32Functions {
+  const CertContext*(WINAPI* CertCreateCertificateContext)(uint32_t, const uint8_t*,
+                                                           uint32_t) = nullptr;
+  BOOL(WINAPI* CertFreeCertificateContext)(const CertContext*) = nullptr;
+  BOOL(WINAPI* CertGetCertificateChain)
+  (void*, const CertContext*, FILETIME*, void*, ChainParameters*, uint32_t, void*,
+   const ChainContext**) = nullptr;
+  void(WINAPI* CertFreeCertificateChain)(const ChainContext*) = nullptr;
+  BOOL(WINAPI* CertVerifyCertificateChainPolicy)
+  (const char*, const ChainContext*, PolicyParameters*, PolicyStatus*) = nullptr;
+};
+
+Crypt32Functions g_functions;
+OnceFlag g_loaded;
+
+template <typename Fn>
+void Lookup(HMODULE module, const char* name, Fn& entry) {
+  entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+const Crypt32Functions& Functions() {
+  CallOnce(g_loaded, [] {
+    HMODULE module = ::LoadLibraryA("crypt32.dll");
+    if (!module) return;
+    Lookup(module, "CertCreateCertificateContext", g_functions.CertCreateCertificateContext);
+    Lookup(module, "CertFreeCertificateContext", g_functions.CertFreeCertificateContext);
+    Lookup(module, "CertGetCertificateChain", g_functions.CertGetCertificateChain);
+    Lookup(module, "CertFreeCertificateChain", g_functions.CertFreeCertificateChain);
+    Lookup(module, "CertVerifyCertificateChainPolicy",
+           g_functions.CertVerifyCertificateChainPolicy);
+  });
+  return g_functions;
+}
+
+// The chain of a context made from the DER, or the system error.
+uint32_t BuildChain(const Crypt32Functions& f, const uint8_t* der, int32_t length,
+                    const CertContext*& context, const ChainContext*& chain) {
+  context = nullptr;
+  chain = nullptr;
+  if (!f.CertCreateCertificateContext || !f.CertFreeCertificateContext ||
+      !f.CertGetCertificateChain || !f.CertFreeCertificateChain) {
+    return kNoChainEngine;
+  }
+  context = f.CertCreateCertificateContext(kX509Encoding, der, static_cast<uint32_t>(length));
+  if (!context) return ::GetLastError();
+  ChainParameters parameters{};
+  parameters.size = sizeof parameters;
+  if (!f.CertGetCertificateChain(nullptr, context, nullptr, context->store, &parameters, 0, nullptr,
+                                 &chain)) {
+    const uint32_t error = ::GetLastError();
+    f.CertFreeCertificateContext(context);
+    context = nullptr;
+    return error ? error : kNoChainEngine;
+  }
+  return 0;
+}
+
+void Release(const Crypt32Functions& f, const CertContext* context, const ChainContext* chain) {
+  if (chain) f.CertFreeCertificateChain(chain);
+  if (context) f.CertFreeCertificateContext(context);
+}
+
+}  // namespace
+
+uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
+                             void* sinkContext, uint32_t& errorStatus, uint32_t& infoStatus) {
+  errorStatus = infoStatus = 0;
+  const Crypt32Functions& f = Functions();
+  const CertContext* context = nullptr;
+  const ChainContext* chain = nullptr;
+  if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
+  for (uint32_t i = 0; i < chain->chainCount; ++i) {
+    const SimpleChain* simple = chain->chains[i];
+    const CertContext* previous = nullptr;
+    for (uint32_t j = 0; j < simple->elementCount; ++j) {
+      const CertContext* element = simple->elements[j]->certificate;
+      if ((simple->trust.errorStatus & kTrustIsCyclic) && previous &&
+          previous->encodedLength == element->encodedLength &&
+          std::memcmp(previous->encoded, element->encoded, element->encodedLength) == 0) {
+        break;
+      }
+      if (sink(sinkContext, element->encoded, static_cast<int32_t>(element->encodedLength)) != 0)
+        break;
+      previous = element;
+    }
+    errorStatus = simple->trust.errorStatus;
+    infoStatus = simple->trust.infoStatus;
+  }
+  Release(f, context, chain);
+  return 0;
+}
+
+uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,
+                                      const char16_t* serverName, bool serverAuth,
+                                      uint32_t& policyStatus) {
+  policyStatus = 0;
+  const Crypt32Functions& f = Functions();
+  if (!f.CertVerifyCertificateChainPolicy) return kNoChainEngine;
+  const CertContext* context = nullptr;
+  const ChainContext* chain = nullptr;
+  if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
+  SSLPolicyParameters ssl{};
+  ssl.size = sizeof ssl;
+  ssl.authType = serverAuth ? 2 : 1;
+  ssl.serverName = reinterpret_cast<const wchar_t*>(serverName);
+  PolicyParameters parameters{};
+  parameters.size = sizeof parameters;
+  parameters.extra = &ssl;
+  PolicyStatus status{};
+  status.size = sizeof status;
+  uint32_t result = 0;
+  if (f.CertVerifyCertificateChainPolicy(kSSLPolicy, chain, &parameters, &status)) {
+    policyStatus = status.error;
+  } else {
+    result = ::GetLastError();
+  }
+  Release(f, context, chain);
+  return result;
+}
+
+}  // namespace plat

@@ -1,0 +1,81 @@
+#!/bin/bash
+# A CA for the revocation tests, made in the current directory: root, CA, leaves (good, revoked,
+# unknown to the CA, one with an LDAP OCSP location only, an OCSP-signing delegate), CRLs
+# (current, out of date, signed by another key with the CA's name), a stale OCSP answer, and
+# loopback servers: python3's http.server for the CRLs and the CA certificate, and three OCSP
+# responders (the CA, its delegate, a foreign signer). Ports go to *.port, process ids to pids.
+set -e
+port() { python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+P=$(port); O=$(port); D=$(port); F=$(port)
+echo $P > http.port; echo $O > ocsp.port; echo $D > delegate.port; echo $F > foreign.port
+cat > ca.cnf <<EOC
+[req]
+distinguished_name = dn
+[dn]
+[ca]
+default_ca = own
+[own]
+dir = .
+database = index.txt
+new_certs_dir = .
+serial = serial
+crlnumber = crlnumber
+default_md = sha256
+policy = any
+default_days = 30
+default_crl_days = 7
+unique_subject = no
+[any]
+commonName = supplied
+[caext]
+basicConstraints = critical, CA:TRUE
+keyUsage = critical, keyCertSign, cRLSign
+[leaf]
+basicConstraints = CA:FALSE
+subjectAltName = DNS:localhost
+crlDistributionPoints = URI:ldap://127.0.0.1:1/cn=ca, URI:http://127.0.0.1:$P/ca.crl
+authorityInfoAccess = OCSP;URI:http://127.0.0.1:$O, caIssuers;URI:http://127.0.0.1:$P/ca.der
+[ldaponly]
+basicConstraints = CA:FALSE
+authorityInfoAccess = OCSP;URI:ldap://127.0.0.1:1/ocsp
+[ocsp]
+basicConstraints = CA:FALSE
+extendedKeyUsage = OCSPSigning
+EOC
+: > index.txt; echo 1000 > serial; echo 01 > crlnumber
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj "/CN=Revocation Root" -days 30 -config ca.cnf -extensions caext 2>/dev/null
+openssl req -new -newkey rsa:2048 -nodes -keyout ca.key -out ca.csr -subj "/CN=Revocation CA" -config ca.cnf 2>/dev/null
+openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -set_serial 5 -out ca.pem -days 30 -extfile ca.cnf -extensions caext 2>/dev/null
+openssl x509 -in ca.pem -outform DER -out ca.der
+for n in good revoked ldaponly delegate; do
+  ext=leaf; [ $n = ldaponly ] && ext=ldaponly; [ $n = delegate ] && ext=ocsp
+  openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout $n.key -out $n.csr -subj "/CN=$n.example" -config ca.cnf 2>/dev/null
+  openssl ca -batch -notext -config ca.cnf -cert ca.pem -keyfile ca.key -in $n.csr -out $n.pem -extensions $ext 2>/dev/null
+done
+openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout unknown.key -out unknown.csr -subj "/CN=unknown.example" -config ca.cnf 2>/dev/null
+openssl x509 -req -in unknown.csr -CA ca.pem -CAkey ca.key -set_serial 0x77 -out unknown.pem -days 30 -extfile ca.cnf -extensions leaf 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout foreign.key -out foreign.pem -subj "/CN=Foreign Responder" -days 30 -config ca.cnf -extensions ocsp 2>/dev/null
+openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -revoke revoked.pem -crl_reason keyCompromise 2>/dev/null
+openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.crl.pem 2>/dev/null
+openssl crl -in ca.crl.pem -outform DER -out ca.crl
+faketime '2020-01-01 00:00:00' openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out old.crl.pem 2>/dev/null
+openssl crl -in old.crl.pem -outform DER -out old.crl
+# The same issuer name, another key.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -subj "/CN=Revocation CA" -days 30 -config ca.cnf -extensions caext 2>/dev/null
+openssl ca -batch -config ca.cnf -cert other.pem -keyfile other.key -gencrl -out other.crl.pem 2>/dev/null
+openssl crl -in other.crl.pem -outform DER -out other.crl
+# An answer made long ago, replayed later.
+openssl ocsp -issuer ca.pem -cert good.pem -no_nonce -reqout stale.req 2>/dev/null
+faketime '2020-01-01 00:00:00' openssl ocsp -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -reqin stale.req -respout stale.resp -ndays 1 2>/dev/null
+start() { setsid "$@" >/dev/null 2>&1 < /dev/null & echo $! >> pids; }
+start /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory . $P
+R="/usr/bin/python3 $(dirname "$0")/ocsp_responder.py"
+start $R $O -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -nmin 10
+start $R $D -index index.txt -rsigner delegate.pem -rkey delegate.key -CA ca.pem -nmin 10
+start $R $F -index index.txt -rsigner foreign.pem -rkey foreign.key -CA ca.pem -nmin 10
+ready() {
+  curl -sf -o /dev/null http://127.0.0.1:$P/ca.der || return 1
+  for p in $O $D $F; do (: > /dev/tcp/127.0.0.1/$p) 2>/dev/null || return 1; done
+}
+for i in $(seq 100); do ready && exit 0; sleep 0.1; done
+exit 1

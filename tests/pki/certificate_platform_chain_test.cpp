@@ -1,0 +1,101 @@
+// The system's chain engine behind GetWindowsChain and VerifyChainWithPlatform: crypt32 under
+// Wine, none natively (the certificate alone, status 32).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/text/string_list.h"
+#include "pki/certificate/certificate.h"
+#include "support/peer_lines.h"
+
+namespace tavrel {
+namespace {
+
+constexpr uint32_t kTrustUntrustedRoot = 0x20;
+#ifdef _WIN32
+constexpr uint32_t kPolicyUntrustedRoot = 0x800B0109u;
+constexpr uint32_t kPolicyExpired = 0x800B0101u;
+#endif
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PlatformChain : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::PeerDir("platform-chain");
+    ASSERT_EQ(test::RunPeerCommand(
+                  "cd " + dir_->unix +
+                  " && openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem "
+                  "-subj /CN=localhost -addext subjectAltName=DNS:localhost -days 30 2>/dev/null"
+                  " && faketime '2020-01-01 00:00:00' openssl req -x509 -newkey rsa:2048 -nodes "
+                  "-keyout old.key -out old.pem -subj /CN=localhost -days 2 2>/dev/null"),
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static void Load(Certificate& certificate, const char* name) {
+    const std::string text = ReadAll(dir_->Host(name));
+    ASSERT_EQ(certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "", "*", 99),
+              0);
+  }
+  static test::PeerDir* dir_;
+};
+
+test::PeerDir* PlatformChain::dir_ = nullptr;
+
+TEST_F(PlatformChain, ASelfSignedCertificateIsNotTrusted) {
+  Certificate certificate;
+  Load(certificate, "self.pem");
+  StringList chain;
+  uint32_t errorStatus = 0, infoStatus = 0;
+  ASSERT_EQ(GetWindowsChain(certificate, chain, errorStatus, infoStatus), 0);
+  ASSERT_EQ(chain.Count(), 1);
+  EXPECT_NE(errorStatus & kTrustUntrustedRoot, 0u);
+  ByteString der;
+  ASSERT_EQ(certificate.GetEncodedDER(der), 0);
+  EXPECT_TRUE(der.EqualsBytes(chain.Item(0), chain.ItemLength(0)));
+
+  uint32_t policy = 0;
+#ifdef _WIN32
+  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
+  EXPECT_EQ(policy, kPolicyUntrustedRoot);
+#else
+  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+#endif
+  Certificate empty;
+  EXPECT_EQ(GetWindowsChain(empty, chain, errorStatus, infoStatus), 272);
+  EXPECT_STREQ(empty.LastErrorText.CStr(),
+               "A certificate must be specified prior to this operation.");
+}
+
+TEST_F(PlatformChain, AnExpiredCertificate) {
+  Certificate certificate;
+  Load(certificate, "old.pem");
+  ByteString der;
+  ASSERT_EQ(certificate.GetEncodedDER(der), 0);
+  uint32_t policy = 0;
+#ifdef _WIN32
+  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
+  EXPECT_TRUE(policy == kPolicyExpired || policy == kPolicyUntrustedRoot) << std::hex << policy;
+#else
+  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+#endif
+  // The chain of the certificate object: flags 16 accept the self-signed end, bit 1 stays.
+  CertificateList list;
+  uint32_t status = 0;
+  ASSERT_EQ(certificate.GetChain(list, status, 16, "", "", "", ""), 0);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(status & 32u, 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
