@@ -3,7 +3,11 @@
 // their delivery rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "components/oauth/oauth_component.h"
 #include "support/oauth_server_peer.h"
+#include "support/peer_lines.h"
 #include "support/test_paths.h"
 #include "tavrel.h"
 
@@ -584,6 +589,139 @@ TEST_F(OAuthComponentTest, NoCallbackNoEvents) {
   EXPECT_STREQ(url.CStr(), "http://a/");
   EXPECT_EQ(Tavrel_OAuth_GetEventErrorCode(quiet), 0);
   Tavrel_OAuth_Destroy(quiet);
+}
+
+// ---- the certificate groups over certificates made by the OpenSSL command line
+
+const char kGroupScript[] = R"(set -e
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -subj "/CN=Group CA/O=Tavrel Tests" -days 30 2>/dev/null
+openssl req -new -newkey rsa:2048 -nodes -keyout leaf.key -out leaf.csr -subj "/CN=group.example/O=Tavrel Tests" 2>/dev/null
+openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 0x1234ABCD -days 30 -out leaf.pem 2>/dev/null
+openssl x509 -in leaf.pem -outform DER -out leaf.der
+openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:secret -out leaf.pfx 2>/dev/null
+)";
+
+class CertificateGroupTest : public OAuthComponentTest {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::PeerDir("certificate-group");
+    std::ofstream(dir_->Host("make.sh"), std::ios::binary) << kGroupScript;
+    ASSERT_EQ(test::RunPeerCommand("cd " + dir_->unix + " && sh make.sh"), 0);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  // The value after "=" of the one line openssl printed.
+  static std::string OpenSSLValue(const std::string& command) {
+    std::vector<std::string> lines = test::PeerLines(*dir_, command);
+    if (lines.size() != 1 || lines[0].find('=') == std::string::npos) return "(no output)";
+    return lines[0].substr(lines[0].find('=') + 1);
+  }
+  static std::string LeafValue(const std::string& option) {
+    return OpenSSLValue("openssl x509 -in " + dir_->Unix("leaf.pem") + " -noout " + option);
+  }
+  // "AB:CD" -> "abcd"; "CN = x, O = y" -> "CN=x, O=y".
+  static std::string Digits(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  static std::string Name(std::string s) {
+    for (size_t at; (at = s.find(" = ")) != std::string::npos;) s.replace(at, 3, "=");
+    return s;
+  }
+  // "Dec  9 05:13:41 2026 GMT" -> "09-Dec-2026 05:13:41".
+  static std::string Date(const std::string& s) {
+    char month[4] = {}, time[9] = {};
+    int day = 0, year = 0;
+    if (std::sscanf(s.c_str(), "%3s %d %8s %d", month, &day, time, &year) != 4) return s;
+    char out[32];
+    std::snprintf(out, sizeof out, "%02d-%s-%04d %s", day, month, year, time);
+    return out;
+  }
+  static std::string FileBytes(const std::string& name) {
+    std::ifstream in(dir_->Host(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  int SetBytes(int index, const std::string& bytes) {
+    return Tavrel_OAuth_Set(handle, index, 0, const_cast<char*>(bytes.data()),
+                            static_cast<int>(bytes.size()));
+  }
+  std::string Bytes(int index) {
+    int length = -1;
+    const char* data = static_cast<const char*>(Tavrel_OAuth_Get(handle, index, 0, &length, 0));
+    return data && length >= 0 ? std::string(data, static_cast<size_t>(length)) : "(failed)";
+  }
+
+  static test::PeerDir* dir_;
+};
+
+test::PeerDir* CertificateGroupTest::dir_ = nullptr;
+
+TEST_F(CertificateGroupTest, APFXStoreReadsWhatOpenSSLSays) {
+  const int first = kOAuthSSLCertFirst;
+  ASSERT_EQ(SetBytes(first + kCertStore, dir_->Host("leaf.pfx")), 0);
+  ASSERT_EQ(SetText(first + kCertStorePassword, "secret"), 0);
+  ASSERT_EQ(SetNumber(first + kCertStoreType, 2), 0);
+  ASSERT_EQ(SetText(first + kCertSubject, "CN=group.example"), 0) << Error();
+
+  EXPECT_EQ(Text(first + kCertSubject), Name(LeafValue("-subject")));
+  EXPECT_EQ(Text(first + kCertSubject), "CN=group.example, O=Tavrel Tests");
+  EXPECT_EQ(Text(first + kCertIssuer), Name(LeafValue("-issuer")));
+  EXPECT_EQ(Text(first + kCertSerialNumber), Digits(LeafValue("-serial")));
+  EXPECT_EQ(Text(first + kCertThumbprintSHA256), Digits(LeafValue("-fingerprint -sha256")));
+  EXPECT_EQ(Text(first + kCertThumbprintSHA1), Digits(LeafValue("-fingerprint -sha1")));
+  EXPECT_EQ(Text(first + kCertThumbprintMD5), Digits(LeafValue("-fingerprint -md5")));
+  EXPECT_EQ(Text(first + kCertFingerprintSHA256),
+            Digits(OpenSSLValue("openssl x509 -in " + dir_->Unix("leaf.pem") +
+                                " -noout -pubkey | openssl pkey -pubin -outform DER | "
+                                "openssl dgst -sha256 -r | cut -d' ' -f1 | sed 's/^/k=/'")));
+  EXPECT_EQ(Text(first + kCertEffectiveDate), Date(LeafValue("-startdate")));
+  EXPECT_EQ(Text(first + kCertExpirationDate), Date(LeafValue("-enddate")));
+  EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 1);
+  EXPECT_EQ(Number(first + kCertPublicKeyLength), 2048);
+  EXPECT_EQ(Text(first + kCertPublicKeyAlgorithm), "RSA");
+  EXPECT_EQ(Text(first + kCertPrivateKey), "");
+  EXPECT_EQ(Text(first + kCertPrivateKeyContainer), "");
+  EXPECT_EQ(Bytes(first + kCertEncoded), FileBytes("leaf.der"));
+  EXPECT_EQ(Number(first + kCertStoreType), 2);
+  EXPECT_EQ(Bytes(first + kCertStore), dir_->Host("leaf.pfx"));
+  EXPECT_EQ(Text(first + kCertStorePassword), "secret");
+  // Another group is untouched.
+  EXPECT_EQ(Text(kOAuthAcceptServerCertFirst + kCertSubject), "");
+  EXPECT_EQ(Number(kOAuthAcceptServerCertFirst + kCertPublicKeyLength), 0);
+}
+
+TEST_F(CertificateGroupTest, AClientCertificateWithoutItsKeyIsRefused) {
+  const int first = kOAuthSSLCertFirst;
+  ASSERT_EQ(SetBytes(first + kCertStore, dir_->Host("leaf.pem")), 0);
+  ASSERT_EQ(SetNumber(first + kCertStoreType, 6), 0);
+  EXPECT_EQ(SetText(first + kCertSubject, "*"), 290);
+  EXPECT_EQ(Error(), "SSLCert must have a private key.");
+  EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 0);
+  // The same file as the accepted server certificate needs no key.
+  const int accept = kOAuthAcceptServerCertFirst;
+  ASSERT_EQ(SetBytes(accept + kCertStore, dir_->Host("leaf.pem")), 0);
+  ASSERT_EQ(SetNumber(accept + kCertStoreType, 6), 0);
+  EXPECT_EQ(SetText(accept + kCertSubject, "*"), 0) << Error();
+  EXPECT_EQ(Text(accept + kCertSubject), "CN=group.example, O=Tavrel Tests");
+  EXPECT_EQ(Bytes(accept + kCertEncoded), FileBytes("leaf.der"));
+}
+
+TEST_F(CertificateGroupTest, AnEncodedAcceptedCertificateReadsBack) {
+  const int first = kOAuthAcceptServerCertFirst;
+  const std::string pem = FileBytes("leaf.pem");
+  ASSERT_EQ(SetBytes(first + kCertEncoded, pem), 0) << Error();
+  EXPECT_EQ(Bytes(first + kCertEncoded), pem);
+  EXPECT_EQ(Text(first + kCertSubject), "CN=group.example, O=Tavrel Tests");
+  EXPECT_EQ(Text(first + kCertIssuer), "CN=Group CA, O=Tavrel Tests");
+  EXPECT_EQ(Text(first + kCertThumbprintSHA256), Digits(LeafValue("-fingerprint -sha256")));
+  EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 0);
+  // An empty value clears it again.
+  ASSERT_EQ(SetBytes(first + kCertEncoded, ""), 0);
+  EXPECT_EQ(Bytes(first + kCertEncoded), "");
+  EXPECT_EQ(Text(first + kCertIssuer), "");
 }
 
 }  // namespace

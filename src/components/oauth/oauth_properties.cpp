@@ -98,9 +98,10 @@ int OAuthComponent::AcceptCertTarget::ApplyEncoded(const char* data, int32_t len
 }
 
 int OAuthComponent::WebServerCertTarget::OnChanged(const CertificateGroup& group) {
-  if (int rc = server_.CertStore.AssignString(group.Store)) return rc;
-  if (int rc = server_.CertStorePassword.AssignString(group.StorePassword)) return rc;
-  return server_.CertSubject.AssignString(group.Subject);
+  const Certificate& certificate = group.certificate;
+  if (int rc = server_.CertStore.AssignString(certificate.Store)) return rc;
+  if (int rc = server_.CertStorePassword.AssignString(certificate.StorePassword)) return rc;
+  return server_.CertSubject.AssignString(certificate.Subject);
 }
 
 bool OAuthComponent::IsArrayIndexValid(int32_t index, int32_t arrayIndex) {

@@ -4,15 +4,16 @@
 // members (Store, StorePassword, StoreType, Subject, Encoded) do; the OAuth and the mail
 // components share these tables and rules.
 //
-// Until the certificate object is in the tree, a group keeps its five settable values itself
-// and hands them to the connection layer through Apply (the seam the certificate object will
-// take over); the members that need a parsed certificate read empty.
+// Each group holds a Certificate object: the settable members go to it (and, through the
+// group's CertificateTarget, to the connection or server that uses the certificate), and every
+// member reads from it; without a current certificate the read-only members read empty or 0.
 #pragma once
 
 #include <cstdint>
 
 #include "core/api/component.h"
 #include "core/text/byte_string.h"
+#include "pki/certificate/certificate.h"
 
 namespace tavrel {
 
@@ -90,8 +91,8 @@ constexpr void FillCertificateGroupInfo(CertificateGroupKind kind, int32_t first
 
 class CertificateGroup;
 
-// Where a group's settings go once they change; the connection layer (or, later, the
-// certificate object) implements it. The default keeps them only.
+// Where a group's settings go once they change; the connection layer implements it. The default
+// leaves them on the group's certificate only.
 class CertificateTarget {
  public:
   virtual ~CertificateTarget() = default;
@@ -121,20 +122,21 @@ class CertificateGroup {
 
   // The defaults a component sets at creation: Store "MY", no password, type 0, no subject.
   int SetDefaults();
-  // A member's value; texts and bytes stay valid until the next change of the group.
-  int Read(int32_t member, PropertyValue& value) const;
+  // A member's value; texts and bytes stay valid until the next read or change of the group.
+  int Read(int32_t member, PropertyValue& value);
   // A writable member's setter: 0, -1 for a member this group does not write, or the setter's
   // code (with its text on engine when the setter keeps its message on the caller).
   int Write(int32_t member, const PropertyValue& value, EngineBase& engine);
 
-  ByteString Store;
-  WipingString StorePassword;
-  int32_t StoreType = 0;
-  TextString Subject;
-  ByteString Encoded;
+  Certificate certificate;
 
  private:
+  int WriteSubject(const char* subject, EngineBase& engine);
+  int WriteEncoded(const PropertyValue& value);
+  const char* ReadText(int32_t member, X509Certificate& current);
+
   CertificateGroupKind kind_;
+  ByteString text_;
   CertificateTarget* target_ = nullptr;
 };
 
