@@ -371,6 +371,15 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
   ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("ca.pem"), ca));
   ASSERT_TRUE(test::ReadFile(test::OAuthServerFile("tls-cert.pem"), serverCert));
   const std::string tokenURL = "https://127.0.0.1:" + std::to_string(peer.tlsPort) + "/token";
+  const test::PeerDir dir("presented-cert");
+  const std::vector<std::string> fingerprint =
+      test::PeerLines(dir, "openssl x509 -noout -fingerprint -sha256 -in " +
+                               test::PeerPath(test::OAuthServerFile("tls-cert.pem")));
+  ASSERT_EQ(fingerprint.size(), 1u);
+  std::string thumbprint;
+  for (char ch : fingerprint[0].substr(fingerprint[0].find('=') + 1)) {
+    if (ch != ':') thumbprint += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
   SetText(5, "app");
   SetText(7, "s3cr&t+/=");
   SetText(40, tokenURL.c_str());
@@ -421,6 +430,9 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
       ASSERT_NE(out[0], nullptr);
       EXPECT_EQ(std::string(static_cast<const char*>(out[0])).rfind("Bearer at%2Fapp%2B", 0), 0u)
           << static_cast<const char*>(out[0]);
+      // The certificate the server presented reads through its group.
+      EXPECT_EQ(Text(kOAuthServerCertFirst + kCertThumbprintSHA256), thumbprint);
+      EXPECT_NE(Text(kOAuthServerCertFirst + kCertSubject), "");
     } else {
       EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
     }

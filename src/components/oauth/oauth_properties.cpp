@@ -119,11 +119,8 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
   OAuthClient& c = client_;
   int32_t member = 0;
   if (CertificateGroup* group = GroupOf(index, member)) {
-    if (group == &serverCert_ && member == kCertEncoded) {
-      v.data = c.ServerCertificate.CStr();
-      v.length = c.ServerCertificate.Length();
-      return 0;
-    }
+    if (group == &serverCert_)
+      serverCert_.Present(c.ServerCertificate.CStr(), c.ServerCertificate.Length());
     return group->Read(member, v);
   }
   if (const int32_t item = CookieItemOf(index); item >= 0) {

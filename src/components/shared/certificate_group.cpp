@@ -1,5 +1,7 @@
 #include "components/shared/certificate_group.h"
 
+#include <cstring>
+
 #include "core/codec/hex.h"
 #include "core/engine_base.h"
 #include "crypto/crypto_provider.h"
@@ -174,6 +176,15 @@ int CertificateGroup::Read(int32_t member, PropertyValue& value) {
       value.data = current ? ReadText(member, *current) : kEmptyText;
       return 0;
   }
+}
+
+void CertificateGroup::Present(const char* data, int32_t length) {
+  const ByteString& shown = certificate.Encoded;
+  if (length == shown.Length() && (length == 0 || std::memcmp(data, shown.CStr(), length) == 0))
+    return;
+  certificate.Reset();
+  // A certificate that does not load reads as its bytes only.
+  if (length > 0 && certificate.SetEncoded(data, length) != 0) certificate.keyStore.Clear();
 }
 
 int CertificateGroup::WriteSubject(const char* subject, EngineBase& engine) {

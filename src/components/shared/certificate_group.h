@@ -127,6 +127,9 @@ class CertificateGroup {
   // A writable member's setter: 0, -1 for a member this group does not write, or the setter's
   // code (with its text on engine when the setter keeps its message on the caller).
   int Write(int32_t member, const PropertyValue& value, EngineBase& engine);
+  // The certificate a peer presented (DER or PEM; empty for none) becomes the group's, unless it
+  // already is: for the read-only group of the server's certificate.
+  void Present(const char* data, int32_t length);
 
   Certificate certificate;
 
