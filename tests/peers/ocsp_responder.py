@@ -1,8 +1,14 @@
 #!/usr/bin/python3
 """An OCSP responder on loopback: each POSTed request is answered by `openssl ocsp` acting as
-the responder over the CA's index (its -reqin/-respout form), so the answers are OpenSSL's.
+the responder over the CA's index (its -reqin/-respout form), so the answers are OpenSSL's. With
+--files it serves the files of the current folder instead (the CRLs and CA certificates).
 
-usage: ocsp_responder.py PORT OPENSSL-OCSP-ARGUMENTS...
+The server binds a port of its own choosing and writes it to PORT-FILE once it listens, so
+servers started side by side never race for a port. Files are read at each request: the
+server may start before the CA that it answers for is made.
+
+usage: ocsp_responder.py PORT-FILE OPENSSL-OCSP-ARGUMENTS...
+       ocsp_responder.py --files PORT-FILE
 """
 import http.server
 import os
@@ -10,8 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-PORT = int(sys.argv[1])
-ARGUMENTS = sys.argv[2:]
+FILES = sys.argv[1] == "--files"
+PORT_FILE = sys.argv[2] if FILES else sys.argv[1]
+ARGUMENTS = [] if FILES else sys.argv[2:]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -41,4 +48,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-http.server.HTTPServer(("127.0.0.1", PORT), Handler).serve_forever()
+class Files(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.HTTPServer(("127.0.0.1", 0), Files if FILES else Handler)
+with open(PORT_FILE + ".tmp", "w") as f:
+    f.write("%d\n" % server.server_address[1])
+os.rename(PORT_FILE + ".tmp", PORT_FILE)
+server.serve_forever()

@@ -5,9 +5,19 @@
 # loopback servers: python3's http.server for the CRLs and the CA certificate, and three OCSP
 # responders (the CA, its delegate, a foreign signer). Ports go to *.port, process ids to pids.
 set -e
-port() { python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
-P=$(port); O=$(port); D=$(port); F=$(port)
-echo $P > http.port; echo $O > ocsp.port; echo $D > delegate.port; echo $F > foreign.port
+# The servers come first: each binds a port of its own and writes it to its *.port file, so the
+# CA can name them. They read their files at each request.
+start() { setsid "$@" >/dev/null 2>&1 < /dev/null & echo $! >> pids; }
+R="/usr/bin/python3 $(dirname "$0")/ocsp_responder.py"
+start $R --files http.port
+start $R ocsp.port -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -nmin 10
+start $R delegate.port -index index.txt -rsigner delegate.pem -rkey delegate.key -CA ca.pem -nmin 10
+start $R foreign.port -index index.txt -rsigner foreign.pem -rkey foreign.key -CA ca.pem -nmin 10
+for i in $(seq 100); do
+  [ -s http.port ] && [ -s ocsp.port ] && [ -s delegate.port ] && [ -s foreign.port ] && break
+  sleep 0.1
+done
+P=$(cat http.port); O=$(cat ocsp.port); D=$(cat delegate.port); F=$(cat foreign.port)
 cat > ca.cnf <<EOC
 [req]
 distinguished_name = dn
@@ -67,12 +77,6 @@ openssl crl -in other.crl.pem -outform DER -out other.crl
 # An answer made long ago, replayed later.
 openssl ocsp -issuer ca.pem -cert good.pem -no_nonce -reqout stale.req 2>/dev/null
 faketime '2020-01-01 00:00:00' openssl ocsp -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -reqin stale.req -respout stale.resp -ndays 1 2>/dev/null
-start() { setsid "$@" >/dev/null 2>&1 < /dev/null & echo $! >> pids; }
-start /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory . $P
-R="/usr/bin/python3 $(dirname "$0")/ocsp_responder.py"
-start $R $O -index index.txt -rsigner ca.pem -rkey ca.key -CA ca.pem -nmin 10
-start $R $D -index index.txt -rsigner delegate.pem -rkey delegate.key -CA ca.pem -nmin 10
-start $R $F -index index.txt -rsigner foreign.pem -rkey foreign.key -CA ca.pem -nmin 10
 ready() {
   curl -sf -o /dev/null http://127.0.0.1:$P/ca.der || return 1
   for p in $O $D $F; do (: > /dev/tcp/127.0.0.1/$p) 2>/dev/null || return 1; done
