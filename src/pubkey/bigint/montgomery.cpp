@@ -193,6 +193,20 @@ int Montgomery::Prepare(const BigInteger& m) {
 
 namespace {
 
+// The last step of a Montgomery reduction: out = t - m, unless t (with its top limb top) is
+// already below m, in which case out = t; chosen by masks, without a branch.
+inline void SubtractModulusUnlessBelow(MontLimb* out, const MontLimb* t, MontLimb top,
+                                       const MontLimb* m, int32_t n) {
+  MontLimb borrow = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
+    out[j] = static_cast<MontLimb>(d);
+    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
+  }
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (top ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
 // A three-limb accumulator of the column sums.
 struct Accumulator {
   MontLimb c0 = 0, c1 = 0, c2 = 0;
@@ -239,14 +253,7 @@ void MulLimbs(MontLimb* out, const MontLimb* a, const MontLimb* b, const MontLim
     acc.Shift();
   }
   const MontLimb carryTop = acc.c0;
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
-    out[j] = static_cast<MontLimb>(d);
-    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
-  }
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
-  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+  SubtractModulusUnlessBelow(out, t, carryTop, m, n);
 }
 
 // The same product by operand scanning with the reduction interleaved row by row (CIOS): a
@@ -280,14 +287,7 @@ void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const Mon
     t[n] = t[n + 1] + static_cast<MontLimb>(s >> kLimbBits);
   }
   const MontLimb carryTop = t[n];
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
-    out[j] = static_cast<MontLimb>(d);
-    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
-  }
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
-  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+  SubtractModulusUnlessBelow(out, t, carryTop, m, n);
 }
 
 // The square by rows: each cross product once, the sum doubled and the squares of the limbs
@@ -335,14 +335,7 @@ void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb 
     extra = static_cast<MontLimb>(s >> kLimbBits);
   }
   const MontLimb* t = w + n;
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
-    out[j] = static_cast<MontLimb>(d);
-    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
-  }
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (extra ^ 1));
-  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+  SubtractModulusUnlessBelow(out, t, extra, m, n);
 }
 
 template <int32_t N>
@@ -379,14 +372,7 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
     acc.Shift();
   }
   const MontLimb carryTop = acc.c0;
-  MontLimb borrow = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const MontWide d = static_cast<MontWide>(t[j]) - m[j] - borrow;
-    out[j] = static_cast<MontLimb>(d);
-    borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
-  }
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (carryTop ^ 1));
-  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+  SubtractModulusUnlessBelow(out, t, carryTop, m, n);
 }
 
 }  // namespace
