@@ -4,7 +4,10 @@
 
 namespace tavrel {
 
-TCPClient::TCPClient() = default;
+TCPClient::TCPClient() {
+  SSLCert.Store.AssignCStr("MY");
+  AcceptServerCertificate.Store.AssignCStr("MY");
+}
 
 int TCPClient::Config(ConfigSetting& s, const char** answer) {
   if (s.NameIs("ParseSSLServerCert")) {

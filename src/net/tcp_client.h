@@ -8,11 +8,16 @@
 #include <cstdint>
 
 #include "net/tcp_connection.h"
+#include "pki/certificate/certificate.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
 
 class TCPClient;
+
+// The engine's revocation flags for SSLCheckCRL and SSLCheckOCSP (each 0 off, 1 lenient,
+// 2 strict).
+int32_t RevocationFlagsOf(uint32_t crlMode, uint32_t ocspMode);
 
 // SSLProvider: the choice of the TLS implementation.
 constexpr int32_t kSSLProviderAutomatic = 0;
@@ -176,6 +181,22 @@ class TCPClient : public TCPConnection {
   // The ALPN protocols offered in the handshake ("," between them); none here.
   virtual const char* ALPNOffer() const { return ""; }
 
+  // ---- certificates (tcp_client_certificates.cpp); each failure leaves the certificate's text
+  // The client certificate's store type; 278 for the security-key types 20 and 23.
+  int SetSSLCertStoreType(int32_t type);
+  int SetSSLCertStore(const void* store, int32_t length);
+  int SetSSLCertStorePassword(const char* password);
+  // Loads the client certificate by subject; 290 when it has no private key.
+  int SetSSLCertSubject(const char* subject);
+  // Loads the client certificate from its encoded form (PEM, DER, PFX); empty clears it.
+  int SetSSLCertEncoded(const void* bytes, int32_t length);
+  // The certificate accepted as the server's, by subject from its store or from its encoding
+  // (empty clears it); its DER is what the server's certificate is compared with.
+  int SetAcceptServerCertSubject(const char* subject);
+  int SetAcceptServerCert(const void* encoded, int32_t length) override;
+  // A client certificate is configured (selected, or named for a system store).
+  bool HasClientCertificate() const;
+
   // The TLS hooks of the connection chain.
   void* GetSSLCertKey() override;
   int ResetTLS() override;
@@ -214,10 +235,16 @@ class TCPClient : public TCPConnection {
   ByteString PartialRecord;
   // The ALPN protocol the server chose.
   TextString NegotiatedALPNText;
+  // The client certificate (SSLCert) and the certificate accepted as the server's.
+  Certificate SSLCert;
+  Certificate AcceptServerCertificate;
 
  private:
   int StartOwnEngine();
   int CopySettingsIntoEngine();
+  int CopyClientCertificateIntoEngine();
+  // The negotiated values of the engine's last handshake into the SSLNegotiated* settings.
+  int StoreNegotiatedParameters();
   int DrainDecrypted();
   int FlushPartialRecord();
   int WaitForSocketConnect();

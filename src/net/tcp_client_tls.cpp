@@ -274,7 +274,13 @@ int TCPClient::CopySettingsIntoEngine() {
   e.allowRenegotiation = SSLEnableRenegotiation ? 1 : 0;
   if (!rc) rc = e.serverName.AssignString(RemoteHostText);
   e.reuseSession = ReuseSSLSession;
+  if (!rc) rc = e.caCerts.AssignString(CACerts);
+  if (!rc) rc = e.caFilePaths.AssignString(CACertFilePaths);
+  if (!rc) rc = e.excludedCACerts.AssignString(SSLExcludedCACerts);
   if (!rc) rc = e.serverCACerts.AssignString(SSLServerCACerts);
+  if (rc) return SetErrorAndReturn(rc, kTextOutOfMemory);
+  // The client certificate loads from its store now, with its key and chain.
+  if (int failed = CopyClientCertificateIntoEngine()) return failed;
   if (!rc) rc = e.supportedGroups12.AssignString(TLS12SupportedGroups);
   if (!rc) rc = e.keyShareGroups13.AssignString(TLS13KeyShareGroups);
   if (!rc) rc = e.supportedGroups13.AssignString(TLS13SupportedGroups);
@@ -286,6 +292,7 @@ int TCPClient::CopySettingsIntoEngine() {
   e.maskSensitiveData = GetMaskSensitiveData() ? 1 : 0;
   if (!rc) rc = e.keyLogFile.AssignString(SSLKeyLogFile);
   e.useExtendedMasterSecret = SSLUseExtendedMasterSecret ? 1 : 0;
+  e.revocationFlags = RevocationFlagsOf(CheckCRL, CheckOCSP);
   return rc ? SetErrorAndReturn(rc, kTextOutOfMemory) : 0;
 }
 
@@ -294,6 +301,11 @@ int TCPClient::ResetTLS() {
   PartialRecord.Clear();
   DecryptedHolding.Clear();
   NegotiatedALPNText.Clear();
+  SSLNegotiatedVersion.Clear();
+  SSLNegotiatedCipher.Clear();
+  SSLNegotiatedCipherSuite.Clear();
+  SSLNegotiatedKeyExchange.Clear();
+  SSLNegotiatedKeySize = SSLNegotiatedKeyExchangeSize = 0;
   return 0;
 }
 
@@ -359,7 +371,19 @@ void* TCPClient::GetSSLCertKey() {
 
 // ---- the handshake's reports
 
+int TCPClient::StoreNegotiatedParameters() {
+  const NegotiatedParameters& n = Engine.negotiated;
+  SSLNegotiatedKeySize = static_cast<uint32_t>(n.keySize);
+  SSLNegotiatedKeyExchangeSize = static_cast<uint32_t>(n.keyExchangeSize);
+  int rc = SSLNegotiatedVersion.AssignString(n.version);
+  if (!rc) rc = SSLNegotiatedCipher.AssignString(n.cipher);
+  if (!rc) rc = SSLNegotiatedCipherSuite.AssignString(n.cipherSuite);
+  if (!rc) rc = SSLNegotiatedKeyExchange.AssignString(n.keyExchange);
+  return rc;
+}
+
 int TCPClient::OnHandshakeComplete() {
+  StoreNegotiatedParameters();
   NegotiatedALPNText.AssignString(Engine.negotiatedAlpn);
   FireConnectionStatusEvent("SSL handshake complete.", 0, "OK");
   FireConnectedCode(0);

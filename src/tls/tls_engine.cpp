@@ -104,6 +104,9 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   if (!rc) rc = ownCertificate.AssignString(other.ownCertificate);
   if (!rc) rc = ownIntermediates.AssignString(other.ownIntermediates);
   if (!rc) rc = serverCACerts.AssignString(other.serverCACerts);
+  if (!rc) rc = caCerts.AssignString(other.caCerts);
+  if (!rc) rc = caFilePaths.AssignString(other.caFilePaths);
+  if (!rc) rc = excludedCACerts.AssignString(other.excludedCACerts);
   if (!rc) rc = acceptedServerCert.AssignString(other.acceptedServerCert);
   if (!rc) rc = session.sessionId.AssignString(other.session.sessionId);
   if (!rc) rc = session.masterSecret.AssignString(other.session.masterSecret);

@@ -98,8 +98,11 @@ class TLSEngine : public TLSTransport {
   // The own certificate from a store (StoreType, store bytes or file name, password, subject):
   // its DER, its private key (RSA or EC) and the intermediates of its chain to send after it.
   // 290 when the selected certificate has no private key; lastFailureText holds the reason.
+  // The chain is built with caCerts and caFilePaths besides the store's own certificates.
   int SetOwnCertificate(const void* store, int32_t length, int32_t storeType,
                         const char* password, const char* subject);
+  // Forgets the own certificate and its keys.
+  void ClearOwnCertificate();
 
   // ---- receiving
   int ReceiveData(const uint8_t* data, int32_t length);
@@ -401,6 +404,10 @@ class TLSEngine : public TLSTransport {
   // (PEM or DER).
   TextString serverCACerts;
   ByteString acceptedServerCert;
+  // The own chain's further certificates (PEM text, SSLCACerts), CA sources loaded where
+  // possible (";"-separated files or blobs, trusted for the peer's chain as well) and SHA-256
+  // thumbprints of certificates the peer may not use in its chain.
+  TextString caCerts, caFilePaths, excludedCACerts;
   // The own certificate (DER) whose key is ownRSAKey or ownECKey; empty without one.
   ByteString ownCertificate;
   // TLS 1.3 client: the HelloRetryRequest seen, its group, suite and cookie; the groups of

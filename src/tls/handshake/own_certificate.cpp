@@ -21,11 +21,12 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
     lastFailureText.AssignCStr("SSLCert must have a private key.");
     return kResultSSLCertNoKey;
   }
-  // The chain from the store itself; a self-signed end is left for the peer to know.
+  // The chain from the store itself and the configured CA certificates; a self-signed end is
+  // left for the peer to know.
   CertificateList chain;
   uint32_t status = 0;
   ByteString intermediates;
-  if (certificate.GetChain(chain, status, 0, "", "", "", "") == 0) {
+  if (certificate.GetChain(chain, status, 0, caCerts.CStr(), "", caFilePaths.CStr(), "") == 0) {
     for (int32_t i = 1; i < chain.Count() && !rc; ++i) {
       Certificate* element = chain[i];
       const X509Certificate* record = element->keyStore.GetCurrentCertificate();
@@ -34,13 +35,19 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
       rc = AppendVector(intermediates, record->encoding.Bytes(), record->encoding.Length(), 3);
     }
   }
-  ownRSAKey.Clear();
-  ownECKey.Clear();
+  ClearOwnCertificate();
   if (!rc)
     rc = key->keyType == kKeyRSA ? ownRSAKey.Copy(key->rsaParts) : ownECKey.Copy(key->ecParts);
   if (!rc) rc = ownCertificate.AssignString(current->encoding);
   if (!rc) rc = ownIntermediates.AssignString(intermediates);
   return rc;
+}
+
+void TLSEngine::ClearOwnCertificate() {
+  ownRSAKey.Clear();
+  ownECKey.Clear();
+  ownCertificate.Clear();
+  ownIntermediates.Clear();
 }
 
 }  // namespace tavrel

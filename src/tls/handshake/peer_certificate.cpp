@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "core/codec/hex.h"
 #include "core/text/string_list_split.h"
+#include "crypto/crypto_provider.h"
+#include "pki/certificate/key_store.h"
 #include "pki/formats/pem.h"
 #include "pki/revocation/crl_check.h"
 #include "pki/revocation/ocsp_client.h"
@@ -117,6 +120,34 @@ bool ListedPair(const char* list, const char* pair) {
   return false;
 }
 
+// The certificates of each ";"-separated CA source (a file name or the certificates
+// themselves) that loads; the others are passed over.
+void LoadCASources(const char* sources, OwnedCertificates& out) {
+  StringList entries;
+  if (!sources || !*sources || SplitStringTrimmed(sources, ";", &entries) != 0) return;
+  for (int32_t i = 0; i < entries.Count(); ++i) {
+    KeyStore store;
+    ByteString ignored;
+    CertificatePool found;
+    if (store.Load(entries.Item(i), entries.ItemLength(i), true, "", &ignored, nullptr) != 0 ||
+        store.CollectCertificates(found) != 0) {
+      continue;
+    }
+    for (int32_t k = 0; k < found.Count(); ++k) Decode(found.GetAt(k)->encoding, out);
+  }
+}
+
+// The SHA-256 thumbprint (lower-case hex) of the encoding is one of the list.
+bool IsExcluded(const ByteString& encoding, const StringList& thumbprints) {
+  ByteString digest, text;
+  if (thumbprints.Count() == 0 ||
+      ComputeHashByName("SHA256", encoding.CStr(), encoding.Length(), digest) != 0 ||
+      HexEncode(text, digest.CStr(), digest.Length()) != 0) {
+    return false;
+  }
+  return thumbprints.Find(text.CStr()) >= 0;
+}
+
 bool InValidityPeriod(const X509Certificate& certificate) {
   return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) ==
          0;
@@ -153,6 +184,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
     ByteString der;
     if (DecodePEM(trustedTexts.Item(i), "CERTIFICATE", der, nullptr) == 0) Decode(der, anchors);
   }
+  LoadCASources(caFilePaths.CStr(), anchors);
+  StringList excluded;
+  if (!excludedCACerts.IsEmpty()) SplitStringTrimmed(excludedCACerts.CStr(), ",", &excluded);
   X509Certificate* leaf = peer.empty() ? nullptr : peer.front().get();
   if (!leaf) {
     status = kStatusUntrustedRoot;
@@ -163,7 +197,10 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   // Trusted certificates are tried before the ones the peer sent.
   CertificatePool pool;
   for (const auto& a : anchors) AddPointer(pool, a.get());
-  for (size_t i = 1; i < peer.size(); ++i) AddPointer(pool, peer[i].get());
+  // A certificate of the peer's whose thumbprint is excluded takes no part in the chain.
+  for (size_t i = 1; i < peer.size(); ++i) {
+    if (!IsExcluded(peer[i]->encoding, excluded)) AddPointer(pool, peer[i].get());
+  }
   CertificateChain chain;
   if (leaf && BuildChain(leaf, pool, chain) != 0) chain.Clear();
   if (!status && !(securityFlags & kIgnoreValidity)) {
