@@ -19,7 +19,8 @@ bool IsSystemStore(int32_t type) {
 }  // namespace
 
 int TCPClient::SetSSLCertStoreType(int32_t type) {
-  if (type == 20 || type == 23) return SetErrorAndReturn(kResultSecurityKeyStore, kSecurityKeyStoreText);
+  if (type == 20 || type == 23)
+    return SetErrorAndReturn(kResultSecurityKeyStore, kSecurityKeyStoreText);
   SSLCert.StoreType = type;
   return 0;
 }
@@ -58,8 +59,9 @@ int TCPClient::SetAcceptServerCertSubject(const char* subject) {
   if (int rc = LoadAcceptedServerCertificate(AcceptServerCertificate, subject, *this, der)) {
     return rc;
   }
-  return AcceptedServerCert.AssignString(der) ? SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory)
-                                              : 0;
+  return AcceptedServerCert.AssignString(der)
+             ? SetErrorAndReturn(kResultOutOfMemory, kTextOutOfMemory)
+             : 0;
 }
 
 int TCPClient::SetAcceptServerCert(const void* encoded, int32_t length) {
@@ -81,7 +83,8 @@ int TCPClient::SetAcceptServerCert(const void* encoded, int32_t length) {
 
 bool TCPClient::HasClientCertificate() const {
   if (SSLCert.keyStore.GetCurrentCertificate()) return true;
-  return !SSLCert.Subject.IsEmpty() && (IsSystemStore(SSLCert.StoreType) || !SSLCert.Store.IsEmpty());
+  return !SSLCert.Subject.IsEmpty() &&
+         (IsSystemStore(SSLCert.StoreType) || !SSLCert.Store.IsEmpty());
 }
 
 int TCPClient::CopyClientCertificateIntoEngine() {
