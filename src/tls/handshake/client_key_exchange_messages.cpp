@@ -36,13 +36,20 @@ constexpr SchemeHash kPSSSchemes[] = {{0x0804, "SHA256", true}, {0x0809, "SHA256
 
 const char* TLS12HashByte(int32_t hash) {
   switch (hash) {
-    case 1: return "MD5";
-    case 2: return "SHA1";
-    case 3: return "SHA224";
-    case 4: return "SHA256";
-    case 5: return "SHA384";
-    case 6: return "SHA512";
-    default: return nullptr;
+    case 1:
+      return "MD5";
+    case 2:
+      return "SHA1";
+    case 3:
+      return "SHA224";
+    case 4:
+      return "SHA256";
+    case 5:
+      return "SHA384";
+    case 6:
+      return "SHA512";
+    default:
+      return nullptr;
   }
 }
 
@@ -55,8 +62,8 @@ int TLSEngine::OnServerKeyExchange(const uint8_t* body, int32_t length) {
   // ServerHelloDone.
   const bool needsCertificate = !IsAnonymousKind(kind);
   if (handshakeState != 1 || (serverMessagesSeen & ~1) != 0 ||
-      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA ||
-      kind == kKexECDHECDSA || kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
+      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA || kind == kKexECDHECDSA ||
+      kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
     return OnUnexpectedMessage("ServerKeyExchange");
   }
   serverMessagesSeen |= 2;
@@ -239,6 +246,8 @@ int TLSEngine::SendClientKeyExchange() {
       return Fail(kResultTLSUnsupported,
                   "Public Key Encryption only supported with RSA certificates");
     }
+    // The exchange is as strong as the server's key.
+    pending.keyExchange.keyBits = certificate.tbs.keyInfo.key.GetKeyBits();
     ByteString encrypted;
     rc = MakeRSAPremaster(pending.clientVersion, Environment(), premaster);
     if (!rc) rc = EncryptRSAPremaster(key, premaster, encrypted);

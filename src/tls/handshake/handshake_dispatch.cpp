@@ -151,8 +151,8 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
 int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ReportStatus("CertificateRequest message received");
   const int32_t kind = pending.readContext.suite.keyExchange;
-  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) ||
-      IsAnonymous(kind) || !(serverMessagesSeen & kSeenCertificate) ||
+  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) || IsAnonymous(kind) ||
+      !(serverMessagesSeen & kSeenCertificate) ||
       (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
     return OnUnexpectedMessage("CertificateRequest");
   }
@@ -161,12 +161,13 @@ int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ByteString types, schemes, block;
   requestedSchemes.clear();
   if (!in.ReadVector(1, types) ||
-      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) || !in.ReadVector(2, block) ||
-      in.Remaining() != 0 || (schemes.Length() & 1)) {
+      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) ||
+      !in.ReadVector(2, block) || in.Remaining() != 0 || (schemes.Length() & 1)) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
   }
   for (int32_t i = 0; i + 1 < schemes.Length(); i += 2) {
-    requestedSchemes.push_back(static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
+    requestedSchemes.push_back(
+        static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
   }
   certificateRequested = 1;
   return 0;
@@ -273,7 +274,9 @@ int TLSEngine::StoreNegotiatedParameters() {
   if (!rc) rc = negotiated.cipher.AssignString(suite.cipherName);
   if (!rc) rc = negotiated.cipherSuite.AssignString(suite.name);
   negotiated.keySize = suite.KeyLength() * 8;
-  negotiated.keyExchangeSize = current.keyExchange.keyBits;
+  // The key exchange of a TLS 1.0-1.2 handshake stays in the pending state.
+  negotiated.keyExchangeSize =
+      current.keyExchange.keyBits ? current.keyExchange.keyBits : pending.keyExchange.keyBits;
   return rc;
 }
 
@@ -292,10 +295,18 @@ int TLSEngine::HandshakeComplete() {
   if (!suite.IsAEAD()) {
     text.AppendCStr(" Hash: ");
     switch (suite.macAlgorithm) {
-      case kHMACMD5: text.AppendCStr("MD5"); break;
-      case kHMACSHA256: text.AppendCStr("SHA256"); break;
-      case kHMACSHA384: text.AppendCStr("SHA384"); break;
-      default: text.AppendCStr("SHA1"); break;
+      case kHMACMD5:
+        text.AppendCStr("MD5");
+        break;
+      case kHMACSHA256:
+        text.AppendCStr("SHA256");
+        break;
+      case kHMACSHA384:
+        text.AppendCStr("SHA384");
+        break;
+      default:
+        text.AppendCStr("SHA1");
+        break;
     }
     std::snprintf(number, sizeof number, "0x%x", suite.MACLength());
     text.AppendCStr(" Hash Strength: ");
@@ -329,7 +340,7 @@ int TLSEngine::HandshakeComplete() {
   }
   text.AppendString(negotiated.keyExchange);
   text.AppendCStr(" Key exchange strength: ");
-  text.AppendInt(current.keyExchange.keyBits);
+  text.AppendInt(negotiated.keyExchangeSize);
   text.AppendCStr(" Local Signature scheme: ");
   text.AppendCStr(localSignatureScheme.IsEmpty() ? "None" : localSignatureScheme.CStr());
   text.AppendCStr(" Remote Signature scheme: ");
