@@ -72,8 +72,9 @@ TEST(TLSClientHandshake, FullHandshakeWithOpenSSLServer) {
                          cert + ".key' -dhparam '" + dir + "/dh2048.pem' -www -naccept 1");
     Client client(server.Connect(), c.protocols, c.suite);
     ASSERT_GE(client.owner.fd, 0);
-    ASSERT_EQ(0, client.Handshake())
-        << (client.owner.failures.empty() ? std::string() : client.owner.failures.back());
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
     EXPECT_EQ(10, client.engine.handshakeState);
     const std::string page = client.Get();
     EXPECT_NE(std::string::npos, page.find(std::string("Protocol  : ") + c.versionName + "\n"))
@@ -98,14 +99,12 @@ TEST(TLSClientHandshake, ResumesSessionByIdAndByTicket) {
     const char* option;
     const char* otherHost;
     bool resumes;
-  } cases[] = {{"-no_ticket", nullptr, true},
-               {"", nullptr, true},
-               {"-no_ticket", "other", false},
+  } cases[] = {{"-no_ticket", nullptr, true}, {"", nullptr, true}, {"-no_ticket", "other", false},
                {"", "other", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + (c.otherHost ? " other host" : ""));
-    OpenSSLServer server(ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", "rsa", c.option) +
-                         " -www -naccept 2");
+    OpenSSLServer server(
+        ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", "rsa", c.option) + " -www -naccept 2");
     Client first(server.Connect(), kTLS12, 0);
     ASSERT_EQ(0, first.Handshake());
     EXPECT_EQ(0, first.engine.resumed);
@@ -130,8 +129,8 @@ TEST(TLSClientHandshake, WithoutExtendedMasterSecret) {
                    "printf 'openssl_conf = init\\n[init]\\nssl_conf = ssl\\n[ssl]\\n"
                    "system_default = sys\\n[sys]\\nOptions = -ExtendedMasterSecret\\n' > '" +
                    config + "'"));
-  OpenSSLServer server(ServerOptions("ECDHE-RSA-AES256-GCM-SHA384", "rsa", "-www -naccept 1"),
-                       false, "OPENSSL_CONF='" + config + "'");
+  OpenSSLServer server(ServerOptions("ECDHE-RSA-AES256-GCM-SHA384", "rsa", "-www -naccept 1"), false,
+                       "OPENSSL_CONF='" + config + "'");
   Client client(server.Connect(), kTLS12, 0);
   ASSERT_EQ(0, client.Handshake());
   EXPECT_EQ(0, client.engine.extendedMasterSecret);
@@ -163,13 +162,12 @@ TEST(TLSClientHandshake, ValidatesServerChain) {
       {"unknown critical extension", "critical", true, true, "localhost", 0,
        static_cast<int>(0x800B0110u)},
       {"wrong host", "otherhost", true, true, "localhost", 0, 275},
-      {"wrong host ignored", "otherhost", true, true, "localhost",
-       static_cast<int32_t>(0x80000000u), 0},
+      {"wrong host ignored", "otherhost", true, true, "localhost", static_cast<int32_t>(0x80000000u),
+       0},
   };
   for (const auto& c : cases) {
     for (int hostAnswer : {-1, 1}) {
-      SCOPED_TRACE(std::string(c.name) +
-                   (hostAnswer < 0 ? " (engine decides)" : " (host accepts)"));
+      SCOPED_TRACE(std::string(c.name) + (hostAnswer < 0 ? " (engine decides)" : " (host accepts)"));
       const std::string base = dir + "/" + c.leaf;
       std::string options = "-cert '" + base + ".pem' -key '" + base + ".key'";
       if (c.sendIntermediate) options += " -cert_chain '" + dir + "/inter.pem'";
@@ -220,8 +218,9 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
     Client client(server.Connect(), c.protocols, 0);
     ASSERT_GE(client.owner.fd, 0);
     LoadClientCertificate(client.engine, dir + "/" + c.key, c.rsa);
-    ASSERT_EQ(0, client.Handshake())
-        << (client.owner.failures.empty() ? std::string() : client.owner.failures.back());
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
     const std::string page = client.Get();
     EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
     EXPECT_EQ(std::string::npos, page.find("no client certificate available")) << page;
@@ -232,8 +231,7 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
 // three; a server that trusts only the root accepts it only with the intermediate sent.
 TEST(TLSClientHandshake, SendsOwnCertificateFromAStoreWithItsIntermediate) {
   const std::string dir = Files().dir;
-  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir +
-                                    "' && openssl pkcs12 -export -in clientonly.pem "
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && openssl pkcs12 -export -in clientonly.pem "
                                     "-inkey clientonly.key -certfile inter.pem -passout pass:pw "
                                     "-out clientonly.pfx && cat clientonly.pem clientonly.key "
                                     "inter.pem > clientonly-all.pem"));
@@ -254,16 +252,16 @@ TEST(TLSClientHandshake, SendsOwnCertificateFromAStoreWithItsIntermediate) {
                                                  c.storeType, c.password, "*"))
         << client.engine.lastFailureText.CStr();
     EXPECT_FALSE(client.engine.ownIntermediates.IsEmpty());
-    ASSERT_EQ(0, client.Handshake())
-        << (client.owner.failures.empty() ? std::string() : client.owner.failures.back());
+    ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
+                                             ? std::string()
+                                             : client.owner.failures.back());
     const std::string page = client.Get();
     EXPECT_NE(std::string::npos, page.find("Client certificate")) << page;
   }
   TLSEngine engine;
   const std::string certificateOnly = dir + "/clientonly.pem";
-  EXPECT_EQ(290,
-            engine.SetOwnCertificate(certificateOnly.data(),
-                                     static_cast<int32_t>(certificateOnly.size()), 6, "", "*"));
+  EXPECT_EQ(290, engine.SetOwnCertificate(certificateOnly.data(),
+                                          static_cast<int32_t>(certificateOnly.size()), 6, "", "*"));
   EXPECT_STREQ("SSLCert must have a private key.", engine.lastFailureText.CStr());
 }
 
@@ -297,9 +295,8 @@ TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
       {"revoked", 0x8, 275, "OCSP/CRL check failed."},
       {"revoked", 0x2, 280, "OCSP/CRL check failed."},
       {"revoked", 0x4 | 0x1, 275, "OCSP/CRL check failed."},
-      {"ldaponly", 0x4, 0,
-       "OCSP/CRL check could not be completed: OCSP check failed: OCSP is "
-       "not supported by the certificate."},
+      {"ldaponly", 0x4, 0, "OCSP/CRL check could not be completed: OCSP check failed: OCSP is "
+                           "not supported by the certificate."},
       {"ldaponly", 0x8, 280, "OCSP/CRL check failed."},
   };
   for (const auto& c : cases) {
@@ -309,9 +306,10 @@ TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
     Client client(server.Connect(), kTLS12, 0);
     ASSERT_GE(client.owner.fd, 0);
     client.owner.acceptPeer = -1;
-    client.engine.serverName.AssignCStr(
-        std::string(c.leaf) == "good" || std::string(c.leaf) == "revoked" ? "localhost"
-                                                                          : "ldaponly.example");
+    client.engine.serverName.AssignCStr(std::string(c.leaf) == "good" ||
+                                                std::string(c.leaf) == "revoked"
+                                            ? "localhost"
+                                            : "ldaponly.example");
     client.engine.serverCACerts.AssignCStr(ReadText(dir + "/root.pem").c_str());
     client.engine.revocationFlags = c.flags;
     const int rc = client.Handshake();
@@ -334,7 +332,7 @@ TEST(TLSClientHandshake, StoresTheNegotiatedParameters) {
     const char* suite;
     int32_t keySize;
     const char* keyExchange;
-    int32_t keyExchangeSize;  // the group's field, or the server's RSA key
+    int32_t keyExchangeSize;  // the server's RSA key; 0: any size
   } cases[] = {
       {"ECDHE-RSA-AES128-GCM-SHA256", kTLS12, "TLS1.2", "ECDHE_RSA_WITH_AES_128_GCM_SHA256", 128,
        "ECDH Ephemeral RSA", 0},

@@ -36,20 +36,13 @@ constexpr SchemeHash kPSSSchemes[] = {{0x0804, "SHA256", true}, {0x0809, "SHA256
 
 const char* TLS12HashByte(int32_t hash) {
   switch (hash) {
-    case 1:
-      return "MD5";
-    case 2:
-      return "SHA1";
-    case 3:
-      return "SHA224";
-    case 4:
-      return "SHA256";
-    case 5:
-      return "SHA384";
-    case 6:
-      return "SHA512";
-    default:
-      return nullptr;
+    case 1: return "MD5";
+    case 2: return "SHA1";
+    case 3: return "SHA224";
+    case 4: return "SHA256";
+    case 5: return "SHA384";
+    case 6: return "SHA512";
+    default: return nullptr;
   }
 }
 
@@ -62,8 +55,8 @@ int TLSEngine::OnServerKeyExchange(const uint8_t* body, int32_t length) {
   // ServerHelloDone.
   const bool needsCertificate = !IsAnonymousKind(kind);
   if (handshakeState != 1 || (serverMessagesSeen & ~1) != 0 ||
-      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA || kind == kKexECDHECDSA ||
-      kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
+      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA ||
+      kind == kKexECDHECDSA || kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
     return OnUnexpectedMessage("ServerKeyExchange");
   }
   serverMessagesSeen |= 2;

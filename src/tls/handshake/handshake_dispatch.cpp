@@ -151,8 +151,8 @@ int TLSEngine::OnCertificate(const uint8_t* body, int32_t length) {
 int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ReportStatus("CertificateRequest message received");
   const int32_t kind = pending.readContext.suite.keyExchange;
-  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) || IsAnonymous(kind) ||
-      !(serverMessagesSeen & kSeenCertificate) ||
+  if (handshakeState != 1 || (serverMessagesSeen & kSeenCertificateRequest) ||
+      IsAnonymous(kind) || !(serverMessagesSeen & kSeenCertificate) ||
       (NeedsServerKeyExchange(kind) && !(serverMessagesSeen & kSeenServerKeyExchange))) {
     return OnUnexpectedMessage("CertificateRequest");
   }
@@ -161,13 +161,12 @@ int TLSEngine::OnCertificateRequest(const uint8_t* body, int32_t length) {
   ByteString types, schemes, block;
   requestedSchemes.clear();
   if (!in.ReadVector(1, types) ||
-      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) ||
-      !in.ReadVector(2, block) || in.Remaining() != 0 || (schemes.Length() & 1)) {
+      (pending.version >= kVersionTLS12 && !in.ReadVector(2, schemes)) || !in.ReadVector(2, block) ||
+      in.Remaining() != 0 || (schemes.Length() & 1)) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "CertificateRequest");
   }
   for (int32_t i = 0; i + 1 < schemes.Length(); i += 2) {
-    requestedSchemes.push_back(
-        static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
+    requestedSchemes.push_back(static_cast<uint16_t>(schemes.Bytes()[i] << 8 | schemes.Bytes()[i + 1]));
   }
   certificateRequested = 1;
   return 0;
@@ -295,18 +294,10 @@ int TLSEngine::HandshakeComplete() {
   if (!suite.IsAEAD()) {
     text.AppendCStr(" Hash: ");
     switch (suite.macAlgorithm) {
-      case kHMACMD5:
-        text.AppendCStr("MD5");
-        break;
-      case kHMACSHA256:
-        text.AppendCStr("SHA256");
-        break;
-      case kHMACSHA384:
-        text.AppendCStr("SHA384");
-        break;
-      default:
-        text.AppendCStr("SHA1");
-        break;
+      case kHMACMD5: text.AppendCStr("MD5"); break;
+      case kHMACSHA256: text.AppendCStr("SHA256"); break;
+      case kHMACSHA384: text.AppendCStr("SHA384"); break;
+      default: text.AppendCStr("SHA1"); break;
     }
     std::snprintf(number, sizeof number, "0x%x", suite.MACLength());
     text.AppendCStr(" Hash Strength: ");
