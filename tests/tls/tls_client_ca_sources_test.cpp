@@ -69,7 +69,9 @@ TEST(TLSClientCASources, TrustAndExclusionDecideTheServerChain) {
     const int rc = client.Handshake();
     EXPECT_EQ(c.status, client.owner.lastStatus);
     EXPECT_EQ(c.status == 0 ? 0 : 280, rc);
-    if (c.status == 0) EXPECT_NE(std::string::npos, client.Get().find("Protocol  : TLSv1.2"));
+    if (c.status == 0) {
+      EXPECT_NE(std::string::npos, client.Get().find("Protocol  : TLSv1.2"));
+    }
   }
 }
 

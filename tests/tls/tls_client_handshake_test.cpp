@@ -349,7 +349,9 @@ TEST(TLSClientHandshake, StoresTheNegotiatedParameters) {
         << n.cipherSuite.CStr();
     EXPECT_EQ(c.keySize, n.keySize);
     EXPECT_STREQ(c.keyExchange, n.keyExchange.CStr());
-    if (c.keyExchangeSize) EXPECT_EQ(c.keyExchangeSize, n.keyExchangeSize);
+    if (c.keyExchangeSize) {
+      EXPECT_EQ(c.keyExchangeSize, n.keyExchangeSize);
+    }
     EXPECT_GT(n.keyExchangeSize, 0);
     EXPECT_NE(std::string::npos,
               std::string(client.engine.negotiatedText.CStr())
