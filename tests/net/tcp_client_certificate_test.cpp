@@ -166,6 +166,40 @@ TEST(TCPClientCertificates, ClientCertificatesPassAServerThatDemandsOne) {
   EXPECT_TRUE(c.Logged("Client certificate is not specified.")) << c.Text();
 }
 
+// gnutls-serv that requires a client certificate and verifies it under the test CA.
+TEST(TCPClientCertificates, ClientCertificatesPassGnuTLSRequiringOne) {
+  const struct {
+    const char* name;
+    int32_t storeType;
+    const char* file;
+    const char* password;
+    const char* client;
+  } cases[] = {
+      {"RSA PEM file", 6, "rsa-both.pem", "", "rsa-client"},
+      {"P-256 PFX file", 2, "ec.pfx", "pfx-pw", "ec-client"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::DaemonPeer server("tls-gnutls-client");
+    ASSERT_TRUE(server.Start(
+        Cat("sh ", test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/gnutls_peer.sh")),
+            " @PORT@ @DIR@ ", PKI().Unix("server.pem"), " ", PKI().Unix("server.key"),
+            " 'NORMAL:-VERS-ALL:+VERS-TLS1.2' '--require-client-cert --verify-client-cert "
+            "--x509cafile ",
+            PKI().Unix("ca.pem"), "'")))
+        << server.Read("out.txt");
+    CertClient c;
+    c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+    ASSERT_EQ(0, c.SetSSLCertStoreType(k.storeType));
+    const std::string store = PKI().Host(k.file);
+    ASSERT_EQ(0, c.SetSSLCertStore(store.data(), static_cast<int32_t>(store.size())));
+    ASSERT_EQ(0, c.SetSSLCertStorePassword(k.password));
+    ASSERT_EQ(0, c.SetSSLCertSubject("*")) << c.Text();
+    ASSERT_EQ(0, c.Get(URL(server).c_str())) << c.Text() << server.Read("out.txt");
+    EXPECT_NE(std::string::npos, c.Data().find(Cat("Subject: CN=", k.client))) << c.Data();
+  }
+}
+
 TEST(TCPClientCertificates, ClientCertificateSettersRefuseWhatCannotSign) {
   CertClient c;
   // A certificate without its key.
