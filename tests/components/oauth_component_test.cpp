@@ -705,6 +705,24 @@ TEST_F(CertificateGroupTest, APFXStoreReadsWhatOpenSSLSays) {
   EXPECT_EQ(Number(kOAuthAcceptServerCertFirst + kCertPublicKeyLength), 0);
 }
 
+TEST_F(CertificateGroupTest, TheClientCertificateReachesTheConnection) {
+  const int first = kOAuthSSLCertFirst;
+  const Certificate& presented = Object().Client().SSLCert;
+  ASSERT_EQ(SetBytes(first + kCertStore, dir_->Host("leaf.pfx")), 0);
+  ASSERT_EQ(SetText(first + kCertStorePassword, "secret"), 0);
+  ASSERT_EQ(SetNumber(first + kCertStoreType, 2), 0);
+  ASSERT_EQ(SetText(first + kCertSubject, "CN=group.example"), 0) << Error();
+  EXPECT_EQ(presented.GetStoreType(), 2);
+  EXPECT_STREQ(presented.GetSubject(), "CN=group.example, O=Tavrel Tests");
+  EXPECT_TRUE(presented.HasPrivateKey());
+  ByteString der;
+  ASSERT_EQ(presented.GetEncodedDER(der), 0);
+  EXPECT_EQ(std::string(der.CStr(), static_cast<size_t>(der.Length())), FileBytes("leaf.der"));
+  // An empty encoded certificate clears it: the connection presents nothing.
+  ASSERT_EQ(SetBytes(first + kCertEncoded, ""), 0) << Error();
+  EXPECT_FALSE(presented.HasPrivateKey());
+}
+
 TEST_F(CertificateGroupTest, AClientCertificateWithoutItsKeyIsRefused) {
   const int first = kOAuthSSLCertFirst;
   ASSERT_EQ(SetBytes(first + kCertStore, dir_->Host("leaf.pem")), 0);

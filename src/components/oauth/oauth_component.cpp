@@ -61,6 +61,7 @@ OAuthComponent::OAuthComponent(HostCallback callback, void* context, uint32_t fl
       HTTPEventRelay<OAuthClientSink>(kOAuthHTTPEvents) {
   client_.Sink = static_cast<OAuthClientSink*>(this);
   acceptServerCert_.SetTarget(&acceptTarget_);
+  sslCert_.SetTarget(&clientCertTarget_);
   webServerCert_.SetTarget(&webServerTarget_);
   client_.SetDefaults();
   SetDefaults();

@@ -83,6 +83,15 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
    private:
     OAuthClient& client_;
   };
+  // Hands the client certificate (with its key) to the connection that presents it.
+  class ClientCertTarget : public CertificateTarget {
+   public:
+    explicit ClientCertTarget(OAuthClient& c) : client_(c) {}
+    int OnChanged(const CertificateGroup& group) override;
+
+   private:
+    OAuthClient& client_;
+  };
   class WebServerCertTarget : public CertificateTarget {
    public:
     explicit WebServerCertTarget(OAuthWebServer& s) : server_(s) {}
@@ -100,6 +109,7 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
   CertificateGroup serverCert_{CertificateGroupKind::kServerCert};
   CertificateGroup webServerCert_{CertificateGroupKind::kWebServerCert};
   AcceptCertTarget acceptTarget_{client_};
+  ClientCertTarget clientCertTarget_{client_};
   WebServerCertTarget webServerTarget_{client_.WebServer};
   char dotted_[20] = {};
   TextString scratch_;
