@@ -139,6 +139,7 @@ int TLSEngine::StartHandshake() {
   secureRenegotiation = allowRenegotiation;
   secrets13.Clear();
   pskAccepted = earlyDataInUse = 0;
+  earlyDataSkipLimit = earlyDataSkipped = 0;
   helloRetrySent = 0;
   if (!role) return 0;
   ReportStatus("Socket connection established.");

@@ -113,6 +113,11 @@ class TLSEngine : public TLSTransport {
   int ProcessHandshakeRecord(const uint8_t* record, int32_t length);
   int DeliverRecordData(const uint8_t* record, int32_t length);
   int DecryptRecord(const ByteString& in, ByteString& out);
+  // skipped when the record is early data that the server did not take and may pass over;
+  // else the record is to be read (opened into out when protected). 0 or a failure.
+  int SkipRejectedEarlyData(const ByteString& record, bool readProtected, ByteString& out,
+                            bool& skipped);
+  int RefuseProtectedRecord(int rc, const RecordFailure& failure);
   int OnChangeCipherSpec(const uint8_t* body, int32_t length);
   int OnAlert(const uint8_t* body, int32_t length);
   int OnSSL2Record(const uint8_t* record, int32_t length);
@@ -150,6 +155,10 @@ class TLSEngine : public TLSTransport {
   int DeriveTrafficSecrets();
   // The application keys into both slots of the state, sequence numbers 0.
   int InstallApplicationKeys(ConnectionState& state);
+  // The application key of one direction of the current state, its sequence number 0: a
+  // server writes under its own once its Finished is out, and reads under the client's once it
+  // has verified the client's Finished (RFC 8446 2, 7.3).
+  int InstallApplicationKey(bool writeSide);
   // From the transcript up to the client Finished: the resumption master secret.
   int DeriveResumptionSecret();
   // KeyUpdate: the next traffic secret of one direction of the current state, with its keys.
@@ -445,6 +454,11 @@ class TLSEngine : public TLSTransport {
   // The early-data limit of the ticket taken for this handshake.
   uint32_t ticketEarlyDataLimit = 0;
   uint32_t earlyDataReceived = 0;
+  // Server, TLS 1.3: early data offered and not taken is passed over (RFC 8446 4.2.10): up to
+  // this many bytes of records that the handshake keys cannot open, or after a
+  // HelloRetryRequest of protected records before the second ClientHello. 0: nothing skipped.
+  uint32_t earlyDataSkipLimit = 0;
+  uint32_t earlyDataSkipped = 0;
   // TLS 1.3 could not be chosen for this ClientHello (no TLS 1.3 suite): no downgrade sentinel.
   int32_t tls13Unavailable = 0;
   ByteString clientHelloMessage;

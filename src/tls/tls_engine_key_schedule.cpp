@@ -94,6 +94,20 @@ int TLSEngine::InstallApplicationKeys(ConnectionState& state) {
   return rc;
 }
 
+int TLSEngine::InstallApplicationKey(bool writeSide) {
+  const bool clientKeys = (role != 0) == writeSide;
+  const WipingString& key =
+      clientKeys ? secrets13.clientApplicationKey : secrets13.serverApplicationKey;
+  const WipingString& iv =
+      clientKeys ? secrets13.clientApplicationIV : secrets13.serverApplicationIV;
+  CipherSlot& slot = writeSide ? current.writeContext : current.readContext;
+  int rc = LoadSuiteIntoSlot(slot.suite.id, slot);
+  if (!rc) rc = slot.suite.SetKeyAndIV(key.Bytes(), key.Length(), nullptr, 0);
+  if (!rc) rc = slot.suite.SetAEADIV(iv.Bytes(), iv.Length());
+  slot.sequenceNumber = 0;
+  return rc;
+}
+
 int TLSEngine::DeriveResumptionSecret() {
   const int32_t prf = current.prfHash ? current.prfHash : pending.prfHash;
   WipingString hash;
@@ -109,10 +123,9 @@ int TLSEngine::UpdateTrafficSecret(bool writeSide) {
   const bool clientSecret = (role != 0) == writeSide;
   WipingString& secret = clientSecret ? secrets13.clientApplicationTrafficSecret
                                       : secrets13.serverApplicationTrafficSecret;
-  WipingString& key = clientSecret ? secrets13.clientApplicationKey
-                                   : secrets13.serverApplicationKey;
-  WipingString& iv = clientSecret ? secrets13.clientApplicationIV
-                                  : secrets13.serverApplicationIV;
+  WipingString& key =
+      clientSecret ? secrets13.clientApplicationKey : secrets13.serverApplicationKey;
+  WipingString& iv = clientSecret ? secrets13.clientApplicationIV : secrets13.serverApplicationIV;
   CipherSlot& slot = writeSide ? current.writeContext : current.readContext;
   const int32_t prf = current.prfHash;
   int rc = NextTrafficSecret(prf, secret, secret);

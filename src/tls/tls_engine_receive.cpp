@@ -115,13 +115,24 @@ int TLSEngine::ProcessRecord(ByteString& record) {
     }
     if (logPackets) protectedCopy_.AssignString(record);
     ByteString plain;
-    if (int rc = DecryptRecord(record, plain)) return rc;
+    bool skipped = false;
+    if (int rc = earlyDataSkipLimit ? SkipRejectedEarlyData(record, true, plain, skipped)
+                                    : DecryptRecord(record, plain)) {
+      return rc;
+    }
+    if (skipped) return 0;
     record = std::move(plain);
     if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength) {
       return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
     }
   } else {
     protectedCopy_.Clear();
+    if (earlyDataSkipLimit && type == kContentApplicationData) {
+      ByteString unused;
+      bool skipped = false;
+      if (int rc = SkipRejectedEarlyData(record, false, unused, skipped)) return rc;
+      if (skipped) return 0;
+    }
   }
   if (!current.IsEstablished() && !pending.IsEstablished() &&
       (enabledProtocols & (kProtocolMaskSSL3 | kProtocolMaskTLS10 | kProtocolMaskTLS11 |
@@ -238,7 +249,46 @@ int TLSEngine::DecryptRecord(const ByteString& in, ByteString& out) {
   RecordFailure failure;
   const int rc =
       OpenRecord(current.readContext, ReadRules(), in.Bytes(), in.Length(), out, failure);
-  if (!rc) return 0;
+  return rc ? RefuseProtectedRecord(rc, failure) : 0;
+}
+
+int TLSEngine::SkipRejectedEarlyData(const ByteString& record, bool readProtected, ByteString& out,
+                                     bool& skipped) {
+  // The client's early data was sealed under its early traffic keys; the shortest record it
+  // can be holds one byte of inner type and the tag, so its data counts at least that much
+  // less than the fragment.
+  constexpr int32_t kSealedOverhead = 17;
+  const int32_t fragment = record.Length() - kRecordHeaderLength;
+  const uint32_t data =
+      fragment > kSealedOverhead ? static_cast<uint32_t>(fragment - kSealedOverhead) : 0;
+  RecordFailure failure;
+  if (readProtected) {
+    // Under the handshake keys: the first record that opens ends the early data.
+    const uint64_t sequence = current.readContext.sequenceNumber;
+    const int rc =
+        OpenRecord(current.readContext, ReadRules(), record.Bytes(), record.Length(), out, failure);
+    if (!rc) {
+      earlyDataSkipLimit = 0;
+      return 0;
+    }
+    if (failure.alert != kAlertBadRecordMAC || data > earlyDataSkipLimit - earlyDataSkipped) {
+      return RefuseProtectedRecord(rc, failure);
+    }
+    current.readContext.sequenceNumber = sequence;
+  } else if (role || !tls13 || !helloRetrySent ||
+             handshakeState != kHandshakeStateAwaitClientHello) {
+    return 0;
+  } else if (data > earlyDataSkipLimit - earlyDataSkipped) {
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                        "Unprotected application data received");
+  }
+  earlyDataSkipped += data;
+  skipped = true;
+  ReportStatus("Early data skipped");
+  return 0;
+}
+
+int TLSEngine::RefuseProtectedRecord(int rc, const RecordFailure& failure) {
   if (failure.alert == 0) return rc;
   SendFatalAlert(failure.alert, failure.text);
   if (failure.code != kResultTLSRecord && failure.code != kResultTLSProtocol) {

@@ -292,6 +292,8 @@ TEST(TLSServerHandshake, RefusesBadClientHellos) {
        "278 Could not agree on a compression method"},
       {"ssl2 version", [](ClientHelloInfo& h) { h.version = 0x0200; }, 40,
        "278 SSL 2.0 not supported"},
+      {"ssl3 version", [](ClientHelloInfo& h) { h.version = 0x0300; }, 40,
+       "276 Client wants SSL3.0 protocol, but the lowest enabled protocol is TLS1.0"},
       {"no common suite", [](ClientHelloInfo& h) { h.cipherSuites = {0x1301, 0x0030}; }, 40,
        "278 Could not agree on a cipher suite"},
       {"only TLS 1.3",
@@ -465,6 +467,13 @@ TEST(TLSServerHandshake13, RefusesBadClientHellos) {
       {"only TLS 1.3, no supported_versions", 0x3000,
        [](ClientHelloInfo& h) { RemoveExtension(h, kExtSupportedVersions); }, 40,
        "278 Could not agree on tls version. Only tls 1.3 is accepted."},
+      {"older than every enabled version, no supported_versions", 0x0C00,
+       [](ClientHelloInfo& h) {
+         RemoveExtension(h, kExtSupportedVersions);
+         h.version = 0x0302;
+         h.cipherSuites = {0xC02F};
+       },
+       40, "276 Client wants TLS1.1 protocol, but the lowest enabled protocol is TLS1.2"},
       {"no signature_algorithms", 0xFFFF,
        [](ClientHelloInfo& h) { RemoveExtension(h, kExtSignatureAlgorithms); }, 40, ""},
       {"compression other than null", 0xFFFF,

@@ -320,6 +320,48 @@ TEST(TLSServerOpenSSL, EarlyData) {
   }
 }
 
+// Early data the server does not take is passed over and the handshake goes on: a server that
+// allows none now, a HelloRetryRequest (the data then comes before the second ClientHello), and
+// a ticket offered under another name (a full handshake under keys the data was not sealed with).
+TEST(TLSServerOpenSSL, RejectedEarlyDataIsSkipped) {
+  EngineServer issuing(0xFFFF);
+  test::tls::LoadOwnCertificate(issuing.listening, TheServerFiles().dir + "/rsa");
+  issuing.listening.maxEarlyDataSize = 16384;
+  issuing.Start();
+  const std::string dir = test::PeerTempDir("tls-server-early-skip");
+  const std::string session = "'" + test::PeerPath(dir) + "/session.pem'";
+  const std::string early = "'" + test::PeerPath(dir) + "/early.txt'";
+  test::RunPeerCommand("head -c 12000 /dev/zero | tr '\\0' e > " + early);
+  std::string out = Client(issuing.port, "-tls1_3 -groups X25519:P-256 -sess_out " + session);
+  ASSERT_NE(std::string::npos, out.find("pong: ping")) << out << issuing.Failures();
+  const struct {
+    const char* name;
+    uint32_t limit;
+    const char* groups;
+    const char* options;
+    const char* handshake;
+  } cases[] = {
+      {"early data off", 0, nullptr, "", "Reused, TLSv1.3"},
+      {"HelloRetryRequest", 16384, "ecdhe_secp256r1", "", "Reused, TLSv1.3"},
+      {"another name", 16384, nullptr, " -servername other.example", "New, TLSv1.3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.listening.maxEarlyDataSize = c.limit;
+    if (c.groups) server.listening.supportedGroups13.AssignCStr(c.groups);
+    server.Start();
+    out = Client(server.port, std::string("-tls1_3 -groups X25519:P-256 -sess_in ") + session +
+                                  " -early_data " + early + c.options);
+    EXPECT_NE(std::string::npos, out.find("Early data was rejected")) << out << server.Failures();
+    EXPECT_NE(std::string::npos, out.find(c.handshake)) << out << server.Failures();
+    EXPECT_NE(std::string::npos, out.find("pong: ping\n")) << out << server.Failures();
+    EXPECT_EQ(std::string::npos, out.find("pong: eee")) << out;
+    EXPECT_EQ(1, server.completed.load());
+  }
+}
+
 // Client certificates: s_client's RSA certificate is read, checked by the owner and proved by
 // its CertificateVerify under TLS 1.2 and TLS 1.0.
 TEST(TLSServerOpenSSL, ClientCertificate) {

@@ -89,12 +89,21 @@ int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
   std::vector<uint16_t> candidates;
   if (const TLSExtension* ext = hello.extensions.Find(kExtSupportedVersions)) {
     ReadSupportedVersions(*ext, candidates);
-  } else {
-    // Without supported_versions: the client's version and every one below it.
-    const uint16_t top = hello.version >= kVersionTLS12 ? kVersionTLS12 : hello.version;
-    for (uint16_t v = top; v >= kVersionSSL30; --v) candidates.push_back(v);
+    return NegotiateSupportedVersion(hello.version, candidates, forbidTLS13, version);
   }
-  return NegotiateSupportedVersion(hello.version, candidates, forbidTLS13, version);
+  // Without supported_versions: the highest enabled version up to the client's.
+  const uint16_t top = hello.version >= kVersionTLS12 ? kVersionTLS12 : hello.version;
+  // SSL 3.0 is never negotiated, and TLS 1.2 not by a server that enables only TLS 1.3.
+  for (uint16_t v = top; v >= kVersionTLS10 && !version; --v) {
+    if (IsVersionEnabled(v)) version = v;
+  }
+  if (version) return 0;
+  const uint16_t lowest = LowestEnabledVersion();
+  char text[96];
+  std::snprintf(text, sizeof text, "Client wants %s protocol, but the lowest enabled protocol is %s",
+                TLSVersionName(hello.version), lowest ? TLSVersionName(lowest) : "");
+  SendFatalAlert(kAlertHandshakeFailure, nullptr);
+  return Fail(kResultTLSProtocol, text);
 }
 
 int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {

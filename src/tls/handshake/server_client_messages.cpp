@@ -142,8 +142,9 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
 int TLSEngine::FinishServerHandshake() {
   int rc = 0;
   if (tls13) {
-    // Both directions move to the application keys.
-    rc = InstallApplicationKeys(current);
+    // The read side moves to the client's application key (the write side did after the
+    // server's Finished).
+    rc = InstallApplicationKey(false);
     // The negotiated group stays with the connection (the handshake's end names it).
     if (!rc) rc = current.keyExchange.Copy(pending.keyExchange);
     if (!rc) rc = DeriveResumptionSecret();

@@ -139,6 +139,8 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   earlyDataInUse = 0;
   ticketEarlyDataLimit = 0;
   earlyDataReceived = 0;
+  // Early data comes only before the first ClientHello's answer.
+  earlyDataSkipLimit = earlyDataSkipped = 0;
   resumptionSecret.Clear();
   ticketNonce.Clear();
   if (const TLSExtension* psk = hello.extensions.Find(kExtPreSharedKey)) {
@@ -156,12 +158,18 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
         pskAccepted = 1;
         resumed = 1;
         ReportStatus("Resuming previous SSL session.");
-        // 0-RTT only on the first ClientHello, with a ticket issued under a limit.
+        // 0-RTT only on the first ClientHello, with a ticket issued under a limit, and only
+        // while the server still allows it.
         earlyDataInUse = !retry && hello.extensions.Has(kExtEarlyData) &&
-                         ticketEarlyDataLimit >= 1;
+                         ticketEarlyDataLimit >= 1 && maxEarlyDataSize >= 1;
       }
     }
   }
+  // Early data not taken is passed over, as much of it as the ticket or this server allows.
+  const bool earlyDataOffered = !retry && hello.extensions.Has(kExtEarlyData);
+  const uint32_t earlyDataAllowed =
+      ticketEarlyDataLimit > maxEarlyDataSize ? ticketEarlyDataLimit : maxEarlyDataSize;
+  if (earlyDataOffered && !earlyDataInUse) earlyDataSkipLimit = earlyDataAllowed;
   TextString offeredAlgorithms;
   std::vector<uint16_t> clientSchemes;
   const TLSExtension* schemes = hello.extensions.Find(kExtSignatureAlgorithms);
@@ -238,6 +246,10 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     pending.writeContext.suite = suite;
     pending.UpdatePRFHash();
     selectedGroup = acceptedGroups.front();
+    if (earlyDataOffered) {
+      earlyDataInUse = 0;
+      earlyDataSkipLimit = earlyDataAllowed;
+    }
     return SendHelloRetryRequest(suite.id, static_cast<uint16_t>(selectedGroup));
   }
   // After a HelloRetryRequest the hello must bring the group asked for and keep the suite

@@ -79,11 +79,13 @@ int TLSEngine::SendServerFlightTLS13() {
   if (!rc && !pskAccepted) rc = SendCertificateTLS13();
   if (!rc && !pskAccepted) rc = SendCertificateVerifyTLS13();
   if (!rc) rc = SendFinished(current);
-  // The application secrets follow from the transcript up to the server's Finished; the keys
-  // are put in place once the client's Finished has been read under the handshake keys.
+  // The application secrets follow from the transcript up to the server's Finished. What the
+  // server writes after its Finished (an alert about the client's flight) goes under its
+  // application key; it reads the client's flight under the handshake key until its Finished.
   if (!rc) rc = DeriveTrafficSecrets();
   const int flushed = EndFlight();
   if (!rc) rc = flushed;
+  if (!rc) rc = InstallApplicationKey(true);
   if (!rc) {
     helloRetrySent = 0;
     handshakeState = requestCertificate ? kStateExpectClientCertificate : kStateExpectFinished;
