@@ -41,12 +41,12 @@ void ExpectTLS13(const Conversation& talk) {
   EXPECT_EQ(1, talk.client.tls13);
   EXPECT_EQ(1, talk.server.tls13);
   EXPECT_NE(std::string::npos, std::string(talk.client.negotiatedText.CStr()).find("TLS1.3"));
-  // Both ends name the same version, cipher and group (a hybrid group's strength counts the
-  // share each side received); each names its own signature scheme as local.
+  // Both ends name the same version, cipher, group and strength; each names its own signature
+  // scheme as local.
   const std::string client = talk.client.negotiatedText.CStr();
   const std::string server = talk.server.negotiatedText.CStr();
-  EXPECT_EQ(client.substr(0, client.find(" Key exchange strength")),
-            server.substr(0, server.find(" Key exchange strength")));
+  EXPECT_EQ(client.substr(0, client.find(" Local Signature scheme")),
+            server.substr(0, server.find(" Local Signature scheme")));
   EXPECT_STREQ(talk.client.localSignatureScheme.CStr(), talk.server.remoteSignatureScheme.CStr());
   EXPECT_STREQ(talk.client.remoteSignatureScheme.CStr(), talk.server.localSignatureScheme.CStr());
 }

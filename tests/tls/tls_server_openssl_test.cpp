@@ -204,6 +204,32 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
   }
 }
 
+// DHE under TLS 1.2 with the server's preferred group size: the 1024-bit group (which
+// s_client takes only below its default security level) and the 2048- and 3072-bit ones.
+TEST(TLSServerOpenSSL, DHEGroupSizes) {
+  const struct {
+    int32_t bits;
+    const char* cipher;
+  } cases[] = {
+      {1024, "'DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=1'"},
+      {2048, "DHE-RSA-AES128-GCM-SHA256"},
+      {3072, "DHE-RSA-AES256-GCM-SHA384"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    EngineServer server(kTLS12);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
+    server.listening.preferredDHBits = c.bits;
+    server.Start();
+    const std::string out = Client(server.port, std::string("-tls1_2 -cipher ") + c.cipher);
+    EXPECT_NE(std::string::npos,
+              out.find("Server Temp Key: DH, " + std::to_string(c.bits) + " bits"))
+        << out << server.Failures();
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_EQ(1, server.completed.load());
+  }
+}
+
 // -reconnect: five more connections, each resumed from the cache the accepted engines share.
 TEST(TLSServerOpenSSL, ReconnectResumesAcrossConnections) {
   for (const char* cipher : {"ECDHE-RSA-AES128-GCM-SHA256", "AES128-SHA"}) {

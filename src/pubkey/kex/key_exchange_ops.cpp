@@ -141,7 +141,9 @@ int KeyExchangeParams::SetPeerPublicValue(const uint8_t* bytes, int32_t length) 
     if (int rc = SetPeerECValue(ecPart, ecLength)) return rc;
     ByteString& target = isClient ? mlkemCiphertext : mlkemPublicKey;
     if (int rc = target.Assign(mlkemPart, mlkemLength)) return rc;
-    keyBits = length * 8;
+    // Both ends count the EC part and the encapsulation key, as a pure ML-KEM group does, so
+    // they report the same size for one exchange.
+    keyBits = (ecLength + set.ekSize) * 8;
     return 0;
   }
   BigInteger& peer = isClient ? serverPublic : clientPublic;

@@ -41,6 +41,13 @@ TEST(KeyExchangeParams, HybridSharesOfClientAndServer) {
             0);
   EXPECT_TRUE(secret.Equals(server.mlkemSecret));
   EXPECT_TRUE(ByteString(serverShare.Bytes() + 1088, 32).Equals(server.ownKey.rawPublic));
+  // Both ends give the exchange the same size: the EC part and the encapsulation key.
+  client.peerKey.curveId = server.peerKey.curveId = 5;
+  client.mlkemParameterSet = server.mlkemParameterSet = 768;
+  ASSERT_EQ(client.SetPeerPublicValue(serverShare.Bytes(), serverShare.Length()), 0);
+  ASSERT_EQ(server.SetPeerPublicValue(clientShare.Bytes(), clientShare.Length()), 0);
+  EXPECT_EQ(client.keyBits, (32 + 1184) * 8);
+  EXPECT_EQ(server.keyBits, (32 + 1184) * 8);
 
   // A P-256 hybrid puts the uncompressed point first.
   KeyExchangeParams p256(1);
