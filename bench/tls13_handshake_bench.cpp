@@ -4,84 +4,30 @@
 // s_time -reuse; and the time to build one ClientHello with each share setting.
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
-
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
-#include "net/http/http2/socket_owner.h"
-#include "tls/tls_engine.h"
+#include "tls_bench_peer.h"
 
 namespace {
 
+using tavrel::bench::BackgroundPeer;
+using tavrel::bench::CertificateFolder;
+using SocketOwner = tavrel::bench::EngineSocketOwner;
+
 constexpr double kSeconds = 2.0;
 
-// The engine's owner on a socket; takes the server's certificate as it is.
-class SocketOwner : public tavrel::TLSTransport {
- public:
-  int ReportError(int, const char*) override { return 0; }
-  int ReportStatus(const char*) override { return 0; }
-  int AuthenticatePeerCertificate(const char*, const tavrel::ByteString&, int, const char*,
-                                  int& accept) override {
-    accept = 1;
-    return 0;
-  }
-  int WriteTransport(const uint8_t* data, int32_t length) override {
-    while (length > 0) {
-      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-      if (n <= 0) return 10054;
-      data += n;
-      length -= static_cast<int32_t>(n);
-    }
-    return 0;
-  }
-  int Fail(int code, const char*) override { return code; }
-  int OnHandshakeComplete(int) override {
-    done = true;
-    return 0;
-  }
-  int DeliverApplicationData(const uint8_t*, int32_t) override { return 0; }
-  int RequestServerCertificate(const char*, const char*, int&, tavrel::ByteString&,
-                               tavrel::ByteString&, tavrel::ByteString&) override {
-    return 0;
-  }
-  int fd = -1;
-  bool done = false;
-};
-
 struct Server {
-  explicit Server(const char* keyOption) {
-    char dir[] = "/tmp/tavrel-tls13bench-XXXXXX";
-    if (!mkdtemp(dir)) return;
-    root = dir;
-    port = tavrel::test::FreePort();
-    const std::string command =
-        "cd " + root + " && openssl req -x509 -nodes -days 2 -subj /CN=localhost -newkey " +
-        keyOption +
-        " -keyout key.pem -out cert.pem >/dev/null 2>&1 && (openssl s_server -quiet "
-        "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -accept 127.0.0.1:" +
-        std::to_string(port) +
-        " -cert cert.pem -key key.pem </dev/null >/dev/null 2>&1 & echo $! > pid)";
-    if (std::system(command.c_str()) != 0) return;
-    for (int i = 0; i < 200; ++i) {
-      const int fd = tavrel::test::ConnectLoopback(port);
-      if (fd >= 0) {
-        close(fd);
-        ready = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+  explicit Server(const char* keyOption)
+      : folder(keyOption),
+        peer(folder.root,
+             "openssl s_server -quiet -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -accept "
+             "127.0.0.1:PORT -cert cert.pem -key key.pem") {
+    port = peer.port;
+    ready = folder.ready && peer.ready;
   }
-  ~Server() {
-    if (root.empty()) return;
-    const std::string command = "kill $(cat " + root + "/pid) 2>/dev/null; rm -rf " + root;
-    [[maybe_unused]] int ignored = std::system(command.c_str());
-  }
-  std::string root;
+  CertificateFolder folder;
+  BackgroundPeer peer;
   int port = 0;
   bool ready = false;
 };
@@ -123,25 +69,9 @@ double OursPerSecond(int port, const char* shares, const tavrel::TLSEngine* prev
   return count / elapsed;
 }
 
-// s_time's "N connections in T real seconds" line.
 double STimePerSecond(int port, const char* mode) {
-  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
-                              mode + " -tls1_3 -time " +
-                              std::to_string(static_cast<int>(kSeconds)) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0;
-  char line[512];
-  double rate = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
-    int connections = 0;
-    long seconds = 0;
-    if (std::sscanf(line, "%d connections in %ld real seconds", &connections, &seconds) == 2 &&
-        seconds > 0) {
-      rate = static_cast<double>(connections) / static_cast<double>(seconds);
-    }
-  }
-  pclose(pipe);
-  return rate;
+  return tavrel::bench::STimePerSecond(port, std::string(mode) + " -tls1_3",
+                                       static_cast<int>(kSeconds));
 }
 
 // Microseconds to build and send one ClientHello (the key shares made), for the share setting.

@@ -1,0 +1,248 @@
+// What the TLS benchmarks share: the engine's owner on a socket, openssl peers started in a
+// temporary folder with a fresh certificate, a loopback server on the engine (one accepted
+// connection at a time, each on an engine with the listening engine's configuration), and the
+// timing of peer commands.
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/http/http2/socket_owner.h"
+#include "pki/formats/key_encoding.h"
+#include "pki/formats/pem.h"
+#include "pubkey/keys/key_holder.h"
+#include "tls/tls_engine.h"
+
+namespace tavrel::bench {
+
+// The engine's owner on a socket; takes the peer's certificate as it is and counts the data.
+class EngineSocketOwner : public TLSTransport {
+ public:
+  int ReportError(int, const char*) override { return 0; }
+  int ReportStatus(const char*) override { return 0; }
+  int AuthenticatePeerCertificate(const char*, const ByteString&, int, const char*,
+                                  int& accept) override {
+    accept = 1;
+    return 0;
+  }
+  int WriteTransport(const uint8_t* data, int32_t length) override {
+    while (length > 0) {
+      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+      if (n <= 0) return 10054;
+      data += n;
+      length -= static_cast<int32_t>(n);
+    }
+    return 0;
+  }
+  int Fail(int code, const char*) override { return code; }
+  int OnHandshakeComplete(int) override {
+    done = true;
+    return 0;
+  }
+  int DeliverApplicationData(const uint8_t*, int32_t length) override {
+    delivered += static_cast<uint64_t>(length);
+    return 0;
+  }
+  int RequestServerCertificate(const char*, const char*, int&, ByteString&, ByteString&,
+                               ByteString&) override {
+    return 0;
+  }
+  int fd = -1;
+  bool done = false;
+  uint64_t delivered = 0;
+};
+
+// Exit status of a shell command.
+inline int Shell(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+// Seconds a shell command runs; negative when it fails.
+inline double TimedShell(const std::string& command) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = Shell(command);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return rc == 0 ? seconds : -1;
+}
+
+inline bool WaitForPort(int port) {
+  for (int i = 0; i < 250; ++i) {
+    const int fd = test::ConnectLoopback(port);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// A temporary folder with cert.pem and key.pem for localhost (keyOption as openssl req's
+// -newkey takes it); removed with the object.
+struct CertificateFolder {
+  explicit CertificateFolder(const char* keyOption) {
+    char dir[] = "/tmp/tavrel-tlsbench-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    root = dir;
+    ready =
+        Shell("cd " + root + " && openssl req -x509 -nodes -days 2 -subj /CN=localhost -newkey " +
+              keyOption + " -keyout key.pem -out cert.pem >/dev/null 2>&1") == 0;
+  }
+  ~CertificateFolder() {
+    if (!root.empty()) Shell("rm -rf " + root);
+  }
+  std::string root;
+  bool ready = false;
+};
+
+// An openssl program left running in the background in a folder, on a free port ("PORT" in
+// the command is replaced); ended with the object. Its input stays open and empty (s_server
+// closes its connections once its input ends).
+struct BackgroundPeer {
+  BackgroundPeer(const std::string& folder, std::string command) : root(folder) {
+    port = test::FreePort();
+    const size_t at = command.find("PORT");
+    if (at != std::string::npos) command.replace(at, 4, std::to_string(port));
+    pidFile = root + "/pid-" + std::to_string(port);
+    inputPidFile = pidFile + "-input";
+    if (Shell("cd " + root + " && (sh -c 'echo $$ > " + inputPidFile + "; exec sleep 100000' | " +
+              command + " >/dev/null 2>&1 & echo $! > " + pidFile + ")") != 0) {
+      return;
+    }
+    ready = WaitForPort(port);
+  }
+  ~BackgroundPeer() {
+    if (!pidFile.empty()) {
+      Shell("kill $(cat " + pidFile + ") $(cat " + inputPidFile + ") 2>/dev/null");
+    }
+  }
+  std::string root, pidFile, inputPidFile;
+  int port = 0;
+  bool ready = false;
+};
+
+// The engine's own certificate and key from PEM files.
+inline bool LoadOwnCertificate(TLSEngine& engine, const std::string& certificate,
+                               const std::string& key) {
+  std::string pem, keyText;
+  char buffer[4096];
+  for (auto [path, text] : {std::pair{&certificate, &pem}, std::pair{&key, &keyText}}) {
+    FILE* f = std::fopen(path->c_str(), "rb");
+    if (!f) return false;
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+    std::fclose(f);
+  }
+  if (DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr) != 0) return false;
+  KeyHolder holder;
+  if (ReadKeyPEM(holder, keyText.c_str()) != 0) return false;
+  if (holder.keyType == kKeyRSA) return engine.ownRSAKey.Copy(holder.rsaParts) == 0;
+  if (holder.keyType == kKeyEdDSA) return engine.ownECKey.Copy(holder.edParts) == 0;
+  return engine.ownECKey.Copy(holder.ecParts) == 0;
+}
+
+// A loopback server on the engine: accepts one connection at a time and serves it on an engine
+// with the listening engine's configuration (its session cache shared) until the peer closes.
+class EngineServer {
+ public:
+  EngineServer() {
+    listening.Reset(&listeningOwner, 0);
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+    ::listen(fd_, 64);
+  }
+  ~EngineServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  void Start() {
+    thread_ = std::thread([this] { Loop(); });
+  }
+
+  TLSEngine listening;
+  EngineSocketOwner listeningOwner;
+  int port = 0;
+  std::atomic<int> handshakes{0}, resumed{0};
+  std::atomic<uint64_t> received{0};
+
+ private:
+  void Loop() {
+    auto buffer = std::make_unique<uint8_t[]>(kBuffer);
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int s = ::accept(fd_, nullptr, nullptr);
+      if (s < 0) continue;
+      int one = 1;
+      ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      Serve(s, buffer.get());
+      ::close(s);
+    }
+  }
+  void Serve(int s, uint8_t* buffer) {
+    EngineSocketOwner owner;
+    owner.fd = s;
+    TLSEngine engine;
+    engine.Reset(&owner, 0);
+    engine.CopyConfiguration(listening);
+    if (engine.StartHandshake()) return;
+    bool counted = false;
+    while (!stop_ && engine.handshakeState != kHandshakeStateClosed) {
+      const ssize_t n = ::recv(s, buffer, kBuffer, 0);
+      if (n <= 0 || engine.ReceiveData(buffer, static_cast<int32_t>(n)) != 0) break;
+      if (!counted && owner.done) {
+        counted = true;
+        ++handshakes;
+        if (engine.resumed) ++resumed;
+      }
+    }
+    received += owner.delivered;
+  }
+
+  static constexpr size_t kBuffer = 1 << 16;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// s_time's "N connections in T real seconds" line as connections per second, for a run of
+// the given seconds with the given options ("-new -tls1_3", "-reuse -tls1_2 -cipher ...").
+inline double STimePerSecond(int port, const std::string& options, int seconds) {
+  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
+                              options + " -time " + std::to_string(seconds) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  char line[512];
+  double rate = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    int connections = 0;
+    long real = 0;
+    if (std::sscanf(line, "%d connections in %ld real seconds", &connections, &real) == 2 &&
+        real > 0) {
+      rate = static_cast<double>(connections) / static_cast<double>(real);
+    }
+  }
+  pclose(pipe);
+  return rate;
+}
+
+}  // namespace tavrel::bench
