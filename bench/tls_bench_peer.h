@@ -180,6 +180,9 @@ class EngineServer {
 
   TLSEngine listening;
   EngineSocketOwner listeningOwner;
+  // The first data of a connection is answered with a short HTTP page and the connection
+  // closed, as s_server -www does.
+  bool answerRequests = false;
   int port = 0;
   std::atomic<int> handshakes{0}, resumed{0};
   std::atomic<uint64_t> received{0};
@@ -205,7 +208,7 @@ class EngineServer {
     engine.Reset(&owner, 0);
     engine.CopyConfiguration(listening);
     if (engine.StartHandshake()) return;
-    bool counted = false;
+    bool counted = false, answered = false;
     while (!stop_ && engine.handshakeState != kHandshakeStateClosed) {
       const ssize_t n = ::recv(s, buffer, kBuffer, 0);
       if (n <= 0 || engine.ReceiveData(buffer, static_cast<int32_t>(n)) != 0) break;
@@ -213,6 +216,17 @@ class EngineServer {
         counted = true;
         ++handshakes;
         if (engine.resumed) ++resumed;
+      }
+      if (answerRequests && owner.done && owner.delivered > 0 && !answered) {
+        // A page of about the size s_server -www sends, then close_notify.
+        answered = true;
+        std::string page = "HTTP/1.0 200 ok\r\nContent-type: text/plain\r\n\r\n";
+        page.append(3200, 'x');
+        int32_t sent = 0;
+        engine.SendApplicationData(reinterpret_cast<const uint8_t*>(page.data()),
+                                   static_cast<int32_t>(page.size()), sent);
+        engine.OnDisconnect(0, false);
+        ::shutdown(s, SHUT_WR);
       }
     }
     received += owner.delivered;

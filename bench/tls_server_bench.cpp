@@ -1,7 +1,8 @@
 // Handshakes per second of the engine's server as openssl s_time measures them (-new: full
 // handshakes, -reuse: resumed ones, by session id under TLS 1.2 and by ticket under TLS 1.3),
-// beside openssl s_server with the same RSA-2048 certificate in the same run: TLS 1.2
-// ECDHE-RSA-AES128-GCM-SHA256 and TLS 1.3 TLS_AES_128_GCM_SHA256 over X25519.
+// beside openssl s_server -www with the same RSA-2048 certificate in the same run: TLS 1.2
+// ECDHE-RSA-AES128-GCM-SHA256 and TLS 1.3 TLS_AES_128_GCM_SHA256 over X25519. s_time fetches
+// "/" on each connection (-www): it reads a TLS 1.3 ticket only so.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,9 +18,11 @@ constexpr int kSeconds = 4;
 void RunServerHandshakes(benchmark::State& state, const std::string& options) {
   tavrel::bench::CertificateFolder folder("rsa:2048");
   tavrel::bench::BackgroundPeer peer(
-      folder.root, "openssl s_server -quiet -accept 127.0.0.1:PORT -cert cert.pem -key key.pem");
+      folder.root,
+      "openssl s_server -quiet -www -accept 127.0.0.1:PORT -cert cert.pem -key key.pem");
   tavrel::bench::EngineServer ours;
   ours.listening.enabledProtocols = 0x3C00;
+  ours.answerRequests = true;
   if (!folder.ready || !peer.ready ||
       !tavrel::bench::LoadOwnCertificate(ours.listening, folder.root + "/cert.pem",
                                          folder.root + "/key.pem")) {
@@ -44,12 +47,12 @@ void RunServerHandshakes(benchmark::State& state, const std::string& options) {
 }
 
 void BM_TLSServerHandshakesTLS12ECDHERSA(benchmark::State& state) {
-  RunServerHandshakes(state, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256");
+  RunServerHandshakes(state, "-www / -tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256");
 }
 BENCHMARK(BM_TLSServerHandshakesTLS12ECDHERSA)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TLSServerHandshakesTLS13(benchmark::State& state) {
-  RunServerHandshakes(state, "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256");
+  RunServerHandshakes(state, "-www / -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256");
 }
 BENCHMARK(BM_TLSServerHandshakesTLS13)->Iterations(1)->Unit(benchmark::kMillisecond);
 
