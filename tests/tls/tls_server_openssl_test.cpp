@@ -141,9 +141,9 @@ class EngineServer {
 // s_client's whole output, also when it fails.
 std::string Client(int port, const std::string& options) {
   const bool named = options.find("-servername") != std::string::npos;
-  return test::tls::PeerOutput("(printf 'ping\\n' | timeout 30 openssl s_client -connect 127.0.0.1:" +
-                               std::to_string(port) + (named ? "" : " -servername localhost") +
-                               " -ign_eof " + options + " 2>&1; true)");
+  return test::tls::PeerOutput(
+      "(printf 'ping\\n' | timeout 30 openssl s_client -connect 127.0.0.1:" + std::to_string(port) +
+      (named ? "" : " -servername localhost") + " -ign_eof " + options + " 2>&1; true)");
 }
 
 TEST(TLSServerOpenSSL, VersionsAndSuites) {
@@ -154,22 +154,22 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
     const char* protocol;
     const char* cipher;
   } cases[] = {
-      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256",
-       "TLSv1.2", "ECDHE-RSA-AES128-GCM-SHA256"},
-      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384",
-       "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "TLSv1.2",
+       "ECDHE-RSA-AES128-GCM-SHA256"},
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "TLSv1.2",
+       "ECDHE-RSA-AES256-GCM-SHA384"},
       {"rsa", kTLS12, "-tls1_2 -cipher AES256-SHA256", "TLSv1.2", "AES256-SHA256"},
-      {"rsa", kTLS12, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256",
-       "TLSv1.2", "DHE-RSA-AES128-GCM-SHA256"},
-      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256",
-       "TLSv1.2", "ECDHE-ECDSA-AES128-GCM-SHA256"},
-      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES256-SHA -groups P-384:P-256",
-       "TLSv1.2", "ECDHE-ECDSA-AES256-SHA"},
-      {"rsa", kTLS11, "-tls1_1 -cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'",
-       "TLSv1.1", "ECDHE-RSA-AES128-SHA"},
+      {"rsa", kTLS12, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", "TLSv1.2",
+       "DHE-RSA-AES128-GCM-SHA256"},
+      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256", "TLSv1.2",
+       "ECDHE-ECDSA-AES128-GCM-SHA256"},
+      {"ec", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES256-SHA -groups P-384:P-256", "TLSv1.2",
+       "ECDHE-ECDSA-AES256-SHA"},
+      {"rsa", kTLS11, "-tls1_1 -cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'", "TLSv1.1",
+       "ECDHE-RSA-AES128-SHA"},
       {"rsa", kTLS10, "-tls1 -cipher 'AES128-SHA:@SECLEVEL=0'", "TLSv1", "AES128-SHA"},
-      {"ec", kTLS10, "-tls1 -cipher 'ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0'",
-       "TLSv1", "ECDHE-ECDSA-AES128-SHA"},
+      {"ec", kTLS10, "-tls1 -cipher 'ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0'", "TLSv1",
+       "ECDHE-ECDSA-AES128-SHA"},
       // A TLS 1.3-capable client against a TLS 1.2 server.
       {"rsa", kTLS12 | kTLS11, "", "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
       // TLS 1.3: each suite, RSA-PSS and ECDSA, several groups.
@@ -177,8 +177,8 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
        "TLS_AES_128_GCM_SHA256"},
       {"rsa", 0xFFFF, "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384 -groups P-384", "TLSv1.3",
        "TLS_AES_256_GCM_SHA384"},
-      {"ec", 0xFFFF, "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -groups X448",
-       "TLSv1.3", "TLS_CHACHA20_POLY1305_SHA256"},
+      {"ec", 0xFFFF, "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -groups X448", "TLSv1.3",
+       "TLS_CHACHA20_POLY1305_SHA256"},
       {"ec384", 0xFFFF, "-groups ffdhe2048", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
       {"ec", 0xFFFF, "-groups X25519", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
       // Ed25519 signs the parameters (TLS 1.2) and the CertificateVerify (TLS 1.3) unhashed.
@@ -237,7 +237,8 @@ TEST(TLSServerOpenSSL, ReconnectResumesAcrossConnections) {
     EngineServer server(kTLS12);
     test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
     server.Start();
-    const std::string out = Client(server.port, std::string("-tls1_2 -reconnect -cipher ") + cipher);
+    const std::string out =
+        Client(server.port, std::string("-tls1_2 -reconnect -cipher ") + cipher);
     size_t reused = 0;
     for (size_t at = out.find("Reused, "); at != std::string::npos;
          at = out.find("Reused, ", at + 1)) {
@@ -265,8 +266,8 @@ TEST(TLSServerOpenSSL, KeyUpdateAndRenegotiation) {
     const std::string out = test::tls::PeerOutput(
         std::string("((sleep 1; printf '") + c.command +
         "\\n'; sleep 1; printf 'ping\\n'; sleep 1) | timeout 30 openssl s_client -connect "
-        "127.0.0.1:" + std::to_string(server.port) + " -servername localhost " + c.options +
-        " 2>&1; true)");
+        "127.0.0.1:" +
+        std::to_string(server.port) + " -servername localhost " + c.options + " 2>&1; true)");
     EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
   }
 }
@@ -403,15 +404,22 @@ TEST(TLSServerOpenSSL, ClientCertificate) {
     EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
     EXPECT_EQ(1, server.authenticated.load());
   }
-  // Without one the handshake fails.
-  for (const char* version : {"-tls1_3", "-tls1_2"}) {
-    SCOPED_TRACE(version);
+  // Without one the handshake fails, and the client reads the server's alert (under TLS 1.3
+  // it comes after the server's Finished, under the server's application key).
+  const struct {
+    const char* version;
+    const char* alert;
+  } refusals[] = {{"-tls1_3", "alert certificate required"},
+                  {"-tls1_2", "alert handshake failure"}};
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.version);
     EngineServer server(0xFFFF);
     test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
     server.listening.requireClientCertificate = 1;
     server.Start();
-    const std::string out = Client(server.port, version);
+    const std::string out = Client(server.port, c.version);
     EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_NE(std::string::npos, out.find(c.alert)) << out;
     EXPECT_EQ(0, server.completed.load());
   }
 }
@@ -440,8 +448,9 @@ TEST(TLSServerOpenSSL, GnuTLSClient) {
     server.Start();
     const std::string out = test::tls::PeerOutput(
         "((printf 'ping\\n'; sleep 1) | timeout 30 gnutls-cli --insecure --sni-hostname localhost "
-        "--port " + std::to_string(server.port) + " --priority '" + c.priority + "'" +
-        (c.resume ? " -r" : "") + " 127.0.0.1 2>&1; true)");
+        "--port " +
+        std::to_string(server.port) + " --priority '" + c.priority + "'" + (c.resume ? " -r" : "") +
+        " 127.0.0.1 2>&1; true)");
     EXPECT_NE(std::string::npos, out.find(c.description)) << out << server.Failures();
     EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
     if (c.resume) {
