@@ -52,7 +52,7 @@ int ServerConnection::Connect(bool connect) {
 }
 
 int ServerConnection::DeliverDecryptedData(const char* data, uint32_t n) {
-  return Owner ? Owner->ProcessConnectionData(ConnectionId, data, n) : 0;
+  return Owner ? Owner->ProcessConnectionData(ConnectionId, data, n, false) : 0;
 }
 
 int ServerConnection::CompleteHandshake(const char* errorText) {
@@ -80,13 +80,23 @@ int ServerConnection::OnServerCertificate(const void* certificate, int32_t lengt
                                             status, &accept);
 }
 
-int ServerConnection::FireSSLConnectionRequest(const void* data, int32_t length, const char* a,
-                                               const char* b, const char* c, int* accept) {
-  return Owner ? Owner->FireSSLConnectionRequest(ConnectionId, data, length, a, b, c, accept) : 0;
+int ServerConnection::RequestServerCertificate(const char* offeredSuites,
+                                               const char* offeredAlgorithms, int& storeType,
+                                               ByteString& store, ByteString& password,
+                                               ByteString& subject) {
+  if (!Owner) return 0;
+  return Owner->RequestServerCertificate(ConnectionId, offeredSuites, offeredAlgorithms, storeType,
+                                         store, password, subject);
 }
 
 int ServerConnection::OnDisconnected(int code) {
   if (code != 0) DescribeSocketError(code);
+  if (UsesOwnEngine()) {
+    // The socket is gone: the engine stops without a word to the peer.
+    Engine.suppressAlerts = 1;
+    Engine.OnDisconnect(code, true);
+    PartialRecord.Clear();
+  }
   RecordFile.Close();
   if (!Owner) return 0;
   const int result =
@@ -110,8 +120,7 @@ int ServerConnection::OnWritable() {
 int ServerConnection::AsyncSelect(plat::SocketHandle socket, void* window, uint32_t message,
                                   int32_t events) {
   auto* engine = static_cast<tavrel::IOCPEngine*>(IOCPEngine);
-  if (!engine && events == 0 && Owner && UseWindowsMessages && !InReceive &&
-      socket == Socket) {
+  if (!engine && events == 0 && Owner && UseWindowsMessages && !InReceive && socket == Socket) {
     // The socket is closed next, which ends its notifications too; what the system posts
     // until then finds no connection in the server's table. A close deferred by a running
     // receive still asks the system for quiet.

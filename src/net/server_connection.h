@@ -12,6 +12,8 @@
 #include "core/text/line_buffer.h"
 #include "net/server_connection_owner.h"
 #include "net/tcp_connection.h"
+#include "net/tls_record_output.h"
+#include "tls/tls_engine.h"
 
 namespace tavrel {
 
@@ -21,6 +23,28 @@ constexpr uint32_t kServerTLSHandshake = 1;
 constexpr uint32_t kServerTLSEstablished = 2;
 
 constexpr int kResultHandshakeFailed = 276;
+
+class ServerConnection;
+
+// The own TLS engine's transport of a server connection: each operation goes to the connection.
+class ServerTLSLink : public TLSTransport {
+ public:
+  explicit ServerTLSLink(ServerConnection* c) : c_(c) {}
+  int ReportError(int code, const char* text) override;
+  int ReportStatus(const char* text) override;
+  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                  int statusCode, const char* statusText, int& accept) override;
+  int WriteTransport(const uint8_t* data, int32_t length) override;
+  int Fail(int code, const char* text) override;
+  int OnHandshakeComplete(int code) override;
+  int DeliverApplicationData(const uint8_t* data, int32_t length) override;
+  int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
+                               int& storeType, ByteString& store, ByteString& password,
+                               ByteString& subject) override;
+
+ private:
+  ServerConnection* c_;
+};
 
 class ServerConnection : public TCPConnection {
  public:
@@ -36,15 +60,18 @@ class ServerConnection : public TCPConnection {
   int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   int Connect(bool connect) override;
   int DeliverDecryptedData(const char* data, uint32_t n) override;
-  int OnHandshakeComplete() override { return CompleteHandshake(nullptr); }
+  // The engine's handshake is done: the session is established and its parameters kept.
+  int OnHandshakeComplete() override;
   // The end of the server side of a TLS handshake: null for success, else the error text.
   int CompleteHandshake(const char* errorText);
   int FireSSLStatus(const char* message) override;
   int FireSSLError(int code, const char* description) override;
   int OnServerCertificate(const void* certificate, int32_t length, const char* subject,
                           const char* issuer, const char* status) override;
-  int FireSSLConnectionRequest(const void* data, int32_t length, const char* a, const char* b,
-                               const char* c, int* accept) override;
+  // The certificate hook of the own engine's server handshake, forwarded to the server.
+  int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
+                               int& storeType, ByteString& store, ByteString& password,
+                               ByteString& subject);
   int OnConnectComplete(int) override { return 0; }
   int OnDisconnected(int code) override;
   int OnDataReceived(const char* data, uint32_t n, int lineEnded) override;
@@ -59,6 +86,26 @@ class ServerConnection : public TCPConnection {
                   int32_t events) override;
 
   bool IsBusy() const { return BusyCount > 0; }
+
+  // ---- the own TLS engine (server_connection_tls.cpp)
+  int ResetTLS() override;
+  int StartTLS() override;
+  // Received bytes into the engine; the decrypted data reaches the server, and once the
+  // bytes are processed what the server holds back for more is flushed. 0 or the engine's
+  // failure (its text is the connection's last error).
+  int ReceiveTLSData(const char* data, uint32_t n) override;
+  int SendTLSData(const void* data, uint32_t n) override;
+  int FlushTLSData() override;
+  // The TLS close of an established session: a close_notify, or an alert of the level and
+  // description, with the rest of the output flushed.
+  int SendTLSAlert(int level, int description);
+  // The engine's reports: its records to the socket, a failure's text kept, the client's
+  // certificate to the server's decision.
+  int WriteTLSTransport(const uint8_t* data, int32_t length);
+  int KeepTLSFailure(int code, const char* text);
+  int AuthenticateClientCertificate(const ByteString& certificate, const char* statusText,
+                                    int& accept);
+  bool UsesOwnEngine() const { return Engine.owner == &EngineLink; }
 
   // The peer through getpeername: numeric IPv6 text or dotted IPv4; "" and 0 when unknown.
   // The port comes along where asked for, from the same call.
@@ -102,6 +149,11 @@ class ServerConnection : public TCPConnection {
   uint32_t FileReadOffset = 0;
   uint32_t FileFillLength = 0;
   int64_t FileBytesSent = 0;
+  // The own TLS engine of the connection, its transport and the rest of a record the socket
+  // took in part.
+  TLSEngine Engine;
+  ServerTLSLink EngineLink{this};
+  TLSRecordOutput PartialRecord;
 
  private:
   // Counts the connection busy for the lifetime of a scope.

@@ -10,6 +10,7 @@
 #include "platform/platform_version.h"
 #include "platform/startup.h"
 #include "platform/system_tables.h"
+#include "tls/tls_settings.h"
 
 namespace tavrel {
 namespace {
@@ -245,9 +246,42 @@ int ServerSocket::SetListening(bool on) {
     SetLastErrorText("A valid certificate is required before the server can be activated.");
     return kResultCertificateRequired;
   }
-  // The cipher and protocol checks and the credentials belong to the TLS layer; with a key
-  // at hand the server listens.
+  if (UsesOwnEngine()) {
+    TextString message;
+    if (int rc = ValidateEnabledCipherSuites(SSLEnabledCipherSuites.CStr(), message)) {
+      SetLastErrorText(message.CStr());
+      return rc;
+    }
+    if (!SSLCert.HasPrivateKey() || ListeningEngine.ownCertificate.IsEmpty()) {
+      const bool system = SSLCert.GetStoreType() == 0 || SSLCert.GetStoreType() == 1;
+      SetLastErrorText(system ? "Private key not accessible" : "Private key is not available");
+      return 202;
+    }
+  }
+  // The platform path's credentials belong to the platform security layer.
   return Listen(true);
+}
+
+void* ServerSocket::GetSSLCertKey() {
+  return SSLCert.keyStore.GetCurrentCertificate() ? SSLCert.keyStore.GetCurrentKey() : nullptr;
+}
+
+int ServerSocket::SetSSLCert(int32_t storeType, const void* store, int32_t length,
+                             const char* password, const char* subject) {
+  ListeningEngine.ownCertificate.Clear();
+  ListeningEngine.ownIntermediates.Clear();
+  ListeningEngine.ownRSAKey.Clear();
+  ListeningEngine.ownECKey.Clear();
+  if (int rc = SSLCert.SetFromStore(store, length, password, subject, storeType)) {
+    SetLastErrorAndCode(rc, SSLCert.LastErrorText.CStr());
+    return rc;
+  }
+  if (!SSLCert.HasPrivateKey()) return 0;  // listening with TLS refuses it
+  if (int rc = ListeningEngine.SetOwnCertificate(store, length, storeType, password, subject)) {
+    SetLastErrorAndCode(rc, ListeningEngine.lastFailureText.CStr());
+    return rc;
+  }
+  return 0;
 }
 
 // ---- the engine of UseIOCP
@@ -485,7 +519,7 @@ void ServerSocket::CopyOptions(ServerConnection* connection) {
   report(connection->SetTimeout(ConnectionTimeout, true),
          "Error setting default timeout option for new connection.");
   connection->SetIdleTimeout(DefaultIdleTimeout, true);
-  connection->UseInternalSecurityAPI = UseInternalSecurityAPI;
+  connection->UseInternalSecurityAPI = UsesOwnEngine() ? 1 : 0;
   connection->SSLUseExtendedMasterSecret = TLSOptions[2];
   connection->MaxEarlyDataSize = TLSOptions[4];
 }

@@ -14,6 +14,8 @@
 #include "net/server_connection.h"
 #include "net/server_connection_owner.h"
 #include "net/socket_base.h"
+#include "pki/certificate/certificate.h"
+#include "tls/tls_engine.h"
 
 namespace tavrel {
 
@@ -51,7 +53,14 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   int SetLocalHost(const char* text) override;
   int Config(ConfigSetting& setting, const char** answer) override;
   bool GetMaskSensitiveData() const override { return MaskSensitiveData != 0; }
-  virtual void* GetSSLCertKey() { return nullptr; }
+  // The key of SSLCert's current certificate; null without one.
+  virtual void* GetSSLCertKey();
+  // SSLCert from a store (StoreType, store bytes or file name, password, subject); with its
+  // private key the certificate is also what the own engine presents. 0 or the load's error.
+  int SetSSLCert(int32_t storeType, const void* store, int32_t length, const char* password,
+                 const char* subject);
+  // TLS runs on the own engine: chosen by UseInternalSecurityAPI or needed for TLS 1.3.
+  bool UsesOwnEngine() const { return UseInternalSecurityAPI != 0 || NeedsInternalTLS != 0; }
 
   // ---- the server's own overridable operations
   virtual int OnConnectionRemoved(int32_t id);
@@ -60,7 +69,7 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   virtual int OnConnectionAccepted(int32_t id, int code, const char* description);
   virtual int FireConnectionRequestThunk(const char* address, int32_t port, int* accept);
   int OnConnectionData(int32_t id, const char* data, uint32_t length, int endOfLine) override;
-  int ProcessConnectionData(int32_t id, const char* data, uint32_t length) override;
+  int ProcessConnectionData(int32_t id, const char* data, uint32_t length, bool flush) override;
   int OnConnectionClosed(int32_t id, int code, const char* description) override;
   int OnConnectionWritable(int32_t id) override;
   int FireConnectedThunk(int32_t id, int code, const char* description) override;
@@ -81,8 +90,15 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
                                   const char* subject, const char* issuer, const char* status,
                                   int* accept) override;
   int FireSSLStatus(int32_t id, const char* message) override;
-  int FireSSLConnectionRequest(int32_t id, const void* data, int32_t length, const char* a,
-                               const char* b, const char* c, int* accept) override;
+  // The certificate hook: the event starts from SSLCert's values and may change them; a
+  // changed certificate is loaded for this connection alone.
+  int RequestServerCertificate(int32_t id, const char* offeredSuites, const char* offeredAlgorithms,
+                               int& storeType, ByteString& store, ByteString& password,
+                               ByteString& subject) override;
+  virtual int FireSSLConnectionRequest(int32_t id, const char* offeredSuites,
+                                       const char* offeredAlgorithms, int& storeType,
+                                       ByteString& store, ByteString& password,
+                                       ByteString& subject);
   // The TLS close (a close_notify alert, or an alert of the level and description) on the
   // platform path of a connection; the platform security layer provides it.
   virtual int SendCloseNotify(int32_t id, int level = 1, int description = 0);
@@ -189,7 +205,7 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   uint32_t PreferredDHGroupBits = 1024;
   uint32_t TLSOptions[5] = {0, 0, 1, 0, 0};  // the third: SSLUseExtendedMasterSecret, the fifth:
                                              // MaxEarlyDataSize
-  uint8_t RequestClientCertificate = 0;
+  uint8_t RequestClientCertificate = 0;      // SSLAuthenticateClients
   uint8_t TLSStartMode = kTLSNone;
   uint8_t TLSAtAccept = 0;
   uint8_t TcpNoDelay = 0;
@@ -201,6 +217,10 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   int32_t DeferredRemovals = 0;
   int32_t CertStoreType = 0;
   uint32_t NextConnectionUID = 0;
+  // The server certificate, and the engine that holds it loaded with the session cache that
+  // every accepted connection's engine shares.
+  Certificate SSLCert;
+  TLSEngine ListeningEngine;
 
  protected:
   int Accept();

@@ -165,6 +165,7 @@ int ServerSocket::Config(ConfigSetting& s, const char** answer) {
     return 0;
   }
   if (s.NameIs("MaxEarlyDataSize")) return integer(TLSOptions[4]);
+  if (s.NameIs("SSLAuthenticateClients")) return flag(RequestClientCertificate);
   if (s.NameIs("UseIOCP") && !query) return SetUseIOCP(s.ValueIsTrue());
   return SocketBase::Config(s, answer);
 }

@@ -3,6 +3,7 @@
 // disconnection, and the default (empty) events.
 #include <cstdio>
 
+#include "net/portable/decrypted_sink.h"
 #include "net/server_socket.h"
 #include "platform/clock.h"
 
@@ -77,7 +78,7 @@ int ServerSocket::SetEOL(int32_t id, const void* bytes, uint32_t length) {
   }
   if (c->TLSActive) {
     if (!c->DecryptedBuffer.SetTerminator(bytes, length)) return kResultOutOfMemory;
-    if (c->Connected) ProcessConnectionData(id, nullptr, 0);
+    if (c->Connected) ProcessConnectionData(id, nullptr, 0, true);
     return 0;
   }
   const int result = c->SetEOL(bytes, length);
@@ -129,9 +130,18 @@ int ServerSocket::OnConnectionData(int32_t id, const char* data, uint32_t length
   ServerConnection* c = Connections.Get(id);
   if (!c) return 0;
   if (!TLSAtAccept) return DeliverConnectionData(id, data, length, endOfLine);
-  if (c->UseInternalSecurityAPI) {
+  if (c->UsesOwnEngine()) {
     const int result = c->ReceiveTLSData(data, length);
-    if (result != 0 && c->TLSState != kServerTLSEstablished) c->Connect(false);
+    if (result != 0 && c->TLSState != kServerTLSEstablished) {
+      if (c->TLSState == kServerTLSHandshake) {
+        // The failed handshake is reported once, with the engine's text; the close that
+        // follows is an ordinary one.
+        c->TLSState = kServerTLSNone;
+        const TextString text(c->LastErrorText);
+        c->CompleteHandshake(text.CStr());
+      }
+      c->Connect(false);
+    }
     return result;
   }
   if (c->TLSInput.Append(data, length) != 0) return kResultOutOfMemory;
@@ -147,36 +157,40 @@ int ServerSocket::OnConnectionData(int32_t id, const char* data, uint32_t length
   return 0;
 }
 
-int ServerSocket::ProcessConnectionData(int32_t id, const char* data, uint32_t length) {
+namespace {
+
+// The server's side of a connection's decrypted data: each unit becomes DataIn, until the
+// connection goes away in a handler.
+class ConnectionDataTarget : public DecryptedDataTarget {
+ public:
+  ConnectionDataTarget(ServerSocket& server, ServerConnection& c) : server_(server), c_(c) {}
+  int DeliverUnit(const char* data, uint32_t length, int endOfLine) override {
+    if (int rc = server_.DeliverConnectionData(c_.ConnectionId, data, length, endOfLine)) return rc;
+    return c_.Connected && !c_.RemovalDeferred ? 0 : kConnectionGone;
+  }
+  static constexpr int kConnectionGone = -1;
+
+ private:
+  ServerSocket& server_;
+  ServerConnection& c_;
+};
+
+}  // namespace
+
+int ServerSocket::ProcessConnectionData(int32_t id, const char* data, uint32_t length, bool flush) {
   ServerConnection* c = Connections.Get(id);
   if (!c) return 0;
-  LineBuffer& buffer = c->DecryptedBuffer;
-  uint32_t offset = 0;
-  for (;;) {
-    const char* unit = nullptr;
-    uint32_t n = 0;
-    while (buffer.ReadToken(&unit, &n)) {
-      const int result = DeliverConnectionData(id, unit, n, 1);
-      if (result != 0) return result;
-    }
-    if (offset >= length) return 0;
-    buffer.Compact();
-    char* space = nullptr;
-    uint32_t size = 0;
-    buffer.GetWriteSpace(&space, &size);
-    if (size == 0) {
-      // A full buffer without a unit goes on as it is, so that no byte is held back.
-      if (buffer.ReadAvailable(&unit, &n)) {
-        const int result = DeliverConnectionData(id, unit, n, 0);
-        if (result != 0) return result;
-      }
-      continue;
-    }
-    const uint32_t take = length - offset < size ? length - offset : size;
-    for (uint32_t i = 0; i < take; ++i) space[i] = data[offset + i];
-    buffer.Commit(take);
-    offset += take;
+  ConnectionDataTarget target(*this, *c);
+  ++c->BusyCount;  // a handler may close the connection under the sink
+  int result = SinkDecryptedData(c->DecryptedBuffer, c->OverflowText, data, length, flush, target);
+  --c->BusyCount;
+  if (result == ConnectionDataTarget::kConnectionGone) return 0;
+  if (result == kResultOutOfMemory) {
+    FireError(id, kResultOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
+    c->Linger = 0;
+    c->Connect(false);
   }
+  return result;
 }
 
 int ServerSocket::OnConnectionClosed(int32_t id, int code, const char* description) {
@@ -200,9 +214,9 @@ int ServerSocket::OnConnectionWritable(int32_t id) {
     if (!c->QueuedOutput.IsEmpty() && FlushConnection(c, nullptr, 0) != 0) return 0;
     return CheckReadyToSend(id);
   }
-  if (c->UseInternalSecurityAPI) {
-    c->FlushTLSData();
-    return CheckReadyToSend(id);
+  if (c->UsesOwnEngine()) {
+    if (c->FlushTLSData() == plat::kWsaEWouldBlock) return 0;
+    return c->TLSState == kServerTLSEstablished ? CheckReadyToSend(id) : 0;
   }
   if (!c->QueuedOutput.IsEmpty() && FlushConnection(c, nullptr, 0) != 0) return 0;
   return c->TLSState == kServerTLSEstablished ? CheckReadyToSend(id) : 0;
@@ -275,23 +289,30 @@ int ServerSocket::OnConnectionAccepted(int32_t id, int code, const char* descrip
 int ServerSocket::CopyTLSSettings(ServerConnection* c) {
   int result = c->ResetTLS();
   if (result != 0) return result;
-  c->SSLEnabledProtocols = SSLEnabledProtocols;
-  c->SSLSecurityFlags = SSLSecurityFlags;
-  c->SSLEnableRenegotiation = SSLEnableRenegotiation;
-  if ((result = c->SSLEnabledCipherSuites.AssignString(SSLEnabledCipherSuites)) != 0 ||
-      (result = c->CACerts.AssignString(CACerts)) != 0 ||
-      (result = c->CACertFilePaths.AssignString(CACertFilePaths)) != 0 ||
-      (result = c->SSLServerCACerts.AssignString(SSLServerCACerts)) != 0 ||
-      (result = c->TLS12SupportedGroups.AssignString(TLS12SupportedGroups)) != 0 ||
-      (result = c->TLS13KeyShareGroups.AssignString(TLS13KeyShareGroups)) != 0 ||
-      (result = c->TLS13SupportedGroups.AssignString(TLS13SupportedGroups)) != 0 ||
-      (result = c->TLS13SignatureAlgorithms.AssignString(TLS13SignatureAlgorithms)) != 0 ||
-      (result = c->TLS12SignatureAlgorithms.AssignString(TLS12SignatureAlgorithms)) != 0 ||
-      (result = c->SSLKeyLogFile.AssignString(SSLKeyLogFile)) != 0)
+  // The listening engine gives the certificate with its key and the shared session cache.
+  TLSEngine& e = c->Engine;
+  if ((result = e.CopyConfiguration(ListeningEngine)) != 0) return result;
+  e.owner = &c->EngineLink;
+  e.role = 0;
+  e.enabledProtocols = static_cast<int32_t>(SSLEnabledProtocols);
+  e.securityFlags = static_cast<int32_t>(SSLSecurityFlags);
+  if ((result = e.SetEnabledCipherSuites(SSLEnabledCipherSuites.CStr())) != 0) return result;
+  e.allowRenegotiation = SSLEnableRenegotiation ? 1 : 0;
+  e.requireClientCertificate = RequestClientCertificate ? 1 : 0;
+  if ((result = e.serverName.AssignCStr(c->PeerAddressText)) != 0 ||
+      (result = e.serverCACerts.AssignString(SSLServerCACerts)) != 0 ||
+      (result = e.supportedGroups12.AssignString(TLS12SupportedGroups)) != 0 ||
+      (result = e.keyShareGroups13.AssignString(TLS13KeyShareGroups)) != 0 ||
+      (result = e.supportedGroups13.AssignString(TLS13SupportedGroups)) != 0 ||
+      (result = e.signatureSchemes13.AssignString(TLS13SignatureAlgorithms)) != 0 ||
+      (result = e.signatureAlgorithms12.AssignString(TLS12SignatureAlgorithms)) != 0 ||
+      (result = e.keyLogFile.AssignString(SSLKeyLogFile)) != 0)
     return result;
-  c->LogSSLPackets = LogSSLPackets;
-  c->SSLUseExtendedMasterSecret = TLSOptions[2];
-  c->MaxEarlyDataSize = TLSOptions[4];
+  e.logPackets = LogSSLPackets ? 1 : 0;
+  e.maskSensitiveData = MaskSensitiveData ? 1 : 0;
+  e.preferredDHBits = static_cast<int32_t>(PreferredDHGroupBits);
+  e.useExtendedMasterSecret = TLSOptions[2] ? 1 : 0;
+  e.maxEarlyDataSize = TLSOptions[4];
   return c->StartTLS();
 }
 
@@ -330,7 +351,7 @@ int ServerSocket::CompleteDisconnect(int32_t id) {
     return kResultInvalidConnectionId;
   }
   if (!TLSAtAccept) return Disconnect(id);
-  if (!c->UseInternalSecurityAPI) {
+  if (!c->UsesOwnEngine()) {
     FlushConnection(c, nullptr, 0);
     return c->TLSState == kServerTLSEstablished ? Disconnect(id) : 0;
   }
@@ -371,8 +392,10 @@ int ServerSocket::PlatformEncrypt(ServerConnection*, const char*, uint32_t, Text
   return kSecEInvalidHandle;
 }
 
-int ServerSocket::SendCloseNotify(int32_t, int, int) {
-  return 0;
+int ServerSocket::SendCloseNotify(int32_t id, int level, int description) {
+  ServerConnection* c = Connections.Get(id);
+  // The platform path's alert belongs to the platform security layer.
+  return c ? c->SendTLSAlert(level, description) : 0;
 }
 
 int ServerSocket::DecryptPlatformData(int32_t id) {
@@ -400,7 +423,7 @@ int ServerSocket::DecryptPlatformData(int32_t id) {
     return 0;
   }
   if (!plain.IsEmpty())
-    ProcessConnectionData(id, plain.CStr(), static_cast<uint32_t>(plain.Length()));
+    ProcessConnectionData(id, plain.CStr(), static_cast<uint32_t>(plain.Length()), extra.IsEmpty());
   c = Connections.Get(id);
   if (!c) return 0;
   if (!extra.IsEmpty()) {
@@ -441,8 +464,35 @@ int ServerSocket::FireSSLClientAuthentication(int32_t, const void*, int32_t, con
 int ServerSocket::FireSSLStatus(int32_t, const char*) {
   return 0;
 }
-int ServerSocket::FireSSLConnectionRequest(int32_t, const void*, int32_t, const char*, const char*,
-                                           const char*, int*) {
+int ServerSocket::FireSSLConnectionRequest(int32_t, const char*, const char*, int&, ByteString&,
+                                           ByteString&, ByteString&) {
+  return 0;
+}
+
+int ServerSocket::RequestServerCertificate(int32_t id, const char* offeredSuites,
+                                           const char* offeredAlgorithms, int& storeType,
+                                           ByteString& store, ByteString& password,
+                                           ByteString& subject) {
+  ServerConnection* c = Connections.Get(id);
+  if (!c) return 0;
+  storeType = SSLCert.GetStoreType();
+  if (store.AssignString(SSLCert.Store) || password.AssignString(SSLCert.StorePassword) ||
+      subject.AssignString(SSLCert.Subject))
+    return kResultOutOfMemory;
+  if (int rc = FireSSLConnectionRequest(id, offeredSuites, offeredAlgorithms, storeType, store,
+                                        password, subject))
+    return rc;
+  // A store without a password (PEM) is a complete answer too.
+  if (store.IsEmpty() || subject.IsEmpty()) return 0;
+  if (storeType == SSLCert.GetStoreType() && store.Equals(SSLCert.Store) &&
+      password.Equals(SSLCert.StorePassword) && subject.Equals(SSLCert.Subject))
+    return 0;
+  if (int rc = c->Engine.SetOwnCertificate(store.CStr(), store.Length(), storeType, password.CStr(),
+                                           subject.CStr())) {
+    c->SetLastErrorText(c->Engine.lastFailureText.CStr());
+    return rc;
+  }
+  FireSSLStatus(id, "The certificate is changed in the event SSLConnectionRequest.");
   return 0;
 }
 

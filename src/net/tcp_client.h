@@ -9,6 +9,7 @@
 
 #include "net/tcp_connection.h"
 #include "pki/certificate/certificate.h"
+#include "net/tls_record_output.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
@@ -232,7 +233,7 @@ class TCPClient : public TCPConnection {
   // Decrypted bytes that did not fit into DecryptedBuffer yet.
   ByteString DecryptedHolding;
   // The rest of a record the socket took only in part: it goes out before anything else.
-  ByteString PartialRecord;
+  TLSRecordOutput PartialRecord;
   // The ALPN protocol the server chose.
   TextString NegotiatedALPNText;
   // The client certificate (SSLCert) and the certificate accepted as the server's.

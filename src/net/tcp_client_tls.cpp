@@ -488,38 +488,11 @@ int TCPClient::OnReceive(int mode) {
 // ---- bytes out
 
 int TCPClient::FlushPartialRecord() {
-  while (!PartialRecord.IsEmpty()) {
-    const int rc =
-        SendRaw(PartialRecord.CStr(), static_cast<uint32_t>(PartialRecord.Length()), 0, false);
-    const uint32_t sent = rc == 0 ? static_cast<uint32_t>(PartialRecord.Length()) : LastSentCount;
-    if (sent) PartialRecord.Erase(0, static_cast<int32_t>(sent));
-    if (rc) return rc;
-  }
-  return 0;
+  return PartialRecord.Flush(*this);
 }
 
 int TCPClient::WriteTLSTransport(const uint8_t* data, int32_t length) {
-  if (!Connected) {
-    // The close under way has marked the connection closed; its close_notify still goes to
-    // the socket, as far as the socket takes it.
-    if (Socket != plat::kInvalidSocket) Send(Socket, data, length, 0);
-    return 0;
-  }
-  // A record partly on the wire is finished first, so that records never interleave.
-  int rc = FlushPartialRecord();
-  if (rc && rc != kResultWouldBlock) return rc;
-  const bool handshake = Engine.tlsState != 2;
-  if (rc == kResultWouldBlock) {
-    if (!handshake) return rc;  // the engine keeps the record and sends it later
-    return PartialRecord.Append(data, length);
-  }
-  rc = SendRaw(data, static_cast<uint32_t>(length), 0, false);
-  if (rc != kResultWouldBlock) return rc;
-  const uint32_t sent = LastSentCount;
-  // A would-block that took nothing after the handshake is the engine's to keep; any other
-  // rest is kept here, as the engine counts the record as sent.
-  if (sent == 0 && !handshake) return rc;
-  return PartialRecord.Append(data + sent, length - static_cast<int32_t>(sent));
+  return PartialRecord.Write(*this, Engine.tlsState != 2, data, length);
 }
 
 int TCPClient::SendTLSData(const void* data, uint32_t n) {

@@ -30,8 +30,8 @@ class RecordingOwner : public ServerConnectionOwner {
     Record("Data", id, std::string(data, n).append(" ").append(std::to_string(endOfLine)));
     return 0;
   }
-  int ProcessConnectionData(int32_t id, const char* data, uint32_t n) override {
-    Record("Decrypted", id, std::string(data, n));
+  int ProcessConnectionData(int32_t id, const char* data, uint32_t n, bool flush) override {
+    Record("Decrypted", id, std::string(data, n).append(flush ? " flush" : ""));
     return 0;
   }
   int OnConnectionWritable(int32_t id) override {
@@ -72,11 +72,10 @@ class RecordingOwner : public ServerConnectionOwner {
                .append(status));
     return 0;
   }
-  int FireSSLConnectionRequest(int32_t id, const void*, int32_t length, const char* a,
-                               const char* b, const char* c, int* accept) override {
-    *accept = 1;
-    Record("SSLConnectionRequest", id,
-           std::to_string(length).append(" ").append(a).append(b).append(c));
+  int RequestServerCertificate(int32_t id, const char* suites, const char* algorithms,
+                               int& storeType, ByteString&, ByteString&, ByteString&) override {
+    storeType = 6;
+    Record("SSLConnectionRequest", id, std::string(suites).append(" ").append(algorithms));
     return 0;
   }
   int RemoveConnection(int32_t id) override {
@@ -247,14 +246,17 @@ TEST(ServerConnection, TLSHooksForwardToTheServer) {
   connection.FireSSLError(280, "alert");
   connection.DeliverDecryptedData("plain", 5);
   connection.OnServerCertificate("DER", 3, "CN=c", "CN=ca", "ok");
-  connection.FireSSLConnectionRequest("x", 1, "a", "b", "c", &accept);
-  EXPECT_EQ(1, accept);
+  ByteString store, password, subject;
+  connection.RequestServerCertificate("TLS_AES_128_GCM_SHA256", "ecdsa_secp256r1_sha256", accept,
+                                      store, password, subject);
+  EXPECT_EQ(6, accept);
   EXPECT_EQ(0, connection.FireConnectionStatus("Remote host disconnected.", 0));
   EXPECT_EQ(0, connection.OnConnectComplete(0));
   EXPECT_EQ((std::vector<std::string>{
                 "Connected 5 0 OK", "CheckReadyToSend 5", "Connected 5 276 bad record mac",
                 "SSLStatus 5 Waiting", "Error 5 280 alert", "Decrypted 5 plain",
-                "SSLClientAuthentication 5 DER CN=c CN=ca ok", "SSLConnectionRequest 5 1 abc"}),
+                "SSLClientAuthentication 5 DER CN=c CN=ca ok",
+                "SSLConnectionRequest 5 TLS_AES_128_GCM_SHA256 ecdsa_secp256r1_sha256"}),
             owner.calls);
 }
 

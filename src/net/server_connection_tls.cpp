@@ -1,0 +1,147 @@
+// ServerConnection on the own TLS engine: the engine's transport, the bytes between the socket
+// and the engine, the client's certificate and the certificate hook, and the TLS close.
+#include "net/server_connection.h"
+#include "pki/x509/x509_decode.h"
+
+namespace tavrel {
+
+// ---- the transport, forwarded to the connection
+
+int ServerTLSLink::ReportError(int code, const char* text) {
+  return c_->FireSSLError(code, text ? text : "");
+}
+int ServerTLSLink::ReportStatus(const char* text) {
+  return c_->FireSSLStatus(text ? text : "");
+}
+int ServerTLSLink::AuthenticatePeerCertificate(const char*, const ByteString& certificate, int,
+                                               const char* statusText, int& accept) {
+  return c_->AuthenticateClientCertificate(certificate, statusText, accept);
+}
+int ServerTLSLink::WriteTransport(const uint8_t* data, int32_t length) {
+  return c_->WriteTLSTransport(data, length);
+}
+int ServerTLSLink::Fail(int code, const char* text) {
+  return c_->KeepTLSFailure(code, text);
+}
+int ServerTLSLink::OnHandshakeComplete(int) {
+  return c_->OnHandshakeComplete();
+}
+int ServerTLSLink::DeliverApplicationData(const uint8_t* data, int32_t length) {
+  c_->DeliverDecryptedData(reinterpret_cast<const char*>(data), static_cast<uint32_t>(length));
+  return 0;  // every byte counts as taken: what does not fit waits in the overflow text
+}
+int ServerTLSLink::RequestServerCertificate(const char* offeredSuites,
+                                            const char* offeredAlgorithms, int& storeType,
+                                            ByteString& store, ByteString& password,
+                                            ByteString& subject) {
+  return c_->RequestServerCertificate(offeredSuites, offeredAlgorithms, storeType, store, password,
+                                      subject);
+}
+
+// ---- start
+
+int ServerConnection::ResetTLS() {
+  Engine.Reset(&EngineLink, 0);
+  PartialRecord.Clear();
+  OverflowText.Clear();
+  return 0;
+}
+
+int ServerConnection::StartTLS() {
+  return Engine.StartHandshake();
+}
+
+int ServerConnection::OnHandshakeComplete() {
+  if (UsesOwnEngine()) {
+    TLSState = kServerTLSEstablished;
+    const NegotiatedParameters& n = Engine.negotiated;
+    SSLNegotiatedVersion.AssignString(n.version);
+    SSLNegotiatedCipher.AssignString(n.cipher);
+    SSLNegotiatedCipherSuite.AssignString(n.cipherSuite);
+    SSLNegotiatedKeySize = static_cast<uint32_t>(n.keySize);
+    SSLNegotiatedKeyExchange.AssignString(n.keyExchange);
+    SSLNegotiatedKeyExchangeSize = static_cast<uint32_t>(n.keyExchangeSize);
+  }
+  return CompleteHandshake(nullptr);
+}
+
+int ServerConnection::KeepTLSFailure(int code, const char* text) {
+  SetLastErrorText(text ? text : "");
+  return code;
+}
+
+int ServerConnection::AuthenticateClientCertificate(const ByteString& certificate,
+                                                    const char* statusText, int& accept) {
+  if (!Owner) return 0;
+  X509Certificate decoded;
+  DecodeCertificateBytes(certificate, decoded);
+  int answer = accept;
+  Owner->FireSSLClientAuthentication(ConnectionId, certificate.CStr(), certificate.Length(),
+                                     decoded.tbs.subjectText.CStr(), decoded.tbs.issuerText.CStr(),
+                                     statusText ? statusText : "", &answer);
+  accept = answer ? 1 : 0;
+  return 0;
+}
+
+// ---- bytes in
+
+int ServerConnection::ReceiveTLSData(const char* data, uint32_t n) {
+  if (!UsesOwnEngine()) return TCPConnection::ReceiveTLSData(data, n);
+  const int32_t id = ConnectionId;
+  ServerConnectionOwner* owner = Owner;
+  const int rc =
+      Engine.ReceiveData(reinterpret_cast<const uint8_t*>(data), static_cast<int32_t>(n));
+  // What waits for a whole block goes out now that the received bytes are all processed.
+  if (owner && Connected) owner->ProcessConnectionData(id, nullptr, 0, true);
+  if (rc != 0) {
+    // The engine has said what it had to (a fatal alert): nothing follows it.
+    Engine.suppressAlerts = 1;
+    if (LastErrorText.IsEmpty()) SetLastErrorText(Engine.lastFailureText.CStr());
+  }
+  return rc;
+}
+
+// ---- bytes out
+
+int ServerConnection::WriteTLSTransport(const uint8_t* data, int32_t length) {
+  return PartialRecord.Write(*this, Engine.tlsState != 2, data, length);
+}
+
+int ServerConnection::SendTLSData(const void* data, uint32_t n) {
+  if (!UsesOwnEngine()) return TCPConnection::SendTLSData(data, n);
+  LastSentCount = 0;
+  if (TLSState != kServerTLSEstablished) {
+    plat::SetSocketLastError(plat::kWsaENotConn);
+    return plat::kWsaENotConn;
+  }
+  int32_t sent = 0;
+  int rc = PartialRecord.Flush(*this);
+  if (rc == 0) {
+    rc = Engine.SendApplicationData(static_cast<const uint8_t*>(data), static_cast<int32_t>(n),
+                                    sent);
+  }
+  LastSentCount = static_cast<uint32_t>(sent);
+  return rc;
+}
+
+int ServerConnection::FlushTLSData() {
+  if (!UsesOwnEngine()) return 0;
+  int rc = PartialRecord.Flush(*this);
+  if (rc == 0) rc = Engine.FlushPendingOutput();
+  return rc;
+}
+
+int ServerConnection::SendTLSAlert(int level, int description) {
+  if (!UsesOwnEngine() || Engine.tlsState != 2) return 0;
+  FlushTLSData();
+  int rc = 0;
+  if (level == 1 && description == 0) {
+    Engine.OnDisconnect(0, false);  // close_notify, and the engine stops
+  } else {
+    rc = Engine.SendAlert(static_cast<uint8_t>(level), static_cast<uint8_t>(description));
+  }
+  const int flushed = PartialRecord.Flush(*this);
+  return rc ? rc : (flushed == kResultWouldBlock ? 0 : flushed);
+}
+
+}  // namespace tavrel
