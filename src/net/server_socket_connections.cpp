@@ -492,6 +492,9 @@ int ServerSocket::RequestServerCertificate(int32_t id, const char* offeredSuites
     c->SetLastErrorText(c->Engine.lastFailureText.CStr());
     return rc;
   }
+  // The handshake under way presents it: its pending state holds the certificate it sends.
+  if (int rc = c->Engine.pending.localCertificate.AssignString(c->Engine.ownCertificate))
+    return rc;
   FireSSLStatus(id, "The certificate is changed in the event SSLConnectionRequest.");
   return 0;
 }
