@@ -95,7 +95,7 @@ TEST(DecryptedSink, AHandlerThatStopsKeepsTheRest) {
 TEST(DecryptedSink, AnOverflowThatCannotGrowGives200) {
   Sink s(16);
   plat::SetHeapFailureAfter(0);
-  const int rc = s.Put(std::string(64, 'z'), false);
+  const int rc = s.Put(std::string(100000, 'z'), false);
   plat::SetHeapFailureAfter(-1);
   EXPECT_EQ(200, rc);
   EXPECT_TRUE(s.overflow.IsEmpty());
