@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,21 @@ class TLSEchoServer : public ServerSocket {
   int FireDataIn(int32_t id, const char* data, uint32_t n, int endOfLine) override {
     const std::string line(data, n);
     lines.push_back(Cat(line, " ", std::to_string(endOfLine)));
-    const std::string answer = Cat("echo: ", line, "\n");
-    Send(id, answer.data(), static_cast<uint32_t>(answer.size()));
+    pending[id] += Cat("echo: ", line, "\n");
+    return SendPending(id);
+  }
+  // Answers go out as far as the connection takes them; the rest waits for ReadyToSend.
+  int SendPending(int32_t id) {
+    std::string& out = pending[id];
+    while (!out.empty()) {
+      const int rc = Send(id, out.data(), static_cast<uint32_t>(out.size()));
+      ServerConnection* c = GetConnection(id);
+      out.erase(0, rc == 0 ? out.size() : (c ? c->LastSentCount : out.size()));
+      if (rc != 0) break;
+    }
     return 0;
   }
+  int FireReadyToSend(int32_t id) override { return SendPending(id); }
   int FireDisconnected(int32_t id, int code, const char*) override {
     events.push_back(Cat("Disconnected ", std::to_string(id), " ", std::to_string(code)));
     return 0;
@@ -180,6 +192,7 @@ class TLSEchoServer : public ServerSocket {
   }
 
   std::vector<std::string> events, lines, errors, status, versions, clientCertificates;
+  std::map<int32_t, std::string> pending;
   std::string clientStatus, offeredSuites, hookStore;
   int32_t certificateLength = 0;
   int acceptClients = -1;
@@ -330,6 +343,30 @@ TEST(ServerTLS, SessionsResumeAcrossAcceptedConnections) {
   EXPECT_NE(std::string::npos, second.Output().find("echo: ping")) << second.Output();
 }
 
+TEST(ServerTLS, EarlyDataWithMaxEarlyDataSize) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.SetConfig("MaxEarlyDataSize=16384"));
+  ASSERT_EQ(0, server.Start("15360")) << server.LastErrorText.CStr();
+  test::PeerDir files("server-tls-early");
+  {
+    std::ofstream early(files.Host("early.txt"), std::ios::binary);
+    early << "early\n";
+  }
+  BackgroundPeer first("server-tls-early-1",
+                       SClient(server, Cat("-tls1_3 -sess_out ", files.Unix("s"))));
+  ASSERT_TRUE(server.PumpUntilDone(first)) << first.Output();
+  server.lines.clear();
+  BackgroundPeer second("server-tls-early-2",
+                        SClient(server, Cat("-tls1_3 -sess_in ", files.Unix("s"), " -early_data ",
+                                            files.Unix("early.txt"))));
+  ASSERT_TRUE(server.PumpUntilDone(second)) << second.Output();
+  EXPECT_NE(std::string::npos, second.Output().find("Early data was accepted")) << second.Output();
+  // The early line comes before the handshake ends (an answer to it would have to wait for
+  // the end); the lines after it are answered.
+  EXPECT_EQ((std::vector<std::string>{"early 1", "ping 1", "second line 1"}), server.lines);
+  EXPECT_NE(std::string::npos, second.Output().find("echo: second line")) << second.Output();
+}
+
 // The library's own client against the server, in one thread: the server's pump serves both.
 class OwnTLSClient : public test::RecordingClient {
  public:
@@ -339,12 +376,26 @@ class OwnTLSClient : public test::RecordingClient {
     *accept = 1;
     return 0;
   }
+  bool Saw(const std::string& event) const {
+    for (const std::string& e : events)
+      if (e == event) return true;
+    return false;
+  }
   std::string serverSubject;
 };
 
-TEST(ServerTLS, OwnClientAndOwnServer) {
+// How the server hears of its sockets: window messages, its own select passes, or the
+// completion-port engine.
+const char* const kModes[] = {"", "UseWindowsMessages=false", "UseIOCP=true"};
+
+class ServerTLSModes : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServerTLSModes, OwnClientAndOwnServer) {
   for (const char* protocols : {"3072", "15360"}) {
     TLSEchoServer server;
+    if (*kModes[GetParam()]) {
+      ASSERT_EQ(0, server.SetConfig(kModes[GetParam()]));
+    }
     ASSERT_EQ(0, server.Start(protocols)) << server.LastErrorText.CStr();
     OwnTLSClient c;
     c.Buffer.SetLineMode(true);
@@ -362,6 +413,7 @@ TEST(ServerTLS, OwnClientAndOwnServer) {
       while (!condition()) {
         if (plat::GetTickCount() - start > 20000) return false;
         server.PumpConnections();
+        c.WaitEvents(1, c.Window);  // the client's notifications, in the modes without a window
       }
       return true;
     };
@@ -383,11 +435,26 @@ TEST(ServerTLS, OwnClientAndOwnServer) {
     EXPECT_EQ(big.size(), served);
     EXPECT_EQ((std::vector<std::string>{protocols == std::string("3072") ? "TLS1.2" : "TLS1.3"}),
               server.versions);
-    // The server ends the session: close_notify, and the client sees the end.
-    ASSERT_EQ(0, server.Disconnect(1));
-    ASSERT_TRUE(pumpUntil([&] { return c.disconnected; })) << testing::PrintToString(c.events);
+    // The server ends the session (close_notify) through either operation; the client sees
+    // the end and the connection goes.
+    if (protocols == std::string("3072")) {
+      ASSERT_EQ(0, server.Disconnect(1));
+    } else {
+      ASSERT_EQ(0, server.ShutdownTLS(1));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return c.disconnected && server.ConnectionCount() == 0; }))
+        << testing::PrintToString(c.events);
+    EXPECT_TRUE(c.Saw("Status SSL connection terminated. 0 OK"))
+        << testing::PrintToString(c.events);
   }
 }
+
+std::string ModeName(const ::testing::TestParamInfo<int>& info) {
+  const char* const names[] = {"WindowMessages", "Select", "CompletionPort"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerTLSModes, ::testing::Values(0, 1, 2), ModeName);
 
 }  // namespace
 }  // namespace tavrel
