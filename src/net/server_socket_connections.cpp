@@ -140,7 +140,9 @@ int ServerSocket::OnConnectionData(int32_t id, const char* data, uint32_t length
         const TextString text(c->LastErrorText);
         c->CompleteHandshake(text.CStr());
       }
+      // The receive loop under way finishes the close.
       c->Connect(false);
+      return 0;
     }
     return result;
   }

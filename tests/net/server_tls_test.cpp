@@ -367,6 +367,67 @@ TEST(ServerTLS, EarlyDataWithMaxEarlyDataSize) {
   EXPECT_NE(std::string::npos, second.Output().find("echo: second line")) << second.Output();
 }
 
+TEST(ServerTLS, ListeningNeedsTheCertificatesPrivateKey) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.SetConfig("UseInternalSecurityAPI=true"));
+  ASSERT_EQ(0, server.SetLocalHost("127.0.0.1"));
+  EXPECT_EQ(282, server.SetListening(true));
+  const std::string certificateOnly = ReadWhole(PKI().dir.Host("server.crt"));
+  ASSERT_EQ(0, server.SetSSLCert(7, certificateOnly.data(),
+                                 static_cast<int32_t>(certificateOnly.size()), "", "*"))
+      << server.LastErrorText.CStr();
+  const int result = server.SetListening(true);
+  EXPECT_TRUE(result == 282 || result == 202) << result;
+  if (result == 202) {
+    EXPECT_STREQ("Private key is not available", server.LastErrorText.CStr());
+  }
+  EXPECT_FALSE(server.IsListening());
+  const std::string& pem = PKI().serverPem;
+  ASSERT_EQ(0, server.SetSSLCert(7, pem.data(), static_cast<int32_t>(pem.size()), "", "*"));
+  EXPECT_EQ(0, server.SetListening(true)) << server.LastErrorText.CStr();
+}
+
+TEST(ServerTLS, FailedHandshakesAreReportedAndTheServerGoesOn) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.Start("15360")) << server.LastErrorText.CStr();
+  auto connect = [&] {
+    plat::SocketHandle s = plat::OpenStreamSocket(false);
+    plat::ConnectIPv4(s, plat::InetAddr("127.0.0.1"), static_cast<uint16_t>(server.GetLocalPort()));
+    return s;
+  };
+  auto pumpUntil = [&](auto condition) {
+    const uint32_t start = plat::GetTickCount();
+    while (!condition()) {
+      if (plat::GetTickCount() - start > 10000) return false;
+      server.PumpConnections();
+    }
+    return true;
+  };
+  // Application data before any handshake: the engine's failure is the Connected code and
+  // text, and the connection ends.
+  plat::SocketHandle garbage = connect();
+  plat::SendSocket(garbage, "\x17\x03\x03\x00\x05hello", 10, 0);
+  ASSERT_TRUE(pumpUntil([&] { return server.CountEvents("Disconnected 1") == 1; }))
+      << testing::PrintToString(server.events);
+  EXPECT_TRUE(server.Has("Connected 1 276 Unprotected application data received"))
+      << testing::PrintToString(server.events);
+  plat::CloseSocketHandle(garbage);
+  // A client that goes away during the handshake.
+  server.events.clear();
+  server.errors.clear();
+  plat::SocketHandle quitter = connect();
+  ASSERT_TRUE(pumpUntil([&] { return server.ConnectionCount() == 1; }));
+  plat::CloseSocketHandle(quitter);
+  ASSERT_TRUE(pumpUntil([&] { return server.ConnectionCount() == 0; }));
+  EXPECT_TRUE(server.Has("Connected 1 -1 [cid 1] error during handshake[1]: 0x0"))
+      << testing::PrintToString(server.events);
+  EXPECT_EQ(0u, server.CountEvents("Disconnected"));
+  // The server still serves.
+  BackgroundPeer peer("server-tls-after-failures", SClient(server, "-tls1_3"));
+  ASSERT_TRUE(server.PumpUntilDone(peer)) << peer.Output();
+  EXPECT_NE(std::string::npos, peer.Output().find("echo: ping")) << peer.Output();
+}
+
 // The library's own client against the server, in one thread: the server's pump serves both.
 class OwnTLSClient : public test::RecordingClient {
  public:
