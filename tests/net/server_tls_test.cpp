@@ -376,11 +376,9 @@ TEST(ServerTLS, ListeningNeedsTheCertificatesPrivateKey) {
   ASSERT_EQ(0, server.SetSSLCert(7, certificateOnly.data(),
                                  static_cast<int32_t>(certificateOnly.size()), "", "*"))
       << server.LastErrorText.CStr();
-  const int result = server.SetListening(true);
-  EXPECT_TRUE(result == 282 || result == 202) << result;
-  if (result == 202) {
-    EXPECT_STREQ("Private key is not available", server.LastErrorText.CStr());
-  }
+  // A certificate's public key is a key, but the own engine needs the private one.
+  EXPECT_EQ(202, server.SetListening(true));
+  EXPECT_STREQ("Private key is not available", server.LastErrorText.CStr());
   EXPECT_FALSE(server.IsListening());
   const std::string& pem = PKI().serverPem;
   ASSERT_EQ(0, server.SetSSLCert(7, pem.data(), static_cast<int32_t>(pem.size()), "", "*"));
