@@ -34,7 +34,8 @@ size_t CountOf(const std::string& text, const std::string& part) {
 }
 
 // Self-signed certificates made once: the server's (CN=localhost, RSA), the one the hook
-// switches to (CN=hooked, P-256) and a client's (CN=client), each as one PEM file with its key.
+// switches to (CN=hooked, P-256), an Ed25519 one (CN=edwards) and a client's (CN=client), the
+// server ones each as one PEM file with its key.
 struct ServerPKI {
   test::PeerDir dir{"server-tls-pki"};
   ServerPKI() {
@@ -46,8 +47,11 @@ struct ServerPKI {
             "-out hooked.crt && ",
             req,
             "-subj /CN=client -addext extendedKeyUsage=clientAuth -newkey rsa:2048 "
-            "-keyout client.key -out client.crt && cat server.crt server.key > server.pem && "
-            "cat hooked.crt hooked.key > hooked.pem"));
+            "-keyout client.key -out client.crt && ",
+            req,
+            "-subj /CN=edwards -newkey ed25519 -keyout edwards.key -out edwards.crt && "
+            "cat server.crt server.key > server.pem && cat hooked.crt hooked.key > hooked.pem && "
+            "cat edwards.crt edwards.key > edwards.pem"));
     serverPem = ReadWhole(dir.Host("server.pem"));
   }
   std::string serverPem;
@@ -95,10 +99,9 @@ class TLSEchoServer : public ServerSocket {
     const char* answer = nullptr;
     return Config(s, &answer);
   }
-  int Start(const std::string& protocols) {
+  int Start(const std::string& protocols, const std::string& pem = PKI().serverPem) {
     if (int rc = SetConfig("UseInternalSecurityAPI=true")) return rc;
     if (int rc = SetConfig(Cat("SSLEnabledProtocols=", protocols).c_str())) return rc;
-    const std::string& pem = PKI().serverPem;
     if (int rc = SetSSLCert(7, pem.data(), static_cast<int32_t>(pem.size()), "", "*")) return rc;
     if (int rc = SetLocalHost("127.0.0.1")) return rc;
     return SetListening(true);
@@ -257,6 +260,27 @@ TEST(ServerTLS, LinesGoBothWaysWithGnuTLS) {
     EXPECT_NE(std::string::npos, peer.Output().find("echo: ping")) << peer.Output();
     EXPECT_EQ(std::vector<std::string>{"ping 1"}, server.lines) << k.priority;
     EXPECT_EQ(std::vector<std::string>{k.negotiated}, server.versions) << k.priority;
+  }
+}
+
+TEST(ServerTLS, EdwardsCertificateAndGnuTLSResumption) {
+  TLSEchoServer server;
+  const std::string pem = ReadWhole(PKI().dir.Host("edwards.pem"));
+  ASSERT_EQ(0, server.Start("15360", pem)) << server.LastErrorText.CStr();
+  BackgroundPeer openssl("server-tls-edwards", SClient(server, "-tls1_3"));
+  ASSERT_TRUE(server.PumpUntilDone(openssl)) << openssl.Output();
+  EXPECT_NE(std::string::npos, openssl.Output().find("subject=CN = edwards")) << openssl.Output();
+  EXPECT_NE(std::string::npos, openssl.Output().find("echo: ping")) << openssl.Output();
+  // gnutls-cli -r connects again with the session of its first connection.
+  for (const char* version : {"+VERS-TLS1.3", "+VERS-TLS1.2"}) {
+    BackgroundPeer gnutls(
+        "server-tls-gnutls-resume",
+        Cat("(printf 'ping\\n'; sleep 2) | timeout 30 gnutls-cli --insecure -r --priority "
+            "NORMAL:-VERS-ALL:",
+            version, " -p ", std::to_string(server.GetLocalPort()), " 127.0.0.1"));
+    ASSERT_TRUE(server.PumpUntilDone(gnutls)) << gnutls.Output();
+    EXPECT_NE(std::string::npos, gnutls.Output().find("This is a resumed session"))
+        << version << gnutls.Output();
   }
 }
 

@@ -17,7 +17,7 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
   const X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
   KeyHolder* key = certificate.keyStore.GetCurrentKey();
   if (!current || !key || !key->HasPrivateKey() ||
-      (key->keyType != kKeyRSA && key->keyType != kKeyEC)) {
+      (key->keyType != kKeyRSA && !key->IsECOrEdDSA())) {
     lastFailureText.AssignCStr("SSLCert must have a private key.");
     return kResultSSLCertNoKey;
   }
@@ -37,7 +37,9 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
   }
   ClearOwnCertificate();
   if (!rc)
-    rc = key->keyType == kKeyRSA ? ownRSAKey.Copy(key->rsaParts) : ownECKey.Copy(key->ecParts);
+    rc = key->keyType == kKeyRSA     ? ownRSAKey.Copy(key->rsaParts)
+         : key->keyType == kKeyEdDSA ? ownECKey.Copy(key->edParts)
+                                     : ownECKey.Copy(key->ecParts);
   if (!rc) rc = ownCertificate.AssignString(current->encoding);
   if (!rc) rc = ownIntermediates.AssignString(intermediates);
   return rc;
