@@ -391,6 +391,26 @@ TEST(ServerTLS, EarlyDataWithMaxEarlyDataSize) {
   EXPECT_NE(std::string::npos, second.Output().find("echo: second line")) << second.Output();
 }
 
+// The server refuses a renegotiation with the warning no_renegotiation; s_client itself gives
+// up on that warning ("no renegotiation") with a fatal alert and ends the connection.
+TEST(ServerTLS, RenegotiationIsRefusedWithAWarning) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.Start("3072")) << server.LastErrorText.CStr();
+  BackgroundPeer peer(
+      "server-tls-renegotiation",
+      SClient(server, "-tls1_2",
+              "printf 'ping\\n'; sleep 1; printf 'R\\n'; sleep 1; printf 'after\\n'; sleep 1"));
+  ASSERT_TRUE(server.PumpUntilDone(peer)) << peer.Output();
+  EXPECT_TRUE(server.Logged("Renegotiate is disabled. Send NO_RENEGOTIATION alert message."))
+      << testing::PrintToString(server.status);
+  EXPECT_NE(std::string::npos, peer.Output().find("RENEGOTIATING")) << peer.Output();
+  EXPECT_NE(std::string::npos, peer.Output().find("no renegotiation")) << peer.Output();
+  EXPECT_EQ(std::vector<std::string>{"ping 1"}, server.lines);
+  // The client's fatal alert after it gave up is the server's error report.
+  EXPECT_EQ(std::vector<std::string>{"1 286 Received fatal alert: HANDSHAKE_FAILURE"},
+            server.errors);
+}
+
 TEST(ServerTLS, ListeningNeedsTheCertificatesPrivateKey) {
   TLSEchoServer server;
   ASSERT_EQ(0, server.SetConfig("UseInternalSecurityAPI=true"));
