@@ -70,6 +70,7 @@ int ServerSocket::Reset() {
   ListenBacklog = 2147483647;
   SSLEnabledCipherSuites.Clear();
   MaxLineLength = 2048;
+  ClearSSLCert();
   const bool modern = plat::GetOSMajorVersion() >= 6;
   InBufferSize = OutBufferSize = modern ? 0 : 0x10000;
   SSLEnabledProtocols = 3072;
@@ -266,12 +267,17 @@ void* ServerSocket::GetSSLCertKey() {
   return SSLCert.keyStore.GetCurrentCertificate() ? SSLCert.keyStore.GetCurrentKey() : nullptr;
 }
 
-int ServerSocket::SetSSLCert(int32_t storeType, const void* store, int32_t length,
-                             const char* password, const char* subject) {
+void ServerSocket::ClearSSLCert() {
+  SSLCert.Reset();
   ListeningEngine.ownCertificate.Clear();
   ListeningEngine.ownIntermediates.Clear();
   ListeningEngine.ownRSAKey.Clear();
   ListeningEngine.ownECKey.Clear();
+}
+
+int ServerSocket::SetSSLCert(int32_t storeType, const void* store, int32_t length,
+                             const char* password, const char* subject) {
+  ClearSSLCert();
   if (int rc = SSLCert.SetFromStore(store, length, password, subject, storeType)) {
     SetLastErrorAndCode(rc, SSLCert.LastErrorText.CStr());
     return rc;

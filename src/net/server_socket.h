@@ -225,6 +225,8 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
  protected:
   int Accept();
   int CloseListener();
+  // SSLCert empty, and the listening engine without a certificate.
+  void ClearSSLCert();
   // Accepts the waiting client and closes it at once, so that it is not left waiting.
   void RefusePending();
   // The waiting client's socket: from the engine's accept, else accept; invalid with the
