@@ -51,7 +51,14 @@ struct ServerPKI {
             req,
             "-subj /CN=edwards -newkey ed25519 -keyout edwards.key -out edwards.crt && "
             "cat server.crt server.key > server.pem && cat hooked.crt hooked.key > hooked.pem && "
-            "cat edwards.crt edwards.key > edwards.pem"));
+            "cat edwards.crt edwards.key > edwards.pem && ",
+            req,
+            "-subj '/CN=Client CA' -addext basicConstraints=critical,CA:TRUE -addext "
+            "keyUsage=keyCertSign -newkey rsa:2048 -keyout ca.key -out ca.crt && "
+            "openssl req -new -nodes -subj /CN=member -newkey rsa:2048 -keyout member.key "
+            "-out member.csr && printf 'extendedKeyUsage=clientAuth\\n' > member.ext && "
+            "openssl x509 -req -days 2 -set_serial 9 -in member.csr -CA ca.crt -CAkey ca.key "
+            "-extfile member.ext -out member.crt"));
     serverPem = ReadWhole(dir.Host("server.pem"));
   }
   std::string serverPem;
@@ -316,6 +323,21 @@ TEST(ServerTLS, ClientCertificatesWithSSLAuthenticateClients) {
       EXPECT_EQ(1u, server.CountEvents(" 276 ")) << testing::PrintToString(server.events);
     }
   }
+  // A certificate under a CA of SSLClientCACerts is trusted: the event starts from acceptance.
+  const std::string ca = ReadWhole(PKI().dir.Host("ca.crt"));
+  server.SSLServerCACerts.AssignCStr(ca.c_str());  // SSLClientCACerts
+  server.acceptClients = -1;
+  server.clientCertificates.clear();
+  server.lines.clear();
+  BackgroundPeer member("server-tls-member",
+                        SClient(server, Cat("-tls1_3 -cert ", PKI().dir.Unix("member.crt"),
+                                            " -key ", PKI().dir.Unix("member.key"))));
+  ASSERT_TRUE(server.PumpUntilDone(member)) << member.Output();
+  ASSERT_EQ(1u, server.clientCertificates.size());
+  EXPECT_NE(std::string::npos, server.clientCertificates[0].find("CN=member | CN=Client CA | 1"))
+      << server.clientCertificates[0];
+  EXPECT_EQ(std::string::npos, server.clientStatus.find("[0x")) << server.clientStatus;
+  EXPECT_EQ(2u, server.lines.size());
   // Without a certificate the handshake fails with the setting's text.
   server.errors.clear();
   server.events.clear();
