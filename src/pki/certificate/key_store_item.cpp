@@ -1,9 +1,7 @@
 // The parts a key store item can hold, and their deep copies.
 #include "pki/certificate/key_store_item.h"
 
-#include "pki/asn1/der_buffer.h"
 #include "pki/x509/x509_decode.h"
-#include "pki/x509/x509_encode.h"
 
 namespace tavrel {
 
@@ -15,11 +13,7 @@ int DecodeCertificateFull(const void* der, int32_t length, X509Certificate& out)
 bool HasPublicKeyOf(KeyHolder& key, const X509Certificate& certificate) {
   KeyHolder publicPart;
   if (key.GetPublicKey(publicPart) != 0) return false;
-  const KeyHolder& other = certificate.tbs.keyInfo.key;
-  DERBuffer a, b;
-  if (EncodeSubjectPublicKeyInfo(publicPart, a) == 0 && EncodeSubjectPublicKeyInfo(other, b) == 0)
-    return a.Equals(b);
-  return publicPart.Equals(other);
+  return publicPart.Equals(certificate.tbs.keyInfo.key);
 }
 
 int PFXEntry::Copy(const PFXEntry& other) {

@@ -54,7 +54,8 @@ int DSAKeyParts::ComputePublicKey() {
   if (int e = LoadNumber(g, gn)) return e;
   if (int e = LoadNumber(x, xn)) return e;
   if (int e = pn.IsOdd() ? gn.ModPowSecret(xn, pn, yn) : gn.ModPow(xn, pn, yn)) return e;
-  return yn.ToBytes(y);
+  // Unsigned, as the key readers store every part.
+  return yn.ToMagnitudeBytes(y);
 }
 
 DSAEngine::~DSAEngine() = default;

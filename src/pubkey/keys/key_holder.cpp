@@ -69,9 +69,12 @@ bool KeyHolder::Equals(const KeyHolder& o) const {
     }
     case kKeyDSA: {
       const DSAKeyParts &a = dsaParts, &b = o.dsaParts;
-      const ByteString* left[] = {&a.p, &a.q, &a.g, &a.y, &a.j, &a.x, &a.seed};
-      const ByteString* right[] = {&b.p, &b.q, &b.g, &b.y, &b.j, &b.x, &b.seed};
-      for (int i = 0; i < 7; ++i) same &= EqualBytes(*left[i], *right[i]) ? 1u : 0u;
+      // The numbers by value (a reader, a padding or a computed y may write them in other
+      // widths); the seed as bytes.
+      const ByteString* left[] = {&a.p, &a.q, &a.g, &a.y, &a.j, &a.x};
+      const ByteString* right[] = {&b.p, &b.q, &b.g, &b.y, &b.j, &b.x};
+      for (int i = 0; i < 6; ++i) same &= EqualNumbers(*left[i], *right[i]) ? 1u : 0u;
+      same &= EqualBytes(a.seed, b.seed) ? 1u : 0u;
       break;
     }
     case kKeyEC:

@@ -43,7 +43,7 @@ class KeyHolder {
   bool IsECOrEdDSA() const { return keyType == kKeyEC || keyType == kKeyEdDSA; }
   // keyType, the four part holders and the attribute table (not the packed pairs).
   int Copy(const KeyHolder& source);
-  // The same key. Neither record changes; RSA parts compare as numbers, private parts are
+  // The same key. Neither record changes; RSA and DSA numbers compare by value, private parts are
   // compared without an early exit.
   bool Equals(const KeyHolder& other) const;
   bool HasPrivateKey() const;
