@@ -1,5 +1,8 @@
 // The system's certificate chain engine (crypt32's CertGetCertificateChain and the SSL chain
 // policy) for a DER certificate. Natively there is none: both calls answer kNoChainEngine.
+// crypt32 is loaded by the library's start-up and freed by its tear-down; a call made while
+// nothing is started starts the library first (as the first object creation does). Without
+// crypt32 (or one of its functions) both calls answer kNoChainEngine.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +10,13 @@
 namespace plat {
 
 constexpr uint32_t kNoChainEngine = 0x7F;  // ERROR_PROC_NOT_FOUND
+
+// The start-up's part: loads "crypt32.dll" and fills the table by name, unless it is loaded
+// already (pretendMissing: behave as on a system without it). The tear-down's part frees it
+// and empties the table.
+void LoadCrypt32(bool pretendMissing);
+void UnloadCrypt32();
+bool IsCrypt32Loaded();
 
 // Receives each chain element's DER, end certificate first; a non-zero answer stops the walk.
 using ChainElementSink = int (*)(void* context, const uint8_t* der, int32_t length);

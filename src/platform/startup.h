@@ -45,6 +45,7 @@ struct StartupTestHooks {
   bool missingWinINet = false;
   bool missingSecur32 = false;
   bool missingWS2Functions = false;
+  bool missingCrypt32 = false;
   bool overrideVersion = false;
   OSVersionRecord version;
 };
@@ -58,6 +59,7 @@ struct StartupState {
   uint32_t teardowns = 0;  // times the tear-down work ran
   bool winINetLoaded = false;
   bool secur32Loaded = false;
+  bool crypt32Loaded = false;
   bool windowClassRegistered = false;
   bool winsockStarted = false;
 };

@@ -139,10 +139,9 @@ int FormatASN1TimeText(const char* timeText, const char* pattern, ByteString& ou
       return kAsn1Malformed;
   }
   if (convert && zone) {
+    // Always succeeds (its result is 1); a time the calendar cannot hold stays in UTC.
     int32_t weekday = 0;
-    if (UtcDateFieldsToLocal(&year, &month, &day, &hour, &minute, &second, &millisecond,
-                             &weekday) != 0)
-      return kAsn1Malformed;
+    UtcDateFieldsToLocal(&year, &month, &day, &hour, &minute, &second, &millisecond, &weekday);
   }
   ByteString text;
   int result =

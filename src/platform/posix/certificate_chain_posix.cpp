@@ -3,6 +3,12 @@
 
 namespace plat {
 
+void LoadCrypt32(bool) {}
+void UnloadCrypt32() {}
+bool IsCrypt32Loaded() {
+  return false;
+}
+
 uint32_t GetCertificateChain(const uint8_t*, int32_t, ChainElementSink, void*,
                              uint32_t& errorStatus, uint32_t& infoStatus) {
   errorStatus = infoStatus = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/certificate_chain.h"
-#include "platform/once.h"
+#include "platform/startup.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kX509Encoding = 0x00010001;  // X509_ASN_ENCODING | PKCS_7_ASN_ENCODING
 constexpr uint32_t kTrustIsCyclic = 0x80;
+constexpr uint32_t kTrustIsPartialChain = 0x10000;
+constexpr uint32_t kPolicyNoChain = 0x800B010A;  // CERT_E_CHAINING
 const char* const kSSLPolicy = reinterpret_cast<const char*>(4);  // CERT_CHAIN_POLICY_SSL
 
 struct CertContext {
@@ -87,25 +89,17 @@ struct Crypt32Functions {
   (const char*, const ChainContext*, PolicyParameters*, PolicyStatus*) = nullptr;
 };
 
+HMODULE g_crypt32 = nullptr;
 Crypt32Functions g_functions;
-OnceFlag g_loaded;
 
 template <typename Fn>
 void Lookup(HMODULE module, const char* name, Fn& entry) {
   entry = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
+// The table of the running library (started first when nothing is).
 const Crypt32Functions& Functions() {
-  CallOnce(g_loaded, [] {
-    HMODULE module = ::LoadLibraryA("crypt32.dll");
-    if (!module) return;
-    Lookup(module, "CertCreateCertificateContext", g_functions.CertCreateCertificateContext);
-    Lookup(module, "CertFreeCertificateContext", g_functions.CertFreeCertificateContext);
-    Lookup(module, "CertGetCertificateChain", g_functions.CertGetCertificateChain);
-    Lookup(module, "CertFreeCertificateChain", g_functions.CertFreeCertificateChain);
-    Lookup(module, "CertVerifyCertificateChainPolicy",
-           g_functions.CertVerifyCertificateChainPolicy);
-  });
+  EnsureStarted();
   return g_functions;
 }
 
@@ -138,6 +132,30 @@ void Release(const Crypt32Functions& f, const CertContext* context, const ChainC
 }
 
 }  // namespace
+
+void LoadCrypt32(bool pretendMissing) {
+  if (g_crypt32 || pretendMissing) return;
+  g_crypt32 = ::LoadLibraryA("crypt32.dll");
+  if (!g_crypt32) return;
+  Lookup(g_crypt32, "CertCreateCertificateContext", g_functions.CertCreateCertificateContext);
+  Lookup(g_crypt32, "CertFreeCertificateContext", g_functions.CertFreeCertificateContext);
+  Lookup(g_crypt32, "CertGetCertificateChain", g_functions.CertGetCertificateChain);
+  Lookup(g_crypt32, "CertFreeCertificateChain", g_functions.CertFreeCertificateChain);
+  Lookup(g_crypt32, "CertVerifyCertificateChainPolicy",
+         g_functions.CertVerifyCertificateChainPolicy);
+}
+
+void UnloadCrypt32() {
+  g_functions = Crypt32Functions();
+  if (g_crypt32) {
+    ::FreeLibrary(g_crypt32);
+    g_crypt32 = nullptr;
+  }
+}
+
+bool IsCrypt32Loaded() {
+  return g_crypt32 != nullptr;
+}
 
 uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
                              void* sinkContext, uint32_t& errorStatus, uint32_t& infoStatus) {
@@ -188,6 +206,9 @@ uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,
   uint32_t result = 0;
   if (f.CertVerifyCertificateChainPolicy(kSSLPolicy, chain, &parameters, &status)) {
     policyStatus = status.error;
+    // A chain that stops below any root is never a pass (some engines' SSL policy lets it be).
+    if (policyStatus == 0 && (chain->trust.errorStatus & kTrustIsPartialChain))
+      policyStatus = kPolicyNoChain;
   } else {
     result = ::GetLastError();
   }

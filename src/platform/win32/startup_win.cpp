@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/certificate_chain.h"
 #include "platform/cng_functions.h"
 #include "platform/network_tables.h"
 #include "platform/qos_functions.h"
@@ -200,6 +201,7 @@ void RunStartup() {
   LoadWinINetFunctions();
   LoadWinHTTPProxyFunctions();
   LoadCryptoApis();
+  LoadCrypt32(g_hooks.missingCrypt32);
   LoadQOSFunctions();
   InitNetworking();
   ++g_startups;
@@ -213,6 +215,7 @@ void RunTeardown() {
     g_winINet = WinINetFunctions();
   }
   UnloadCryptoApis();
+  UnloadCrypt32();
   UnloadQOSFunctions();
   ShutdownNetworkInfoTables();
   ShutdownNetworking();
@@ -305,6 +308,7 @@ StartupState GetStartupState() {
   state.teardowns = g_teardowns;
   state.winINetLoaded = g_wininet != nullptr;
   state.secur32Loaded = g_secur32 != nullptr;
+  state.crypt32Loaded = IsCrypt32Loaded();
   state.windowClassRegistered = g_classRegistered;
   state.winsockStarted = g_winsockStarted;
   return state;
