@@ -3,13 +3,16 @@
 // decryption, copies and chains.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "core/codec/date_time.h"
 #include "core/text/string_list.h"
 #include "pki/certificate/certificate.h"
 #include "pki/certificate/certificate_setters.h"
+#include "platform/heap.h"
 #include "support/peer_lines.h"
 
 namespace tavrel {
@@ -418,6 +421,102 @@ TEST_F(CertificateObject, ChainsFromPeerCertificatesAndTrustedSources) {
   ASSERT_EQ(leaf.GetChain(chain, status, 0, "", "", "", ""), 0);
   EXPECT_EQ(chain.Count(), 1);
   EXPECT_EQ(status, 32u);
+}
+
+TEST_F(CertificateObject, MoreStoreTypeAndSelectionEdges) {
+  // An empty subject on a file StoreType selects like "*": the first item, here the pair.
+  Certificate certificate;
+  certificate.StoreType = 6;
+  const std::string three = File("three.pem");
+  certificate.Store.Assign(three.data(), static_cast<int32_t>(three.size()));
+  ASSERT_EQ(certificate.LoadCertificate(""), 0) << certificate.LastErrorText.CStr();
+  EXPECT_STREQ(certificate.GetSubject(), "CN=leaf-rsa.example, O=Tavrel Tests");
+  EXPECT_TRUE(certificate.HasPrivateKey());
+
+  // A JSON Web Key file is not a certificate file.
+  const std::string jwk = File("key.jwk");
+  std::ofstream(jwk, std::ios::binary)
+      << R"({"kty":"EC","crv":"P-256","x":"f83OJ3D2xF1Bg8vub9tLe1gHMzV76e8Tus9uPHvRVEU",)"
+      << R"("y":"x_FEzRu9m36HLN_tue659LNpXW6pCyStikYjKIWI5a0"})";
+  Certificate json;
+  EXPECT_EQ(Load(json, 6, jwk), 271);
+  EXPECT_EQ(json.keyStore.GetCurrentCertificate(), nullptr);
+
+  // A copy never takes the system's key handle: it has a key only when its store holds one.
+  Certificate windows, bare;
+  ASSERT_EQ(Load(windows, 99, Bytes("rsa.pem")), 0);
+  int handle = 0;
+  windows.KeyStoreHandle = &handle;
+  windows.StoreType = 1;
+  EXPECT_TRUE(windows.HasPrivateKey());
+  ASSERT_EQ(bare.Copy(windows), 0);
+  EXPECT_EQ(bare.KeyStoreHandle, nullptr);
+  EXPECT_FALSE(bare.HasPrivateKey());
+  windows.KeyStoreHandle = nullptr;
+}
+
+struct ReleasedSecret {
+  const char* secret;
+  size_t length;
+  int found;
+};
+
+void LookForSecret(const void* block, std::size_t size, void* context) {
+  ReleasedSecret* check = static_cast<ReleasedSecret*>(context);
+  const char* bytes = static_cast<const char*>(block);
+  for (std::size_t i = 0; i + check->length <= size; ++i) {
+    if (std::memcmp(bytes + i, check->secret, check->length) == 0) {
+      ++check->found;
+      return;
+    }
+  }
+}
+
+// The store password, on the object and in its key store, is wiped before its memory goes back
+// to the heap: through a load, a copy, a clone and a reset.
+TEST_F(CertificateObject, TheStorePasswordIsWipedBeforeItsMemoryIsReleased) {
+  const std::string password(150, 'q');
+  ReleasedSecret check{password.c_str(), password.size(), 0};
+  plat::SetHeapReleaseObserver(LookForSecret, &check);
+  {
+    Certificate certificate, copy;
+    const std::string pem = Bytes("p256-both.pem");
+    ASSERT_EQ(certificate.SetFromStore(pem.data(), static_cast<int32_t>(pem.size()),
+                                       password.c_str(), "*", 99),
+              0);
+    ASSERT_EQ(copy.Copy(certificate), 0);
+    Certificate* clone = copy.Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(std::string(clone->GetStorePassword()), password);
+    delete clone;
+    ASSERT_EQ(copy.SetStorePassword("short", -1), 0);
+    certificate.Reset();
+  }
+  plat::SetHeapReleaseObserver(nullptr, nullptr);
+  EXPECT_EQ(check.found, 0);
+}
+
+// The validity dates read in local time (in UTC where the zone has no offset).
+TEST_F(CertificateObject, ValidityDatesReadInLocalTime) {
+  Certificate certificate;
+  ASSERT_EQ(Load(certificate, 99, Bytes("rsa.pem")), 0);
+  X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
+  ASSERT_NE(current, nullptr);
+  const std::string notBefore = current->tbs.notBefore.CStr();
+  ASSERT_GE(notBefore.size(), 14u);
+  auto field = [&](size_t at, size_t n) { return std::stoi(notBefore.substr(at, n)); };
+  int64_t utc = 0;
+  ASSERT_EQ(ComposeUnixMs(static_cast<uint16_t>(field(0, 4)), static_cast<uint16_t>(field(4, 2)),
+                          static_cast<uint16_t>(field(6, 2)), static_cast<uint16_t>(field(8, 2)),
+                          static_cast<uint16_t>(field(10, 2)),
+                          static_cast<uint16_t>(field(12, 2)), 0, &utc),
+            0);
+  int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+  ASSERT_EQ(SplitUnixMs(UtcMsToLocalMs(utc), &y, &mo, &d, &h, &mi, &se, nullptr, nullptr), 0);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, se);
+  EXPECT_STREQ(current->GetEffectiveDate("yyyy-MM-dd HH:mm:ss"), expected);
+  EXPECT_EQ(std::strlen(current->GetExpirationDate("yyyy-MM-dd HH:mm:ss")), 19u);
 }
 
 }  // namespace

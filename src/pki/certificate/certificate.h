@@ -97,7 +97,7 @@ class Certificate : public EngineBase {
   ByteString Store;
   ByteString Encoded;
   TextString Subject;
-  TextString StorePassword;
+  WipingString StorePassword;  // wiped before its memory is released
   TextString ThumbprintFilter;
   TextString ResultText;
   // Set by a platform store hook when the system holds the key of the selected certificate.

@@ -59,7 +59,7 @@ class KeyStore {
   TextString selectedSubject;
   ByteString content;
   TextString fileName;
-  TextString password;
+  WipingString password;
 
  private:
   int Append(KeyStoreItem* item);
