@@ -216,6 +216,7 @@ class TLSEngine : public TLSTransport {
   int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
                                int& storeType, ByteString& store, ByteString& password,
                                ByteString& subject) override;
+  int DownloadIssuerCertificate(const char* url, ByteString& out) override;
 
   // ---- the TLS 1.3 client handshake (src/tls/handshake/tls13_client_*.cpp)
   bool IsTLS13Enabled() const;
@@ -284,6 +285,9 @@ class TLSEngine : public TLSTransport {
   int VerifyPeerCertificateChain(const std::vector<ByteString>& received);
   // The revocation checks of revocationFlags on a trusted chain; sets status and its text.
   int CheckChainRevocation(const CertificateChain& chain, int& status, const char*& statusText);
+  // The PEM text (CRLF between certificates) of the issuers downloaded from url on, each
+  // naming the next by its CA-issuers URL; nothing when the owner fetches nothing.
+  int FetchIssuerChain(const char* url, ByteString& text);
 
   // ---- the TLS 1.0-1.2 server handshake (src/tls/handshake/server_*.cpp)
   int OnClientHello(const uint8_t* body, int32_t length);

@@ -29,6 +29,12 @@ class TLSTransport {
   virtual int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
                                        int& storeType, ByteString& store, ByteString& password,
                                        ByteString& subject) = 0;
+  // The certificate (PEM or DER) at a CA-issuers URL of a peer chain that ends below any
+  // trusted certificate. The connections fetch nothing: 0 with out empty.
+  virtual int DownloadIssuerCertificate(const char* /*url*/, ByteString& out) {
+    out.Clear();
+    return 0;
+  }
 };
 
 // Would-block from a send.

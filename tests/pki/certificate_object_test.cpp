@@ -231,30 +231,51 @@ TEST_F(CertificateObject, SystemStoresWithoutAPlatformStore) {
   EXPECT_STREQ(certificate.GetSubject(), "CN=leaf-rsa.example, O=Tavrel Tests");
 }
 
+// SignHash, and SignWithOwnCertificate as a TLS connection signs (RSA-PSS among them).
 TEST_F(CertificateObject, SignaturesThatOpenSSLVerifies) {
   const std::string data = "the data to be signed, twice over: the data to be signed";
   WriteAll(File("data.bin"), data.data(), data.size());
+  struct Way {
+    bool own;
+    const char* hash;
+    bool pss;
+  };
+  const Way ways[] = {{false, "SHA256", false}, {true, "SHA384", false}, {true, "SHA256", true}};
   for (const char* kind : kKinds) {
-    SCOPED_TRACE(kind);
-    Certificate certificate;
-    ASSERT_EQ(Load(certificate, 99, Bytes(std::string(kind) + "-both.pem")), 0)
-        << certificate.LastErrorText.CStr();
-    ASSERT_TRUE(certificate.HasPrivateKey());
-    ByteString signature;
-    ASSERT_EQ(certificate.SignHash(reinterpret_cast<const uint8_t*>(data.data()),
-                                   static_cast<int32_t>(data.size()), "SHA256", false, true, true,
-                                   signature),
-              0);
-    const std::string sig = File(std::string(kind) + ".sig");
-    WriteAll(sig, signature.CStr(), static_cast<size_t>(signature.Length()));
-    const std::string pub = dir_->Unix(std::string(kind) + ".pub");
-    const std::string verify = std::string(kind) == "ed25519"
-                                   ? "openssl pkeyutl -verify -pubin -inkey " + pub +
-                                         " -rawin -in " + dir_->Unix("data.bin") + " -sigfile " +
-                                         test::PeerPath(sig)
-                                   : "openssl dgst -sha256 -verify " + pub + " -signature " +
-                                         test::PeerPath(sig) + " " + dir_->Unix("data.bin");
-    EXPECT_EQ(RunPeerCommand(verify + " >/dev/null"), 0);
+    for (const Way& way : ways) {
+      const bool rsa = std::string(kind) == "rsa", ed = std::string(kind) == "ed25519";
+      if (way.pss && !rsa) continue;
+      SCOPED_TRACE(testing::Message() << kind << " " << way.hash << (way.own ? " own" : "")
+                                      << (way.pss ? " pss" : ""));
+      Certificate certificate;
+      ASSERT_EQ(Load(certificate, 99, Bytes(std::string(kind) + "-both.pem")), 0)
+          << certificate.LastErrorText.CStr();
+      ASSERT_TRUE(certificate.HasPrivateKey());
+      ByteString signature;
+      if (way.own) {
+        ASSERT_EQ(SignWithOwnCertificate(certificate,
+                                         ByteString(data.data(), static_cast<int32_t>(data.size())),
+                                         way.hash, way.pss, signature),
+                  0);
+      } else {
+        ASSERT_EQ(certificate.SignHash(reinterpret_cast<const uint8_t*>(data.data()),
+                                       static_cast<int32_t>(data.size()), way.hash, false, true,
+                                       true, signature),
+                  0);
+      }
+      const std::string sig = File(std::string(kind) + ".sig");
+      WriteAll(sig, signature.CStr(), static_cast<size_t>(signature.Length()));
+      const std::string pub = dir_->Unix(std::string(kind) + ".pub");
+      std::string digest = way.hash;
+      for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const std::string verify =
+          ed ? "openssl pkeyutl -verify -pubin -inkey " + pub + " -rawin -in " +
+                   dir_->Unix("data.bin") + " -sigfile " + test::PeerPath(sig)
+             : "openssl dgst -" + digest + " -verify " + pub +
+                   (way.pss ? " -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:-1" : "") +
+                   " -signature " + test::PeerPath(sig) + " " + dir_->Unix("data.bin");
+      EXPECT_EQ(RunPeerCommand(verify + " >/dev/null"), 0);
+    }
   }
 }
 
@@ -508,8 +529,8 @@ TEST_F(CertificateObject, ValidityDatesReadInLocalTime) {
   int64_t utc = 0;
   ASSERT_EQ(ComposeUnixMs(static_cast<uint16_t>(field(0, 4)), static_cast<uint16_t>(field(4, 2)),
                           static_cast<uint16_t>(field(6, 2)), static_cast<uint16_t>(field(8, 2)),
-                          static_cast<uint16_t>(field(10, 2)),
-                          static_cast<uint16_t>(field(12, 2)), 0, &utc),
+                          static_cast<uint16_t>(field(10, 2)), static_cast<uint16_t>(field(12, 2)),
+                          0, &utc),
             0);
   int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
   ASSERT_EQ(SplitUnixMs(UtcMsToLocalMs(utc), &y, &mo, &d, &h, &mi, &se, nullptr, nullptr), 0);

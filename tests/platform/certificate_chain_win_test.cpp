@@ -83,7 +83,9 @@ class MachineRootStore : public ::testing::Test {
     // A registry store entry: the certificate property (32), one, the length, the DER; under
     // the upper-case SHA-1 of the DER.
     const std::string der = ReadAll(dir_->Host("root.der"));
-    std::string blob = "20000000" "01000000";
+    std::string blob =
+        "20000000"
+        "01000000";
     char hex[3];
     for (int shift = 0; shift < 32; shift += 8) {
       std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>((der.size() >> shift) & 0xFF));

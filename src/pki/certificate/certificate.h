@@ -107,6 +107,11 @@ class Certificate : public EngineBase {
   int LoadFromKeyStore(ByteString* log);
 };
 
+// The signature a TLS connection makes with its own certificate: SignHash with a token key
+// allowed and an ASN.1 DER signature (ECDSA, DSA).
+int SignWithOwnCertificate(Certificate& own, const ByteString& data, const char* hashName,
+                           bool pss, ByteString& out);
+
 // The StoreType that a detected kind satisfies (the compatibility table).
 bool StoreTypeAccepts(int32_t storeType, int32_t detected);
 // Whether that StoreType lets the store be a file name.

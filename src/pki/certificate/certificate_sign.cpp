@@ -47,4 +47,9 @@ int Certificate::DecryptWithPrivateKey(const uint8_t* data, int32_t length, Byte
   return result ? result : rsa.Decrypt(data, length, out, false, nullptr, 0, nullptr, nullptr);
 }
 
+int SignWithOwnCertificate(Certificate& own, const ByteString& data, const char* hashName, bool pss,
+                           ByteString& out) {
+  return own.SignHash(data.Bytes(), data.Length(), hashName, pss, true, true, out);
+}
+
 }  // namespace tavrel

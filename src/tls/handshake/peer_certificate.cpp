@@ -203,6 +203,25 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   }
   CertificateChain chain;
   if (leaf && BuildChain(leaf, pool, chain) != 0) chain.Clear();
+  OwnedCertificates fetched;
+  if (chain.Count() > 0 && !IsTrusted(*chain.GetAt(chain.Count() - 1), anchors)) {
+    // The issuers named by the last certificate's CA-issuers URL, then the chain once more.
+    TextString url(chain.GetAt(chain.Count() - 1)->GetCAIssuersURL());
+    ByteString text;
+    if (!url.IsEmpty() && FetchIssuerChain(url.CStr(), text) == 0 && !text.IsEmpty()) {
+      StringList texts;
+      FormatCertificatesPEM(text.CStr(), texts);
+      for (int32_t i = 0; i < texts.Count(); ++i) {
+        ByteString der;
+        if (DecodePEM(texts.Item(i), "CERTIFICATE", der, nullptr) == 0 &&
+            Decode(der, fetched) == 0) {
+          AddPointer(pool, fetched.back().get());
+        }
+      }
+      chain.Clear();
+      if (BuildChain(leaf, pool, chain) != 0) chain.Clear();
+    }
+  }
   if (!status && !(securityFlags & kIgnoreValidity)) {
     for (int32_t i = 0; i < chain.Count(); ++i) {
       if (!InValidityPeriod(*chain.GetAt(i))) {

@@ -112,9 +112,9 @@ TEST_F(KeyEquality, DSANumbersCompareByValue) {
   for (int i = 0; i < kDSAKeys * kCopies; ++i) {
     const KeyHolder& key = pairs_[i].publicKey;
     ASSERT_EQ(key.keyType, kKeyDSA);
-    ByteString DSAKeyParts::* const numbers[] = {&DSAKeyParts::p, &DSAKeyParts::q,
-                                                 &DSAKeyParts::g, &DSAKeyParts::y};
-    for (ByteString DSAKeyParts::* number : numbers) {
+    ByteString DSAKeyParts::*const numbers[] = {&DSAKeyParts::p, &DSAKeyParts::q, &DSAKeyParts::g,
+                                                &DSAKeyParts::y};
+    for (ByteString DSAKeyParts::*number : numbers) {
       KeyHolder padded;
       ASSERT_EQ(padded.Copy(key), 0);
       ByteString wide;
