@@ -38,6 +38,15 @@ constexpr int kDSAKeys = 3;
 constexpr int kCopies = 4;  // generated keys of each kind
 constexpr int kCount = static_cast<int>(std::size(kKeys)) * kCopies;
 
+// "k<kind>_<copy>", built by appending (g++ warns falsely on a literal + a temporary).
+std::string KeyName(int kind, int copy) {
+  std::string name = "k";
+  name += std::to_string(kind);
+  name += '_';
+  name += std::to_string(copy);
+  return name;
+}
+
 class KeyEquality : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -46,7 +55,7 @@ class KeyEquality : public ::testing::Test {
     std::string script = "cd " + dir_->unix;
     for (int kind = 0; kind < static_cast<int>(std::size(kKeys)); ++kind) {
       for (int copy = 0; copy < kCopies; ++copy) {
-        const std::string name = "k" + std::to_string(kind) + "_" + std::to_string(copy);
+        const std::string name = KeyName(kind, copy);
         // DSA keys need their parameters first; each key has parameters of its own.
         const std::string options = kKeys[kind];
         if (kind < kDSAKeys) {
@@ -62,7 +71,7 @@ class KeyEquality : public ::testing::Test {
     ASSERT_EQ(test::RunPeerCommand(script), 0);
     for (int kind = 0; kind < static_cast<int>(std::size(kKeys)); ++kind) {
       for (int copy = 0; copy < kCopies; ++copy) {
-        const std::string name = "k" + std::to_string(kind) + "_" + std::to_string(copy);
+        const std::string name = KeyName(kind, copy);
         KeyPair& pair = pairs_[kind * kCopies + copy];
         ASSERT_EQ(ReadKeyPEM(pair.privateKey, ReadAll(dir_->Host(name + ".key")).c_str()), 0)
             << name;
