@@ -322,10 +322,6 @@ TEST(NetworkInfoDnsCache, ListingThroughAFixtureTable) {
 
 constexpr const char kInsideVariable[] = "TAVREL_DNS_NAMESPACE";
 
-std::string OwnExecutable() {
-  return test::PeerPath(::testing::internal::GetArgvs()[0]);
-}
-
 TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
   test::PeerDir dir("netinfo-dns");
   const int pid =
@@ -347,7 +343,7 @@ TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
   ASSERT_FALSE(peerPid.empty()) << "the DNS peer did not start";
   const int status = test::RunPeerCommand(
       Cat("unshare -m sh -c 'mount --bind ", dir.Unix("resolv.conf"), " /etc/resolv.conf && ",
-          kInsideVariable, "=1 wine ", OwnExecutable(),
+          kInsideVariable, "=1 wine ", test::OwnExecutable(),
           " --gtest_also_run_disabled_tests --gtest_filter=NetworkInfoDNSInside.* > ",
           dir.Unix("inside.txt"), " 2>&1'"));
   test::RunPeerCommand(Cat("kill ", peerPid));

@@ -27,11 +27,13 @@ struct UDPPeer {
   int pid = 0;
 };
 
+UDPPeer g_peer;
+bool g_peerStarted = false;
+
 const UDPPeer& Peer() {
-  static UDPPeer peer;
-  static bool started = false;
-  if (started) return peer;
-  started = true;
+  UDPPeer& peer = g_peer;
+  if (g_peerStarted) return peer;
+  g_peerStarted = true;
   const std::string dir = test::PeerTempDir("udp-peer");
   const std::string script =
       test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/udp_peer.py"));
@@ -51,9 +53,11 @@ const UDPPeer& Peer() {
   return peer;
 }
 
+// Runs while the program ends: it stops a peer that a test started and never starts one (the
+// helpers it would need may already be destroyed by then).
 struct PeerStopper {
   ~PeerStopper() {
-    if (Peer().pid) test::RunPeerCommand(Cat("kill ", std::to_string(Peer().pid)));
+    if (g_peer.pid) test::RunPeerCommand(Cat("kill ", std::to_string(g_peer.pid)));
   }
 };
 

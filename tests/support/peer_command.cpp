@@ -41,6 +41,10 @@ std::string PeerPath(const std::string& hostPath) {
 #endif
 }
 
+std::string OwnExecutable() {
+  return PeerPath(::testing::internal::GetArgvs()[0]);
+}
+
 namespace {
 
 int ProcessId() {
@@ -61,10 +65,11 @@ std::string ProcessToken() {
   return std::to_string(ProcessId()) + "-" + std::to_string(started);
 }
 
-// Directories made for this process, removed when it ends.
+// Directories made for this process, removed when it ends. The list is never destroyed: a
+// static destructor that runs after the removal may still make a directory.
 std::vector<std::string>& MadeDirectories() {
-  static std::vector<std::string> dirs;
-  return dirs;
+  static auto* dirs = new std::vector<std::string>;
+  return *dirs;
 }
 
 void RemoveMadeDirectories() {

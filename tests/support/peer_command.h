@@ -20,4 +20,7 @@ std::string CurrentTestName();
 // The Unix form of a path the test uses.
 std::string PeerPath(const std::string& hostPath);
 
+// The Unix path of the running test program, to run it again as a peer.
+std::string OwnExecutable();
+
 }  // namespace tavrel::test
