@@ -123,6 +123,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int SetProxyPassword(const char* text);
   int SetHTTPVersion(const char* text);
   int ConfigureHTTPVersion(const char* text);
+  int AnswerProxyServer(const char** answer);
   int SetUserAgent(const char* text);
   int SetLocalFile(const char* name);
   int SetHost(const char* name);

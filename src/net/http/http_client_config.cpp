@@ -78,6 +78,17 @@ constexpr IntKey kIntKeys[] = {
 
 }  // namespace
 
+// A "*user*password" proxy answers with its password part masked.
+int HTTPClient::AnswerProxyServer(const char** answer) {
+  const char* text = ProxyServer.CStr();
+  const char* star = text[0] == '*' ? std::strchr(text + 1, '*') : nullptr;
+  if (!star || !star[1]) return AnswerConfigText(text, answer);
+  TextString masked;
+  if (masked.Assign(text, static_cast<int32_t>(star + 1 - text)) || masked.AppendCStr("******"))
+    return kResultOutOfMemory;
+  return AnswerConfigText(masked.CStr(), answer);
+}
+
 int HTTPClient::Config(ConfigSetting& s, const char** answer) {
   const bool query = s.IsQuery != 0;
   if (s.NameIs("HTTP2HeadersWithoutIndexing") || s.NameIs("HTTP2LocalWindowSize") ||
@@ -97,6 +108,7 @@ int HTTPClient::Config(ConfigSetting& s, const char** answer) {
   }
   for (const TextKey& key : kTextKeys) {
     if (!s.NameIs(key.name)) continue;
+    if (query && key.field == &HTTPClient::ProxyServer) return AnswerProxyServer(answer);
     if (query) return AnswerConfigText((this->*key.field).CStr(), answer);
     return (this->*key.field).AssignString(s.Value);
   }

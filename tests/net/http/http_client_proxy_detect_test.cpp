@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "http_test_peer.h"
+#include "net/daemon_peer.h"
 #include "net/http/http_client.h"
 #include "net/loopback_peer.h"
 #include "net/socket_base.h"
@@ -20,6 +21,7 @@
 #include "support/peer_lines.h"
 #include "support/script_peer.h"
 #include "support/sleep_at_least.h"
+#include "wininet_test_client.h"
 
 namespace tavrel {
 namespace {
@@ -337,6 +339,55 @@ TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
   // The discovery answered: the registry list is not used.
   EXPECT_STREQ("", client.ProxyServer.CStr());
   test::RunPeerCommand("kill $(cat " + dir.Unix("server.pid") + ")");
+}
+
+// A ProxyServer of "*user*password" asks WinINet for the proxy of the user's Internet
+// settings, with the credentials after the star; ProxyUser and ProxyPassword, when set, take
+// the place of their part. tinyproxy checks the Basic credentials (and answers 401 otherwise).
+TEST_F(SystemProxy, StarProxyServerUsesTheRegistryProxyWithItsCredentials) {
+  test::DaemonPeer proxy("wininet-preconfig");
+  proxy.Write("tinyproxy.conf",
+              "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
+              "BasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
+              "LogFile \"@DIR@/tinyproxy.log\"\nLogLevel Connect\n");
+  ASSERT_TRUE(proxy.Start("tinyproxy -d -c @DIR@/tinyproxy.conf")) << proxy.Read("out.txt");
+  Configure(1, "127.0.0.1:" + std::to_string(proxy.Port()));
+  struct Case {
+    const char* server;
+    const char* user;
+    const char* password;
+    bool accepted;
+  } cases[] = {
+      {"*user*secret", "", "", true},
+      {"*user*wrong", "", "", false},
+      {"*nobody*wrong", "user", "secret", true},
+      {"*user*secret", "", "other", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.server) + " " + k.user + " " + k.password);
+    test::WinINetClient c;
+    c.SetLogLevel(3);
+    c.ProxyServer.AssignCStr(k.server);
+    c.ProxyPort = 1;  // not used: the port comes from the settings
+    if (*k.user) c.SetProxyUser(k.user);
+    if (*k.password) c.SetProxyPassword(k.password);
+    // WinINet pools connections per process: the peer's second port is asked through
+    // proxies alone.
+    const int result =
+        c.Get(test::PeerURL("/echo/preconfigured", test::HTTPPeerPorts().secondPort).c_str());
+    if (k.accepted) {
+      ASSERT_EQ(0, result) << c.Text() << "\n" << proxy.Read("tinyproxy.log");
+      EXPECT_EQ(0u, c.Data().find("GET /echo/preconfigured HTTP/1.")) << c.Data();
+      EXPECT_NE(std::string::npos, c.Data().find("tinyproxy")) << c.Data();  // its Via line
+    } else {
+      EXPECT_EQ(151, result) << c.Text() << "\n" << proxy.Read("tinyproxy.log");
+      EXPECT_EQ(0u, c.Text().find("401")) << c.Text();
+    }
+    const char* secrets[] = {"secret", "wrong", "other"};
+    for (const std::string& line : c.logs) {
+      for (const char* secret : secrets) EXPECT_EQ(std::string::npos, line.find(secret)) << line;
+    }
+  }
 }
 
 }  // namespace

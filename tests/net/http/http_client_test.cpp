@@ -134,6 +134,12 @@ TEST(HTTPClient, ConfigKeysAnswerInTheirFormsAndDefaults) {
       {"KeepAlive=1", "KeepAlive", "True"},
       {"AcceptEncoding=gzip", "AcceptEncoding", "gzip"},
       {"ProxyServer=proxy.test", "ProxyServer", "proxy.test"},
+      // The password of a preconfigured proxy's credentials is never answered.
+      {"ProxyServer=*user*secret", "ProxyServer", "*user*******"},
+      {"ProxyServer=**secret", "ProxyServer", "********"},
+      {"ProxyServer=*user*", "ProxyServer", "*user*"},
+      {"ProxyServer=*user", "ProxyServer", "*user"},
+      {"ProxyServer=*", "ProxyServer", "*"},
       {"ProxyPort=3128", "ProxyPort", "3128"},
       {"ProxyUser=pu", "ProxyUser", "pu"},
       {"ProxyAuthorization=Basic x", "ProxyAuthorization", "Basic x"},
