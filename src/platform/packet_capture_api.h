@@ -38,6 +38,11 @@ bool HaveGetAdaptersInfo();
 // SendARP of an IPv4 address (network order): 0 with the six bytes, else the system's answer.
 uint32_t SendARPTo(uint32_t destination, uint8_t mac[6]);
 
+// Tests: answers the look-ups of SendARPTo in place of the system's SendARP (null: the
+// system's again), for systems whose SendARP does not look up.
+using NeighbourAnswer = uint32_t (*)(uint32_t destination, uint8_t mac[6]);
+void SetNeighbourAnswerForTest(NeighbourAnswer answer);
+
 struct RawAdapterAddresses {
   uint32_t address = 0, mask = 0, gateway = 0;
   uint8_t mac[6] = {};

@@ -15,6 +15,7 @@
 #include "platform/qos_functions.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
+#include "udp_test_socket.h"
 
 namespace tavrel {
 namespace {
@@ -61,40 +62,7 @@ struct PeerStopper {
   }
 };
 
-class RecordingUDP : public UDPSocket {
- public:
-  int OnDataIn(const char* data, uint32_t n, const char* address, uint32_t port) override {
-    datagrams.emplace_back(data, n);
-    senders.push_back(Cat(std::string(address), " ", std::to_string(port)));
-    if (deactivateInDataIn) {
-      deactivateResult = SetActive(false);
-      activeInsideEvent = IsActive();
-    }
-    return 0;
-  }
-  int OnError(int code, const char* description) override {
-    errors.push_back(Cat(std::to_string(code), " ", std::string(description)));
-    return 0;
-  }
-  // Pumps until count datagrams (or errors) arrived or two seconds passed.
-  bool WaitFor(size_t count, bool forErrors = false) {
-    for (int i = 0; i < 200; ++i) {
-      if ((forErrors ? errors.size() : datagrams.size()) >= count) return true;
-      DoEvents();
-      tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  std::string Query(const char* key) {
-    const char* answer = nullptr;
-    const int result = ConfigText(key, &answer);
-    return result == 0 && answer ? std::string(answer) : Cat("error ", std::to_string(result));
-  }
-  std::vector<std::string> datagrams, senders, errors;
-  bool deactivateInDataIn = false;
-  int deactivateResult = -1;
-  bool activeInsideEvent = false;
-};
+using test::RecordingUDP;
 
 std::string Reply(const RecordingUDP& s, size_t i = 0) {
   return i < s.datagrams.size() ? s.datagrams[i] : std::string("(none)");

@@ -13,6 +13,7 @@ HMODULE g_iphlpapi = nullptr;
 PcapFunctions g_pcap;
 DWORD(WINAPI* g_sendARP)(IPAddr, IPAddr, PVOID, PULONG) = nullptr;
 ULONG(WINAPI* g_getAdaptersInfo)(PIP_ADAPTER_INFO, PULONG) = nullptr;
+NeighbourAnswer g_neighbourAnswer = nullptr;
 
 constexpr ULONG kAdapterInfoBufferSize = 31104;
 
@@ -57,13 +58,18 @@ const PcapFunctions& Pcap() {
   return g_pcap;
 }
 bool HaveSendARP() {
-  return g_sendARP != nullptr;
+  return g_sendARP != nullptr || g_neighbourAnswer != nullptr;
 }
 bool HaveGetAdaptersInfo() {
   return g_getAdaptersInfo != nullptr;
 }
 
+void SetNeighbourAnswerForTest(NeighbourAnswer answer) {
+  g_neighbourAnswer = answer;
+}
+
 uint32_t SendARPTo(uint32_t destination, uint8_t mac[6]) {
+  if (g_neighbourAnswer) return g_neighbourAnswer(destination, mac);
   if (!g_sendARP) return ERROR_PROC_NOT_FOUND;
   ULONG bytes[2] = {};
   ULONG length = 6;
