@@ -94,8 +94,11 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   virtual std::unique_ptr<WinINetWorker> StartWinInetWorker();
   int WaitForWorker(WinINetWorker& worker);
   int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  int FireWorkerEvent(uintptr_t code, const intptr_t* params);
   // Set to stop the worker; it reads the byte between its steps.
   std::atomic<uint8_t> WorkerAbort{0};
+  // While one of the worker's events fires: the worker waits for this thread to return.
+  uint8_t InWorkerEvent = 0;
 
   // ---- request text
   virtual int BuildRequest(bool hasBody, ByteString& out);

@@ -13,6 +13,14 @@ int HTTPClient::DoActionWinInet(int action) {
   LastErrorCode = 0;
   SetLastErrorText("");
   if (action == kStop) {
+    // Inside one of the worker's events the worker waits for this thread: it sees the flag
+    // once the event returns, and the action that waits for it takes its result. Until then
+    // the action stays marked, so no other request starts from the event.
+    if (InWorkerEvent) {
+      if (Worker) Worker->CloseHandles();
+      WorkerAbort = 1;
+      return 0;
+    }
     if (Worker) {
       Worker->CloseHandles();
       WorkerAbort = 1;
@@ -73,8 +81,16 @@ int HTTPClient::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
   if (!AbsoluteTimeout) ArmTimeout();
   const intptr_t* p = reinterpret_cast<const intptr_t*>(lParam);
   if (!p) return 0;
+  const uint8_t outer = InWorkerEvent;
+  InWorkerEvent = 1;
+  const int result = FireWorkerEvent(wParam, p);
+  InWorkerEvent = outer;
+  return result;
+}
+
+int HTTPClient::FireWorkerEvent(uintptr_t code, const intptr_t* p) {
   auto text = [&](int i) { return reinterpret_cast<const char*>(p[i]); };
-  switch (wParam) {
+  switch (code) {
     case 1:
       return OnConnected(static_cast<int>(p[0]), text(1));
     case 2:

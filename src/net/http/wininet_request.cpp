@@ -7,10 +7,10 @@
 #include <new>
 #include <utility>
 
-#include "net/http/http_client.h"
-#include "net/portable/wininet_tables.h"
 #include "core/file_names.h"
 #include "core/text/text_utils.h"
+#include "net/http/http_client.h"
+#include "net/portable/wininet_tables.h"
 #include "platform/heap.h"
 #include "platform/iocp.h"
 #include "platform/system_error.h"
@@ -50,12 +50,18 @@ bool HasCookieLine(const TextString& headers) {
 
 const char* MethodOf(int action) {
   switch (action) {
-    case HTTPClient::kGet: return "GET";
-    case HTTPClient::kPost: return "POST";
-    case HTTPClient::kHead: return "HEAD";
-    case HTTPClient::kPut: return "PUT";
-    case HTTPClient::kPatch: return "PATCH";
-    default: return nullptr;
+    case HTTPClient::kGet:
+      return "GET";
+    case HTTPClient::kPost:
+      return "POST";
+    case HTTPClient::kHead:
+      return "HEAD";
+    case HTTPClient::kPut:
+      return "PUT";
+    case HTTPClient::kPatch:
+      return "PATCH";
+    default:
+      return nullptr;
   }
 }
 
@@ -74,8 +80,7 @@ void SetOption32(plat::SysHandle handle, uint32_t option, uint32_t value) {
 void OrOption(plat::SysHandle handle, uint32_t option, uint32_t bits) {
   const plat::WinINetFunctions& f = plat::WinINet();
   uint32_t value = 0, size = sizeof value;
-  if (!f.InternetQueryOptionA || !f.InternetQueryOptionA(handle, option, &value, &size))
-    value = 0;
+  if (!f.InternetQueryOptionA || !f.InternetQueryOptionA(handle, option, &value, &size)) value = 0;
   SetOption32(handle, option, value | bits);
 }
 
@@ -148,6 +153,12 @@ int WinINetRequestWorker::Fail(int result) {
   return result;
 }
 
+// The waiting thread stopped the request: 301 "Interrupted.".
+int WinINetRequestWorker::Stopped() {
+  client_.SetLastErrorText("Interrupted.");
+  return Fail(kResultInterrupted);
+}
+
 // The in-memory body followed by the whole upload stream or file; 0 or 302.
 int WinINetRequestWorker::JoinUploadBody(ByteString& out) {
   HTTPClient& c = client_;
@@ -190,8 +201,7 @@ int WinINetRequestWorker::WriteOutput(const char* data, uint32_t length) {
   }
   uint32_t error = 0;
   if (c.OutputStream) {
-    if (c.OutputStream->Write(data, static_cast<int32_t>(length)) ==
-        static_cast<int32_t>(length))
+    if (c.OutputStream->Write(data, static_cast<int32_t>(length)) == static_cast<int32_t>(length))
       return 0;
   } else {
     if (c.OutputFile.WriteAll(data, length) == 0) return 0;
@@ -239,8 +249,8 @@ int WinINetRequestWorker::Request() {
     std::snprintf(proxy, sizeof proxy, "%s:%d", c.ProxyServer.CStr(),
                   static_cast<int>(c.ProxyPort));
   }
-  session_ = f.InternetOpenA(OrNull(c.UserAgent), access, access == 3 ? proxy : nullptr, nullptr,
-                             0);
+  session_ =
+      f.InternetOpenA(OrNull(c.UserAgent), access, access == 3 ? proxy : nullptr, nullptr, 0);
   if (!session_) return Fail(0);
   plat::SetWinINetStatusHandler(session_, &WinINetRequestWorker::OnStatus);
   connection_ = f.InternetConnectA(session_, c.Target.host.CStr(),
@@ -267,8 +277,8 @@ int WinINetRequestWorker::Request() {
     if (request_ || plat::GetLastError() != kErrorInvalidParameter || flags == 0) break;
     flags = https ? kFlagSecure : 0;
     if (!https || c.WorkerAbort) {
-      request_ = f.HttpOpenRequestA(connection_, method, c.Target.path.CStr(),
-                                    OrNull(version), OrNull(c.Referer), acceptTypes, flags,
+      request_ = f.HttpOpenRequestA(connection_, method, c.Target.path.CStr(), OrNull(version),
+                                    OrNull(c.Referer), acceptTypes, flags,
                                     reinterpret_cast<uintptr_t>(this));
       break;
     }
@@ -292,8 +302,8 @@ int WinINetRequestWorker::Request() {
     line.AppendCStr(": ");
     line.AppendString(*h.value);
     line.AppendCStr("\r\n");
-    if (!f.HttpAddRequestHeadersA || !f.HttpAddRequestHeadersA(request_, line.CStr(),
-                                                               0xFFFFFFFFu, 0))
+    if (!f.HttpAddRequestHeadersA ||
+        !f.HttpAddRequestHeadersA(request_, line.CStr(), 0xFFFFFFFFu, 0))
       return Fail(0);
   }
   if (c.OtherHeaders.Length() &&
@@ -378,13 +388,14 @@ int WinINetRequestWorker::Request() {
     if (!value) value = "";
     const char* name = split.CStr();
     c.ResponseHeaders.Add(name, value);
-    const intptr_t header[] = {reinterpret_cast<intptr_t>(name),
-                               reinterpret_cast<intptr_t>(value), 0};
+    const intptr_t header[] = {reinterpret_cast<intptr_t>(name), reinterpret_cast<intptr_t>(value),
+                               0};
     Post(5, header);
     if (plat::lstrcmpiA(name, "Content-Type") == 0) c.ResponseContentType.AssignCStr(value);
     if (plat::lstrcmpiA(name, "Content-Length") == 0) c.ContentLength = StrToInt64(value);
     if (plat::lstrcmpiA(name, "Set-Cookie") == 0) c.ParseSetCookie(value);
   }
+  if (c.WorkerAbort) return Stopped();
   intptr_t receiving[] = {1, 0};
   Post(8, receiving);
 
@@ -399,7 +410,8 @@ int WinINetRequestWorker::Request() {
       if (remaining < want) want = static_cast<uint32_t>(remaining);
     }
     uint32_t got = 0;
-    if (!f.InternetReadFile(request_, block, want, &got)) return Fail(0);
+    if (!f.InternetReadFile(request_, block, want, &got))
+      return c.WorkerAbort ? Stopped() : Fail(0);
     if (got == 0) break;
     if (c.ReadContentLength && remaining >= 0) remaining -= got;
     received += got;
@@ -418,11 +430,15 @@ int WinINetRequestWorker::Request() {
       const int64_t p = received * 100 / c.ContentLength;
       percent = static_cast<int32_t>(p > 100 ? 100 : p);
     }
-    const intptr_t transfer[] = {1, static_cast<intptr_t>(received), percent,
-                                 reinterpret_cast<intptr_t>(block), static_cast<intptr_t>(got), 0};
+    const intptr_t transfer[] = {1,
+                                 static_cast<intptr_t>(received),
+                                 percent,
+                                 reinterpret_cast<intptr_t>(block),
+                                 static_cast<intptr_t>(got),
+                                 0};
     Post(9, transfer);
   }
-  if (c.WorkerAbort) return Fail(0);
+  if (c.WorkerAbort) return Stopped();
   c.CloseOutput();
   Post(3, receiving);
   intptr_t disconnected[] = {0, reinterpret_cast<intptr_t>("OK"), 0};
@@ -449,8 +465,8 @@ std::unique_ptr<WinINetWorker> StartWinINetRequest(HTTPClient& client, int actio
     line.AppendString(off);
     client.FireLog(1, line.CStr(), "Warning");
   }
-  auto worker = std::unique_ptr<WinINetRequestWorker>(
-      new (std::nothrow) WinINetRequestWorker(client, action));
+  auto worker = std::unique_ptr<WinINetRequestWorker>(new (std::nothrow)
+                                                          WinINetRequestWorker(client, action));
   if (!worker || !worker->Start()) return nullptr;
   return worker;
 }

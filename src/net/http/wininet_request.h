@@ -35,6 +35,7 @@ class WinINetRequestWorker : public WinINetWorker {
  private:
   int Request();
   int Fail(int result);
+  int Stopped();
   int JoinUploadBody(ByteString& out);
   int WriteOutput(const char* data, uint32_t length);
   void Post(uintptr_t code, const intptr_t* params);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "wininet_test_client.h"
 
@@ -41,7 +43,8 @@ TEST(WinINetRequest, PostCarriesTheBodyAndTheHeaders) {
   ASSERT_EQ(0, c.Post(PeerURL("/echo").c_str())) << c.Text();
   const std::string echo = c.Data();
   EXPECT_EQ(0u, echo.find("POST /echo HTTP/1.1\r\n")) << echo;
-  EXPECT_NE(std::string::npos, echo.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+  EXPECT_NE(std::string::npos,
+            echo.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
   EXPECT_NE(std::string::npos, echo.find("\r\nFrom: me@example.test\r\n"));
   EXPECT_NE(std::string::npos, echo.find("\r\nX-Extra: yes\r\n"));
   EXPECT_NE(std::string::npos, echo.find("\r\nCookie: k=v\r\n"));
@@ -67,8 +70,10 @@ TEST(WinINetRequest, MaxTransferredDataKeepsTheFirstBytesWhileTransferCountsAll)
   WinINetClient c;
   ASSERT_EQ(0, c.ConfigText("MaxTransferredData=10", nullptr));
   const std::string body = "0123456789abcdefghijklmno";
-  ASSERT_EQ(0, c.Get(Canned(Cat(std::string("HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n"),
-                                 body)).c_str()))
+  ASSERT_EQ(
+      0,
+      c.Get(
+          Canned(Cat(std::string("HTTP/1.1 200 OK\r\nContent-Length: 25\r\n\r\n"), body)).c_str()))
       << c.Text();
   EXPECT_EQ("0123456789", c.Data());
   EXPECT_EQ(25, c.lastReceived);
@@ -89,6 +94,73 @@ TEST(WinINetRequest, BadSchemeAndMissingHost) {
   EXPECT_EQ("No server specified in URL", c.Text());
   WinINetRequestWorker del(c, HTTPClient::kDelete);
   EXPECT_EQ(0, del.Run());
+}
+
+// A body that trickles in, one byte every 300 ms: the deadline passes while the worker reads,
+// and the wait gives up with 301 once the worker has seen the stop flag after its read. Wine's
+// InternetReadFile returns only with the whole body (or the end of the connection), also after
+// the waiting thread closed the handles, so the wait lasts as long as the body does.
+std::string TricklingBody(int bytes) {
+  std::vector<std::string> pieces = {Cat(std::string("HTTP/1.1 200 OK\r\nContent-Length: "),
+                                         std::to_string(bytes), std::string("\r\n\r\n"))};
+  for (int i = 0; i < bytes; ++i) pieces.push_back("x");
+  return Cat(test::PieceURL(pieces), std::string("?gap=300"));
+}
+
+TEST(WinINetRequest, ADeadlineDuringASlowBodyGives301) {
+  WinINetClient c;
+  c.SetTimeout(1, true);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(301, c.Get(TricklingBody(8).c_str())) << c.Text();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  std::printf(
+      "deadline during a slow body: \"%s\" after %lld ms, %d bytes kept\n", c.Text().c_str(),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
+      static_cast<int>(c.Data().size()));
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_EQ("Timeout.", c.Text());
+  EXPECT_EQ(0, c.CurrentAction);
+  // The client serves the next request.
+  c.SetTimeout(10, true);
+  EXPECT_EQ(0, c.Get(PeerURL("/echo/after").c_str())) << c.Text();
+}
+
+// Interrupt from inside one of the worker's events: the worker waits for the event to return,
+// so the stop only marks the request, which then ends with 301; a second action started from
+// the event is refused as busy.
+class InterruptingClient : public WinINetClient {
+ public:
+  int FireHeader(const char* name, const char* value) override {
+    WinINetClient::FireHeader(name, value);
+    if (++headers == 1) {
+      interruptResult = Interrupt();
+      nestedResult = Get(PeerURL("/echo/nested").c_str());
+      nestedText = Text();
+    }
+    return 0;
+  }
+  int headers = 0;
+  int interruptResult = -1;
+  int nestedResult = -1;
+  std::string nestedText;
+};
+
+TEST(WinINetRequest, InterruptInsideAnEventEndsTheRequestWith301) {
+  InterruptingClient c;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(301, c.Get(PeerURL("/echo/interrupted").c_str()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ("Interrupted.", c.Text());
+  EXPECT_EQ(0, c.interruptResult);
+  EXPECT_EQ(143, c.nestedResult);
+  EXPECT_EQ("Busy performing current action.", c.nestedText);
+  EXPECT_FALSE(c.Saw("StartTransfer 1"));
+  EXPECT_TRUE(c.transferred.empty());
+  EXPECT_EQ(0, c.CurrentAction);
+  // The next request runs.
+  c.headers = 1;
+  EXPECT_EQ(0, c.Get(PeerURL("/echo/next").c_str())) << c.Text();
+  EXPECT_EQ(0u, c.Data().find("GET /echo/next HTTP/1.1\r\n"));
 }
 
 }  // namespace
