@@ -18,7 +18,7 @@ if [[ $(id -u) != 0 ]]; then
   echo "network namespaces need root" >"$dir/skip.txt"
   exit 77
 fi
-for tool in ip tcpdump wine python3; do
+for tool in ip tcpdump wine /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >"$dir/error.txt"; exit 2; }
 done
 
@@ -69,7 +69,7 @@ far_mac=$(ip -n "$far" -br link show "${tag}b" | awk '{print $3}')
 ip netns exec "$far" tcpdump -i "${tag}b" -n --immediate-mode -U -w "$dir/capture.pcap" udp \
   2>"$dir/tcpdump.txt" &
 capture_pid=$!
-ip netns exec "$far" python3 "$here/udp_netns_peer.py" --port 40002 \
+ip netns exec "$far" /usr/bin/python3 "$here/udp_netns_peer.py" --port 40002 \
   --broadcast 169.254.213.255 --log "$dir/peer.txt" --ready "$dir/peer.ready" --idle 120 &
 peer_pid=$!
 for _ in $(seq 100); do

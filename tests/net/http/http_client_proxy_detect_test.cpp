@@ -346,11 +346,7 @@ TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
 // the place of their part. tinyproxy checks the Basic credentials (and answers 401 otherwise).
 TEST_F(SystemProxy, StarProxyServerUsesTheRegistryProxyWithItsCredentials) {
   test::DaemonPeer proxy("wininet-preconfig");
-  proxy.Write("tinyproxy.conf",
-              "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
-              "BasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
-              "LogFile \"@DIR@/tinyproxy.log\"\nLogLevel Connect\n");
-  ASSERT_TRUE(proxy.Start("tinyproxy -d -c @DIR@/tinyproxy.conf")) << proxy.Read("out.txt");
+  ASSERT_TRUE(test::StartBasicAuthProxy(proxy)) << proxy.Read("out.txt");
   Configure(1, "127.0.0.1:" + std::to_string(proxy.Port()));
   struct Case {
     const char* server;

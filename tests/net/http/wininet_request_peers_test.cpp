@@ -26,11 +26,7 @@ bool Logged(const WinINetClient& c, const std::string& part) {
 
 TEST(WinINetRequestPeers, TinyproxyWithBasicCredentials) {
   DaemonPeer proxy("wininet-tinyproxy");
-  proxy.Write("tinyproxy.conf",
-              "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
-              "BasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
-              "LogFile \"@DIR@/tinyproxy.log\"\nLogLevel Connect\n");
-  ASSERT_TRUE(proxy.Start("tinyproxy -d -c @DIR@/tinyproxy.conf")) << proxy.Read("out.txt");
+  ASSERT_TRUE(test::StartBasicAuthProxy(proxy)) << proxy.Read("out.txt");
   struct Case {
     const char* user;
     const char* password;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "http_test_peer.h"
+#include "net/daemon_peer.h"
 #include "net/loopback_peer.h"
 
 namespace tavrel::test {
@@ -17,6 +18,16 @@ class WinINetClient : public RecordingHTTPClient {
     return false;
   }
 };
+
+// Starts tinyproxy on the peer's port, asking for the Basic credentials "user" and "secret"
+// (it answers others with 401); false when it did not start.
+inline bool StartBasicAuthProxy(DaemonPeer& proxy) {
+  proxy.Write("tinyproxy.conf",
+              "Port @PORT@\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\nAllow 127.0.0.1\n"
+              "BasicAuth user secret\nPidFile \"@DIR@/tinyproxy.pid\"\n"
+              "LogFile \"@DIR@/tinyproxy.log\"\nLogLevel Connect\n");
+  return proxy.Start("tinyproxy -d -c @DIR@/tinyproxy.conf");
+}
 
 inline std::string Hex(const std::string& text) {
   static const char kDigits[] = "0123456789abcdef";
