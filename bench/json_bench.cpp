@@ -189,7 +189,7 @@ int32_t ParseOurs(const std::string &text) {
   doc.CodePage = 65001;
   if (doc.Parse(text.data(), static_cast<int32_t>(text.size())) != 0)
     return -1;
-  return doc.Root() ? doc.Root()->childCount : -1;
+  return doc.Root() ? doc.Root()->ChildCount() : -1;
 }
 
 // The mail components read every answer through one parser object they keep:
@@ -204,7 +204,7 @@ int32_t ParseThroughParser(const std::string &text) {
   parser.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));
   if (parser.Parse() != 0)
     return -1;
-  return parser.Document().Root() ? parser.Document().Root()->childCount : -1;
+  return parser.Document().Root() ? parser.Document().Root()->ChildCount() : -1;
 }
 
 size_t ParseRapidJSON(const std::string &text) {

@@ -44,7 +44,7 @@ std::string DumpWithOffsets(const JSONNode* root) {
   std::string out = Dump(root);
   for (const JSONNode* n = root; n; n = tavrel::NextInSubtree(n, root)) {
     out += ' ' + std::to_string(n->startOffset) + ',' + std::to_string(n->valueStartOffset) + ',' +
-           std::to_string(n->endOffset) + ',' + std::to_string(n->childCount);
+           std::to_string(n->endOffset) + ',' + std::to_string(n->ChildCount());
   }
   return out;
 }

@@ -14,6 +14,14 @@ void* HeapReAlloc(void* block, std::size_t size);
 // Returns a block to the heap; null is ignored.
 void HeapFree(void* block);
 
+// Allocates size bytes at an address that is a multiple of alignment (a power of two, at least
+// the size of a pointer). Null when the heap is exhausted or the alignment is not such a power.
+// The block goes back through HeapFreeAligned; it cannot be resized.
+void* HeapAllocAligned(std::size_t size, std::size_t alignment);
+
+// Returns a block of HeapAllocAligned to the heap; null is ignored.
+void HeapFreeAligned(void* block);
+
 // Overwrites size bytes with zeros in a way the compiler cannot drop (secrets before release).
 inline void WipeBytes(void* block, std::size_t size) {
   volatile unsigned char* p = static_cast<volatile unsigned char*>(block);

@@ -24,6 +24,22 @@ Cache& TheCache() {
   return *cache;
 }
 
+void* NewBlock() {
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  return plat::HeapAllocAligned(kBlockBytes, json_slabs::kSlabAlignment);
+#else
+  return plat::HeapAlloc(kBlockBytes);
+#endif
+}
+
+void FreeBlock(void* block) {
+#ifdef TAVREL_JSON_NUMBERED_NODES
+  plat::HeapFreeAligned(block);
+#else
+  plat::HeapFree(block);
+#endif
+}
+
 }  // namespace
 
 void* Acquire() {
@@ -36,7 +52,7 @@ void* Acquire() {
       return block;
     }
   }
-  return plat::HeapAlloc(kBlockBytes);
+  return NewBlock();
 }
 
 void Release(void* block) {
@@ -52,7 +68,7 @@ void Release(void* block) {
       return;
     }
   }
-  plat::HeapFree(block);
+  FreeBlock(block);
 }
 
 int IdleBlocks() {

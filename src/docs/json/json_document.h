@@ -159,8 +159,8 @@ class JSONDocument : public EngineBase {
   // Writes the processed text to out (room for length bytes: it never grows); its length.
   // A text known to hold no backslash (plain) is not searched for escapes.
   int32_t ProcessBytes(const char* data, int32_t length, char* out, bool plain = false) const;
-  // The processed text stored as a node text. 0 or 200. Most texts have nothing to decode:
-  // their bytes go over less the stripped quotation marks, inline.
+  // The processed text as a node text (in the node when it is short). 0 or 200. Most texts
+  // have nothing to decode: their bytes go over less the stripped quotation marks, inline.
   [[gnu::always_inline]] int ProcessToText(JSONText& out, const char* data, int32_t length,
                                            bool plain = false) {
     if (length <= 0) {
@@ -180,11 +180,15 @@ class JSONDocument : public EngineBase {
       out.Clear();
       return 0;
     }
+    if (used <= JSONText::kInlineBytes) {
+      out.SetInline(data + start, used);
+      return 0;
+    }
     char* room = texts_.Reserve(used);
     if (!room) return kResultOutOfMemory;
     json_scan::CopyText(room, data + start, used);
     texts_.Commit(room, used);
-    out.Set(room, used);
+    out.Point(room, used);
     return 0;
   }
   int ProcessEscapedToText(JSONText& out, const char* data, int32_t length);

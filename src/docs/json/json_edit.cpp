@@ -286,7 +286,7 @@ int JSONDocument::SetValue(const char* text, int32_t type) {
     cursor_->AppendChild(child);
   }
   cursor_->type = scratch->type;
-  cursor_->value = scratch->value;  // both texts live in this document's store
+  cursor_->value = scratch->value;  // inline, or in this document's store
   pool_.ReleaseSubtree(scratch);
   MarkEdited(cursor_);
   return 0;

@@ -13,24 +13,24 @@
 namespace tavrel {
 
 JSONNode* JSONNode::GetChild(int32_t index) const {
-  if (index < 0 || index >= childCount) return nullptr;
+  if (index < 0) return nullptr;
   JSONNode* child = FirstChild();
   while (child && index-- > 0) child = child->NextSibling();
   return child;
 }
 
-int32_t JSONNode::Position() const {
-  const JSONNode* parent = Parent();
-  if (parent && parent->childPositionsStale_) parent->NumberChildren();
-  return position_;
+int32_t JSONNode::ChildCount() const {
+  int32_t count = 0;
+  for (const JSONNode* child = FirstChild(); child; child = child->NextSibling()) ++count;
+  return count;
 }
 
-void JSONNode::NumberChildren() const {
+int32_t JSONNode::Position() const {
   int32_t position = 0;
-  for (const JSONNode* child = FirstChild(); child; child = child->NextSibling()) {
-    child->position_ = position++;
+  for (const JSONNode* before = PreviousSibling(); before; before = before->PreviousSibling()) {
+    ++position;
   }
-  childPositionsStale_ = false;
+  return position;
 }
 
 const char* JSONNode::GetName(bool jsonPath, JSONIndexText& room) const {
@@ -57,23 +57,16 @@ JSONNode* JSONNode::FindChild(const char* stepName) const {
 }
 
 void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
-  JSONNode* last = LastChild();
-  if (after != last) childPositionsStale_ = true;
-  if (after == last && after) {
-    AppendChild(child);
+  if (after == LastChild()) {
+    AppendChild(child);  // after the last child, or into an empty list
     return;
   }
   const JSONNodeLink link = LinkOf(child);
   child->parent_ = LinkOf(this);
   if (!after) {
-    JSONNode* first = FirstChild();
     child->previous_ = {};
     child->next_ = first_;
-    if (first) {
-      first->previous_ = link;
-    } else {
-      last_ = link;
-    }
+    FirstChild()->previous_ = link;
     first_ = link;
   } else {
     child->previous_ = LinkOf(after);
@@ -81,13 +74,11 @@ void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
     after->NextSibling()->previous_ = link;
     after->next_ = link;
   }
-  ++childCount;
 }
 
 void JSONNode::UnlinkChild(JSONNode* child) {
   JSONNode* previous = child->PreviousSibling();
   JSONNode* next = child->NextSibling();
-  if (next) childPositionsStale_ = true;
   if (previous) {
     previous->next_ = child->next_;
   } else {
@@ -99,11 +90,6 @@ void JSONNode::UnlinkChild(JSONNode* child) {
     last_ = child->previous_;
   }
   child->parent_ = child->previous_ = child->next_ = {};
-  --childCount;
-}
-
-bool JSONText::Equals(const char* data, int32_t length) const {
-  return length_ == length && std::memcmp(data_, data, static_cast<size_t>(length)) == 0;
 }
 
 // ---------------------------------------------------------------- pool
@@ -113,7 +99,7 @@ JSONNode* JSONNodePool::AllocateInNewSlab() {
   if (!slab) return nullptr;
   slab->number = 0;
 #ifdef TAVREL_JSON_NUMBERED_NODES
-  slab->number = json_slabs::Register(reinterpret_cast<char*>(slab) + kSlabHeader);
+  slab->number = json_slabs::Register(reinterpret_cast<char*>(slab));
   if (!slab->number) {
     json_blocks::Release(slab);
     return nullptr;
@@ -182,15 +168,15 @@ char* JSONTextStore::ReserveBlock(int32_t n) {
 }
 
 int JSONTextStore::Store(JSONText& text, const char* data, int32_t length) {
-  if (length <= 0) {
-    text.Clear();
+  if (length <= JSONText::kInlineBytes) {
+    text.Set(data, length);
     return 0;
   }
   char* room = Reserve(length);
   if (!room) return 200;
   std::memcpy(room, data, static_cast<size_t>(length));
   Commit(room, length);
-  text.Set(room, length);
+  text.Point(room, length);
   return 0;
 }
 

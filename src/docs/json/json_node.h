@@ -1,13 +1,15 @@
 // One value of a JSON tree, and the pool its document takes nodes from.
 //
 // A node is owned by its parent (the root by its document); children form a doubly linked list
-// (of node numbers in a 64-bit build, see JSONNodeLink).
+// (of node numbers in a 64-bit build, see JSONNodeLink). Short texts sit in the node itself.
 // Nodes live in slabs of their document's pool, so building a large tree costs one heap block
 // per slab rather than one per value.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -18,30 +20,82 @@
 
 namespace tavrel {
 
-// A text of a node: bytes kept by the node's document (or a literal), always followed by a
-// zero byte. Nodes hold their texts by reference, so a tree costs two small blocks per value
-// at most: the node in its slab and the text in the document's text store.
-// Packed to four bytes: three texts sit in every node of a tree, and without the padding after
-// the length a node of a 64-bit build is 16 bytes smaller.
-#pragma pack(push, 4)
-class JSONText {
+// A text of a node, always followed by a zero byte. A text of up to kInlineBytes bytes is kept
+// inside the JSONText itself (most names and values of a tree are that short), so it costs no
+// room beside the node; a longer one points at bytes kept by the node's document (or at a
+// literal).
+// Twelve bytes: the inline bytes, then one byte that tells the two forms apart. Inline, it holds
+// kInlineBytes less the length, so a text of kInlineBytes bytes ends with it as its zero byte.
+// Pointing, the bytes start with the pointer and end with a word of the length with its top
+// bit set (the last byte on a little-endian machine, as every target of this library is).
+class alignas(4) JSONText {
  public:
-  const char* CStr() const { return data_; }
-  int32_t Length() const { return length_; }
-  bool IsEmpty() const { return length_ == 0; }
-  void Clear() { Set(kEmptyText, 0); }
-  // Points at bytes that outlive the node and end with a zero byte.
-  void Set(const char* data, int32_t length) {
-    data_ = data;
-    length_ = length;
+  static constexpr int32_t kInlineBytes = 11;
+
+  constexpr JSONText() : bytes_{} { bytes_[kInlineBytes] = kInlineBytes; }
+  // Inline texts live in the node, so the pointer is valid while the node holds the text.
+  const char* CStr() const { return IsInline() ? bytes_ : Pointer(); }
+  int32_t Length() const {
+    return IsInline() ? kInlineBytes - bytes_[kInlineBytes]
+                      : static_cast<int32_t>(LengthWord() & ~kPointingBit);
   }
-  bool Equals(const char* data, int32_t length) const;
+  // Only inline texts are empty: an empty text is never stored outside.
+  bool IsEmpty() const { return bytes_[kInlineBytes] == kInlineBytes; }
+  void Clear() {
+    bytes_[0] = 0;
+    bytes_[kInlineBytes] = kInlineBytes;
+  }
+  // Copies the bytes in: 0 < length <= kInlineBytes.
+  [[gnu::always_inline]] void SetInline(const char* data, int32_t length) {
+    // Two overlapping moves cover every length from 4 to 8 and from 8 to 11.
+    if (length >= 8) {
+      std::memcpy(bytes_, data, 8);
+      std::memcpy(bytes_ + length - 8, data + length - 8, 8);
+    } else if (length >= 4) {
+      std::memcpy(bytes_, data, 4);
+      std::memcpy(bytes_ + length - 4, data + length - 4, 4);
+    } else {
+      bytes_[0] = data[0];
+      bytes_[length / 2] = data[length / 2];
+      bytes_[length - 1] = data[length - 1];
+    }
+    bytes_[length] = 0;
+    bytes_[kInlineBytes] = static_cast<char>(kInlineBytes - length);
+  }
+  // Points at bytes that outlive the node and end with a zero byte: length > kInlineBytes.
+  void Point(const char* data, int32_t length) {
+    std::memcpy(bytes_, &data, sizeof data);
+    const uint32_t word = static_cast<uint32_t>(length) | kPointingBit;
+    std::memcpy(bytes_ + 8, &word, sizeof word);
+  }
+  // Either, by the length: for constants and bytes that outlive the node.
+  void Set(const char* data, int32_t length) {
+    if (length <= 0) {
+      Clear();
+    } else if (length <= kInlineBytes) {
+      SetInline(data, length);
+    } else {
+      Point(data, length);
+    }
+  }
 
  private:
-  const char* data_ = kEmptyText;
-  int32_t length_ = 0;
+  static constexpr uint32_t kPointingBit = 0x80000000u;
+  bool IsInline() const { return (static_cast<uint8_t>(bytes_[kInlineBytes]) & 0x80) == 0; }
+  const char* Pointer() const {
+    const char* data;
+    std::memcpy(&data, bytes_, sizeof data);
+    return data;
+  }
+  uint32_t LengthWord() const {
+    uint32_t word;
+    std::memcpy(&word, bytes_ + 8, sizeof word);
+    return word;
+  }
+  char bytes_[kInlineBytes + 1];
 };
-#pragma pack(pop)
+static_assert(sizeof(JSONText) == 12, "a node text");
+static_assert(std::endian::native == std::endian::little, "the form byte ends the length word");
 
 // Room for the position name of an array item ("[" up to ten digits "]").
 struct JSONIndexText {
@@ -68,7 +122,6 @@ class JSONNode {
   int32_t startOffset = 0;
   int32_t endOffset = 0;
   int32_t valueStartOffset = 0;
-  int32_t childCount = 0;
 
   // The neighbours of the node; null where there is none.
   JSONNode* Parent() const { return Resolve(parent_); }
@@ -83,26 +136,16 @@ class JSONNode {
   JSONNodeLink next_{};
   JSONNodeLink first_{};
   JSONNodeLink last_{};
-#ifdef TAVREL_JSON_NUMBERED_NODES
-  // The node's own number; set by the pool, kept while the node is free.
-  uint32_t self_ = 0;
-#endif
-  // Set as a child is appended; an edit in the middle of the list marks the positions of the
-  // children stale, and the next Position() numbers them again. (Declared here so that the
-  // flags below share one word with the type.)
-  mutable int32_t position_ = 0;
 
  public:
   JSONValueType type : 8 = kJSONObject;
-  // Bit-fields as wide as the type's, so that every layout (Windows' too) packs the flags into one
-  // word with it.
+  // A bit-field as wide as the type's, so that every layout (Windows' too) packs it into one
+  // word with the type.
   uint32_t edited : 1 = 0;
 
- private:
-  mutable uint32_t childPositionsStale_ : 1 = 0;
-
- public:
-
+  // Counted along the child list: a node keeps neither, and the readers that ask for them
+  // (paths, item names) walk the list at that point anyway.
+  int32_t ChildCount() const;
   // The zero-based position among the parent's children (0 for the root).
   int32_t Position() const;
   // The name; a node without one that has a parent (an array item) is named by its position,
@@ -117,11 +160,10 @@ class JSONNode {
   // step name without regard to ASCII letter case.
   bool NameMatches(const char* stepName) const;
 
-  // Child list edits; they keep the child count. A tree takes one append per value.
+  // Child list edits. A tree takes one append per value.
   void AppendChild(JSONNode* child) {
     const JSONNodeLink link = LinkOf(child);
     child->parent_ = LinkOf(this);
-    child->position_ = childCount;
     child->next_ = {};
     child->previous_ = last_;
     if (JSONNode* last = LastChild()) {
@@ -130,14 +172,12 @@ class JSONNode {
       first_ = link;
     }
     last_ = link;
-    ++childCount;
   }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
 
  private:
   friend class JSONNodePool;
-  void NumberChildren() const;
   static JSONNode* Resolve(JSONNodeLink link);
   static JSONNodeLink LinkOf(const JSONNode* node);
 };
@@ -154,23 +194,6 @@ class JSONNodePool {
   // current slab stays inline: a tree takes one per value.
   JSONNode* Allocate() {
     JSONNode* node = freeList_;
-#ifdef TAVREL_JSON_NUMBERED_NODES
-    uint32_t self;
-    if (node) {
-      freeList_ = node->NextSibling();
-      self = node->self_;
-    } else if (slabs_ && usedInSlab_ < kSlabNodes) {
-      self = slabs_->number | static_cast<uint32_t>(usedInSlab_);
-      node = SlabNode(usedInSlab_++);
-    } else {
-      node = AllocateInNewSlab();
-      if (!node) return nullptr;
-      self = slabs_->number;
-    }
-    node = new (node) JSONNode();
-    node->self_ = self;
-    return node;
-#else
     if (node) {
       freeList_ = node->NextSibling();
     } else {
@@ -178,7 +201,6 @@ class JSONNodePool {
       if (!node) return nullptr;
     }
     return new (node) JSONNode();
-#endif
   }
   // Gives back the node and every node below it; the caller unlinks it first.
   void ReleaseSubtree(JSONNode* node);
@@ -189,16 +211,16 @@ class JSONNodePool {
 
  private:
   struct Slab {
+    uint32_t number;  // first (json_slabs::NumberOf reads it there); 0 in a 32-bit build
     Slab* next;
-    uint32_t number;  // the number of its first node (0 in a 32-bit build)
   };
   static constexpr size_t kSlabHeader = 16;
   // The nodes follow the slab header, as many as fit in a cache block.
   static constexpr int32_t kSlabNodes =
       static_cast<int32_t>((json_blocks::kBlockBytes - kSlabHeader) / sizeof(JSONNode));
 #ifdef TAVREL_JSON_NUMBERED_NODES
-  static_assert(kSlabNodes <= static_cast<int32_t>(json_slabs::kSlotMask) + 1,
-                "every slot of a slab has a node number");
+  static_assert(sizeof(JSONNode) % (1u << json_slabs::kOffsetShift) == 0,
+                "every node of a slab has a number");
 #endif
   JSONNode* SlabNode(int32_t i) const {
     return reinterpret_cast<JSONNode*>(reinterpret_cast<char*>(slabs_) + kSlabHeader) + i;
@@ -210,7 +232,8 @@ class JSONNodePool {
   int32_t usedInSlab_ = 0;
 };
 
-// The bytes of the node texts of one document, in large blocks given back all at once.
+// The bytes of the node texts of one document that are too long to sit in their nodes, in
+// large blocks given back all at once.
 class JSONTextStore {
  public:
   JSONTextStore() = default;
@@ -218,8 +241,8 @@ class JSONTextStore {
   JSONTextStore& operator=(const JSONTextStore&) = delete;
   ~JSONTextStore() { ReleaseAll(); }
 
-  // Room for n bytes and a terminator; null when the heap is exhausted. Commit must follow
-  // before the next Reserve.
+  // Room for n bytes and a terminator; null when the heap is exhausted. Commit keeps what was
+  // written there; a room left without Commit stays free for the next Reserve.
   char* Reserve(int32_t n) {
     if (n < 0) n = 0;
     // Most texts are short and fit in the current block: that case stays inline.
@@ -245,7 +268,8 @@ class JSONTextStore {
   void RoomUsedUpTo(const char* next) {
     if (blocks_ && next) blocks_->used = static_cast<int32_t>(next - blocks_->Data());
   }
-  // Copies the bytes into the store and points the text at them. 0 or 200.
+  // Sets the text to a copy of the bytes: inline when they are short enough, otherwise
+  // copied into the store. 0 or 200.
   int Store(JSONText& text, const char* data, int32_t length);
   void ReleaseAll();
   // Bytes of heap the blocks hold now.
@@ -266,13 +290,12 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-static_assert(sizeof(void*) != 8 || sizeof(JSONNode) == 72, "a node of a 64-bit build");
-static_assert(sizeof(void*) != 4 || sizeof(JSONNode) == 60, "a node of a 32-bit build");
+static_assert(sizeof(JSONNode) == 60, "a node, of 64-bit and 32-bit builds alike");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES
   // Number 0 falls on slab 0, which is never handed out and whose entry stays null.
-  return reinterpret_cast<JSONNode*>(json_slabs::Address(link, sizeof(JSONNode)));
+  return reinterpret_cast<JSONNode*>(json_slabs::Address(link));
 #else
   return link;
 #endif
@@ -280,7 +303,7 @@ inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 
 inline JSONNodeLink JSONNode::LinkOf(const JSONNode* node) {
 #ifdef TAVREL_JSON_NUMBERED_NODES
-  return node ? node->self_ : 0;
+  return node ? json_slabs::NumberOf(node) : 0;
 #else
   return const_cast<JSONNode*>(node);
 #endif

@@ -147,16 +147,17 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
   ByteString predicate(predicateText);
   if (AllDigits(predicate.CStr(), predicate.Length())) {
     const int64_t n = DigitsValue(predicate.CStr(), predicate.Length());
-    if (n < 1 || n > parent->childCount) return nullptr;
+    if (n < 1 || n > parent->ChildCount()) return nullptr;
     if (firstAbsolute) return n == 1 ? parent : nullptr;
     return parent->GetChild(static_cast<int32_t>(n - 1));
   }
   if (predicate.StartsWith("last()")) {
-    if (parent->childCount == 0) return nullptr;
+    const int32_t count = parent->ChildCount();
+    if (count == 0) return nullptr;
     int64_t k;
     if (!LastOffset(predicate, k)) return nullptr;
     if (firstAbsolute) return parent;
-    if (k >= parent->childCount) return nullptr;
+    if (k >= count) return nullptr;
     JSONNode* child = parent->LastChild();
     for (int64_t i = 0; i < k && child; ++i) child = child->PreviousSibling();
     return child;
@@ -206,10 +207,10 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
   ByteString predicate;
   bool hasPredicate;
   SplitStepPredicate(step, length, name, predicate, hasPredicate);
-  if (!hasPredicate || node->childCount == 0) return node->FindChild(name.CStr());
+  if (!hasPredicate || !node->FirstChild()) return node->FindChild(name.CStr());
   if (AllDigits(predicate.CStr(), predicate.Length())) {
     const int64_t i = DigitsValue(predicate.CStr(), predicate.Length());
-    if (i >= node->childCount) return nullptr;
+    if (i >= node->ChildCount()) return nullptr;
     int64_t seen = 0;
     for (JSONNode* child = node->FirstChild(); child; child = child->NextSibling()) {
       if (!child->NameMatches(name.CStr())) continue;
@@ -367,7 +368,7 @@ const char* JSONDocument::GetXParentName() const {
 }
 
 int32_t JSONDocument::GetXChildCount() const {
-  return cursor_ ? cursor_->childCount : 0;
+  return cursor_ ? cursor_->ChildCount() : 0;
 }
 
 const char* JSONDocument::GetXChildName(int32_t index) const {

@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-
 namespace tavrel::json_slabs {
 
 char* g_slabs[kSlabs];
@@ -33,22 +32,22 @@ uint32_t PreviousFreed(const char* entry) {
 
 }  // namespace
 
-uint32_t Register(char* nodes) {
+uint32_t Register(char* slab) {
   Numbers& numbers = TheNumbers();
   std::lock_guard<std::mutex> guard(numbers.lock);
-  uint32_t slab = numbers.freed;
-  if (slab) {
-    numbers.freed = PreviousFreed(g_slabs[slab]);
+  uint32_t number = numbers.freed;
+  if (number) {
+    numbers.freed = PreviousFreed(g_slabs[number]);
   } else {
     if (numbers.next >= kSlabs) return 0;
-    slab = numbers.next++;
+    number = numbers.next++;
   }
-  g_slabs[slab] = nodes;
-  return slab << kSlotBits;
+  g_slabs[number] = slab;
+  return number << kOffsetBits;
 }
 
 void Unregister(uint32_t number) {
-  const uint32_t slab = number >> kSlotBits;
+  const uint32_t slab = number >> kOffsetBits;
   if (!slab) return;
   Numbers& numbers = TheNumbers();
   std::lock_guard<std::mutex> guard(numbers.lock);

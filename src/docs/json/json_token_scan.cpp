@@ -24,16 +24,21 @@ class TextRoom {
     next_ = texts_.RoomStart();
     end_ = texts_.RoomEnd();
   }
-  // Plain bytes as a node text, in the room while it lasts. 0 or 200.
+  // Plain bytes as a node text: in the node when they are short, otherwise in the room while
+  // it lasts. 0 or 200.
   [[gnu::always_inline]] int Store(JSONText& out, const char* from, int32_t n) {
     if (n <= 0) {
       out.Clear();
       return 0;
     }
+    if (n <= JSONText::kInlineBytes) {
+      out.SetInline(from, n);
+      return 0;
+    }
     if (end_ - next_ > n) {
       json_scan::CopyText(next_, from, n);
       next_[n] = 0;
-      out.Set(next_, n);
+      out.Point(next_, n);
       next_ += n + 1;
       return 0;
     }

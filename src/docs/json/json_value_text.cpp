@@ -165,12 +165,12 @@ int JSONDocument::ProcessEscapedToText(JSONText& out, const char* data, int32_t 
   char* room = texts_.Reserve(length);
   if (!room) return kResultOutOfMemory;
   const int32_t used = ProcessBytes(data, length, room, false);
-  texts_.Commit(room, used);
-  if (used == 0) {
-    out.Clear();
-  } else {
-    out.Set(room, used);
+  if (used <= JSONText::kInlineBytes) {
+    out.Set(room, used);  // the room is left to the next text
+    return 0;
   }
+  texts_.Commit(room, used);
+  out.Point(room, used);
   return 0;
 }
 

@@ -37,6 +37,20 @@ void HeapFree(void* block) {
   std::free(block);
 }
 
+void* HeapAllocAligned(std::size_t size, std::size_t alignment) {
+  if ((alignment & (alignment - 1)) != 0 || alignment < sizeof(void*)) return nullptr;
+  if (detail::HeapShouldFail()) return nullptr;
+  void* block = nullptr;
+  if (posix_memalign(&block, alignment, size ? size : 1) != 0) return nullptr;
+  detail::HeapCountLive(1);
+  return block;
+}
+
+// The C library frees aligned blocks like any other.
+void HeapFreeAligned(void* block) {
+  HeapFree(block);
+}
+
 std::size_t HeapSize(const void* block) {
   return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
 }

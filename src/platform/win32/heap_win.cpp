@@ -2,6 +2,8 @@
 #include "platform/heap_hooks.h"
 #include "platform/win32/win.h"
 
+#include <cstdint>
+
 namespace plat {
 
 void* HeapAlloc(std::size_t size) {
@@ -39,6 +41,27 @@ std::size_t HeapSize(const void* block) {
   if (!block) return 0;
   SIZE_T size = ::HeapSize(::GetProcessHeap(), 0, block);
   return size == static_cast<SIZE_T>(-1) ? 0 : size;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// The system heap aligns to 8 bytes only: an aligned block is carved from a larger one, and
+// the word before it holds the start of that larger block.
+void* HeapAllocAligned(std::size_t size, std::size_t alignment) {
+  if ((alignment & (alignment - 1)) != 0 || alignment < sizeof(void*)) return nullptr;
+  if (size > static_cast<std::size_t>(-1) - alignment - sizeof(void*)) return nullptr;
+  void* base = HeapAlloc(size + alignment + sizeof(void*));
+  if (!base) return nullptr;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(base) + sizeof(void*);
+  void* block = reinterpret_cast<void*>((start + alignment - 1) & ~(alignment - 1));
+  static_cast<void**>(block)[-1] = base;
+  return block;
+}
+
+void HeapFreeAligned(void* block) {
+  if (block) HeapFree(static_cast<void**>(block)[-1]);
 }
 
 }  // namespace plat

@@ -39,7 +39,7 @@ void ExpectConsistent(const JSONNode* root, size_t expectedNodes) {
       ++children;
     }
     ASSERT_EQ(n->LastChild(), previous);
-    ASSERT_EQ(children, n->childCount);
+    ASSERT_EQ(children, n->ChildCount());
   }
   EXPECT_EQ(nodes, expectedNodes);
 }

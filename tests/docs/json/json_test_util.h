@@ -35,7 +35,7 @@ inline std::string DumpTreeWithOffsets(const JSONNode* root) {
   for (const JSONNode* n = root; n; n = NextInSubtree(n, root)) {
     out += DumpLine(n) + " @" + std::to_string(n->startOffset) + "," +
            std::to_string(n->valueStartOffset) + "," + std::to_string(n->endOffset) + " #" +
-           std::to_string(n->childCount) + '\n';
+           std::to_string(n->ChildCount()) + '\n';
   }
   return out;
 }
