@@ -126,7 +126,7 @@ inline JSONValueType LiteralType(const char* data, int32_t length) {
 }
 
 // The constant text of a literal written the usual way ("true", "false", "null" in lower
-// case), or null. Nodes can point at it instead of a copy.
+// case), or null: the common case told without folding letters.
 inline const char* UsualLiteral(const char* data, int32_t length) {
   if (length == 4 && std::memcmp(data, "true", 4) == 0) return "true";
   if (length == 4 && std::memcmp(data, "null", 4) == 0) return "null";

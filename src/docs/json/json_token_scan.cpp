@@ -195,7 +195,8 @@ value:
     type = kJSONNumber;
     goto endScalar;
   }
-  // A literal, in any letter case; the usual spellings take their text from the constants.
+  // A literal, in any letter case (the usual spellings are told first); at most five bytes, so
+  // its text always sits in the node.
   for (valueEnd = cur + 1;; ++valueEnd) {
     const uint8_t cls = json_scan::ClassOf(data[valueEnd]);
     if (cls == kCharSpace || cls == kCharDelimiter) break;
@@ -203,12 +204,11 @@ value:
   }
   if (const char* usual = json_scan::UsualLiteral(text + cur, valueEnd - cur)) {
     type = usual[0] == 'n' ? kJSONNull : kJSONBool;
-    node->value.Set(usual, valueEnd - cur);
   } else {
     type = json_scan::LiteralType(text + cur, valueEnd - cur);
     if (type == kJSONAny) goto stop;
-    if ((result = room.Store(node->value, text + cur, valueEnd - cur))) goto fail;
   }
+  node->value.SetInline(text + cur, valueEnd - cur);
 
 endScalar:
   node->valueStartOffset = showXText && node->value.IsEmpty() ? 0 : cur;
