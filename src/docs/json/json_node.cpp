@@ -128,9 +128,16 @@ void JSONNodePool::ReleaseSubtree(JSONNode* node) {
 }
 
 void JSONNodePool::ReleaseAll() {
+  // Short texts sit in their nodes, and may be secrets as well: with ZeroMemory on the slabs
+  // are wiped like the text blocks.
+  const bool wipe = IsZeroMemoryEnabled();
   while (slabs_) {
     Slab* slab = slabs_;
     slabs_ = slab->next;
+    if (wipe) {
+      plat::WipeBytes(reinterpret_cast<char*>(slab) + kSlabHeader,
+                      static_cast<size_t>(kSlabNodes) * sizeof(JSONNode));
+    }
 #ifdef TAVREL_JSON_NUMBERED_NODES
     json_slabs::Unregister(slab->number);
 #endif

@@ -173,9 +173,14 @@ TEST(JSONDocument, ZeroMemoryWipesTheTextsOfAFreedTree) {
   const bool was = Switches().zeroMemory.load();
   Switches().zeroMemory = true;
   JSONDocument doc;
-  ASSERT_EQ(test::ParseWhole(doc, "{\"access_token\":\"ya29.secret-token-value\"}"), 0);
+  // A long text is kept in the document's store, a short one in its node.
+  ASSERT_EQ(test::ParseWhole(
+                doc, "{\"access_token\":\"ya29.secret-token-value\",\"pin\":\"4242-secret\"}"),
+            0);
   const char* stored = doc.Root()->FirstChild()->value.CStr();
   ASSERT_STREQ(stored, "ya29.secret-token-value");
+  const char* inNode = doc.Root()->LastChild()->value.CStr();
+  ASSERT_STREQ(inNode, "4242-secret");
   // The block goes back to the idle blocks (still ours to read); what it held must be gone.
   if (json_blocks::IdleBlocks() > json_blocks::kMaxIdleBlocks - 8) {
     Switches().zeroMemory = was;
@@ -183,6 +188,7 @@ TEST(JSONDocument, ZeroMemoryWipesTheTextsOfAFreedTree) {
   }
   doc.ResetState();
   EXPECT_NE(std::string(stored, 23), "ya29.secret-token-value");
+  EXPECT_NE(std::string(inNode, 11), "4242-secret");
   Switches().zeroMemory = was;
 }
 
