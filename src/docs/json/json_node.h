@@ -22,8 +22,7 @@ namespace tavrel {
 
 // A text of a node, always followed by a zero byte. A text of up to kInlineBytes bytes is kept
 // inside the JSONText itself (most names and values of a tree are that short), so it costs no
-// room beside the node; a longer one points at bytes kept by the node's document (or at a
-// literal).
+// room beside the node; a longer one points at bytes kept by the node's document.
 // Twelve bytes: the inline bytes, then one byte that tells the two forms apart. Inline, it holds
 // kInlineBytes less the length, so a text of kInlineBytes bytes ends with it as its zero byte.
 // Pointing, the bytes start with the pointer and end with a word of the length with its top
@@ -68,7 +67,7 @@ class alignas(4) JSONText {
     const uint32_t word = static_cast<uint32_t>(length) | kPointingBit;
     std::memcpy(bytes_ + 8, &word, sizeof word);
   }
-  // Either, by the length: for constants and bytes that outlive the node.
+  // Either, by the length (bytes longer than kInlineBytes must outlive the node).
   void Set(const char* data, int32_t length) {
     if (length <= 0) {
       Clear();
