@@ -23,7 +23,7 @@ TEST(HeapAligned, BlocksStartOnTheAlignmentAndHoldTheirWholeSize) {
     std::size_t size;
     std::size_t alignment;
   };
-  const Case cases[] = {{0, sizeof(void*)}, {1, 16}, {100, 64}, {4096, 4096},
+  const Case cases[] = {{0, sizeof(void*)},  {1, 16},        {100, 64},      {4096, 4096},
                         {65536 - 64, 65536}, {65536, 65536}, {200000, 65536}};
   for (const Case& c : cases) {
     std::vector<void*> blocks;

@@ -73,8 +73,8 @@ TEST_P(JSONNodeTexts, EveryLengthReadsWholeAndInBytesAndWritesBack) {
   const std::string string = Letters(n, 'A');
   const std::string number = n ? Digits(n) : "0";
   const std::string input = "{\"" + name + "\":\"" + string + "\",\"n\":" + number + ",\"e\":\"" +
-                            Escaped(n) + "\",\"" + Escaped(n) + "\":[\"" + string + "\"," +
-                            number + "]}";
+                            Escaped(n) + "\",\"" + Escaped(n) + "\":[\"" + string + "\"," + number +
+                            "]}";
   for (int options : {0, 3}) {
     JSONDocument whole;
     ASSERT_EQ(test::ParseWhole(whole, input, options), 0) << input;
@@ -115,9 +115,9 @@ TEST_P(JSONNodeTexts, EditsTakePointersIntoTheTree) {
   const std::string name = n ? Letters(n, 'a') : "";
   const std::string value = Letters(n, 'A');
   JSONDocument doc;
-  ASSERT_EQ(test::ParseWhole(doc, "{\"" + name + "\":\"" + value + "\",\"list\":[\"" + value +
-                                      "\"]}"),
-            0);
+  ASSERT_EQ(
+      test::ParseWhole(doc, "{\"" + name + "\":\"" + value + "\",\"list\":[\"" + value + "\"]}"),
+      0);
   // The value set is the node's own text; the name and value inserted are the cursor's.
   ASSERT_EQ(doc.SetXPath("/json/list/[1]"), 0);
   ASSERT_EQ(doc.SetValue(doc.GetXText(), kJSONString), 0);
@@ -134,9 +134,9 @@ TEST_P(JSONNodeTexts, EditsTakePointersIntoTheTree) {
   EXPECT_EQ(doc.GetXChildText(2), value);
   ByteString out;
   ASSERT_EQ(doc.SerializeNode(doc.Root(), nullptr, out), 0);
-  EXPECT_EQ(std::string(out.CStr(), static_cast<size_t>(out.Length())),
-            "{\"" + name + "\":\"" + value + "\",\"list\":\"" + value + "\",\"list\":\"" + value +
-                "\"}");
+  EXPECT_EQ(
+      std::string(out.CStr(), static_cast<size_t>(out.Length())),
+      "{\"" + name + "\":\"" + value + "\",\"list\":\"" + value + "\",\"list\":\"" + value + "\"}");
   ExpectTerminated(doc);
 }
 
