@@ -13,6 +13,7 @@ constexpr uint32_t kKindAccept = 0;
 constexpr uint32_t kKindReceive = 1;
 constexpr uint32_t kKindSend = 2;
 constexpr int kIoPending = 997;
+constexpr int kDoneAtOnce = -1;  // a receive done at once on a socket that skips the port
 constexpr uint32_t kAddressSpace = 128;  // AcceptEx room for both addresses of either family
 }  // namespace
 
@@ -24,6 +25,7 @@ struct IOCPEngine::Buffer {
   uint32_t toSend;   // send: bytes posted and not completed
   uint32_t sent;     // send: bytes of the last completion
   uint8_t inFlight;  // an operation on this buffer has not completed
+  uint8_t doneAtOnce;  // send: done at once, in flight for the owner until its FD_WRITE
   plat::SocketHandle accepted;
   char data[kIOCPBufferBytes];
 };
@@ -42,6 +44,9 @@ struct IOCPEngine::Record {
   int32_t pending;        // operations in flight
   uint32_t peerEnded;     // the peer ended its side; we may still send
   uint32_t closeDeferred; // the close waits for the send in flight
+  uint32_t skipsPort;     // operations done at once post no completion: finished here
+  uint32_t receiveAsked;  // a worker is asked to post the next receive
+  plat::OverlappedSpace receiveRequest;  // the operation of that request
   Record* previous;
   Record* next;
   uint32_t message;
@@ -286,10 +291,12 @@ int IOCPEngine::PostAcceptOn(Record* r, Buffer* b) {
   return result;
 }
 
-int IOCPEngine::PostReceiveOn(Record* r) {
+int IOCPEngine::PostReceiveOn(Record* r, uint32_t* done) {
   Buffer* b = r->receive;
   b->filled = b->offset = 0;
-  const int result = plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped);
+  const int result =
+      plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped, done);
+  if (result == 0 && r->skipsPort) return kDoneAtOnce;
   if (result == 0 || result == kIoPending) {
     b->inFlight = 1;
     ++r->pending;
@@ -316,6 +323,9 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     FreeRecord(r);
     return error != 0 ? error : plat::kWsaENotSock;
   }
+  // A connection's receives and sends that are done at once are finished by the caller
+  // instead of by a worker woken through the port.
+  if (!listener) r->skipsPort = plat::SkipCompletionOnSuccess(socket) ? 1 : 0;
   if (listener) {
     r->acceptEx = plat::LookUpAcceptEx(socket);
     // The accept sockets take the listener's family, so IPv6 and dual-stack listeners work.
@@ -334,9 +344,10 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     Link(active_, r);
     return 0;
   }
-  const int error = PostReceiveOn(r);
+  uint32_t received = 0;
+  const int error = PostReceiveOn(r, &received);
   Link(active_, r);
-  if (error != 0) {
+  if (error != 0 && error != kDoneAtOnce) {
     // A client that is gone already (reset before its first receive) is closed as a failed
     // completion would close it, so that its owner hears of it.
     r->lastError = static_cast<uint32_t>(error);
@@ -344,6 +355,7 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     return 0;
   }
   Queue(r, plat::kFdWrite);  // a new connection can send at once
+  if (error == kDoneAtOnce) FinishReceive(r, r->receive, true, received);
   return 0;
 }
 
@@ -375,8 +387,11 @@ int IOCPEngine::WorkerLoop() {
     }
     if (c.key == 0) return 0;
     plat::LockScope hold(lock_);
-    HandleCompletion(reinterpret_cast<Record*>(c.key), reinterpret_cast<Buffer*>(c.op), c.ok,
-                     c.bytes, c.error);
+    auto* r = reinterpret_cast<Record*>(c.key);
+    if (c.op == &r->receiveRequest)
+      PostAskedReceive(r);
+    else
+      HandleCompletion(r, reinterpret_cast<Buffer*>(c.op), c.ok, c.bytes, c.error);
   }
 }
 
@@ -404,21 +419,57 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
   }
   if (!ok) bytes = 0;
   if (b->kind == kKindReceive) {
-    b->offset = 0;
-    b->filled = bytes;
-    if (bytes == 0 && ok) r->peerEnded = 1;
-    if (bytes == 0) CloseRecord(r);
-    if (!r->unregistered) Queue(r, plat::kFdRead);
+    FinishReceive(r, b, ok, bytes);
     return;
   }
   b->toSend = 0;
   b->sent = bytes;
   if (bytes == 0) CloseRecord(r);
   if (!r->closed) Queue(r, plat::kFdWrite);
-  if (r->closeDeferred) {
-    r->closeDeferred = 0;
-    Queue(r, plat::kFdClose);
+  EndDeferredClose(r);
+}
+
+// The owner's thread asks for the next receive rather than posting it: a receive that waits
+// for data is finished by the thread that posted it, and the owner's thread is the busy one.
+void IOCPEngine::AskForReceive(Record* r) {
+  if (r->receiveAsked) return;
+  r->receiveAsked = 1;
+  ++r->pending;
+  if (plat::PostCompletion(port_, reinterpret_cast<uintptr_t>(r), &r->receiveRequest)) return;
+  r->receiveAsked = 0;
+  --r->pending;
+  PostAskedReceive(r, false);
+}
+
+void IOCPEngine::PostAskedReceive(Record* r, bool asked) {
+  if (asked) {
+    r->receiveAsked = 0;
+    --r->pending;
   }
+  Buffer* b = r->receive;
+  if (r->closed || b->inFlight || b->offset < b->filled) return;
+  uint32_t received = 0;
+  const int error = PostReceiveOn(r, &received);
+  if (error == kDoneAtOnce) {
+    FinishReceive(r, b, true, received);
+  } else if (error != 0) {
+    r->lastError = static_cast<uint32_t>(error);
+    CloseRecord(r);
+  }
+}
+
+void IOCPEngine::FinishReceive(Record* r, Buffer* b, bool ok, uint32_t bytes) {
+  b->offset = 0;
+  b->filled = bytes;
+  if (bytes == 0 && ok) r->peerEnded = 1;
+  if (bytes == 0) CloseRecord(r);
+  if (!r->unregistered) Queue(r, plat::kFdRead);
+}
+
+void IOCPEngine::EndDeferredClose(Record* r) {
+  if (!r->closeDeferred) return;
+  r->closeDeferred = 0;
+  Queue(r, plat::kFdClose);
 }
 
 // ---- delivery
@@ -475,6 +526,13 @@ int IOCPEngine::Wait(uint32_t waitMillis) {
         source->closeDeferred = 1;
         continue;
       }
+      // A send done at once is reaped with its FD_WRITE, as the worker's completion would be
+      // just before it.
+      if (n.event == plat::kFdWrite && source->send && source->send->doneAtOnce) {
+        source->send->doneAtOnce = 0;
+        source->send->inFlight = 0;
+        EndDeferredClose(source);
+      }
     }
     if (n.event == plat::kFdAccept) {
       pendingAccepted_ = n.extra;
@@ -518,15 +576,7 @@ int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flag
     const uint32_t count = n < 0 ? 0 : (static_cast<uint32_t>(n) < remaining ? n : remaining);
     std::memcpy(buffer, b->data + b->offset, count);
     b->offset += count;
-    if (b->offset >= b->filled && !r->closed && !b->inFlight) {
-      const int error = PostReceiveOn(r);
-      if (error != 0) {
-        r->lastError = static_cast<uint32_t>(error);
-        CloseRecord(r);
-        plat::SetSocketLastError(error);
-        return -1;
-      }
-    }
+    if (b->offset >= b->filled && !r->closed && !b->inFlight) AskForReceive(r);
     return static_cast<int>(count);
   }
   // The end of the stream waits for our send in flight: the owner closes when it reads it.
@@ -563,7 +613,23 @@ int IOCPEngine::Send(plat::SocketHandle socket, const void* data, int n, int fla
   std::memcpy(b->data, data, count);
   b->toSend = count;
   b->sent = 0;
-  const int result = plat::PostSend(socket, b->data, count, &b->overlapped);
+  uint32_t done = 0;
+  const int result = plat::PostSend(socket, b->data, count, &b->overlapped, &done);
+  if (result == 0 && r->skipsPort) {
+    // No completion comes: the send stays in flight for the owner until its FD_WRITE is
+    // delivered, as one reaped by a worker would.
+    b->toSend = 0;
+    b->sent = done;
+    r->lastError = 0;
+    if (r->closed) {
+      EndDeferredClose(r);
+    } else {
+      b->inFlight = 1;
+      b->doneAtOnce = 1;
+      Queue(r, plat::kFdWrite);
+    }
+    return static_cast<int>(count);
+  }
   if (result == 0 || result == kIoPending) {
     b->inFlight = 1;
     ++r->pending;

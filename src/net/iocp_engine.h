@@ -80,8 +80,12 @@ class IOCPEngine {
   void Queue(Record* record, int32_t event, uintptr_t extra = 0);
   void CloseRecord(Record* record);
   int PostAcceptOn(Record* record, Buffer* buffer);
-  int PostReceiveOn(Record* record);
+  int PostReceiveOn(Record* record, uint32_t* done);
   void HandleCompletion(Record* record, Buffer* buffer, bool ok, uint32_t bytes, int error);
+  void FinishReceive(Record* record, Buffer* buffer, bool ok, uint32_t bytes);
+  void AskForReceive(Record* record);
+  void PostAskedReceive(Record* record, bool asked = true);
+  void EndDeferredClose(Record* record);
   void FreeIdleClosedRecords();
   static void Unlink(Record*& head, Record* record);
   static void Link(Record*& head, Record* record);

@@ -24,6 +24,9 @@ void ClosePort(PortHandle port);
 bool AssociateWithPort(PortHandle port, SocketHandle socket, uintptr_t key);
 // Posts a completion without a key or an operation (the workers' stop signal).
 bool PostEmptyCompletion(PortHandle port);
+// Posts a completion of no bytes under the key and the operation record (work handed to the
+// workers).
+bool PostCompletion(PortHandle port, uintptr_t key, OverlappedSpace* op);
 
 struct Completion {
   bool ok;  // the operation completed without error
@@ -46,9 +49,15 @@ int PostAccept(AcceptExFunction acceptEx, SocketHandle listener, SocketHandle ac
                void* addressSpace, uint32_t addressSpaceSize, OverlappedSpace* op);
 // SO_UPDATE_ACCEPT_CONTEXT of an accepted socket; 0 or the Winsock error.
 int UpdateAcceptContext(SocketHandle accepted, SocketHandle listener);
-// Posts a receive or a send of one buffer: 0 done at once, 997 pending, else the error.
-int PostReceive(SocketHandle socket, char* data, uint32_t size, OverlappedSpace* op);
-int PostSend(SocketHandle socket, const char* data, uint32_t size, OverlappedSpace* op);
+// Posts a receive or a send of one buffer: 0 done at once (the count in *done), 997 pending,
+// else the error.
+int PostReceive(SocketHandle socket, char* data, uint32_t size, OverlappedSpace* op,
+                uint32_t* done);
+int PostSend(SocketHandle socket, const char* data, uint32_t size, OverlappedSpace* op,
+             uint32_t* done);
+// An operation of the socket that is done at once posts no completion to the port (and sets
+// no event on the handle); whether the system took the mode.
+bool SkipCompletionOnSuccess(SocketHandle socket);
 
 // Cancels every operation in flight on the socket (they complete as aborted).
 void CancelSocketIo(SocketHandle socket);

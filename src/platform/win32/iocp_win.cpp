@@ -38,6 +38,10 @@ bool PostEmptyCompletion(PortHandle port) {
   return ::PostQueuedCompletionStatus(port, 0, 0, nullptr) != 0;
 }
 
+bool PostCompletion(PortHandle port, uintptr_t key, OverlappedSpace* op) {
+  return ::PostQueuedCompletionStatus(port, 0, key, AsOverlapped(op)) != 0;
+}
+
 void WaitCompletion(PortHandle port, Completion* out) {
   DWORD bytes = 0;
   ULONG_PTR key = 0;
@@ -84,17 +88,33 @@ int UpdateAcceptContext(SocketHandle accepted, SocketHandle listener) {
   return 0;
 }
 
-int PostReceive(SocketHandle socket, char* data, uint32_t size, OverlappedSpace* op) {
+int PostReceive(SocketHandle socket, char* data, uint32_t size, OverlappedSpace* op,
+                uint32_t* done) {
   std::memset(op, 0, sizeof *op);
   WSABUF buffer{size, data};
   DWORD flags = 0;
-  return PendingOrError(::WSARecv(socket, &buffer, 1, nullptr, &flags, AsOverlapped(op), nullptr));
+  DWORD count = 0;
+  const int result =
+      PendingOrError(::WSARecv(socket, &buffer, 1, &count, &flags, AsOverlapped(op), nullptr));
+  *done = result == 0 ? count : 0;
+  return result;
 }
 
-int PostSend(SocketHandle socket, const char* data, uint32_t size, OverlappedSpace* op) {
+int PostSend(SocketHandle socket, const char* data, uint32_t size, OverlappedSpace* op,
+             uint32_t* done) {
   std::memset(op, 0, sizeof *op);
   WSABUF buffer{size, const_cast<char*>(data)};
-  return PendingOrError(::WSASend(socket, &buffer, 1, nullptr, 0, AsOverlapped(op), nullptr));
+  DWORD count = 0;
+  const int result =
+      PendingOrError(::WSASend(socket, &buffer, 1, &count, 0, AsOverlapped(op), nullptr));
+  *done = result == 0 ? count : 0;
+  return result;
+}
+
+bool SkipCompletionOnSuccess(SocketHandle socket) {
+  return ::SetFileCompletionNotificationModes(
+             reinterpret_cast<HANDLE>(socket),
+             FILE_SKIP_COMPLETION_PORT_ON_SUCCESS | FILE_SKIP_SET_EVENT_ON_HANDLE) != 0;
 }
 
 void CancelSocketIo(SocketHandle socket) {

@@ -1,8 +1,11 @@
 // ServerSocket with window messages and with the completion-port engine beside a plain Winsock
 // select echo server, in one run and driven by the same blocking client threads: accepts per
 // second (connect, a 1-byte echo, close) and echo throughput (64 connections, 64 KiB messages).
-// Prints the rates and the ratios ours / plain, with the goals 0.5 (accepts) and 0.7 (echo).
-// TAVREL_BENCH_ACCEPTS and TAVREL_BENCH_ROUNDS set other counts.
+// The servers take turns over several trials; prints the median rates and the median ratios
+// ours / plain (with their ranges) against the goals 0.5 (accepts) and 0.7 (echo).
+// TAVREL_BENCH_ACCEPTS, TAVREL_BENCH_ROUNDS and TAVREL_BENCH_TRIALS set other counts;
+// TAVREL_BENCH_ONLY=plain|window|engine runs one server alone (for profiling).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -265,15 +268,39 @@ Rates RunServerSocket(bool engine, int accepts, int rounds) {
   return rates;
 }
 
-// One line per server, its ratios against the plain one; false when a goal is missed.
-bool Report(const char* name, const Rates& r, const Rates& plain) {
-  const double acceptRatio = r.accepts / plain.accepts;
-  const double echoRatio = r.echo / plain.echo;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One line per server: the median of its ratios against the plain server of the same trial,
+// with their range; false when a goal is missed by the median.
+bool Report(const char* name, const std::vector<Rates>& rates, const std::vector<Rates>& plain) {
+  std::vector<double> accepts, echo, acceptRatios, echoRatios;
+  for (size_t i = 0; i < rates.size(); ++i) {
+    accepts.push_back(rates[i].accepts);
+    echo.push_back(rates[i].echo);
+    acceptRatios.push_back(rates[i].accepts / plain[i].accepts);
+    echoRatios.push_back(rates[i].echo / plain[i].echo);
+  }
+  const double acceptRatio = Median(acceptRatios);
+  const double echoRatio = Median(echoRatios);
   std::printf(
       "%-22s accepts %7.0f/s  ratio %.2f (goal 0.5)  echo %7.1f MiB/s  ratio %.2f "
-      "(goal 0.7)\n",
-      name, r.accepts, acceptRatio, r.echo, echoRatio);
+      "(goal 0.7)  ranges %.2f-%.2f / %.2f-%.2f\n",
+      name, Median(accepts), acceptRatio, Median(echo), echoRatio,
+      *std::min_element(acceptRatios.begin(), acceptRatios.end()),
+      *std::max_element(acceptRatios.begin(), acceptRatios.end()),
+      *std::min_element(echoRatios.begin(), echoRatios.end()),
+      *std::max_element(echoRatios.begin(), echoRatios.end()));
   return acceptRatio >= 0.5 && echoRatio >= 0.7;
+}
+
+bool Completed(const char* name, const Rates& r) {
+  if (r.accepts > 0 && r.echo > 0) return true;
+  std::printf("%s: a run did not complete (accepts %.0f, echo %.1f)\n", name, r.accepts, r.echo);
+  return false;
 }
 
 }  // namespace
@@ -282,26 +309,39 @@ int main() {
   plat::EnsureStarted();
   int accepts = 600;
   int rounds = 8;
+  int trials = 3;
   if (const char* n = std::getenv("TAVREL_BENCH_ACCEPTS")) accepts = std::atoi(n);
   if (const char* n = std::getenv("TAVREL_BENCH_ROUNDS")) rounds = std::atoi(n);
-  const Rates plain = RunPlain(accepts, rounds);
-  const Rates window = RunServerSocket(false, accepts, rounds);
-  const Rates engine = RunServerSocket(true, accepts, rounds);
-  const struct {
-    const char* name;
-    const Rates& rates;
-  } rows[] = {{"plain select", plain}, {"window messages", window}, {"completion port", engine}};
-  for (const auto& row : rows) {
-    if (row.rates.accepts <= 0 || row.rates.echo <= 0) {
-      std::printf("%s: a run did not complete (accepts %.0f, echo %.1f)\n", row.name,
-                  row.rates.accepts, row.rates.echo);
-      return 1;
-    }
+  if (const char* n = std::getenv("TAVREL_BENCH_TRIALS")) trials = std::max(1, std::atoi(n));
+  // One server alone (plain, window or engine), for profiling: its rates only.
+  if (const char* only = std::getenv("TAVREL_BENCH_ONLY")) {
+    const std::string which = only;
+    const Rates r = which == "plain"    ? RunPlain(accepts, rounds)
+                    : which == "window" ? RunServerSocket(false, accepts, rounds)
+                                        : RunServerSocket(true, accepts, rounds);
+    std::printf("%s accepts %.0f/s echo %.1f MiB/s\n", only, r.accepts, r.echo);
+    return Completed(only, r) ? 0 : 1;
   }
-  std::printf("%d accepts from %d threads; echo %d connections x %d rounds x %d KiB\n", accepts,
-              kAcceptThreads, kConnections, rounds, kMessage / 1024);
+  // The servers take turns trial by trial, so that a change of the machine's load between
+  // them weighs on every server alike.
+  std::vector<Rates> plain, window, engine;
+  for (int t = 0; t < trials; ++t) {
+    plain.push_back(RunPlain(accepts, rounds));
+    window.push_back(RunServerSocket(false, accepts, rounds));
+    engine.push_back(RunServerSocket(true, accepts, rounds));
+    if (!Completed("plain select", plain.back()) || !Completed("window messages", window.back()) ||
+        !Completed("completion port", engine.back()))
+      return 1;
+  }
+  std::printf("%d accepts from %d threads; echo %d connections x %d rounds x %d KiB; %d trials\n",
+              accepts, kAcceptThreads, kConnections, rounds, kMessage / 1024, trials);
+  std::vector<double> plainAccepts, plainEcho;
+  for (const Rates& r : plain) {
+    plainAccepts.push_back(r.accepts);
+    plainEcho.push_back(r.echo);
+  }
   std::printf("%-22s accepts %7.0f/s                    echo %7.1f MiB/s\n", "plain select",
-              plain.accepts, plain.echo);
+              Median(plainAccepts), Median(plainEcho));
   const bool windowMet = Report("ServerSocket window", window, plain);
   const bool engineMet = Report("ServerSocket engine", engine, plain);
   std::printf("goals %s\n", windowMet && engineMet ? "met" : "missed");
