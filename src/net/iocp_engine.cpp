@@ -46,6 +46,7 @@ struct IOCPEngine::Record {
   uint32_t closeDeferred; // the close waits for the send in flight
   uint32_t skipsPort;     // operations done at once post no completion: finished here
   uint32_t receiveAsked;  // a worker is asked to post the next receive
+  int32_t posting;        // a worker posts on the socket outside the lock
   plat::OverlappedSpace receiveRequest;  // the operation of that request
   Record* previous;
   Record* next;
@@ -360,7 +361,7 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
 }
 
 void IOCPEngine::Unregister(plat::SocketHandle socket) {
-  plat::LockScope hold(lock_);
+  lock_.Enter();
   for (;;) {
     Record* r = FindActive(socket);
     if (!r) break;
@@ -373,6 +374,21 @@ void IOCPEngine::Unregister(plat::SocketHandle socket) {
     if (r->socket == socket) r->unregistered = 1;
   // Whatever is queued for the socket belongs to the old owner.
   queue_.DropSocket(socket);
+  // A worker still posting on the socket outside the lock finishes before the owner closes
+  // it, so that no operation lands on a later socket with the same handle.
+  while (PostingOn(socket)) {
+    lock_.Leave();
+    plat::SleepMillis(0);
+    lock_.Enter();
+  }
+  lock_.Leave();
+}
+
+bool IOCPEngine::PostingOn(plat::SocketHandle socket) const {
+  for (const Record* list : {active_, closed_})
+    for (const Record* r = list; r; r = r->next)
+      if (r->socket == socket && r->posting > 0) return true;
+  return false;
 }
 
 // ---- the workers
@@ -386,12 +402,14 @@ int IOCPEngine::WorkerLoop() {
       return 0;                   // the stop signal
     }
     if (c.key == 0) return 0;
-    plat::LockScope hold(lock_);
+    // The handlers leave the lock around their socket calls and hold it again on return.
+    lock_.Enter();
     auto* r = reinterpret_cast<Record*>(c.key);
     if (c.op == &r->receiveRequest)
       PostAskedReceive(r);
     else
       HandleCompletion(r, reinterpret_cast<Buffer*>(c.op), c.ok, c.bytes, c.error);
+    lock_.Leave();
   }
 }
 
@@ -407,14 +425,46 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
       return;
     }
     // A failed accept or context update closes that socket; the buffer takes a new accept
-    // either way, so clients that reset at once cannot use the outstanding accepts up.
-    if (ok && plat::UpdateAcceptContext(accepted, r->socket) == 0) {
-      Queue(r, plat::kFdAccept, accepted);
-    } else if (accepted != plat::kInvalidSocket) {
-      plat::CloseSocketHandle(accepted);
+    // either way, so clients that reset at once cannot use the outstanding accepts up. The
+    // socket calls run outside the lock (Unregister waits for them).
+    ++r->posting;
+    lock_.Leave();
+    const bool updated = ok && plat::UpdateAcceptContext(accepted, r->socket) == 0;
+    if (!updated && accepted != plat::kInvalidSocket) plat::CloseSocketHandle(accepted);
+    const plat::SocketHandle next = plat::OpenOverlappedSocket(r->family);
+    const int openError = next == plat::kInvalidSocket ? plat::SocketLastError() : 0;
+    lock_.Enter();
+    --r->posting;
+    if (updated) {
+      if (r->closed)
+        plat::CloseSocketHandle(accepted);
+      else
+        Queue(r, plat::kFdAccept, accepted);
     }
-    const int posted = PostAcceptOn(r, b);
-    if (posted != 0) r->lastError = static_cast<uint32_t>(posted);
+    if (r->closed || next == plat::kInvalidSocket) {
+      if (next != plat::kInvalidSocket) plat::CloseSocketHandle(next);
+      if (openError != 0) r->lastError = static_cast<uint32_t>(openError);
+      return;
+    }
+    b->accepted = next;
+    b->inFlight = 1;
+    ++r->pending;
+    ++r->posting;
+    lock_.Leave();
+    // A completion comes through the port even when the accept is done at once.
+    const int result =
+        plat::PostAccept(r->acceptEx, r->socket, next, b->data, kAddressSpace, &b->overlapped);
+    lock_.Enter();
+    --r->posting;
+    if (result == 0 || result == kIoPending) {
+      if (r->closed) plat::CancelSocketIo(r->socket);
+      return;
+    }
+    b->inFlight = 0;
+    --r->pending;
+    b->accepted = plat::kInvalidSocket;
+    plat::CloseSocketHandle(next);
+    r->lastError = static_cast<uint32_t>(result);
     return;
   }
   if (!ok) bytes = 0;
@@ -448,12 +498,29 @@ void IOCPEngine::PostAskedReceive(Record* r, bool asked) {
   }
   Buffer* b = r->receive;
   if (r->closed || b->inFlight || b->offset < b->filled) return;
+  // The call runs outside the lock so that the owner's receives and sends do not wait for it;
+  // the buffer counts as in flight meanwhile, and Unregister waits for the call to return.
+  b->filled = b->offset = 0;
+  b->inFlight = 1;
+  ++r->pending;
+  ++r->posting;
+  lock_.Leave();
   uint32_t received = 0;
-  const int error = PostReceiveOn(r, &received);
-  if (error == kDoneAtOnce) {
+  const int result =
+      plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped, &received);
+  lock_.Enter();
+  --r->posting;
+  if (result == kIoPending || (result == 0 && !r->skipsPort)) {
+    // The completion comes through the port (it may have come already).
+    if (r->closed) plat::CancelSocketIo(r->socket);
+    return;
+  }
+  b->inFlight = 0;
+  --r->pending;
+  if (result == 0) {
     FinishReceive(r, b, true, received);
-  } else if (error != 0) {
-    r->lastError = static_cast<uint32_t>(error);
+  } else {
+    r->lastError = static_cast<uint32_t>(result);
     CloseRecord(r);
   }
 }
@@ -574,8 +641,13 @@ int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flag
   if (b->offset < b->filled) {
     const uint32_t remaining = b->filled - b->offset;
     const uint32_t count = n < 0 ? 0 : (static_cast<uint32_t>(n) < remaining ? n : remaining);
-    std::memcpy(buffer, b->data + b->offset, count);
+    const char* from = b->data + b->offset;
     b->offset += count;
+    // Nothing else writes a filled buffer, so the copy needs no lock; the next receive into
+    // it is asked for after the copy.
+    lock_.Leave();
+    std::memcpy(buffer, from, count);
+    lock_.Enter();
     if (b->offset >= b->filled && !r->closed && !b->inFlight) AskForReceive(r);
     return static_cast<int>(count);
   }
@@ -610,17 +682,27 @@ int IOCPEngine::Send(plat::SocketHandle socket, const void* data, int n, int fla
   }
   const uint32_t count =
       n < 0 ? 0 : (static_cast<uint32_t>(n) < kIOCPBufferBytes ? n : kIOCPBufferBytes);
-  std::memcpy(b->data, data, count);
+  // The buffer counts as in flight while it is filled and posted outside the lock; the owner
+  // alone frees records, and not while an operation is pending.
+  b->inFlight = 1;
+  ++r->pending;
   b->toSend = count;
   b->sent = 0;
+  r->lastError = 0;
+  lock_.Leave();
+  std::memcpy(b->data, data, count);
   uint32_t done = 0;
   const int result = plat::PostSend(socket, b->data, count, &b->overlapped, &done);
-  if (result == 0 && r->skipsPort) {
+  lock_.Enter();
+  if (result == kIoPending || (result == 0 && !r->skipsPort))
+    return static_cast<int>(count);  // the completion comes through the port
+  b->inFlight = 0;
+  --r->pending;
+  b->toSend = 0;
+  if (result == 0) {
     // No completion comes: the send stays in flight for the owner until its FD_WRITE is
     // delivered, as one reaped by a worker would.
-    b->toSend = 0;
     b->sent = done;
-    r->lastError = 0;
     if (r->closed) {
       EndDeferredClose(r);
     } else {
@@ -630,13 +712,6 @@ int IOCPEngine::Send(plat::SocketHandle socket, const void* data, int n, int fla
     }
     return static_cast<int>(count);
   }
-  if (result == 0 || result == kIoPending) {
-    b->inFlight = 1;
-    ++r->pending;
-    r->lastError = 0;
-    return static_cast<int>(count);
-  }
-  b->toSend = 0;
   r->lastError = static_cast<uint32_t>(result);
   plat::SetSocketLastError(result);
   return -1;

@@ -86,6 +86,7 @@ class IOCPEngine {
   void AskForReceive(Record* record);
   void PostAskedReceive(Record* record, bool asked = true);
   void EndDeferredClose(Record* record);
+  bool PostingOn(plat::SocketHandle socket) const;
   void FreeIdleClosedRecords();
   static void Unlink(Record*& head, Record* record);
   static void Link(Record*& head, Record* record);
