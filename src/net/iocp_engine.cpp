@@ -15,19 +15,22 @@ constexpr uint32_t kKindSend = 2;
 constexpr int kIoPending = 997;
 constexpr int kDoneAtOnce = -1;  // a receive done at once on a socket that skips the port
 constexpr uint32_t kAddressSpace = 128;  // AcceptEx room for both addresses of either family
+// The receive buffer is used in two halves: a worker posts the next receive into one half as
+// soon as the other is filled, while the owner still reads that one.
+constexpr uint32_t kReceiveHalf = kIOCPBufferBytes / 2;
 }  // namespace
 
 struct IOCPEngine::Buffer {
   plat::OverlappedSpace overlapped;  // first: the completion gives this address back
   uint32_t kind;
   uint32_t filled;   // receive: bytes in data
-  uint32_t offset;   // receive: bytes handed out
+  uint32_t offset;   // receive: bytes handed out (updated after the owner's copy)
   uint32_t toSend;   // send: bytes posted and not completed
   uint32_t sent;     // send: bytes of the last completion
   uint8_t inFlight;  // an operation on this buffer has not completed
   uint8_t doneAtOnce;  // send: done at once, in flight for the owner until its FD_WRITE
   plat::SocketHandle accepted;
-  char data[kIOCPBufferBytes];
+  char* data;  // the buffer's bytes, after the block's headers
 };
 
 struct IOCPEngine::Record {
@@ -36,7 +39,8 @@ struct IOCPEngine::Record {
   Buffer* accepts;
   plat::AcceptExFunction acceptEx;
   int family;
-  Buffer* receive;
+  Buffer* receive;  // two halves; the owner reads receive[current] first
+  uint32_t current;
   Buffer* send;
   uint32_t closed;
   uint32_t lastError;
@@ -182,25 +186,27 @@ IOCPEngine::Record* IOCPEngine::NewRecord(plat::SocketHandle socket, int32_t acc
   std::memset(r, 0, sizeof *r);
   r->socket = socket;
   r->acceptCount = acceptCount;
-  auto newBuffers = [](int32_t count, uint32_t kind) {
-    auto* b = static_cast<Buffer*>(plat::HeapAlloc(sizeof(Buffer) * count));
+  auto newBuffers = [](int32_t count, uint32_t kind, uint32_t size) {
+    auto* b = static_cast<Buffer*>(plat::HeapAlloc((sizeof(Buffer) + size) * count));
     if (!b) return b;
+    char* data = reinterpret_cast<char*>(b + count);
     for (int32_t i = 0; i < count; ++i) {
-      std::memset(&b[i], 0, offsetof(Buffer, data));
+      std::memset(&b[i], 0, sizeof(Buffer));
       b[i].kind = kind;
       b[i].accepted = plat::kInvalidSocket;
+      b[i].data = data + static_cast<size_t>(i) * size;
     }
     return b;
   };
   if (acceptCount > 0) {
-    r->accepts = newBuffers(acceptCount, kKindAccept);
+    r->accepts = newBuffers(acceptCount, kKindAccept, kAddressSpace);
     if (!r->accepts) {
       FreeRecord(r);
       return nullptr;
     }
   } else {
-    r->receive = newBuffers(1, kKindReceive);
-    r->send = newBuffers(1, kKindSend);
+    r->receive = newBuffers(2, kKindReceive, kReceiveHalf);
+    r->send = newBuffers(1, kKindSend, kIOCPBufferBytes);
     if (!r->receive || !r->send) {
       FreeRecord(r);
       return nullptr;
@@ -293,10 +299,9 @@ int IOCPEngine::PostAcceptOn(Record* r, Buffer* b) {
 }
 
 int IOCPEngine::PostReceiveOn(Record* r, uint32_t* done) {
-  Buffer* b = r->receive;
+  Buffer* b = &r->receive[r->current];
   b->filled = b->offset = 0;
-  const int result =
-      plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped, done);
+  const int result = plat::PostReceive(r->socket, b->data, kReceiveHalf, &b->overlapped, done);
   if (result == 0 && r->skipsPort) return kDoneAtOnce;
   if (result == 0 || result == kIoPending) {
     b->inFlight = 1;
@@ -356,7 +361,10 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     return 0;
   }
   Queue(r, plat::kFdWrite);  // a new connection can send at once
-  if (error == kDoneAtOnce) FinishReceive(r, r->receive, true, received);
+  if (error == kDoneAtOnce) {
+    FinishReceive(r, &r->receive[r->current], true, received);
+    if (received > 0) AskForReceive(r);
+  }
   return 0;
 }
 
@@ -470,6 +478,8 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
   if (!ok) bytes = 0;
   if (b->kind == kKindReceive) {
     FinishReceive(r, b, ok, bytes);
+    // The next receive goes out before the owner has read this one.
+    if (bytes > 0) PostNextReceive(r);
     return;
   }
   b->toSend = 0;
@@ -488,46 +498,63 @@ void IOCPEngine::AskForReceive(Record* r) {
   if (plat::PostCompletion(port_, reinterpret_cast<uintptr_t>(r), &r->receiveRequest)) return;
   r->receiveAsked = 0;
   --r->pending;
-  PostAskedReceive(r, false);
+  PostNextReceive(r);
 }
 
-void IOCPEngine::PostAskedReceive(Record* r, bool asked) {
-  if (asked) {
-    r->receiveAsked = 0;
-    --r->pending;
-  }
-  Buffer* b = r->receive;
-  if (r->closed || b->inFlight || b->offset < b->filled) return;
-  // The call runs outside the lock so that the owner's receives and sends do not wait for it;
-  // the buffer counts as in flight meanwhile, and Unregister waits for the call to return.
-  b->filled = b->offset = 0;
-  b->inFlight = 1;
-  ++r->pending;
-  ++r->posting;
-  lock_.Leave();
-  uint32_t received = 0;
-  const int result =
-      plat::PostReceive(r->socket, b->data, kIOCPBufferBytes, &b->overlapped, &received);
-  lock_.Enter();
-  --r->posting;
-  if (result == kIoPending || (result == 0 && !r->skipsPort)) {
-    // The completion comes through the port (it may have come already).
-    if (r->closed) plat::CancelSocketIo(r->socket);
-    return;
-  }
-  b->inFlight = 0;
+void IOCPEngine::PostAskedReceive(Record* r) {
+  r->receiveAsked = 0;
   --r->pending;
-  if (result == 0) {
+  PostNextReceive(r);
+}
+
+// One receive at a time, into the half the owner reads next: the current one once it is
+// handed out, else the other one. A receive done at once is followed by the next.
+void IOCPEngine::PostNextReceive(Record* r) {
+  for (;;) {
+    Buffer* current = &r->receive[r->current];
+    Buffer* other = &r->receive[1 - r->current];
+    if (r->closed || current->inFlight || other->inFlight) return;
+    Buffer* b = HandedOut(current) ? current : HandedOut(other) ? other : nullptr;
+    if (!b) return;
+    // The call runs outside the lock so that the owner's receives and sends do not wait for
+    // it; the half counts as in flight meanwhile, and Unregister waits for the call to return.
+    b->filled = b->offset = 0;
+    b->inFlight = 1;
+    ++r->pending;
+    ++r->posting;
+    lock_.Leave();
+    uint32_t received = 0;
+    const int result = plat::PostReceive(r->socket, b->data, kReceiveHalf, &b->overlapped,
+                                         &received);
+    lock_.Enter();
+    --r->posting;
+    if (result == kIoPending || (result == 0 && !r->skipsPort)) {
+      // The completion comes through the port (it may have come already).
+      if (r->closed) plat::CancelSocketIo(r->socket);
+      return;
+    }
+    b->inFlight = 0;
+    --r->pending;
+    if (result != 0) {
+      r->lastError = static_cast<uint32_t>(result);
+      CloseRecord(r);
+      return;
+    }
     FinishReceive(r, b, true, received);
-  } else {
-    r->lastError = static_cast<uint32_t>(result);
-    CloseRecord(r);
+    if (received == 0) return;
   }
+}
+
+bool IOCPEngine::HandedOut(const Buffer* b) {
+  return b->offset >= b->filled;
 }
 
 void IOCPEngine::FinishReceive(Record* r, Buffer* b, bool ok, uint32_t bytes) {
   b->offset = 0;
   b->filled = bytes;
+  // The owner reads the filled half next when it has handed out the current one.
+  if (b != &r->receive[r->current] && HandedOut(&r->receive[r->current]))
+    r->current = b == &r->receive[0] ? 0 : 1;
   if (bytes == 0 && ok) r->peerEnded = 1;
   if (bytes == 0) CloseRecord(r);
   if (!r->unregistered) Queue(r, plat::kFdRead);
@@ -637,22 +664,26 @@ int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flag
   plat::LockScope hold(lock_);
   Record* r = FindRecord(socket);
   if (!r || !r->receive) return plat::RecvSocket(socket, buffer, n, flags);
-  Buffer* b = r->receive;
+  Buffer* b = &r->receive[r->current];
   if (b->offset < b->filled) {
     const uint32_t remaining = b->filled - b->offset;
     const uint32_t count = n < 0 ? 0 : (static_cast<uint32_t>(n) < remaining ? n : remaining);
-    const char* from = b->data + b->offset;
-    b->offset += count;
-    // Nothing else writes a filled buffer, so the copy needs no lock; the next receive into
-    // it is asked for after the copy.
+    // Nothing writes a half that is not handed out, so the copy needs no lock; the bytes count
+    // as handed out once copied.
     lock_.Leave();
-    std::memcpy(buffer, from, count);
+    std::memcpy(buffer, b->data + b->offset, count);
     lock_.Enter();
-    if (b->offset >= b->filled && !r->closed && !b->inFlight) AskForReceive(r);
+    b->offset += count;
+    if (HandedOut(b)) {
+      Buffer* other = &r->receive[1 - r->current];
+      if (!other->inFlight && !HandedOut(other)) r->current = 1 - r->current;
+      if (!r->closed && !b->inFlight && !other->inFlight) AskForReceive(r);
+    }
     return static_cast<int>(count);
   }
-  // The end of the stream waits for our send in flight: the owner closes when it reads it.
-  const bool endWaits = r->peerEnded && b->filled == 0 && r->send && r->send->inFlight;
+  // Nothing is buffered (the other half is handed out too). The end of the stream waits for
+  // our send in flight: the owner closes when it reads it.
+  const bool endWaits = r->peerEnded && r->send && r->send->inFlight;
   if (endWaits) r->closeDeferred = 1;
   if (!r->closed || endWaits) {
     r->lastError = plat::kWsaEWouldBlock;

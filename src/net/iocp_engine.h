@@ -84,7 +84,9 @@ class IOCPEngine {
   void HandleCompletion(Record* record, Buffer* buffer, bool ok, uint32_t bytes, int error);
   void FinishReceive(Record* record, Buffer* buffer, bool ok, uint32_t bytes);
   void AskForReceive(Record* record);
-  void PostAskedReceive(Record* record, bool asked = true);
+  void PostAskedReceive(Record* record);
+  void PostNextReceive(Record* record);
+  static bool HandedOut(const Buffer* buffer);
   void EndDeferredClose(Record* record);
   bool PostingOn(plat::SocketHandle socket) const;
   void FreeIdleClosedRecords();
