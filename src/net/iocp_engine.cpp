@@ -439,16 +439,19 @@ void IOCPEngine::HandleCompletion(Record* r, Buffer* b, bool ok, uint32_t bytes,
     lock_.Leave();
     const bool updated = ok && plat::UpdateAcceptContext(accepted, r->socket) == 0;
     if (!updated && accepted != plat::kInvalidSocket) plat::CloseSocketHandle(accepted);
-    const plat::SocketHandle next = plat::OpenOverlappedSocket(r->family);
-    const int openError = next == plat::kInvalidSocket ? plat::SocketLastError() : 0;
-    lock_.Enter();
-    --r->posting;
     if (updated) {
+      // The owner hears of the client before the next accept socket is made.
+      lock_.Enter();
       if (r->closed)
         plat::CloseSocketHandle(accepted);
       else
         Queue(r, plat::kFdAccept, accepted);
+      lock_.Leave();
     }
+    const plat::SocketHandle next = plat::OpenOverlappedSocket(r->family);
+    const int openError = next == plat::kInvalidSocket ? plat::SocketLastError() : 0;
+    lock_.Enter();
+    --r->posting;
     if (r->closed || next == plat::kInvalidSocket) {
       if (next != plat::kInvalidSocket) plat::CloseSocketHandle(next);
       if (openError != 0) r->lastError = static_cast<uint32_t>(openError);

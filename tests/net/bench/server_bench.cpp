@@ -1,6 +1,7 @@
 // ServerSocket with window messages and with the completion-port engine beside a plain Winsock
 // select echo server, in one run and driven by the same blocking client threads: accepts per
-// second (connect, a 1-byte echo, close) and echo throughput (64 connections, 64 KiB messages).
+// second (connect, a 1-byte echo, close) and echo throughput (64 connections, 64 KiB messages,
+// 32 rounds by default, so that a run lasts long enough to outweigh start-up and scheduling).
 // The servers take turns over several trials; prints the median rates and the median ratios
 // ours / plain (with their ranges) against the goals 0.5 (accepts) and 0.7 (echo).
 // TAVREL_BENCH_ACCEPTS, TAVREL_BENCH_ROUNDS and TAVREL_BENCH_TRIALS set other counts;
@@ -308,7 +309,7 @@ bool Completed(const char* name, const Rates& r) {
 int main() {
   plat::EnsureStarted();
   int accepts = 600;
-  int rounds = 8;
+  int rounds = 32;
   int trials = 3;
   if (const char* n = std::getenv("TAVREL_BENCH_ACCEPTS")) accepts = std::atoi(n);
   if (const char* n = std::getenv("TAVREL_BENCH_ROUNDS")) rounds = std::atoi(n);
