@@ -3,7 +3,9 @@
 // threads completes overlapped AcceptEx, WSARecv and WSASend operations into per-socket 128 KB
 // buffers and only queues notifications. The owner's wait pass (Wait) delivers them in its own
 // thread as the window would (message, socket, FD_ event), and Receive and Send copy between
-// the caller and the buffers.
+// the caller and the buffers. The workers post the receives (into the two halves of the receive
+// buffer, the next as soon as one completes); an operation done at once posts no completion and
+// is finished by its caller; socket calls and copies run outside the engine's lock.
 #pragma once
 
 #include <cstdint>
