@@ -216,6 +216,7 @@ IOCPEngine::Record* IOCPEngine::NewRecord(plat::SocketHandle socket, int32_t acc
 }
 
 void IOCPEngine::FreeRecord(Record* r) {
+  if (r == askLater_) askLater_ = nullptr;
   for (int32_t i = 0; r->accepts && i < r->acceptCount; ++i)
     if (r->accepts[i].accepted != plat::kInvalidSocket)
       plat::CloseSocketHandle(r->accepts[i].accepted);
@@ -361,10 +362,8 @@ int IOCPEngine::Register(void* context, NotifyCallback callback, plat::SocketHan
     return 0;
   }
   Queue(r, plat::kFdWrite);  // a new connection can send at once
-  if (error == kDoneAtOnce) {
-    FinishReceive(r, &r->receive[r->current], true, received);
-    if (received > 0) AskForReceive(r);
-  }
+  // The next receive is asked for once the owner has read this one.
+  if (error == kDoneAtOnce) FinishReceive(r, &r->receive[r->current], true, received);
   return 0;
 }
 
@@ -631,22 +630,43 @@ int IOCPEngine::Wait(uint32_t waitMillis) {
         EndDeferredClose(source);
       }
     }
+    ++deliveryDepth_;
     if (n.event == plat::kFdAccept) {
       pendingAccepted_ = n.extra;
       n.callback(n.context, n.socket, n.message, plat::kFdAccept);
       const plat::SocketHandle untaken = pendingAccepted_;
       pendingAccepted_ = plat::kInvalidSocket;
-      if (untaken != plat::kInvalidSocket) {
+      if (untaken != plat::kInvalidSocket)
         plat::CloseSocketHandle(untaken);
-        continue;
-      }
-      n.callback(n.context, n.extra, kMsgTCPNotify, plat::kFdConnect);
+      else
+        n.callback(n.context, n.extra, kMsgTCPNotify, plat::kFdConnect);
     } else {
       n.callback(n.context, n.socket, n.message, n.event);
     }
+    --deliveryDepth_;
+    AskDeferredReceive();
   }
   delivering_.Clear();
   return 0;
+}
+
+void IOCPEngine::WantReceive(Record* r) {
+  // During a delivery the request waits until the owner's handler returns, so that what the
+  // handler sends in answer goes out first.
+  if (deliveryDepth_ > 0) {
+    if (askLater_ && askLater_ != r) AskForReceive(askLater_);
+    askLater_ = r;
+    return;
+  }
+  AskForReceive(r);
+}
+
+void IOCPEngine::AskDeferredReceive() {
+  if (!askLater_) return;  // the owner's thread alone sets it
+  plat::LockScope hold(lock_);
+  Record* r = askLater_;
+  askLater_ = nullptr;
+  if (r && !r->closed && !r->receive[0].inFlight && !r->receive[1].inFlight) AskForReceive(r);
 }
 
 plat::SocketHandle IOCPEngine::TakeAccepted(plat::SocketHandle) {
@@ -680,7 +700,7 @@ int IOCPEngine::Receive(plat::SocketHandle socket, void* buffer, int n, int flag
     if (HandedOut(b)) {
       Buffer* other = &r->receive[1 - r->current];
       if (!other->inFlight && !HandedOut(other)) r->current = 1 - r->current;
-      if (!r->closed && !b->inFlight && !other->inFlight) AskForReceive(r);
+      if (!r->closed && !b->inFlight && !other->inFlight) WantReceive(r);
     }
     return static_cast<int>(count);
   }

@@ -87,6 +87,8 @@ class IOCPEngine {
   void FinishReceive(Record* record, Buffer* buffer, bool ok, uint32_t bytes);
   void AskForReceive(Record* record);
   void PostAskedReceive(Record* record);
+  void WantReceive(Record* record);
+  void AskDeferredReceive();
   void PostNextReceive(Record* record);
   static bool HandedOut(const Buffer* buffer);
   void EndDeferredClose(Record* record);
@@ -106,6 +108,8 @@ class IOCPEngine {
   NotificationQueue queue_;
   NotificationQueue delivering_;
   plat::SocketHandle pendingAccepted_ = plat::kInvalidSocket;
+  int32_t deliveryDepth_ = 0;    // the owner's handlers running in Wait
+  Record* askLater_ = nullptr;   // a receive to ask for once the handler returns
 };
 
 }  // namespace tavrel
