@@ -1,0 +1,181 @@
+// The web-PKI path-validation cases of x509-limbo through the client's peer check: the engine
+// gets the peer's certificate and intermediates as a Certificate message would carry them, the
+// case's trusted certificates as SSLServerCACerts and the expected name as the server name, and
+// its verdict (accepted or refused with alert 46 and 280) must equal the case's result.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/codec/base64.h"
+#include "core/codec/date_time.h"
+#include "pki/formats/pem.h"
+#include "pki/x509/x509_decode.h"
+#include "support/peer_lines.h"
+#include "support/test_paths.h"
+#include "tls/tls_test_support.h"
+
+namespace tavrel {
+namespace {
+
+// Cases whose rule the client's peer check does not define, with the reason. Every other
+// web-PKI case must give the expected result.
+const std::map<std::string, std::string> kNotDefined = {
+    {"webpki::aki::", "authority key identifier contents are not a rule of the peer check"},
+    {"webpki::eku::ee-anyeku",
+     "anyExtendedKeyUsage allows every usage (RFC 5280 4.2.1.12); refusing it in a leaf is a "
+     "CA/Browser profile rule"},
+    {"webpki::eku::ee-critical-eku", "the criticality of extendedKeyUsage is not checked"},
+    {"webpki::eku::ee-without-eku",
+     "a leaf without extendedKeyUsage allows every usage (RFC 5280 4.2.1.12)"},
+    {"webpki::eku::root-has-eku", "the trusted certificate's own extensions are not checked"},
+    {"webpki::nc::intermediate-permitted-excluded-subtrees-both-",
+     "an empty nameConstraints extension is a CA/Browser profile rule"},
+    {"webpki::san::public-suffix-wildcard-san", "no public-suffix list"},
+    {"webpki::san::unicode-emoji-san", "dNSName character sets are not checked"},
+    {"webpki::san::no-san",
+     "the common name is matched when the certificate has no dNSName or iPAddress entry"},
+    {"webpki::san::san-critical-with-nonempty-subject",
+     "the criticality of subjectAltName is a CA/Browser profile rule"},
+    {"webpki::malformed-aia", "the authority information access is read only for revocation"},
+    {"webpki::forbidden-", "key and signature algorithms are not restricted to a web-PKI list"},
+    {"webpki::v1-cert", "certificate versions are not restricted"},
+    {"webpki::ee-basicconstraints-ca", "a leaf marked as CA is accepted as a peer certificate"},
+};
+
+// Cases where the peer check refuses on purpose what the web-PKI profile accepts: the chain
+// builder takes name constraints only from a critical extension (a conforming CA marks it
+// critical, RFC 5280 4.2.1.10), so a root with non-critical ones ends no chain.
+const std::map<std::string, std::string> kRefusedOnPurpose = {
+    {"webpki::nc::permitted-dns-match-noncritical",
+     "non-critical name constraints: the chain is refused (untrusted root)"},
+};
+
+std::string NotDefinedReason(const std::string& id) {
+  for (const auto& [prefix, reason] : kNotDefined) {
+    if (id.rfind(prefix, 0) == 0) return reason;
+  }
+  return "";
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> out;
+  if (text == "-") return out;
+  std::istringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+  return out;
+}
+
+ByteString Der(const std::string& base64) {
+  ByteString der(base64.c_str());
+  Base64Decode(der, false, false, true);
+  return der;
+}
+
+// The validity of each of the certificates at the current time.
+bool AllValidNow(const std::vector<std::string>& base64) {
+  for (const std::string& b : base64) {
+    X509Certificate certificate;
+    const ByteString der = Der(b);
+    if (DecodeCertificateBytes(der, certificate) != 0) return false;
+    if (CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()))
+      return false;
+  }
+  return true;
+}
+
+class PeerCheckOwner : public test::tls::RecordingTransport {
+ public:
+  int AuthenticatePeerCertificate(const char*, const ByteString&, int statusCode, const char*,
+                                  int&) override {
+    status = statusCode;
+    return 0;
+  }
+  int status = -1;
+};
+
+struct Verdict {
+  bool accepted = false;
+  int status = 0;
+  std::string failure;
+};
+
+// Fields: id result peer-kind peer-name time eku key-usage max-depth peer trusted
+// intermediates (see tests/pki/limbo_cases.py).
+Verdict RunPeerCheck(const std::vector<std::string>& f, int32_t securityFlags) {
+  PeerCheckOwner owner;
+  TLSEngine engine;
+  engine.Reset(&owner, 1);
+  engine.securityFlags = securityFlags;
+  engine.serverName.AssignCStr(f[3].c_str());
+  std::string trusted;
+  for (const std::string& b : Split(f[9])) {
+    const ByteString der = Der(b);
+    ByteString pem;
+    EXPECT_EQ(0, PEMEncode(der.Bytes(), der.Length(), "CERTIFICATE", pem));
+    trusted.append(pem.CStr(), static_cast<size_t>(pem.Length()));
+    trusted += "\r\n";
+  }
+  engine.serverCACerts.AssignCStr(trusted.c_str());
+  std::vector<ByteString> received = {Der(f[8])};
+  for (const std::string& b : Split(f[10])) received.push_back(Der(b));
+  Verdict out;
+  out.accepted = engine.VerifyPeerCertificateChain(received) == 1;
+  out.status = owner.status;
+  if (!owner.failures.empty()) out.failure = owner.failures.back();
+  return out;
+}
+
+TEST(TLSPeerCheckLimbo, WebPKICases) {
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string script =
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/pki/limbo_cases.py");
+  const std::vector<std::string> lines =
+      test::PeerLines(dir, "/usr/bin/python3 " + script + " " +
+                               test::PeerPath(test::VectorPath("x509-limbo/limbo.json")));
+  ASSERT_GT(lines.size(), 100u);
+  int checked = 0, skipped = 0;
+  for (const std::string& line : lines) {
+    std::vector<std::string> f;
+    std::istringstream in(line);
+    for (std::string item; in >> item;) f.push_back(item);
+    ASSERT_EQ(11u, f.size()) << line.substr(0, 80);
+    const std::string& id = f[0];
+    if (id.rfind("webpki::", 0) != 0) continue;
+    if (!NotDefinedReason(id).empty()) {
+      ++skipped;
+      continue;
+    }
+    SCOPED_TRACE(id);
+    // Every web-PKI case validates as a server (serverAuth) against a DNS name.
+    ASSERT_EQ("DNS", f[2]);
+    ASSERT_TRUE(f[5] == "-" || f[5] == "serverAuth") << f[5];
+    // A case dated in the past whose certificates have expired since is checked at the current
+    // time with validity ignored (flag 1): its subject is the chain, not the dates.
+    std::vector<std::string> all = Split(f[9]);
+    for (const std::string& b : Split(f[10])) all.push_back(b);
+    all.push_back(f[8]);
+    const int32_t flags = f[4] != "-" && !AllValidNow(all) ? 1 : 0;
+    const Verdict verdict = RunPeerCheck(f, flags);
+    ++checked;
+    const bool refusedOnPurpose = kRefusedOnPurpose.count(id) != 0;
+    if (f[1] == "SUCCESS" && !refusedOnPurpose) {
+      EXPECT_TRUE(verdict.accepted) << "status " << std::hex << verdict.status << " "
+                                    << verdict.failure;
+      EXPECT_EQ(0, verdict.status);
+    } else {
+      EXPECT_FALSE(verdict.accepted) << "accepted a chain the case refuses";
+      if (refusedOnPurpose) EXPECT_EQ(static_cast<int>(0x800B0109u), verdict.status);
+      EXPECT_NE(0, verdict.status);
+      EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
+                verdict.failure);
+    }
+  }
+  EXPECT_GE(checked, 12);
+  EXPECT_GT(skipped, 0);
+}
+
+}  // namespace
+}  // namespace tavrel
