@@ -175,6 +175,7 @@ class OpenSSLServer {
       ::waitpid(pid_, &status, 0);
     }
   }
+  int Port() const { return port_; }
   // A connected socket, -1 when the server does not come up within five seconds.
   int Connect() const {
     for (int attempt = 0; attempt < 100; ++attempt) {
