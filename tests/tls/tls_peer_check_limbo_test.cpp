@@ -167,7 +167,9 @@ TEST(TLSPeerCheckLimbo, WebPKICases) {
       EXPECT_EQ(0, verdict.status);
     } else {
       EXPECT_FALSE(verdict.accepted) << "accepted a chain the case refuses";
-      if (refusedOnPurpose) EXPECT_EQ(static_cast<int>(0x800B0109u), verdict.status);
+      if (refusedOnPurpose) {
+        EXPECT_EQ(static_cast<int>(0x800B0109u), verdict.status);
+      }
       EXPECT_NE(0, verdict.status);
       EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
                 verdict.failure);
