@@ -1,0 +1,192 @@
+// Bad server chains made with the OpenSSL CLI at test time and served by openssl s_server: the
+// status code and text the host sees, the accept it starts with, the refusal without its
+// consent (alert 46, 280), the security flags that lift a status, and openssl verify agreeing
+// with the verdict. POSIX only.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tls/tls_openssl_peer.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::OpenSSLServer;
+using test::tls::ReadText;
+
+constexpr int32_t kTLS12 = 0x0C00;
+constexpr int kNotInValidity = static_cast<int>(0x800B0101u);
+constexpr int kUntrusted = static_cast<int>(0x800B0109u);
+constexpr int kNameMismatch = 275;
+
+const char kNotInValidityText[] = "A required certificate is not within its validity period.";
+const char kUntrustedText[] =
+    "A certification chain processed correctly but terminated in a root certificate not trusted "
+    "by the trust provider.";
+const char kNameMismatchText[] = "Server name does not match server certificate";
+
+// Keeps the status text beside the code.
+class TextTransport : public test::tls::SocketTransport {
+ public:
+  int AuthenticatePeerCertificate(const char* chain, const ByteString& certificate, int statusCode,
+                                  const char* statusText, int& accept) override {
+    text = statusText ? statusText : "";
+    return SocketTransport::AuthenticatePeerCertificate(chain, certificate, statusCode, statusText,
+                                                        accept);
+  }
+  std::string text;
+};
+
+// The chains, in a folder of their own: a root and an intermediate under it, and below them
+// leaves and CAs that each break one rule. "past" certificates are made 400 days back with a
+// validity of 30 days.
+struct BadChains {
+  std::string dir;
+  BadChains() {
+    dir = test::PeerTempDir("tls-bad-chains");
+    const std::string script = R"(set -e
+ca() { printf 'basicConstraints=critical,CA:TRUE%s\nkeyUsage=critical,keyCertSign,cRLSign\n' "$1"; }
+leaf() { printf 'subjectAltName=%s\nextendedKeyUsage=serverAuth\n' "$1"; }
+# name subject issuer extfile [time shift]
+sign() {
+  openssl req -new -nodes -newkey rsa:2048 -subj "/CN=$2" -keyout $1.key -out $1.csr 2>/dev/null
+  ${5:+faketime -f $5} openssl x509 -req -days ${6:-2} -set_serial $((serial+=1)) -in $1.csr \
+    -CA $3.pem -CAkey $3.key -extfile $4 -out $1.pem 2>/dev/null
+}
+serial=100
+openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj /CN=Bad-Chain-Root -set_serial 1 \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+  -keyout root.key -out root.pem 2>/dev/null
+# The same names and serial as the root, another key.
+openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj /CN=Bad-Chain-Root -set_serial 1 \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+  -keyout fakeroot.key -out fakeroot.pem 2>/dev/null
+ca '' > ca.ext; ca ',pathlen:0' > ca0.ext; leaf DNS:localhost > leaf.ext
+leaf DNS:*.example.test > wild.ext
+(ca ''; printf 'nameConstraints=critical,permitted;DNS:allowed.test\n') > nc.ext
+printf 'basicConstraints=critical,CA:FALSE\nsubjectAltName=DNS:localhost\n' > notca.ext
+sign inter Bad-Chain-Intermediate root ca.ext
+sign good localhost inter leaf.ext
+sign expired localhost inter leaf.ext -400d 30
+sign pastinter Bad-Chain-Past-Intermediate root ca.ext -400d 30
+sign underpast localhost pastinter leaf.ext
+sign wild localhost inter wild.ext
+sign notca localhost inter notca.ext
+sign undernotca localhost notca leaf.ext
+sign inter0 Bad-Chain-Pathlen-0 root ca0.ext
+sign inter1 Bad-Chain-Below-Pathlen inter0 ca.ext
+sign deep localhost inter1 leaf.ext
+sign ncinter Bad-Chain-Constrained root nc.ext
+sign outside localhost ncinter leaf.ext
+sign forged localhost fakeroot leaf.ext
+cat inter.pem > good.chain; cat inter.pem > expired.chain; cat pastinter.pem > underpast.chain
+cat inter.pem > wild.chain; cat notca.pem inter.pem > undernotca.chain
+cat inter1.pem inter0.pem > deep.chain; cat ncinter.pem > outside.chain
+cat fakeroot.pem > forged.chain
+)";
+    test::RunPeerCommand("cd '" + dir + "' && cat > make.sh <<'EOF'\n" + script + "EOF\n");
+    EXPECT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && sh make.sh"));
+  }
+};
+
+const BadChains& Chains() {
+  static const BadChains* chains = new BadChains();
+  return *chains;
+}
+
+struct ChainCase {
+  const char* name;
+  const char* leaf;  // served with LEAF.chain after it
+  const char* host;
+  int32_t flags;
+  int status;
+  const char* text;
+};
+
+// openssl verify of the leaf with its chain against the root, for the host: true when it
+// accepts.
+bool OpenSSLVerifies(const ChainCase& c) {
+  const std::string& dir = Chains().dir;
+  std::string command = "cd '" + dir + "' && openssl verify -x509_strict -purpose sslserver "
+                        "-CAfile root.pem -untrusted " + c.leaf + ".chain -verify_hostname " +
+                        c.host;
+  if (c.flags & 1) command += " -no_check_time";
+  command += std::string(" ") + c.leaf + ".pem";
+  return test::RunPeerCommand(command) == 0;
+}
+
+// Runs the handshake over the owner's socket: 0 once complete, else the engine's result (-3
+// when the server closed first).
+int Handshake(TLSEngine& engine, TextTransport& owner) {
+  if (int start = engine.StartHandshake()) return start;
+  uint8_t buffer[8192];
+  while (owner.completions == 0) {
+    const ssize_t n = ::recv(owner.fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return -3;
+    if (int r = engine.ReceiveData(buffer, static_cast<int32_t>(n))) return r;
+  }
+  return 0;
+}
+
+TEST(TLSBadChains, StatusTextAcceptAndRefusal) {
+  const ChainCase cases[] = {
+      {"trusted chain", "good", "localhost", 0, 0, "OK"},
+      {"expired leaf", "expired", "localhost", 0, kNotInValidity, kNotInValidityText},
+      {"expired leaf, validity ignored", "expired", "localhost", 1, 0, "OK"},
+      {"expired intermediate", "underpast", "localhost", 0, kNotInValidity, kNotInValidityText},
+      {"expired intermediate, validity ignored", "underpast", "localhost", 1, 0, "OK"},
+      {"wildcard one label", "wild", "a.example.test", 0, 0, "OK"},
+      {"wildcard two labels", "wild", "a.b.example.test", 0, kNameMismatch, kNameMismatchText},
+      {"wildcard for the bare domain", "wild", "example.test", 0, kNameMismatch,
+       kNameMismatchText},
+      {"leaf acting as CA", "undernotca", "localhost", 0, kUntrusted, kUntrustedText},
+      {"pathlen exceeded", "deep", "localhost", 0, kUntrusted, kUntrustedText},
+      {"outside the name constraints", "outside", "localhost", 0, kUntrusted, kUntrustedText},
+      {"root names and serial with another key", "forged", "localhost", 0, kUntrusted,
+       kUntrustedText},
+  };
+  const std::string& dir = Chains().dir;
+  const std::string root = ReadText(dir + "/root.pem");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.status == 0, OpenSSLVerifies(c)) << "openssl verify disagrees";
+    for (int hostAnswer : {-1, 1}) {
+      SCOPED_TRACE(hostAnswer < 0 ? "engine decides" : "host accepts");
+      const std::string base = dir + "/" + c.leaf;
+      OpenSSLServer server("-quiet -tls1_2 -cert '" + base + ".pem' -key '" + base +
+                           ".key' -cert_chain '" + base + ".chain' -www -naccept 1");
+      TextTransport owner;
+      owner.fd = server.Connect();
+      ASSERT_GE(owner.fd, 0);
+      owner.acceptPeer = hostAnswer;
+      TLSEngine engine;
+      engine.Reset(&owner, 1);
+      engine.enabledProtocols = kTLS12;
+      engine.securityFlags = c.flags;
+      engine.serverName.AssignCStr(c.host);
+      engine.serverCACerts.AssignCStr(root.c_str());
+      const int rc = Handshake(engine, owner);
+      ::close(owner.fd);
+      EXPECT_EQ(c.status, owner.lastStatus);
+      char code[16] = "";
+      if (c.status) std::snprintf(code, sizeof code, "[0x%x] ", static_cast<unsigned>(c.status));
+      EXPECT_EQ(std::string(code) + c.text, owner.text);
+      EXPECT_EQ(c.status == 0 ? 1 : 0, owner.startingAccept);
+      if (c.status == 0 || hostAnswer == 1) {
+        EXPECT_EQ(0, rc) << (owner.failures.empty() ? "" : owner.failures.back());
+      } else {
+        EXPECT_EQ(280, rc);
+        ASSERT_FALSE(owner.failures.empty());
+        EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
+                  owner.failures.back());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+#endif  // _WIN32
