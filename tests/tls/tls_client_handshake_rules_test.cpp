@@ -48,13 +48,15 @@ struct HelloFields {
   uint8_t compression = 0;
   Bytes extensions = {0xFF, 0x01, 0x00, 0x01, 0x00};  // renegotiation_info, empty
   Bytes trailing;
+  Bytes sessionId;
 };
 
 Bytes ServerHello(const HelloFields& f) {
   Bytes body = {static_cast<uint8_t>(f.version >> 8), static_cast<uint8_t>(f.version)};
   Append(body, Bytes(32, 0x5A));
-  // No session id.
-  Append(body, Bytes{0, static_cast<uint8_t>(f.suite >> 8), static_cast<uint8_t>(f.suite),
+  body.push_back(static_cast<uint8_t>(f.sessionId.size()));
+  Append(body, f.sessionId);
+  Append(body, Bytes{static_cast<uint8_t>(f.suite >> 8), static_cast<uint8_t>(f.suite),
                      f.compression, static_cast<uint8_t>(f.extensions.size() >> 8),
                      static_cast<uint8_t>(f.extensions.size())});
   Append(body, f.extensions);
@@ -84,14 +86,24 @@ struct Outcome {
   std::string failure;
 };
 
-// Starts a client offering TLS 1.2 (or the mask), feeds the records, and reports.
-Outcome RunScript(const std::vector<Bytes>& records, int32_t protocols = 0x0C00) {
+// Starts a client offering TLS 1.2 (or the mask) and, when given, the saved session, feeds the
+// records, and reports.
+Outcome RunScript(const std::vector<Bytes>& records, int32_t protocols = 0x0C00,
+                  const TLSSession* offered = nullptr) {
   ScriptOwner owner;
   test::tls::FixedEnvironment environment;
   TLSEngine engine;
   engine.Reset(&owner, 1);
   engine.environment = &environment;
   engine.enabledProtocols = protocols;
+  if (offered) {
+    engine.reuseSession = 1;
+    EXPECT_EQ(0, engine.session.sessionId.AssignString(offered->sessionId));
+    EXPECT_EQ(0, engine.session.masterSecret.AssignString(offered->masterSecret));
+    engine.session.version = offered->version;
+    engine.session.cipherSuite = offered->cipherSuite;
+    engine.session.extendedMasterSecret = offered->extendedMasterSecret;
+  }
   EXPECT_EQ(0, engine.StartHandshake());
   owner.Take();
   Outcome out;
@@ -193,6 +205,60 @@ TEST(TLSClientHandshakeRules, ScriptedServerFlights) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome out = RunScript(row.records, row.protocols);
+    EXPECT_EQ(row.alert, out.alert);
+    EXPECT_EQ(row.result, out.result);
+    EXPECT_EQ(row.failure, out.failure);
+  }
+}
+
+// A ServerHello that echoes the offered session resumes it only with the session's suite,
+// version and extended master secret use (RFC 5246 7.4.1.3, RFC 7627 5.3); after it the
+// server's ChangeCipherSpec comes first. A session id longer than 32 bytes is refused.
+TEST(TLSClientHandshakeRules, ResumedServerHello) {
+  TLSSession saved, savedWithEMS;
+  for (TLSSession* s : {&saved, &savedWithEMS}) {
+    const Bytes id(32, 0x77), secret(48, 0x33);
+    ASSERT_EQ(0, s->sessionId.Assign(id.data(), 32));
+    ASSERT_EQ(0, s->masterSecret.Assign(secret.data(), 48));
+    s->version = 0x0303;
+    s->cipherSuite = 0xC02F;
+  }
+  savedWithEMS.extendedMasterSecret = 1;
+  HelloFields resumed;
+  resumed.sessionId = Bytes(32, 0x77);
+  HelloFields otherSuite = resumed;
+  otherSuite.suite = 0xC030;
+  HelloFields otherVersion = resumed;
+  otherVersion.version = 0x0302;
+  HelloFields longId;
+  longId.sessionId = Bytes(33, 0x77);
+  const Bytes finished = Message(20, Bytes(12, 0));
+  const struct {
+    const char* name;
+    std::vector<Bytes> records;
+    const TLSSession* session;
+    int32_t protocols;
+    int alert;
+    int result;
+    const char* failure;
+  } rows[] = {
+      {"another suite", {Flight({ServerHello(otherSuite)})}, &saved, 0x0C00, 47, 276,
+       "276 Resumed session with other parameters"},
+      {"another version", {Flight({ServerHello(otherVersion)})}, &saved, 0x0F00, 47, 276,
+       "276 Resumed session with other parameters"},
+      {"extended master secret dropped", {Flight({ServerHello(resumed)})}, &savedWithEMS, 0x0C00,
+       40, 276, "276 Resumed session with other parameters"},
+      {"Certificate after a resumed ServerHello",
+       {Flight({ServerHello(resumed), CertificateMessage()})}, &saved, 0x0C00, 10, 276,
+       "276 Certificate"},
+      {"Finished before ChangeCipherSpec", {Flight({ServerHello(resumed), finished})}, &saved,
+       0x0C00, 10, 276, "276 Finished"},
+      {"session id of 33 bytes", {Flight({ServerHello(longId)})}, nullptr, 0x0C00, 47, 276,
+       "276 ServerHello does not match the ClientHello"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome out = RunScript(row.records, row.protocols, row.session);
     EXPECT_EQ(row.alert, out.alert);
     EXPECT_EQ(row.result, out.result);
     EXPECT_EQ(row.failure, out.failure);
