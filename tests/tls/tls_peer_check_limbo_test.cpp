@@ -1,4 +1,4 @@
-// The web-PKI path-validation cases of x509-limbo through the client's peer check: the engine
+// The web-PKI and RFC 5280 path-validation cases of x509-limbo through the client's peer check: the engine
 // gets the peer's certificate and intermediates as a Certificate message would carry them, the
 // case's trusted certificates as SSLServerCACerts and the expected name as the server name, and
 // its verdict (accepted or refused with alert 46 and 280) must equal the case's result.
@@ -43,6 +43,18 @@ const std::map<std::string, std::string> kNotDefined = {
     {"webpki::forbidden-", "key and signature algorithms are not restricted to a web-PKI list"},
     {"webpki::v1-cert", "certificate versions are not restricted"},
     {"webpki::ee-basicconstraints-ca", "a leaf marked as CA is accepted as a peer certificate"},
+    {"rfc5280::aki::", "key identifiers are not used to pick or check issuers"},
+    {"rfc5280::ski::", "key identifiers are not used to pick or check issuers"},
+    {"rfc5280::serial::", "serial number sizes and signs are not checked"},
+    {"rfc5280::leaf-ku-keycertsign", "the leaf's keyUsage is not compared with basicConstraints"},
+    {"rfc5280::nc::not-allowed-in-ee-",
+     "name constraints in a leaf are not checked (they constrain nothing below it)"},
+    {"rfc5280::nc::permitted-dn-match",
+     "the case's peer name is in no name of the leaf; the case checks the chain only"},
+    {"rfc5280::root-non-critical-basic-constraints",
+     "a trusted root with non-critical basicConstraints is accepted, as real roots carry them"},
+    {"rfc5280::san::noncritical-with-empty-subject",
+     "the criticality of subjectAltName is not checked"},
 };
 
 // Cases where the peer check refuses on purpose what the web-PKI profile accepts: the chain
@@ -53,10 +65,14 @@ const std::map<std::string, std::string> kRefusedOnPurpose = {
      "non-critical name constraints: the chain is refused (untrusted root)"},
 };
 
-std::string NotDefinedReason(const std::string& id) {
+// The reason a case is not run, or "".
+std::string NotDefinedReason(const std::string& id, const std::vector<std::string>& f) {
   for (const auto& [prefix, reason] : kNotDefined) {
     if (id.rfind(prefix, 0) == 0) return reason;
   }
+  if (f[5] != "-" && f[5] != "serverAuth") return "the client's peer check asks for serverAuth only";
+  if (f[7] != "-") return "there is no chain depth setting";
+  if (f[2] != "-" && f[2] != "DNS" && f[2] != "IP") return "peer names are DNS names or addresses";
   return "";
 }
 
@@ -128,7 +144,7 @@ Verdict RunPeerCheck(const std::vector<std::string>& f, int32_t securityFlags) {
   return out;
 }
 
-TEST(TLSPeerCheckLimbo, WebPKICases) {
+TEST(TLSPeerCheckLimbo, WebPKIAndRFC5280Cases) {
   test::PeerDir dir(test::CurrentTestName());
   const std::string script =
       test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/pki/limbo_cases.py");
@@ -143,21 +159,28 @@ TEST(TLSPeerCheckLimbo, WebPKICases) {
     for (std::string item; in >> item;) f.push_back(item);
     ASSERT_EQ(11u, f.size()) << line.substr(0, 80);
     const std::string& id = f[0];
-    if (id.rfind("webpki::", 0) != 0) continue;
-    if (!NotDefinedReason(id).empty()) {
+    if (id.rfind("webpki::", 0) != 0 && id.rfind("rfc5280::", 0) != 0) continue;
+    const std::string reason = NotDefinedReason(id, f);
+    if (!reason.empty()) {
       ++skipped;
       continue;
     }
     SCOPED_TRACE(id);
-    // Every web-PKI case validates as a server (serverAuth) against a DNS name.
-    ASSERT_EQ("DNS", f[2]);
-    ASSERT_TRUE(f[5] == "-" || f[5] == "serverAuth") << f[5];
+    // Without an expected name the host name is not checked (bit 31).
+    int32_t flags = f[2] == "-" ? static_cast<int32_t>(0x80000000u) : 0;
     // A case dated in the past whose certificates have expired since is checked at the current
-    // time with validity ignored (flag 1): its subject is the chain, not the dates.
+    // time with validity ignored (flag 1): its subject is not the dates (those cases are
+    // skipped above).
     std::vector<std::string> all = Split(f[9]);
     for (const std::string& b : Split(f[10])) all.push_back(b);
     all.push_back(f[8]);
-    const int32_t flags = f[4] != "-" && !AllValidNow(all) ? 1 : 0;
+    if (f[4] != "-" && !AllValidNow(all)) {
+      if (id.find("::validity::") != std::string::npos) {
+        ++skipped;  // the dates are the subject, and the check runs at the current time
+        continue;
+      }
+      flags |= 1;
+    }
     const Verdict verdict = RunPeerCheck(f, flags);
     ++checked;
     const bool refusedOnPurpose = kRefusedOnPurpose.count(id) != 0;
@@ -175,7 +198,7 @@ TEST(TLSPeerCheckLimbo, WebPKICases) {
                 verdict.failure);
     }
   }
-  EXPECT_GE(checked, 12);
+  EXPECT_GE(checked, 60);
   EXPECT_GT(skipped, 0);
 }
 

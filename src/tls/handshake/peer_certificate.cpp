@@ -148,6 +148,20 @@ bool IsExcluded(const ByteString& encoding, const StringList& thumbprints) {
   return thumbprints.Find(text.CStr()) >= 0;
 }
 
+// A subjectAltName extension that does not decode names no host, and the common name does not
+// stand in for it.
+bool HasMalformedAltNames(const X509Certificate& certificate) {
+  const ExtensionList& extensions = certificate.tbs.extensions;
+  for (int32_t i = 0; i < extensions.Count(); ++i) {
+    const X509Extension* extension = extensions.GetAt(i);
+    if (!extension || std::strcmp(extension->oid.CStr(), "2.5.29.17") != 0) continue;
+    ByteString value, names;
+    return FindExtensionValue(extensions, "2.5.29.17", value) != 0 ||
+           GeneralNamesToText(value.CStr(), value.Length(), true, names) != 0;
+  }
+  return false;
+}
+
 bool InValidityPeriod(const X509Certificate& certificate) {
   return CheckValidityPeriod(certificate.tbs.notBefore.CStr(), certificate.tbs.notAfter.CStr()) ==
          0;
@@ -237,7 +251,9 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
         "A certification chain processed correctly but terminated in a root certificate "
         "not trusted by the trust provider.";
   }
-  if (!status && (HasUnknownCriticalExtension(*leaf) ||
+  // Two instances of one extension (RFC 5280 4.2) leave its meaning open, like an unknown
+  // critical one.
+  if (!status && (HasUnknownCriticalExtension(*leaf) || HasDuplicateExtensions(*leaf) ||
                   !CertificateAllowsUsage(*leaf, role ? kServerAuthOid : kClientAuthOid))) {
     status = kStatusWrongUsage;
     statusText = "The certificate is not valid for the requested usage.";
@@ -259,7 +275,8 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
   if (!status && role && !(static_cast<uint32_t>(securityFlags) & kIgnoreHostName)) {
     TextString altNames;
     altNames.AssignCStr(leaf->GetSubjectAltNames(true));
-    if (MatchCertHostName(leaf->tbs.subjectText.CStr(), altNames.CStr(), serverName.CStr()) != 1) {
+    if (HasMalformedAltNames(*leaf) ||
+        MatchCertHostName(leaf->tbs.subjectText.CStr(), altNames.CStr(), serverName.CStr()) != 1) {
       status = kStatusNameMismatch;
       statusText = "Server name does not match server certificate";
     }
