@@ -3,6 +3,7 @@
 // expects the alert the engine sends, its result code and its failure text.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,14 @@ Bytes Record(uint8_t type, const Bytes& fragment) {
   return r;
 }
 
+// renegotiation_info, empty
+constexpr uint8_t kEmptyRenegotiationInfo[] = {0xFF, 0x01, 0x00, 0x01, 0x00};
+
 struct HelloFields {
   uint16_t version = 0x0303;
   uint16_t suite = 0xC02F;
   uint8_t compression = 0;
-  Bytes extensions = {0xFF, 0x01, 0x00, 0x01, 0x00};  // renegotiation_info, empty
+  Bytes extensions = Bytes(std::begin(kEmptyRenegotiationInfo), std::end(kEmptyRenegotiationInfo));
   Bytes trailing;
   Bytes sessionId;
 };
@@ -224,14 +228,17 @@ TEST(TLSClientHandshakeRules, ResumedServerHello) {
     s->cipherSuite = 0xC02F;
   }
   savedWithEMS.extendedMasterSecret = 1;
-  HelloFields resumed;
-  resumed.sessionId = Bytes(32, 0x77);
-  HelloFields otherSuite = resumed;
-  otherSuite.suite = 0xC030;
-  HelloFields otherVersion = resumed;
-  otherVersion.version = 0x0302;
-  HelloFields longId;
-  longId.sessionId = Bytes(33, 0x77);
+  const auto withSession = [](size_t idLength, uint16_t suite, uint16_t version) {
+    HelloFields f;
+    f.sessionId.assign(idLength, 0x77);
+    f.suite = suite;
+    f.version = version;
+    return ServerHello(f);
+  };
+  const Bytes resumed = withSession(32, 0xC02F, 0x0303);
+  const Bytes otherSuite = withSession(32, 0xC030, 0x0303);
+  const Bytes otherVersion = withSession(32, 0xC02F, 0x0302);
+  const Bytes longId = withSession(33, 0xC02F, 0x0303);
   const Bytes finished = Message(20, Bytes(12, 0));
   const struct {
     const char* name;
@@ -242,18 +249,18 @@ TEST(TLSClientHandshakeRules, ResumedServerHello) {
     int result;
     const char* failure;
   } rows[] = {
-      {"another suite", {Flight({ServerHello(otherSuite)})}, &saved, 0x0C00, 47, 276,
+      {"another suite", {Flight({otherSuite})}, &saved, 0x0C00, 47, 276,
        "276 Resumed session with other parameters"},
-      {"another version", {Flight({ServerHello(otherVersion)})}, &saved, 0x0F00, 47, 276,
+      {"another version", {Flight({otherVersion})}, &saved, 0x0F00, 47, 276,
        "276 Resumed session with other parameters"},
-      {"extended master secret dropped", {Flight({ServerHello(resumed)})}, &savedWithEMS, 0x0C00,
+      {"extended master secret dropped", {Flight({resumed})}, &savedWithEMS, 0x0C00,
        40, 276, "276 Resumed session with other parameters"},
       {"Certificate after a resumed ServerHello",
-       {Flight({ServerHello(resumed), CertificateMessage()})}, &saved, 0x0C00, 10, 276,
+       {Flight({resumed, CertificateMessage()})}, &saved, 0x0C00, 10, 276,
        "276 Certificate"},
-      {"Finished before ChangeCipherSpec", {Flight({ServerHello(resumed), finished})}, &saved,
+      {"Finished before ChangeCipherSpec", {Flight({resumed, finished})}, &saved,
        0x0C00, 10, 276, "276 Finished"},
-      {"session id of 33 bytes", {Flight({ServerHello(longId)})}, nullptr, 0x0C00, 47, 276,
+      {"session id of 33 bytes", {Flight({longId})}, nullptr, 0x0C00, 47, 276,
        "276 ServerHello does not match the ClientHello"},
   };
   for (const auto& row : rows) {
