@@ -90,6 +90,16 @@ struct Outcome {
   std::string failure;
 };
 
+// The engine offers the saved session.
+void Offer(TLSEngine& engine, const TLSSession& offered) {
+  engine.reuseSession = 1;
+  EXPECT_EQ(0, engine.session.sessionId.AssignString(offered.sessionId));
+  EXPECT_EQ(0, engine.session.masterSecret.AssignString(offered.masterSecret));
+  engine.session.version = offered.version;
+  engine.session.cipherSuite = offered.cipherSuite;
+  engine.session.extendedMasterSecret = offered.extendedMasterSecret;
+}
+
 // Starts a client offering TLS 1.2 (or the mask) and, when given, the saved session, feeds the
 // records, and reports.
 Outcome RunScript(const std::vector<Bytes>& records, int32_t protocols = 0x0C00,
@@ -100,14 +110,7 @@ Outcome RunScript(const std::vector<Bytes>& records, int32_t protocols = 0x0C00,
   engine.Reset(&owner, 1);
   engine.environment = &environment;
   engine.enabledProtocols = protocols;
-  if (offered) {
-    engine.reuseSession = 1;
-    EXPECT_EQ(0, engine.session.sessionId.AssignString(offered->sessionId));
-    EXPECT_EQ(0, engine.session.masterSecret.AssignString(offered->masterSecret));
-    engine.session.version = offered->version;
-    engine.session.cipherSuite = offered->cipherSuite;
-    engine.session.extendedMasterSecret = offered->extendedMasterSecret;
-  }
+  if (offered) Offer(engine, *offered);
   EXPECT_EQ(0, engine.StartHandshake());
   owner.Take();
   Outcome out;
@@ -215,6 +218,43 @@ TEST(TLSClientHandshakeRules, ScriptedServerFlights) {
   }
 }
 
+// The client random of the ClientHello that RunScript's engine sends offering the session (the
+// fixed environment makes it the same every time).
+Bytes OfferedClientRandom(const TLSSession& offered) {
+  ScriptOwner owner;
+  test::tls::FixedEnvironment environment;
+  TLSEngine engine;
+  engine.Reset(&owner, 1);
+  engine.environment = &environment;
+  engine.enabledProtocols = 0x0C00;
+  Offer(engine, offered);
+  EXPECT_EQ(0, engine.StartHandshake());
+  const Bytes hello = owner.Take();
+  // Record header, message header, version.
+  return hello.size() >= 43 ? Bytes(hello.begin() + 11, hello.begin() + 43) : Bytes();
+}
+
+// A server's Finished with the verify data given, protected with the keys of the session's
+// master secret (48 bytes 0x33 under ECDHE-RSA-AES128-GCM-SHA256), as the first record after
+// its ChangeCipherSpec.
+Bytes ProtectedServerFinished(const Bytes& clientRandom, const Bytes& verifyData) {
+  test::tls::MemoryTransport owner;
+  TLSEngine server;
+  server.Reset(&owner, 0);
+  ConnectionState& state = server.current;
+  test::tls::FillState(state, false, 0xC02F, 0x0303);
+  state.clientRandom = test::tls::FromBytes(clientRandom);
+  state.serverRandom = test::tls::FromBytes(Bytes(32, 0x5A));
+  EXPECT_EQ(0, DeriveKeyBlock(state));
+  state.readContext.active = state.writeContext.active = 1;
+  server.tlsState = 2;
+  ByteString message;
+  EXPECT_EQ(0, server.BeginHandshakeMessage(20, message));
+  EXPECT_EQ(0, message.Append(verifyData.data(), static_cast<int32_t>(verifyData.size())));
+  EXPECT_EQ(0, server.SendHandshakeMessage(message));
+  return owner.Take();
+}
+
 // A ServerHello that echoes the offered session resumes it only with the session's suite,
 // version and extended master secret use (RFC 5246 7.4.1.3, RFC 7627 5.3); after it the
 // server's ChangeCipherSpec comes first. A session id longer than 32 bytes is refused.
@@ -262,6 +302,14 @@ TEST(TLSClientHandshakeRules, ResumedServerHello) {
        0x0C00, 10, 276, "276 Finished"},
       {"session id of 33 bytes", {Flight({longId})}, nullptr, 0x0C00, 47, 276,
        "276 ServerHello does not match the ClientHello"},
+      {"Finished with wrong verify data",
+       {Flight({resumed}), Record(kContentChangeCipherSpec, {1}),
+        ProtectedServerFinished(OfferedClientRandom(saved), Bytes(12, 0xA5))},
+       &saved, 0x0C00, 40, 286, "286 Could not verify the Finished message received"},
+      {"Finished of 11 bytes",
+       {Flight({resumed}), Record(kContentChangeCipherSpec, {1}),
+        ProtectedServerFinished(OfferedClientRandom(saved), Bytes(11, 0xA5))},
+       &saved, 0x0C00, 40, 286, "286 Could not verify the Finished message received"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
