@@ -90,11 +90,26 @@ CipherSuiteList SelectableCipherSuites() {
   return {TheLists().catalogue, kCipherSuiteCount};
 }
 
+namespace {
+
+// Suite names compare without regard to ASCII case: the enabled-suite text is kept upper-case,
+// and the registry writes "anon" in lower case.
+bool SameSuiteName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
+    const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+}  // namespace
+
 const CipherSuiteParameters* FindCipherSuiteByName(const char* name) {
   if (!name) return nullptr;
   const CipherSuiteList list = SelectableCipherSuites();
   for (int32_t i = 0; i < list.count; ++i) {
-    if (std::strcmp(list.rows[i]->name, name) == 0) return list.rows[i];
+    if (SameSuiteName(list.rows[i]->name, name)) return list.rows[i];
   }
   return nullptr;
 }

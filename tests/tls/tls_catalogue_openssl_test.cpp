@@ -1,0 +1,85 @@
+// Every TLS 1.0-1.2 suite of the catalogue that openssl s_server offers at @SECLEVEL=0, each
+// with a certificate of its kind (RSA, ECDSA, none for the anonymous ones), negotiated over
+// TLS 1.2 and carrying the server's page. POSIX only.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tls/cipher_suite_catalogue.h"
+#include "tls/tls_openssl_peer.h"
+
+namespace tavrel {
+namespace {
+
+using test::tls::Client;
+using test::tls::Files;
+using test::tls::OpenSSLServer;
+
+constexpr int32_t kTLS12 = 0x0C00;
+
+struct PeerSuite {
+  std::string name;            // OpenSSL's
+  std::string authentication;  // "RSA", "ECDSA", "None", ...
+};
+
+// The TLS 1.2 suites this openssl offers at @SECLEVEL=0, by code.
+std::map<uint32_t, PeerSuite> PeerSuites() {
+  std::map<uint32_t, PeerSuite> out;
+  std::istringstream lines(test::tls::PeerOutput(
+      "openssl ciphers -V -s -tls1_2 'ALL:COMPLEMENTOFALL:@SECLEVEL=0'"));
+  for (std::string line; std::getline(lines, line);) {
+    unsigned high = 0, low = 0;
+    char name[128] = "", version[32] = "", kx[64] = "", au[64] = "";
+    if (std::sscanf(line.c_str(), " 0x%x,0x%x - %127s %31s %63s %63s", &high, &low, name, version,
+                    kx, au) == 6 &&
+        std::string(au).rfind("Au=", 0) == 0) {
+      out[high << 8 | low] = {name, std::string(au).substr(3)};
+    }
+  }
+  return out;
+}
+
+TEST(TLSCatalogueOpenSSL, EverySharedSuiteNegotiates) {
+  const std::map<uint32_t, PeerSuite> peer = PeerSuites();
+  ASSERT_GT(peer.size(), 30u);
+  const std::string dir = Files().dir;
+  int tried = 0;
+  for (int32_t i = 0; i < kCipherSuiteCount; ++i) {
+    const CipherSuiteParameters& row = CipherSuiteCatalogue()[i];
+    const auto it = peer.find(row.id);
+    if (row.id >= 0x1300 && row.id <= 0x13FF) continue;  // TLS 1.3
+    if (it == peer.end()) continue;
+    const PeerSuite& p = it->second;
+    std::string certificate;
+    if (p.authentication == "RSA") {
+      certificate = " -cert '" + dir + "/rsa.pem' -key '" + dir + "/rsa.key'";
+    } else if (p.authentication == "ECDSA") {
+      certificate = " -cert '" + dir + "/ec.pem' -key '" + dir + "/ec.key'";
+    } else if (p.authentication == "None") {
+      certificate = " -nocert";
+    } else {
+      continue;  // a certificate kind the generated files do not have
+    }
+    SCOPED_TRACE(p.name + " " + row.name);
+    ++tried;
+    OpenSSLServer server("-quiet -tls1_2 -cipher '" + p.name + ":@SECLEVEL=0'" + certificate +
+                         " -dhparam '" + dir + "/dh2048.pem' -www -naccept 1");
+    Client client(server.Connect(), kTLS12, row.id);
+    ASSERT_GE(client.owner.fd, 0);
+    const int rc = client.Handshake();
+    EXPECT_EQ(0, rc) << (client.owner.failures.empty() ? "" : client.owner.failures.back());
+    if (rc) continue;
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find("Cipher    : " + p.name + "\n")) << page;
+  }
+  EXPECT_GT(tried, 30);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+#endif  // _WIN32
