@@ -79,6 +79,54 @@ TEST(TLSCatalogueOpenSSL, EverySharedSuiteNegotiates) {
   EXPECT_GT(tried, 30);
 }
 
+// The key exchange groups, DH prime sizes and TLS 1.2 signature algorithms (of the default
+// TLS12SignatureAlgorithms, which has no PSS pair) the server picks: the engine takes each and
+// reports the size and the scheme it verified.
+TEST(TLSCatalogueOpenSSL, GroupsPrimesAndSignatureAlgorithms) {
+  const std::string dir = Files().dir;
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && (test -f dh1024.pem || openssl dhparam "
+                                    "-out dh1024.pem 1024 2>/dev/null)"));
+  const struct {
+    const char* cipher;
+    const char* certificate;
+    std::string extra;
+    int32_t keyExchangeBits;  // 0: not checked
+    const char* scheme;       // the ServerKeyExchange signature as the engine names it
+  } cases[] = {
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-256", 256, nullptr},
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-384", 384, nullptr},
+      // The engine counts a P-521 share in whole bytes.
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-521", 528, nullptr},
+      {"DHE-RSA-AES128-GCM-SHA256", "rsa", "-dhparam '" + dir + "/dh1024.pem'", 1024, nullptr},
+      {"DHE-RSA-AES128-GCM-SHA256", "rsa", "-dhparam '" + dir + "/dh2048.pem'", 2048, nullptr},
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA256", 0, "SHA256"},
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA384", 0, "SHA384"},
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA512", 0, "SHA512"},
+      {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA1", 0, "SHA1"},
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", "ec", "-sigalgs ECDSA+SHA256", 0, "SHA256"},
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", "ec", "-sigalgs ECDSA+SHA384", 0, "SHA384"},
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", "ec", "-sigalgs ECDSA+SHA1", 0, "SHA1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cipher) + " " + c.extra);
+    OpenSSLServer server(std::string("-quiet -tls1_2 -cipher '") + c.cipher + ":@SECLEVEL=0' -cert '" +
+                         dir + "/" + c.certificate + ".pem' -key '" + dir + "/" + c.certificate +
+                         ".key' " + c.extra + " -www -naccept 1");
+    Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    const int rc = client.Handshake();
+    EXPECT_EQ(0, rc) << (client.owner.failures.empty() ? "" : client.owner.failures.back());
+    if (rc) continue;
+    if (c.keyExchangeBits) {
+      EXPECT_EQ(c.keyExchangeBits, client.engine.negotiated.keyExchangeSize);
+    }
+    if (c.scheme) {
+      EXPECT_STREQ(c.scheme, client.engine.remoteSignatureScheme.CStr());
+    }
+    EXPECT_NE(std::string::npos, client.Get().find(std::string("Cipher    : ") + c.cipher));
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
 
