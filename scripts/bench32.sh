@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVREL_BUILD_DIR:-$root/build}
 jobs=${TAVREL_JOBS:-$(nproc)}
 export CCACHE_BASEDIR=$root
+# pkg-config must find the i386 libraries (GMime, glib), not the native ones.
+export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 cmake -S "$root" -B "$build/bench32" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i686.cmake" -DTAVREL_TESTS=OFF -DTAVREL_BENCH=ON \
   >/dev/null
