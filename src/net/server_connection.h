@@ -10,6 +10,7 @@
 #include "core/file_handle.h"
 #include "core/text/byte_string.h"
 #include "core/text/line_buffer.h"
+#include "net/connection_tls_link.h"
 #include "net/server_connection_owner.h"
 #include "net/tcp_connection.h"
 #include "net/tls_record_output.h"
@@ -23,28 +24,6 @@ constexpr uint32_t kServerTLSHandshake = 1;
 constexpr uint32_t kServerTLSEstablished = 2;
 
 constexpr int kResultHandshakeFailed = 276;
-
-class ServerConnection;
-
-// The own TLS engine's transport of a server connection: each operation goes to the connection.
-class ServerTLSLink : public TLSTransport {
- public:
-  explicit ServerTLSLink(ServerConnection* c) : c_(c) {}
-  int ReportError(int code, const char* text) override;
-  int ReportStatus(const char* text) override;
-  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
-                                  int statusCode, const char* statusText, int& accept) override;
-  int WriteTransport(const uint8_t* data, int32_t length) override;
-  int Fail(int code, const char* text) override;
-  int OnHandshakeComplete(int code) override;
-  int DeliverApplicationData(const uint8_t* data, int32_t length) override;
-  int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,
-                               int& storeType, ByteString& store, ByteString& password,
-                               ByteString& subject) override;
-
- private:
-  ServerConnection* c_;
-};
 
 class ServerConnection : public TCPConnection {
  public:
@@ -99,12 +78,11 @@ class ServerConnection : public TCPConnection {
   // The TLS close of an established session: a close_notify, or an alert of the level and
   // description, with the rest of the output flushed.
   int SendTLSAlert(int level, int description);
-  // The engine's reports: its records to the socket, a failure's text kept, the client's
-  // certificate to the server's decision.
-  int WriteTLSTransport(const uint8_t* data, int32_t length);
-  int KeepTLSFailure(int code, const char* text);
-  int AuthenticateClientCertificate(const ByteString& certificate, const char* statusText,
-                                    int& accept);
+  // The engine's reports: a failure's text kept, the client's certificate (the chain text is
+  // not used) to the server's decision.
+  int SetTLSErrorText(int code, const char* text);
+  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
+                                  const char* statusText, int& accept);
   bool UsesOwnEngine() const { return Engine.owner == &EngineLink; }
 
   // The peer through getpeername: numeric IPv6 text or dotted IPv4; "" and 0 when unknown.
@@ -152,7 +130,7 @@ class ServerConnection : public TCPConnection {
   // The own TLS engine of the connection, its transport and the rest of a record the socket
   // took in part.
   TLSEngine Engine;
-  ServerTLSLink EngineLink{this};
+  ConnectionTLSLink<ServerConnection> EngineLink{this};
   TLSRecordOutput PartialRecord;
 
  private:

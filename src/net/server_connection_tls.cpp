@@ -1,42 +1,9 @@
-// ServerConnection on the own TLS engine: the engine's transport, the bytes between the socket
-// and the engine, the client's certificate and the certificate hook, and the TLS close.
+// ServerConnection on the own TLS engine: its side of the engine's transport, the bytes between
+// the socket and the engine, the client's certificate and the certificate hook, the TLS close.
 #include "net/server_connection.h"
 #include "pki/x509/x509_decode.h"
 
 namespace tavrel {
-
-// ---- the transport, forwarded to the connection
-
-int ServerTLSLink::ReportError(int code, const char* text) {
-  return c_->FireSSLError(code, text ? text : "");
-}
-int ServerTLSLink::ReportStatus(const char* text) {
-  return c_->FireSSLStatus(text ? text : "");
-}
-int ServerTLSLink::AuthenticatePeerCertificate(const char*, const ByteString& certificate, int,
-                                               const char* statusText, int& accept) {
-  return c_->AuthenticateClientCertificate(certificate, statusText, accept);
-}
-int ServerTLSLink::WriteTransport(const uint8_t* data, int32_t length) {
-  return c_->WriteTLSTransport(data, length);
-}
-int ServerTLSLink::Fail(int code, const char* text) {
-  return c_->KeepTLSFailure(code, text);
-}
-int ServerTLSLink::OnHandshakeComplete(int) {
-  return c_->OnHandshakeComplete();
-}
-int ServerTLSLink::DeliverApplicationData(const uint8_t* data, int32_t length) {
-  c_->DeliverDecryptedData(reinterpret_cast<const char*>(data), static_cast<uint32_t>(length));
-  return 0;  // every byte counts as taken: what does not fit waits in the overflow text
-}
-int ServerTLSLink::RequestServerCertificate(const char* offeredSuites,
-                                            const char* offeredAlgorithms, int& storeType,
-                                            ByteString& store, ByteString& password,
-                                            ByteString& subject) {
-  return c_->RequestServerCertificate(offeredSuites, offeredAlgorithms, storeType, store, password,
-                                      subject);
-}
 
 // ---- start
 
@@ -65,13 +32,13 @@ int ServerConnection::OnHandshakeComplete() {
   return CompleteHandshake(nullptr);
 }
 
-int ServerConnection::KeepTLSFailure(int code, const char* text) {
+int ServerConnection::SetTLSErrorText(int code, const char* text) {
   SetLastErrorText(text ? text : "");
   return code;
 }
 
-int ServerConnection::AuthenticateClientCertificate(const ByteString& certificate,
-                                                    const char* statusText, int& accept) {
+int ServerConnection::AuthenticatePeerCertificate(const char*, const ByteString& certificate,
+                                                  const char* statusText, int& accept) {
   if (!Owner) return 0;
   X509Certificate decoded;
   DecodeCertificateBytes(certificate, decoded);
@@ -102,10 +69,6 @@ int ServerConnection::ReceiveTLSData(const char* data, uint32_t n) {
 }
 
 // ---- bytes out
-
-int ServerConnection::WriteTLSTransport(const uint8_t* data, int32_t length) {
-  return PartialRecord.Write(*this, Engine.tlsState != 2, data, length);
-}
 
 int ServerConnection::SendTLSData(const void* data, uint32_t n) {
   if (!UsesOwnEngine()) return TCPConnection::SendTLSData(data, n);

@@ -2,14 +2,15 @@
 // operations (no-ops here; an owning engine gives them meaning), delivers received data as
 // DataIn, and offers the blocking connect and disconnect. The TLS client path hangs off the
 // TLS-active flag and is not taken by a plain connection: with it the connection drives its
-// own TLSEngine (tcp_client_tls.cpp), which reaches the connection through TLSLink.
+// own TLSEngine (tcp_client_tls.cpp), which reaches the connection through ConnectionTLSLink.
 #pragma once
 
 #include <cstdint>
 
+#include "net/connection_tls_link.h"
 #include "net/tcp_connection.h"
-#include "pki/certificate/certificate.h"
 #include "net/tls_record_output.h"
+#include "pki/certificate/certificate.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
@@ -34,27 +35,6 @@ constexpr uint32_t kOwnEngineByProvider = 8;
 constexpr int kResultAlreadyConnected = 104;
 constexpr int kResultSecurityLibrary = 270;
 constexpr int kResultPeerDisconnected = 276;
-
-// The engine's transport: each operation goes to the connection.
-class TLSLink : public TLSTransport {
- public:
-  explicit TLSLink(TCPClient* c) : c_(c) {}
-  int ReportError(int code, const char* text) override;
-  int ReportStatus(const char* text) override;
-  int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
-                                  int statusCode, const char* statusText, int& accept) override;
-  int WriteTransport(const uint8_t* data, int32_t length) override;
-  int Fail(int code, const char* text) override;
-  int OnHandshakeComplete(int code) override;
-  int DeliverApplicationData(const uint8_t* data, int32_t length) override;
-  int RequestServerCertificate(const char*, const char*, int&, ByteString&, ByteString&,
-                               ByteString&) override {
-    return 0;
-  }
-
- private:
-  TCPClient* c_;
-};
 
 class TCPClient : public TCPConnection {
  public:
@@ -211,7 +191,6 @@ class TCPClient : public TCPConnection {
   int CopyTLSSettings(const TCPConnection& other) override;
 
   // The connection's side of the engine's transport.
-  int WriteTLSTransport(const uint8_t* data, int32_t length);
   int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
                                   const char* statusText, int& accept);
   // Keeps the text as the last error and the failure of a waiting operation; returns code.
@@ -226,7 +205,7 @@ class TCPClient : public TCPConnection {
   uint8_t AcceptDataRequest = 1;
   uint8_t TLSPathFlags = 0;
   TLSEngine Engine;
-  TLSLink EngineLink{this};
+  ConnectionTLSLink<TCPClient> EngineLink{this};
   // The failure of an asynchronous step (a handshake failure) for the operation waiting on it.
   int32_t AsyncErrorCode = 0;
   TextString AsyncErrorText;

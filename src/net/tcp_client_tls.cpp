@@ -27,32 +27,6 @@ constexpr uint32_t kMinimumRoom = 256;
 
 }  // namespace
 
-// ---- the transport, forwarded to the connection
-
-int TLSLink::ReportError(int code, const char* text) {
-  return c_->FireErrorEvent(code, text ? text : "");
-}
-int TLSLink::ReportStatus(const char* text) {
-  return c_->FireSSLStatusEvent(text ? text : "");
-}
-int TLSLink::AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate, int,
-                                         const char* statusText, int& accept) {
-  return c_->AuthenticatePeerCertificate(chainText, certificate, statusText, accept);
-}
-int TLSLink::WriteTransport(const uint8_t* data, int32_t length) {
-  return c_->WriteTLSTransport(data, length);
-}
-int TLSLink::Fail(int code, const char* text) {
-  return c_->SetTLSErrorText(code, text);
-}
-int TLSLink::OnHandshakeComplete(int) {
-  return c_->OnHandshakeComplete();
-}
-int TLSLink::DeliverApplicationData(const uint8_t* data, int32_t length) {
-  c_->DeliverDecryptedData(reinterpret_cast<const char*>(data), static_cast<uint32_t>(length));
-  return 0;  // every byte counts as taken: what does not fit waits in the holding area
-}
-
 // ---- the engine choice
 
 int TCPClient::SetSSLProvider(int32_t value) {
@@ -489,10 +463,6 @@ int TCPClient::OnReceive(int mode) {
 
 int TCPClient::FlushPartialRecord() {
   return PartialRecord.Flush(*this);
-}
-
-int TCPClient::WriteTLSTransport(const uint8_t* data, int32_t length) {
-  return PartialRecord.Write(*this, Engine.tlsState != 2, data, length);
 }
 
 int TCPClient::SendTLSData(const void* data, uint32_t n) {
