@@ -101,6 +101,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   if (!rc) rc = pending.Copy(other.pending, true);
   if (!rc) rc = ownRSAKey.Copy(other.ownRSAKey);
   if (!rc) rc = ownECKey.Copy(other.ownECKey);
+  if (!rc) rc = ownSigningCertificate.Copy(other.ownSigningCertificate);
   if (!rc) rc = ownCertificate.AssignString(other.ownCertificate);
   if (!rc) rc = ownIntermediates.AssignString(other.ownIntermediates);
   if (!rc) rc = serverCACerts.AssignString(other.serverCACerts);

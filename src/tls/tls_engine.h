@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text/byte_string.h"
+#include "pki/certificate/certificate.h"
 #include "pki/x509/x509_verify.h"
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
@@ -396,9 +397,13 @@ class TLSEngine : public TLSTransport {
   // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
   int32_t changeCipherSpecDue = 0;
   TLSEnvironment* environment = nullptr;
-  // The private keys of the own certificate (the certificate itself is DER in the states).
+  // The private keys of the own certificate (the certificate itself is DER in the states): the
+  // suite and scheme choices and fixed ECDH read them.
   RSAKeyParts ownRSAKey;
   ECKeyParts ownECKey;
+  // The own certificate with its key, as loaded: every handshake signature is made by it
+  // (SignWithOwnCertificate), wherever the key is held.
+  Certificate ownSigningCertificate;
   // A client certificate was received in this handshake.
   int32_t peerSentCertificate = 0;
   // The extensions of the last ClientHello: an answer may only carry these.

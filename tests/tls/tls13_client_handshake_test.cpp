@@ -94,15 +94,16 @@ TEST(TLS13ClientHandshake, ServerSignatureSchemes) {
   }
 }
 
-// A server demanding a certificate gets ours (RSA-PSS or ECDSA) and accepts its signature.
+// A server demanding a certificate gets ours (RSA-PSS, ECDSA on each curve, EdDSA) and accepts
+// its signature.
 TEST(TLS13ClientHandshake, SendsClientCertificate) {
   const std::string dir = Files().dir;
-  for (const char* key : {"rsa", "ec"}) {
+  for (const char* key : {"rsa", "ec", "ec384", "ec521", "ed25519"}) {
     SCOPED_TRACE(key);
     OpenSSLServer server(std::string("-tls1_3") + Certificate("rsa") + " -Verify 1 -CAfile '" +
                          dir + "/" + key + ".pem' -verify_return_error -www -naccept 1");
     Client client(server.Connect(), kTLS13, 0);
-    LoadClientCertificate(client.engine, dir + "/" + key, std::string(key) == "rsa");
+    LoadClientCertificate(client.engine, dir + "/" + key);
     ASSERT_EQ(0, client.Handshake()) << LastFailure(client);
     EXPECT_EQ(1, client.engine.certificateRequested);
     const std::string page = client.Get();

@@ -200,15 +200,16 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
   const std::string dir = Files().dir;
   const struct {
     const char* key;
-    bool rsa;
     const char* version;
     int32_t protocols;
     const char* cipher;
-  } cases[] = {{"rsa", true, "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
-               {"ec", false, "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
-               {"rsa", true, "-tls1", kTLS10, "AES128-SHA"},
-               {"ec", false, "-tls1", kTLS10, "ECDHE-RSA-AES128-SHA"},
-               {"rsa", true, "-tls1_2", kTLS12, "AES256-SHA256"}};
+  } cases[] = {{"rsa", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"ec", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"ec384", "-tls1_2", kTLS12, "ECDHE-RSA-AES256-GCM-SHA384"},
+               {"ec521", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"rsa", "-tls1", kTLS10, "AES128-SHA"},
+               {"ec", "-tls1", kTLS10, "ECDHE-RSA-AES128-SHA"},
+               {"rsa", "-tls1_2", kTLS12, "AES256-SHA256"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.version + " " + c.cipher);
     OpenSSLServer server(std::string("-quiet ") + c.version + " -cipher '" + c.cipher +
@@ -217,7 +218,7 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
                          ".pem' -verify_return_error -www -naccept 1");
     Client client(server.Connect(), c.protocols, 0);
     ASSERT_GE(client.owner.fd, 0);
-    LoadClientCertificate(client.engine, dir + "/" + c.key, c.rsa);
+    LoadClientCertificate(client.engine, dir + "/" + c.key);
     ASSERT_EQ(0, client.Handshake()) << (client.owner.failures.empty()
                                              ? std::string()
                                              : client.owner.failures.back());

@@ -111,6 +111,8 @@ struct PeerFiles {
                          "/ec384.key -out " + d + "/ec384.pem");
     test::RunPeerCommand(req + "-newkey ed448 -keyout " + d + "/ed448.key -out " + d +
                          "/ed448.pem");
+    test::RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-521 -keyout " + d +
+                         "/ec521.key -out " + d + "/ec521.pem");
     test::RunPeerCommand(
         "openssl genpkey -genparam -algorithm DH -pkeyopt dh_param:ffdhe2048 -out " + d +
         "/dh2048.pem");
@@ -251,42 +253,13 @@ inline std::string ReadText(const std::string& path) {
   return text;
 }
 
-// The own certificate and key of a client from the generated files (RSA or P-256).
-inline void LoadClientCertificate(TLSEngine& engine, const std::string& base, bool rsa) {
-  const std::string pem = ReadText(base + ".pem");
-  ASSERT_EQ(0, DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr));
-  const std::string script =
-      rsa ? "from cryptography.hazmat.primitives import serialization as s;import sys;"
-            "n=s.load_pem_private_key(open(sys.argv[1],'rb').read(),None).private_numbers();"
-            "print(' '.join('%x'%v for v in (n.public_numbers.n,n.public_numbers.e,n.d,n.p,n.q)))"
-          : "from cryptography.hazmat.primitives import serialization as s;import sys;"
-            "n=s.load_pem_private_key(open(sys.argv[1],'rb').read(),None).private_numbers();"
-            "print(' '.join('%064x'%v for v in (n.private_value,n.public_numbers.x,"
-            "n.public_numbers.y)))";
-  std::istringstream words(
-      test::tls::PeerOutput("python3 -c \"" + script + "\" '" + base + ".key'"));
-  std::vector<std::string> parts;
-  for (std::string w; words >> w;) parts.push_back(w);
-  auto bytes = [](const std::string& hex) {
-    return test::tls::FromBytes(test::tls::Hex(hex.size() % 2 ? "0" + hex : hex));
-  };
-  if (rsa) {
-    ASSERT_EQ(5u, parts.size());
-    RSAKeyParts& key = engine.ownRSAKey;
-    key.n = bytes(parts[0]);
-    key.e = bytes(parts[1]);
-    key.d = bytes(parts[2]);
-    key.p = bytes(parts[3]);
-    key.q = bytes(parts[4]);
-    key.ComputeCRT();
-  } else {
-    ASSERT_EQ(3u, parts.size());
-    ECKeyParts& key = engine.ownECKey;
-    key.SetCurveName("secp256r1");
-    key.d = bytes(parts[0]);
-    key.x = bytes(parts[1]);
-    key.y = bytes(parts[2]);
-  }
+// The own certificate and key of a client from the generated files, loaded as a connection
+// loads its SSLCert.
+inline void LoadClientCertificate(TLSEngine& engine, const std::string& base) {
+  const std::string both = ReadText(base + ".pem") + ReadText(base + ".key");
+  ASSERT_EQ(0, engine.SetOwnCertificate(both.data(), static_cast<int32_t>(both.size()), 7, "",
+                                        "*"))
+      << base << ": " << engine.lastFailureText.CStr();
 }
 
 }  // namespace tavrel::test::tls

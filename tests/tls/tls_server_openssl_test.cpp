@@ -185,6 +185,12 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
       {"ed25519", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256", "TLSv1.2",
        "ECDHE-ECDSA-AES128-GCM-SHA256"},
       {"ed25519", 0xFFFF, "-tls1_3", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
+      {"ec521", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384", "TLSv1.2",
+       "ECDHE-ECDSA-AES256-GCM-SHA384"},
+      {"ec521", 0xFFFF, "-tls1_3 -sigalgs ecdsa_secp521r1_sha512", "TLSv1.3",
+       "TLS_AES_256_GCM_SHA384"},
+      {"ec384", kTLS11, "-tls1_1 -cipher 'ECDHE-ECDSA-AES256-SHA:@SECLEVEL=0'", "TLSv1.1",
+       "ECDHE-ECDSA-AES256-SHA"},
       {"rsa", 0xFFFF, "-sigalgs rsa_pss_rsae_sha512 -groups P-521", "TLSv1.3",
        "TLS_AES_256_GCM_SHA384"},
   };

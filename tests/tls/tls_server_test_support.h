@@ -14,8 +14,8 @@
 
 namespace tavrel::test::tls {
 
-// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), ed25519, and
-// a client certificate.
+// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), ec521 (P-521),
+// ed25519, and a client certificate.
 struct ServerFiles {
   std::string dir;
   ServerFiles() {
@@ -27,6 +27,8 @@ struct ServerFiles {
                    "/ec.key -out " + d + "/ec.pem");
     RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout " + d +
                    "/ec384.key -out " + d + "/ec384.pem");
+    RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-521 -keyout " + d +
+                   "/ec521.key -out " + d + "/ec521.pem");
     RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
                    "/ed25519.pem");
     RunPeerCommand("openssl req -x509 -nodes -days 2 -subj /CN=client -addext "
@@ -46,20 +48,13 @@ inline std::string ReadTextFile(const std::string& path) {
   return text;
 }
 
-// The own certificate and key of an engine from <base>.pem and <base>.key.
+// The own certificate and key of an engine from <base>.pem and <base>.key, loaded as the
+// connections load it.
 inline void LoadOwnCertificate(TLSEngine& engine, const std::string& base) {
-  const std::string pem = ReadTextFile(base + ".pem");
-  ASSERT_EQ(0, DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr)) << base;
-  KeyHolder key;
-  const std::string keyText = ReadTextFile(base + ".key");
-  ASSERT_EQ(0, ReadKeyPEM(key, keyText.c_str())) << base;
-  if (key.keyType == kKeyRSA) {
-    ASSERT_EQ(0, engine.ownRSAKey.Copy(key.rsaParts));
-  } else if (key.keyType == kKeyEdDSA) {
-    ASSERT_EQ(0, engine.ownECKey.Copy(key.edParts));
-  } else {
-    ASSERT_EQ(0, engine.ownECKey.Copy(key.ecParts));
-  }
+  const std::string both = ReadTextFile(base + ".pem") + ReadTextFile(base + ".key");
+  ASSERT_EQ(0, engine.SetOwnCertificate(both.data(), static_cast<int32_t>(both.size()), 7, "",
+                                        "*"))
+      << base << ": " << engine.lastFailureText.CStr();
 }
 
 // A memory owner that accepts the peer's certificate and keeps failures.

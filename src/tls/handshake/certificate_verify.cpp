@@ -1,7 +1,7 @@
 // The client's CertificateVerify for TLS 1.0-1.2: the transcript signed with the own
 // certificate's key, under TLS 1.2 with a scheme that fits the key and that the server's
 // CertificateRequest lists.
-#include "pki/x509/signature_engines.h"
+#include "pki/certificate/certificate.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
 #include "tls/tls_wire.h"
@@ -35,17 +35,7 @@ bool Listed(const std::vector<uint16_t>& list, uint16_t code) {
 
 int TLSEngine::SendCertificateVerify() {
   if (pending.localCertificate.IsEmpty()) return 0;
-  KeyHolder key;
   const bool rsa = ownRSAKey.HasPrivateKey();
-  int rc = 0;
-  if (rsa) {
-    key.keyType = kKeyRSA;
-    rc = key.rsaParts.Copy(ownRSAKey);
-  } else {
-    key.keyType = kKeyEC;
-    rc = key.ecParts.Copy(ownECKey);
-  }
-  if (rc) return rc;
   const char* hash = rsa ? (pending.prfHash == 2 ? "SHA384" : pending.prfHash == 1 ? "SHA256"
                                                                                   : "MD5SHA1")
                          : "SHA1";
@@ -67,11 +57,11 @@ int TLSEngine::SendCertificateVerify() {
     hash = scheme->hash;
   }
   ByteString signature;
-  if ((rc = SignWithKeyEngine(key, hash, transcript.Bytes(), transcript.Length(), signature))) {
+  if (int rc = SignWithOwnCertificate(ownSigningCertificate, transcript, hash, false, signature)) {
     return Fail(rc, "Could not sign the CertificateVerify message");
   }
   ByteString message;
-  rc = BeginHandshakeMessage(15, message);
+  int rc = BeginHandshakeMessage(15, message);
   if (!rc && scheme) rc = AppendUInt(message, scheme->code, 2);
   if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
   if (!rc) rc = SendHandshakeMessage(message);

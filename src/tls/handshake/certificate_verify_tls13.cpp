@@ -95,20 +95,10 @@ int TLSEngine::SendCertificateVerifyTLS13() {
   int rc = CertificateVerifyContent(current.prfHash ? current.prfHash : pending.prfHash, transcript,
                                     role != 0, content);
   if (rc || !hash) return rc ? rc : kResultTLSUnsupported;
-  KeyHolder key;
+  // RSA-PSS signs with a salt as long as the hash (RFC 8446 4.2.3).
   ByteString signature;
-  rc = OwnSigningKey(ownRSAKey, ownECKey, key);
-  if (!rc && key.keyType == kKeyRSA) {
-    // RSA-PSS with a salt as long as the hash (RFC 8446 4.2.3).
-    ByteString digest;
-    rc = DigestByName(content.Bytes(), content.Length(), hash, digest);
-    if (!rc) {
-      rc = key.SignHash(digest.Bytes(), digest.Length(), hash,
-                        IsTLS13RSAPSSScheme(scheme, kVersionTLS13), false, signature);
-    }
-  } else if (!rc) {
-    rc = SignWithKeyEngine(key, hash, content.Bytes(), content.Length(), signature);
-  }
+  rc = SignWithOwnCertificate(ownSigningCertificate, content, hash,
+                              IsTLS13RSAPSSScheme(scheme, kVersionTLS13), signature);
   if (rc) return Fail(rc, "Could not sign the CertificateVerify message");
   ByteString message;
   rc = BeginHandshakeMessage(15, message);

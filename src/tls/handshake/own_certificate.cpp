@@ -42,6 +42,7 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
                                      : ownECKey.Copy(key->ecParts);
   if (!rc) rc = ownCertificate.AssignString(current->encoding);
   if (!rc) rc = ownIntermediates.AssignString(intermediates);
+  if (!rc) rc = ownSigningCertificate.Copy(certificate);
   return rc;
 }
 
@@ -50,6 +51,7 @@ void TLSEngine::ClearOwnCertificate() {
   ownECKey.Clear();
   ownCertificate.Clear();
   ownIntermediates.Clear();
+  ownSigningCertificate.Reset();
 }
 
 }  // namespace tavrel

@@ -88,19 +88,6 @@ ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
   return key;
 }
 
-int OwnSigningKey(const RSAKeyParts& rsa, const ECKeyParts& ec, KeyHolder& out) {
-  if (rsa.HasPrivateKey()) {
-    out.keyType = kKeyRSA;
-    return out.rsaParts.Copy(rsa);
-  }
-  if (ec.IsEdDSACurve()) {
-    out.keyType = kKeyEdDSA;
-    return out.edParts.Copy(ec);
-  }
-  out.keyType = kKeyEC;
-  return out.ecParts.Copy(ec);
-}
-
 int32_t CertificateCurveGroup(int32_t curveId) {
   switch (curveId) {
     case 0: return 23;

@@ -31,10 +31,6 @@ struct ServerKeyKind {
 ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
                          const ByteString& certificate);
 
-// The own private key as a key holder for signing: RSA when the RSA parts hold one, else the EC
-// or EdDSA key.
-int OwnSigningKey(const RSAKeyParts& rsa, const ECKeyParts& ec, KeyHolder& out);
-
 // The group of a curve id of an EC or EdDSA key (Ed25519 and X25519 give x25519), -1 without.
 int32_t CertificateCurveGroup(int32_t curveId);
 

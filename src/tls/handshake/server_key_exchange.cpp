@@ -1,7 +1,7 @@
 // The server's ServerKeyExchange: a temporary RSA key for export suites, finite-field or
 // elliptic-curve Diffie-Hellman parameters, each signed with the own certificate's key unless
 // the suite is anonymous.
-#include "pki/x509/signature_engines.h"
+#include "pki/certificate/certificate.h"
 #include "pki/x509/x509_decode.h"
 #include "tls/handshake/server_choice.h"
 #include "tls/keys/key_exchange_groups.h"
@@ -74,9 +74,7 @@ int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char*
   if (!rc) rc = data.AppendString(pending.serverRandom);
   if (!rc) rc = data.AppendString(params);
   if (rc) return rc;
-  KeyHolder key;
-  rc = OwnSigningKey(ownRSAKey, ownECKey, key);
-  if (!rc) rc = SignWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature);
+  rc = SignWithOwnCertificate(ownSigningCertificate, data, hashName, false, signature);
   if (rc) return Fail(rc, "Could not sign the ServerKeyExchange parameters");
   localSignatureScheme.AssignCStr(ownRSAKey.HasPrivateKey() ? "RSA"
                                   : ownECKey.IsEdDSACurve() ? "EdDSA"
