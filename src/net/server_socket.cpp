@@ -269,10 +269,7 @@ void* ServerSocket::GetSSLCertKey() {
 
 void ServerSocket::ClearSSLCert() {
   SSLCert.Reset();
-  ListeningEngine.ownCertificate.Clear();
-  ListeningEngine.ownIntermediates.Clear();
-  ListeningEngine.ownRSAKey.Clear();
-  ListeningEngine.ownECKey.Clear();
+  ListeningEngine.ClearOwnCertificate();
 }
 
 int ServerSocket::SetSSLCert(int32_t storeType, const void* store, int32_t length,
