@@ -279,6 +279,9 @@ class TLSEngine : public TLSTransport {
   // The negotiated values of the current state into negotiated (the key exchange's name is
   // HandshakeComplete's).
   int StoreNegotiatedParameters();
+  // The size in bits of the handshake's key exchange: its group or share; for an RSA exchange
+  // the temporary key's modulus, else the server certificate's (0 when it cannot be read).
+  int32_t GetKeyExchangeSize();
   // TLS 1.0-1.2: the signature over the transcript with the own certificate's key.
   int SendCertificateVerify();
   // The peer's certificates as received (end certificate first): 1 when the connection may go

@@ -200,13 +200,37 @@ TEST(TLS13OwnPeers, KeyUpdateBothWays) {
 }
 
 // Each supported group, finite-field, ML-KEM and the hybrids included, is the group of a whole
-// handshake when it is the client's only group.
+// handshake when it is the client's only group, and both ends report its strength: an EC group
+// its field in whole bytes, a finite-field group its prime, ML-KEM its encapsulation key, a
+// hybrid its EC share and the encapsulation key.
 TEST(TLS13OwnPeers, EverySupportedGroup) {
+  const struct {
+    const char* name;
+    int32_t strength;
+  } groups[] = {
+      {"ecdhe_x25519", 256},
+      {"ecdhe_x448", 448},
+      {"ecdhe_secp256r1", 256},
+      {"ecdhe_secp384r1", 384},
+      {"ecdhe_secp521r1", 528},
+      {"ffdhe_2048", 2048},
+      {"ffdhe_3072", 3072},
+      {"ffdhe_4096", 4096},
+      {"ffdhe_6144", 6144},
+      {"ffdhe_8192", 8192},
+      {"x25519_mlkem_768", (32 + 1184) * 8},
+      {"secp256r1_mlkem_768", (65 + 1184) * 8},
+      {"secp384r1_mlkem_1024", (97 + 1568) * 8},
+      {"mlkem_512", 800 * 8},
+      {"mlkem_768", 1184 * 8},
+      {"mlkem_1024", 1568 * 8},
+  };
   StringList names;
   ASSERT_EQ(0, SplitTrimmed(kDefaultTLS13SupportedGroups, ',', names));
   ASSERT_EQ(16, names.Count());
   for (int32_t i = 0; i < names.Count(); ++i) {
     SCOPED_TRACE(names.Item(i));
+    ASSERT_STREQ(groups[i].name, names.Item(i));
     const int32_t group = NamedGroupFromName(names.Item(i));
     Conversation talk(kTLS13, 0x1301, "ec");
     talk.client.supportedGroups13.AssignCStr(names.Item(i));
@@ -220,6 +244,11 @@ TEST(TLS13OwnPeers, EverySupportedGroup) {
     NamedGroupName(group, name);
     EXPECT_NE(std::string::npos, std::string(talk.server.negotiatedText.CStr())
                                      .find(std::string("Key exchange: ") + name.CStr()));
+    EXPECT_EQ(groups[i].strength, talk.client.negotiated.keyExchangeSize);
+    EXPECT_EQ(groups[i].strength, talk.server.negotiated.keyExchangeSize);
+    EXPECT_NE(std::string::npos,
+              std::string(talk.client.negotiatedText.CStr())
+                  .find(" Key exchange strength: " + std::to_string(groups[i].strength) + " "));
     ExpectDataBothWays(talk, names.Item(i));
   }
 }

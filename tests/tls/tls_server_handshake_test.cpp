@@ -30,28 +30,48 @@ bool HasStatus(const AcceptingTransport& owner, const std::string& text) {
   return false;
 }
 
+// Each version and kind of key exchange, with the strength both ends report: the group of an
+// ECDHE exchange (an EC field in whole bytes), the prime of a DHE one, the server key's modulus
+// for RSA.
 TEST(TLSServerHandshake, EachVersionAndKeyExchangeWithOwnClient) {
   const struct {
     int32_t protocols;
     uint32_t suite;
     const char* certificate;
     const char* protocolText;
+    int32_t strength;
+    const char* groups = nullptr;  // the client's TLS 1.2 groups; null: the default
+    int32_t dhBits = 0;            // the server's DHE prime size; 0: the default
   } cases[] = {
-      {kTLS10, 0x002F, "rsa", "TLS1 "},    // RSA
-      {kTLS11, 0xC013, "rsa", "TLS1.1 "},  // ECDHE-RSA, CBC
-      {kTLS12, 0xC02F, "rsa", "TLS1.2 "},  // ECDHE-RSA-AES128-GCM
-      {kTLS12, 0xC030, "rsa", "TLS1.2 "},  // SHA-384 PRF
-      {kTLS12, 0xC02B, "ec", "TLS1.2 "},   // ECDHE-ECDSA P-256
-      {kTLS12, 0xC02C, "ec384", "TLS1.2 "},
-      {kTLS10, 0xC009, "ec", "TLS1 "},     // ECDSA over SHA-1
-      {kTLS12, 0x009E, "rsa", "TLS1.2 "},  // DHE-RSA
-      {kTLS10, 0x0033, "rsa", "TLS1 "},    // DHE-RSA, CBC
-      {kTLS12, 0x009D, "rsa", "TLS1.2 "},  // RSA, AES-256-GCM
-      {kTLS12, 0x003C, "rsa", "TLS1.2 "},  // RSA, SHA-256 MAC
+      {kTLS10, 0x002F, "rsa", "TLS1 ", 2048},    // RSA
+      {kTLS11, 0xC013, "rsa", "TLS1.1 ", 256},   // ECDHE-RSA, CBC
+      {kTLS12, 0xC02F, "rsa", "TLS1.2 ", 256},   // ECDHE-RSA-AES128-GCM
+      {kTLS12, 0xC030, "rsa", "TLS1.2 ", 256},   // SHA-384 PRF
+      {kTLS12, 0xC02B, "ec", "TLS1.2 ", 256},    // ECDHE-ECDSA P-256
+      {kTLS12, 0xC02C, "ec384", "TLS1.2 ", 256},
+      {kTLS10, 0xC009, "ec", "TLS1 ", 256},      // ECDSA over SHA-1
+      {kTLS12, 0x009E, "rsa", "TLS1.2 ", 2048},  // DHE-RSA
+      {kTLS10, 0x0033, "rsa", "TLS1 ", 2048},    // DHE-RSA, CBC
+      {kTLS12, 0x009D, "rsa", "TLS1.2 ", 2048},  // RSA, AES-256-GCM
+      {kTLS12, 0x003C, "rsa", "TLS1.2 ", 2048},  // RSA, SHA-256 MAC
+      {kTLS12, 0xC02F, "rsa", "TLS1.2 ", 384, "ecdhe_secp384r1"},
+      {kTLS12, 0xC02F, "rsa", "TLS1.2 ", 528, "ecdhe_secp521r1"},
+      {kTLS10, 0xC013, "rsa", "TLS1 ", 528, "ecdhe_secp521r1"},
+      {kTLS12, 0xC02B, "ec", "TLS1.2 ", 384, "ecdhe_secp384r1"},
+      {kTLS12, 0x009E, "rsa", "TLS1.2 ", 1024, nullptr, 1024},
+      {kTLS11, 0x0033, "rsa", "TLS1.1 ", 1536, nullptr, 1536},
+      {kTLS12, 0x009E, "rsa", "TLS1.2 ", 3072, nullptr, 3072},
+      {kTLS12, 0x009E, "rsa", "TLS1.2 ", 1024, nullptr, 2000},  // no such prime: the default
+      {kTLS12, 0x009D, "rsa2040", "TLS1.2 ", 2040},
+      {kTLS10, 0x002F, "rsa2040", "TLS1 ", 2040},
+      {kTLS12, 0xC02F, "rsa2040", "TLS1.2 ", 256},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(FindCipherSuiteById(c.suite)->name);
+    SCOPED_TRACE(std::string(FindCipherSuiteById(c.suite)->name) + " " + c.certificate + " " +
+                 std::to_string(c.strength));
     Conversation talk(c.protocols, c.suite, c.certificate);
+    if (c.groups) talk.client.supportedGroups12.AssignCStr(c.groups);
+    if (c.dhBits) talk.server.preferredDHBits = c.dhBits;
     ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
     ASSERT_EQ(1, talk.clientOwner.completions) << talk.Failures();
     ASSERT_EQ(1, talk.serverOwner.completions) << talk.Failures();
@@ -60,11 +80,17 @@ TEST(TLSServerHandshake, EachVersionAndKeyExchangeWithOwnClient) {
     EXPECT_NE(std::string::npos,
               std::string(talk.server.negotiatedText.CStr()).find(c.protocolText));
     EXPECT_TRUE(HasStatus(talk.serverOwner, "ServerHelloDone message sent"));
+    EXPECT_EQ(c.strength, talk.client.negotiated.keyExchangeSize);
+    EXPECT_EQ(c.strength, talk.server.negotiated.keyExchangeSize);
+    for (const TLSEngine* engine : {&talk.client, &talk.server}) {
+      EXPECT_NE(std::string::npos,
+                std::string(engine->negotiatedText.CStr())
+                    .find(" Key exchange strength: " + std::to_string(c.strength) + " "));
+    }
     talk.ExchangeData();
   }
 }
 
-// The client's order decides among the suites that fit the key and the groups.
 TEST(TLSServerHandshake, SuiteChoice) {
   const CipherSuiteParameters* rsa = FindCipherSuiteById(0x0035);
   ASSERT_NE(nullptr, rsa);

@@ -14,8 +14,8 @@
 
 namespace tavrel::test::tls {
 
-// Self-signed certificates for localhost: rsa (2048), ec (P-256), ec384 (P-384), ec521 (P-521),
-// ed25519, and a client certificate.
+// Self-signed certificates for localhost: rsa (2048), rsa2040 (a modulus of 2040 bits), ec
+// (P-256), ec384 (P-384), ec521 (P-521), ed25519, and a client certificate.
 struct ServerFiles {
   std::string dir;
   ServerFiles() {
@@ -23,6 +23,8 @@ struct ServerFiles {
     const std::string d = "'" + PeerPath(dir) + "'";
     const std::string req = "openssl req -x509 -nodes -days 2 -subj /CN=localhost ";
     RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d + "/rsa.pem");
+    RunPeerCommand(req + "-newkey rsa:2040 -keyout " + d + "/rsa2040.key -out " + d +
+                   "/rsa2040.pem");
     RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-256 -keyout " + d +
                    "/ec.key -out " + d + "/ec.pem");
     RunPeerCommand(req + "-newkey ec -pkeyopt ec_paramgen_curve:P-384 -keyout " + d +

@@ -148,10 +148,10 @@ int TLSEngine::OnServerDHKeyExchange(const uint8_t* body, int32_t length) {
   }
   KeyExchangeParams& exchange = pending.keyExchange;
   ResetKeyExchange(exchange, 1);
-  exchange.keyBits = pLength * 8;
   int rc = exchange.p.FromBytes(p.Bytes(), p.Length());
   if (!rc) rc = exchange.g.FromBytes(g.Bytes(), g.Length());
   if (rc) return rc;
+  exchange.keyBits = exchange.p.BitLength();
   if (pLength == 0 || exchange.g.Compare(BigInteger::One()) <= 0 ||
       exchange.g.Compare(exchange.p) >= 0 ||
       exchange.SetPeerPublicValue(ys.Bytes(), ys.Length()) != 0) {
@@ -239,8 +239,6 @@ int TLSEngine::SendClientKeyExchange() {
       return Fail(kResultTLSUnsupported,
                   "Public Key Encryption only supported with RSA certificates");
     }
-    // The exchange is as strong as the server's key.
-    pending.keyExchange.keyBits = certificate.tbs.keyInfo.key.GetKeyBits();
     ByteString encrypted;
     rc = MakeRSAPremaster(pending.clientVersion, Environment(), premaster);
     if (!rc) rc = EncryptRSAPremaster(key, premaster, encrypted);

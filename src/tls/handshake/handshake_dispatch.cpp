@@ -273,9 +273,7 @@ int TLSEngine::StoreNegotiatedParameters() {
   if (!rc) rc = negotiated.cipher.AssignString(suite.cipherName);
   if (!rc) rc = negotiated.cipherSuite.AssignString(suite.name);
   negotiated.keySize = suite.KeyLength() * 8;
-  // The key exchange of a TLS 1.0-1.2 handshake stays in the pending state.
-  negotiated.keyExchangeSize =
-      current.keyExchange.keyBits ? current.keyExchange.keyBits : pending.keyExchange.keyBits;
+  negotiated.keyExchangeSize = GetKeyExchangeSize();
   return rc;
 }
 
