@@ -86,6 +86,12 @@ TEST(TLSCatalogueOpenSSL, GroupsPrimesAndSignatureAlgorithms) {
   const std::string dir = Files().dir;
   ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && (test -f dh1024.pem || openssl dhparam "
                                     "-out dh1024.pem 1024 2>/dev/null)"));
+  // tests/data/tls/dh1028.pem: a safe prime whose size is not a whole number of bytes.
+  const std::string dh1028 =
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/data/tls/dh1028.pem");
+  ASSERT_EQ(0, test::RunPeerCommand("cd '" + dir + "' && (test -f rsa2040.pem || openssl req "
+                                    "-x509 -nodes -days 2 -subj /CN=localhost -newkey rsa:2040 "
+                                    "-keyout rsa2040.key -out rsa2040.pem 2>/dev/null)"));
   const struct {
     const char* cipher;
     const char* certificate;
@@ -95,10 +101,13 @@ TEST(TLSCatalogueOpenSSL, GroupsPrimesAndSignatureAlgorithms) {
   } cases[] = {
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-256", 256, nullptr},
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-384", 384, nullptr},
-      // The engine counts a P-521 share in whole bytes.
+      // An EC group counts its field in whole bytes.
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-groups P-521", 528, nullptr},
       {"DHE-RSA-AES128-GCM-SHA256", "rsa", "-dhparam '" + dir + "/dh1024.pem'", 1024, nullptr},
       {"DHE-RSA-AES128-GCM-SHA256", "rsa", "-dhparam '" + dir + "/dh2048.pem'", 2048, nullptr},
+      {"DHE-RSA-AES128-GCM-SHA256", "rsa", "-dhparam '" + dh1028 + "'", 1028, nullptr},
+      {"AES128-GCM-SHA256", "rsa", "", 2048, nullptr},
+      {"AES256-SHA256", "rsa2040", "", 2040, nullptr},
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA256", 0, "SHA256"},
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA384", 0, "SHA384"},
       {"ECDHE-RSA-AES128-GCM-SHA256", "rsa", "-sigalgs RSA+SHA512", 0, "SHA512"},

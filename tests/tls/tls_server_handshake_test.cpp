@@ -171,6 +171,9 @@ TEST(TLSServerHandshake, ResumesSessionsFromSharedCache) {
     ASSERT_EQ(0, second.Handshake()) << second.Failures();
     EXPECT_EQ(1, second.server.resumed);
     EXPECT_EQ(1, second.client.resumed);
+    // A resumed handshake exchanges no key.
+    EXPECT_EQ(0, second.server.negotiated.keyExchangeSize);
+    EXPECT_EQ(0, second.client.negotiated.keyExchangeSize);
     EXPECT_FALSE(HasStatus(second.serverOwner, "ServerHelloDone message sent"));
     second.ExchangeData();
 

@@ -68,6 +68,8 @@ class EngineServer {
   int port = 0;
   std::atomic<int> accepted{0}, completed{0}, resumed{0}, authenticated{0};
   std::atomic<int> received{0};
+  // The key-exchange strength of the last completed handshake.
+  std::atomic<int32_t> keyExchangeSize{-1};
   // The failures the connections' engines reported, for the messages of failed expectations.
   std::string Failures() {
     std::lock_guard<std::mutex> guard(lock_);
@@ -113,6 +115,7 @@ class EngineServer {
         counted = true;
         ++completed;
         if (engine->resumed) ++resumed;
+        keyExchangeSize = engine->negotiated.keyExchangeSize;
         if (owner.authentications) ++authenticated;
       }
       // Early data is answered once the handshake is done.
@@ -233,6 +236,38 @@ TEST(TLSServerOpenSSL, DHEGroupSizes) {
         << out << server.Failures();
     EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
     EXPECT_EQ(1, server.completed.load());
+    EXPECT_EQ(c.bits, server.keyExchangeSize.load());
+  }
+}
+
+// The key-exchange strength the server reports to s_client: the own key's modulus for RSA, the
+// group of an ECDHE or TLS 1.3 exchange (an EC field in whole bytes).
+TEST(TLSServerOpenSSL, KeyExchangeStrength) {
+  const struct {
+    const char* certificate;
+    int32_t protocols;
+    const char* options;
+    int32_t strength;
+  } cases[] = {
+      {"rsa", kTLS12, "-tls1_2 -cipher AES128-GCM-SHA256", 2048},
+      {"rsa2040", kTLS12, "-tls1_2 -cipher AES256-SHA256", 2040},
+      {"rsa2040", kTLS10, "-tls1 -cipher 'AES128-SHA:@SECLEVEL=0'", 2040},
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -groups P-521", 528},
+      {"rsa", kTLS12, "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -groups P-384", 384},
+      {"rsa", 0xFFFF, "-tls1_3 -groups P-521", 528},
+      {"rsa", 0xFFFF, "-tls1_3 -groups X448", 448},
+      {"rsa", 0xFFFF, "-tls1_3 -groups X25519", 256},
+      {"rsa", 0xFFFF, "-tls1_3 -groups ffdhe3072", 3072},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    EngineServer server(c.protocols);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/" + c.certificate);
+    server.Start();
+    const std::string out = Client(server.port, c.options);
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
+    EXPECT_EQ(1, server.completed.load());
+    EXPECT_EQ(c.strength, server.keyExchangeSize.load());
   }
 }
 
