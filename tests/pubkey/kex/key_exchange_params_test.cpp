@@ -61,6 +61,32 @@ TEST(KeyExchangeParams, HybridSharesOfClientAndServer) {
   EXPECT_TRUE(ByteString(share.Bytes() + 65, 1184).Equals(p256.mlkemPublicKey));
 }
 
+// An EC exchange has the size of its curve's field in whole bytes on both ends, from the own
+// key and from the peer's share alike.
+TEST(KeyExchangeParams, ECSizeOnBothEnds) {
+  const struct {
+    int32_t curveId;
+    int32_t bits;
+  } curves[] = {{0, 256}, {1, 384}, {2, 528}, {5, 256}, {6, 448}};
+  for (const auto& c : curves) {
+    SCOPED_TRACE(c.curveId);
+    KeyExchangeParams client(1), server(0);
+    client.peerKey.curveId = server.peerKey.curveId = c.curveId;
+    client.isECGroup = 1;
+    ASSERT_EQ(server.GenerateECKey(), 0);
+    EXPECT_EQ(server.keyBits, c.bits);
+    ByteString serverShare, clientShare;
+    ASSERT_EQ(server.GetOwnKeyShare(serverShare), 0);
+    ASSERT_EQ(client.SetPeerPublicValue(serverShare.Bytes(), serverShare.Length()), 0);
+    EXPECT_EQ(client.keyBits, c.bits);
+    ASSERT_EQ(client.GenerateEphemeralKey(), 0);
+    EXPECT_EQ(client.keyBits, c.bits);
+    ASSERT_EQ(client.GetOwnKeyShare(clientShare), 0);
+    ASSERT_EQ(server.SetPeerPublicValue(clientShare.Bytes(), clientShare.Length()), 0);
+    EXPECT_EQ(server.keyBits, c.bits);
+  }
+}
+
 TEST(KeyExchangeParams, SharesOfTheOtherKinds) {
   KeyExchangeParams x(1);
   ASSERT_EQ(GenerateECKeyPair(6, x.ownKey, 0, nullptr), 0);  // X448
