@@ -87,6 +87,9 @@ TEST(TLS13OwnPeers, HelloRetryRequest) {
   ExpectTLS13(talk);
   EXPECT_EQ(1, talk.client.helloRetryRequested);
   EXPECT_EQ(NamedGroupFromName("ecdhe_secp256r1"), talk.client.helloRetryGroup);
+  // The strength is the retried group's.
+  EXPECT_EQ(256, talk.client.negotiated.keyExchangeSize);
+  EXPECT_EQ(256, talk.server.negotiated.keyExchangeSize);
   EXPECT_NE(std::string::npos,
             std::string(talk.server.negotiatedText.CStr()).find("Key exchange: "));
   ExpectDataBothWays(talk, "after the retry");
@@ -115,6 +118,9 @@ TEST(TLS13OwnPeers, ResumesWithTheServersTicket) {
     EXPECT_EQ(1, second.client.pskAccepted);
     EXPECT_EQ(1, second.server.pskAccepted);
     EXPECT_EQ(1, second.client.resumed);
+    // The resumption still exchanges a key (psk_dhe_ke): X25519, or P-256 after the retry.
+    EXPECT_EQ(256, second.client.negotiated.keyExchangeSize);
+    EXPECT_EQ(256, second.server.negotiated.keyExchangeSize);
     // No certificate goes over a resumed connection.
     EXPECT_EQ(0, second.clientOwner.authentications);
     ExpectDataBothWays(second, "resumed");

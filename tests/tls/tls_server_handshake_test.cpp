@@ -237,11 +237,16 @@ TEST(TLSServerHandshake, ClientCertificates) {
 TEST(TLSServerHandshake, RenegotiationFromClient) {
   Conversation talk(kTLS12, 0xC02F, "rsa");
   ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+  EXPECT_EQ(256, talk.client.negotiated.keyExchangeSize);
+  // The second handshake runs on another group; both ends report that one.
+  talk.client.supportedGroups12.AssignCStr("ecdhe_secp384r1");
   talk.client.renegotiating = 1;
   ASSERT_EQ(0, talk.client.SendClientHelloTLS());
   ASSERT_EQ(0, talk.Run()) << talk.Failures();
   EXPECT_TRUE(HasStatus(talk.serverOwner, "Rehandshake start"));
   EXPECT_TRUE(HasStatus(talk.serverOwner, "Rehandshake done"));
+  EXPECT_EQ(384, talk.client.negotiated.keyExchangeSize);
+  EXPECT_EQ(384, talk.server.negotiated.keyExchangeSize);
   talk.ExchangeData();
 
   // Not allowed: a warning no_renegotiation, the connection stays.
