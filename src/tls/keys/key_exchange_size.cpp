@@ -1,20 +1,15 @@
 // The key-exchange size of the negotiated-parameters report.
 #include "pki/x509/x509_decode.h"
+#include "pubkey/bigint/big_integer.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
 namespace {
 
-// The bit length of an RSA modulus given big-endian, leading zero bytes allowed.
+// The bit length of an RSA modulus given big-endian; 0 when it cannot be read.
 int32_t ModulusBits(const ByteString& n) {
-  for (int32_t i = 0; i < n.Length(); ++i) {
-    const uint8_t top = n.Bytes()[i];
-    if (top == 0) continue;
-    int32_t bits = (n.Length() - i - 1) * 8;
-    for (uint8_t v = top; v; v >>= 1) ++bits;
-    return bits;
-  }
-  return 0;
+  BigInteger value;
+  return value.FromBytes(n.Bytes(), n.Length()) ? 0 : value.BitLength();
 }
 
 }  // namespace
