@@ -2,8 +2,6 @@
 // message 1128 and the connection notifications of message 1125).
 #include "net/server_socket.h"
 
-#include <cstdio>
-
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
@@ -13,34 +11,8 @@
 #include "tls/tls_settings.h"
 
 namespace tavrel {
-namespace {
 
-// The default host-name look-up of the client lists: the first IPv4 and the first IPv6
-// address of the name.
-int ResolveHostName(void*, const char* name, StringList* out) {
-  bool found = false;
-  uint32_t v4 = 0;
-  if (plat::ResolveFirst(name, plat::kAfInet, 0, plat::kSockStream, &v4) == 0) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&v4);
-    char text[20];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    out->AppendCStr(text);
-    found = true;
-  }
-  plat::SockAddrIn6 v6;
-  if (plat::ResolveFirst(name, plat::kAfInet6, 0, plat::kSockStream, &v6) == 0) {
-    char text[64];
-    if (plat::FormatNumericHost(v6, text, sizeof text) == 0) {
-      out->AppendCStr(text);
-      found = true;
-    }
-  }
-  return found ? 0 : 1;
-}
-
-}  // namespace
-
-HostNameResolver ServerSocket::NameResolver = &ResolveHostName;
+HostNameResolver ServerSocket::NameResolver = &ServerSocket::ResolveListedHost;
 
 ServerSocket::ServerSocket() {
   Reset();

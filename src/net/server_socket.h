@@ -180,6 +180,9 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
 
   // Resolves a host name of AllowedClients or DeniedClients into address texts; tests replace it.
   static HostNameResolver NameResolver;
+  // The default of NameResolver: the name's IPv4 addresses and its first IPv6 address, looked
+  // up by a resolver object before it returns; 0 when the name resolved.
+  static int ResolveListedHost(void* context, const char* name, StringList* out);
 
   // ---- settings
   int32_t LocalPort = 0;

@@ -379,36 +379,89 @@ TEST_P(ServerSocketTest, ClientListsDecideBeforeAnyEvent) {
   }
 }
 
+// The look-ups of the host-list entries: counted, then answered by the default resolver or
+// by a stand-in that gives "localhost" the address 127.0.0.2.
 int g_lookups = 0;
-int CountingResolve(const char* text, int family, void* out) {
-  if (std::string(text) != "localhost") return plat::kPassOn;
+int CountingRealResolve(void* context, const char* name, StringList* out) {
   ++g_lookups;
-  if (family == plat::kAfInet) {
-    const uint32_t address = plat::InetAddr("127.0.0.2");
-    std::memcpy(out, &address, sizeof address);
-    return 0;
-  }
-  return 11001;
+  return ServerSocket::ResolveListedHost(context, name, out);
+}
+int CountingStandIn(void*, const char* name, StringList* out) {
+  ++g_lookups;
+  if (std::string(name) != "localhost") return 1;
+  return out->AppendCStr("127.0.0.2");
+}
+
+// Installs a host-list resolver for one test and puts the default back.
+class ResolverScope {
+ public:
+  explicit ResolverScope(HostNameResolver resolver) { ServerSocket::NameResolver = resolver; }
+  ~ResolverScope() { ServerSocket::NameResolver = &ServerSocket::ResolveListedHost; }
+};
+
+TEST(ServerHostResolver, LooksUpNamesAndNothingElse) {
+  ServerSocket server;  // starts the socket library
+  StringList addresses;
+  ASSERT_EQ(0, ServerSocket::ResolveListedHost(nullptr, "localhost", &addresses));
+  bool loopback = false;
+  for (int32_t i = 0; i < addresses.Count(); ++i)
+    loopback = loopback || std::string(addresses.Item(i)) == "127.0.0.1";
+  EXPECT_TRUE(loopback);
+  StringList none;
+  EXPECT_NE(0, ServerSocket::ResolveListedHost(nullptr, "no-such-host.invalid", &none));
+  EXPECT_EQ(0, none.Count());
 }
 
 TEST_P(ServerSocketTest, HostNameEntryIsLookedUpOnceWhenSet) {
+  struct Row {
+    HostNameResolver resolver;
+    const char* admitted;  // the client address the "localhost" entry admits
+    const char* refused;
+  };
+  const Row rows[] = {
+      {&CountingRealResolve, "127.0.0.1", "127.0.0.2"},
+      {&CountingStandIn, "127.0.0.2", "127.0.0.3"},
+  };
   ASSERT_EQ(0, StartListening());
-  plat::SetResolveHook(&CountingResolve);
+  for (const Row& row : rows) {
+    ResolverScope scope(row.resolver);
+    g_lookups = 0;
+    ASSERT_EQ(0, server.SetConfig("AllowedClients=10.0.0.1, localhost"));
+    EXPECT_EQ(1, g_lookups);
+    {
+      Client admitted(port, row.admitted);
+      EXPECT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 1; })) << row.admitted;
+      admitted.Close();
+      PumpUntil([&] { return server.ConnectionCount() == 0; });
+    }
+    Client refused(port, row.refused);
+    bool closed = false;
+    ReadUntilClosed(refused, &closed);
+    EXPECT_TRUE(closed) << row.refused;
+    EXPECT_EQ(1, g_lookups);  // none per accept
+    EXPECT_EQ("10.0.0.1, localhost", server.Query("AllowedClients"));
+  }
+}
+
+TEST_P(ServerSocketTest, NameThatDoesNotResolveMatchesNothing) {
+  ResolverScope scope(&CountingRealResolve);
+  ASSERT_EQ(0, StartListening());
   g_lookups = 0;
-  ASSERT_EQ(0, server.SetConfig("AllowedClients=10.0.0.1, localhost"));
-  const int atSet = g_lookups;
-  EXPECT_GE(atSet, 1);
+  // Denied: nothing, so the allow list decides; allowed: only the address entry.
+  ASSERT_EQ(0, server.SetConfig("DeniedClients=no-such-host.invalid"));
+  ASSERT_EQ(0, server.SetConfig("AllowedClients=no-such-host.invalid, 127.0.0.2"));
+  EXPECT_EQ(2, g_lookups);
   {
     Client admitted(port, "127.0.0.2");
     EXPECT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 1; }));
+    admitted.Close();
+    PumpUntil([&] { return server.ConnectionCount() == 0; });
   }
-  Client refused(port, "127.0.0.3");
+  Client refused(port, "127.0.0.1");
   bool closed = false;
   ReadUntilClosed(refused, &closed);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(atSet, g_lookups);
-  plat::SetResolveHook(nullptr);
-  EXPECT_EQ("10.0.0.1, localhost", server.Query("AllowedClients"));
+  EXPECT_EQ(2, g_lookups);
 }
 
 TEST_P(ServerSocketTest, ClientClosedInsideItsDataInIsRemovedAfterwards) {
