@@ -14,7 +14,6 @@
 #include "loopback_peer.h"
 #include "net/http/http_client.h"
 #include "pki/revocation/revocation_fetch.h"
-#include "support/curl_fetch.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -398,23 +397,13 @@ TEST(TCPClientCertificates, AcceptedServerCertificateSkipsTheChecks) {
   EXPECT_FALSE(c.LastErrorText.IsEmpty());
 }
 
-std::string revocationFolder;
-
-int CurlRevocationFetch(const char* url, const StringList* headers, const void* body,
-                        int32_t length, ByteString& out) {
-  std::string content;
-  const char* type = headers && headers->Count() >= 2 ? headers->Item(1) : nullptr;
-  if (!test::CurlFetch(revocationFolder, url, type, body, length, content)) return 12;
-  return out.Assign(content.data(), static_cast<int32_t>(content.size()));
-}
-
 TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
   test::PeerDir dir("tcp-client-revocation");
-  revocationFolder = dir.host;
   ASSERT_EQ(0, test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ",
                                         test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR),
                                                            "/tests/peers/revocation_ca.sh")))));
-  SetRevocationFetcher(CurlRevocationFetch);
+  // The checks fetch through the library's default, its own HTTP client.
+  ASSERT_NE(nullptr, DefaultRevocationFetcher());
   const struct {
     const char* leaf;
     const char* settings;
@@ -447,7 +436,6 @@ TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
       EXPECT_FALSE(any);
     }
   }
-  SetRevocationFetcher(nullptr);
   test::RunPeerCommand(Cat("cd ", dir.unix, " && for p in $(cat pids); do kill $p; done"));
 }
 

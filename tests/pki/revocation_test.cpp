@@ -1,6 +1,7 @@
 // Revocation checks against a CA run by the OpenSSL command line at test time: CRLs from
 // `openssl ca -gencrl` served by python3's http.server, and `openssl ocsp` as the responder, all
-// on loopback and reached through curl; PKITS CRLs and the pyca OCSP responses besides.
+// on loopback and reached through the library's own fetch (curl in a build without one); PKITS
+// CRLs and the pyca OCSP responses besides.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,7 +32,8 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// What the fetch answers: a file for a mapped URL, a file for every POST, or curl's download.
+// What the fetch answers: a file for a mapped URL, a file for every POST, or the download of the
+// library's default fetch (curl's where the build has none).
 std::map<std::string, std::string> mappedURLs;
 std::string postAnswer;
 PeerDir* fetchDir = nullptr;
@@ -46,6 +48,8 @@ int TestFetch(const char* url, const StringList* headers, const void* body, int3
     file = mapped->second;
   } else if (length > 0 && !postAnswer.empty()) {
     file = postAnswer;
+  } else if (RevocationFetcher library = DefaultRevocationFetcher()) {
+    return library(url, headers, body, length, out);
   } else {
     const char* type = headers && headers->Count() >= 2 ? headers->Item(1) : nullptr;
     if (!test::CurlFetch(fetchDir->host, url, type, body, length, content)) return 12;
@@ -155,6 +159,8 @@ TEST_F(Revocation, CRLChecks) {
        0, "Failed to get a valid response from the CRL server: " + closed},
       {"first unreachable, strict", closed + ", " + http + "ca.crl", revokedSerial, full, true, 280,
        280, "Failed to get a valid response from the CRL server: " + closed},
+      {"a list the server does not have", http + "missing.crl", goodSerial, full, true, 280, 280,
+       "Failed to get a valid response from the CRL server: " + http + "missing.crl"},
       {"signed by another key", http + "other.crl", revokedSerial, full, false, 280, 280,
        "Server CRL cert check failed: CRL signature doesn't match CA calculated."},
       {"out of date, strict", http + "old.crl", revokedSerial, full, true, 280, 280,

@@ -30,6 +30,10 @@ bool Before(const char* a, const char* b) {
 
 }  // namespace
 
+RevocationFetcher DefaultRevocationFetcher() {
+  return kDefaultFetcher;
+}
+
 void SetRevocationFetcher(RevocationFetcher replacement) {
   fetcher = replacement ? replacement : kDefaultFetcher;
 }

@@ -16,6 +16,8 @@ using RevocationFetcher = int (*)(const char* url, const StringList* headerPairs
 
 // Null restores the default.
 void SetRevocationFetcher(RevocationFetcher fetcher);
+// The default: the library's HTTP client; null in a build without one.
+RevocationFetcher DefaultRevocationFetcher();
 int RevocationFetch(const char* url, const StringList* headerPairs, const void* body,
                     int32_t bodyLength, ByteString& out);
 
