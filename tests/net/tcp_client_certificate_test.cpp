@@ -399,9 +399,9 @@ TEST(TCPClientCertificates, AcceptedServerCertificateSkipsTheChecks) {
 
 TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
   test::PeerDir dir("tcp-client-revocation");
-  ASSERT_EQ(0, test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ",
-                                        test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR),
-                                                           "/tests/peers/revocation_ca.sh")))));
+  const std::string script =
+      test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/revocation_ca.sh"));
+  ASSERT_EQ(0, test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script)));
   // The checks fetch through the library's default, its own HTTP client.
   ASSERT_NE(nullptr, DefaultRevocationFetcher());
   const struct {
@@ -436,7 +436,7 @@ TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
       EXPECT_FALSE(any);
     }
   }
-  test::RunPeerCommand(Cat("cd ", dir.unix, " && for p in $(cat pids); do kill $p; done"));
+  test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script, " stop"));
 }
 
 }  // namespace

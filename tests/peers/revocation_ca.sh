@@ -4,7 +4,17 @@
 # (current, out of date, signed by another key with the CA's name), a stale OCSP answer, and
 # loopback servers: python3's http.server for the CRLs and the CA certificate, and three OCSP
 # responders (the CA, its delegate, a foreign signer). Ports go to *.port, process ids to pids.
+# "revocation_ca.sh stop", in the same directory, ends those servers.
 set -e
+if [ "${1-}" = stop ]; then
+  # Only a process still running in this directory is one of ours: the id of a server that
+  # ended may belong to another program by now.
+  here=$(pwd -P)
+  for p in $(cat pids 2>/dev/null); do
+    if [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$here" ]; then kill "$p" 2>/dev/null || true; fi
+  done
+  exit 0
+fi
 # The servers come first: each binds a port of its own and writes it to its *.port file, so the
 # CA can name them. They read their files at each request.
 start() { setsid "$@" >/dev/null 2>&1 < /dev/null & echo $! >> pids; }

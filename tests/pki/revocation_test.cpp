@@ -69,8 +69,9 @@ class Revocation : public ::testing::Test {
     ASSERT_EQ(RunPeerCommand("cd " + dir_->unix + " && bash " + script), 0);
   }
   static void TearDownTestSuite() {
-    // Only the servers this suite started, by their process ids.
-    RunPeerCommand("cd " + dir_->unix + " && for p in $(cat pids); do kill $p; done");
+    RunPeerCommand("cd " + dir_->unix + " && bash " +
+                   test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh") +
+                   " stop");
     delete dir_;
     dir_ = nullptr;
     fetchDir = nullptr;

@@ -321,7 +321,7 @@ TEST(TLSClientHandshake, ChecksTheServerChainForRevocation) {
     EXPECT_TRUE(logged) << c.line;
   }
   SetRevocationFetcher(nullptr);
-  test::RunPeerCommand("cd '" + dir + "' && for p in $(cat pids); do kill $p; done");
+  test::RunPeerCommand("cd '" + dir + "' && bash " + script + " stop");
 }
 
 // The negotiated values the connection reports, as s_server chose them.
