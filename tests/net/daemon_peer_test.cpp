@@ -24,10 +24,11 @@ DaemonPeer::DaemonPeer(const std::string& name, int ports) : dir_(name) {
 
 DaemonPeer::~DaemonPeer() {
   // The daemon runs in its folder; a process elsewhere under that id is another program's, since
-  // a daemon that timed out leaves its id free for reuse.
+  // a daemon that timed out leaves its id free for reuse. (No double quotes: under Wine the
+  // command travels inside a quoted command line; the folder's path has no spaces.)
   if (started_) {
-    RunPeerCommand(Cat("cd ", dir_.unix, " && p=$(cat pid) && [ \"$(readlink /proc/$p/cwd)\" = ",
-                       "\"$(pwd -P)\" ] && kill $p 2>/dev/null"));
+    RunPeerCommand(Cat("cd ", dir_.unix,
+                       " && p=$(cat pid) && [ $(readlink /proc/$p/cwd) = $(pwd -P) ] && kill $p"));
   }
 }
 
