@@ -95,13 +95,16 @@ TEST(TLS13ClientHandshake, ServerSignatureSchemes) {
 }
 
 // A server demanding a certificate gets ours (RSA-PSS, ECDSA on each curve, EdDSA) and accepts
-// its signature.
+// its signature. openssl leaves ed448 out of its CertificateRequest unless told to list it.
 TEST(TLS13ClientHandshake, SendsClientCertificate) {
   const std::string dir = Files().dir;
-  for (const char* key : {"rsa", "ec", "ec384", "ec521", "ed25519"}) {
+  for (const char* key : {"rsa", "ec", "ec384", "ec521", "ed25519", "ed448"}) {
     SCOPED_TRACE(key);
-    OpenSSLServer server(std::string("-tls1_3") + Certificate("rsa") + " -Verify 1 -CAfile '" +
-                         dir + "/" + key + ".pem' -verify_return_error -www -naccept 1");
+    const std::string sigalgs =
+        std::string(key) == "ed448" ? " -client_sigalgs ed448:rsa_pss_rsae_sha256" : "";
+    OpenSSLServer server(std::string("-tls1_3") + Certificate("rsa") + sigalgs +
+                         " -Verify 1 -CAfile '" + dir + "/" + key +
+                         ".pem' -verify_return_error -www -naccept 1");
     Client client(server.Connect(), kTLS13, 0);
     LoadClientCertificate(client.engine, dir + "/" + key);
     ASSERT_EQ(0, client.Handshake()) << LastFailure(client);

@@ -62,6 +62,7 @@ TEST(TLS13OwnPeers, FullHandshakeForEachSuiteAndCertificate) {
       {0x1302, "ec", kTLS13 | kTLS12, "ecdsa_secp256r1_sha256"},
       {0x1303, "ec384", kTLS13, "ecdsa_secp384r1_sha384"},
       {0x1301, "ed25519", kTLS13 | kTLS12, "ed25519"},
+      {0x1303, "ed448", kTLS13, "ed448"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(FindCipherSuiteById(c.suite)->name) + " " + c.certificate);
@@ -144,6 +145,7 @@ TEST(TLS13OwnPeers, ClientCertificates) {
       {"client", "rsa_pss_sha256"},
       {"ec", "ecdsa_secp256r1_sha256"},
       {"ed25519", "ed25519"},
+      {"ed448", "ed448"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.certificate);

@@ -91,6 +91,32 @@ TEST(TLSServerHandshake, EachVersionAndKeyExchangeWithOwnClient) {
   }
 }
 
+// An Ed25519 or Ed448 certificate signs a TLS 1.2 ServerKeyExchange only for a client whose
+// signature_algorithms lists its scheme (see the openssl rows); a TLS 1.2-only client of ours
+// lists no EdDSA scheme, and TLS 1.0 has none: the server refuses those with a handshake_failure
+// alert instead of sending a signature the client cannot take.
+TEST(TLSServerHandshake, EdDSACertificateRefusesClientsWithoutItsScheme) {
+  const struct {
+    const char* certificate;
+    int32_t protocols;
+    uint32_t suite;
+  } cases[] = {
+      {"ed25519", kTLS12, 0xC02B},
+      {"ed448", kTLS12, 0xC02C},
+      {"ed448", kTLS10, 0xC009},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.certificate) + " " + FindCipherSuiteById(c.suite)->name);
+    Conversation talk(c.protocols, c.suite, c.certificate);
+    EXPECT_NE(0, talk.Handshake());
+    EXPECT_EQ(0, talk.serverOwner.completions);
+    ASSERT_FALSE(talk.serverOwner.failures.empty());
+    EXPECT_EQ("278 Could not agree on a cipher suite", talk.serverOwner.failures.back());
+    EXPECT_EQ(0, talk.clientOwner.completions);
+  }
+}
+
+// The client's order decides among the suites that fit the key and the groups.
 TEST(TLSServerHandshake, SuiteChoice) {
   const CipherSuiteParameters* rsa = FindCipherSuiteById(0x0035);
   ASSERT_NE(nullptr, rsa);

@@ -184,10 +184,15 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
        "TLS_CHACHA20_POLY1305_SHA256"},
       {"ec384", 0xFFFF, "-groups ffdhe2048", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
       {"ec", 0xFFFF, "-groups X25519", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
-      // Ed25519 signs the parameters (TLS 1.2) and the CertificateVerify (TLS 1.3) unhashed.
+      // Ed25519 and Ed448 sign the parameters (TLS 1.2) and the CertificateVerify (TLS 1.3)
+      // unhashed.
       {"ed25519", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256", "TLSv1.2",
        "ECDHE-ECDSA-AES128-GCM-SHA256"},
       {"ed25519", 0xFFFF, "-tls1_3", "TLSv1.3", "TLS_AES_256_GCM_SHA384"},
+      {"ed448", kTLS12, "-tls1_2 -sigalgs ed448 -cipher ECDHE-ECDSA-AES256-GCM-SHA384", "TLSv1.2",
+       "ECDHE-ECDSA-AES256-GCM-SHA384"},
+      {"ed448", 0xFFFF, "-tls1_3 -sigalgs ed448:ed25519 -ciphersuites TLS_CHACHA20_POLY1305_SHA256",
+       "TLSv1.3", "TLS_CHACHA20_POLY1305_SHA256"},
       {"ec521", kTLS12, "-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384", "TLSv1.2",
        "ECDHE-ECDSA-AES256-GCM-SHA384"},
       {"ec521", 0xFFFF, "-tls1_3 -sigalgs ecdsa_secp521r1_sha512", "TLSv1.3",
@@ -461,6 +466,42 @@ TEST(TLSServerOpenSSL, ClientCertificate) {
     const std::string out = Client(server.port, c.version);
     EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
     EXPECT_NE(std::string::npos, out.find(c.alert)) << out;
+    EXPECT_EQ(0, server.completed.load());
+  }
+}
+
+// The client's EdDSA certificate under TLS 1.3 (our CertificateRequest lists ed25519 and ed448;
+// s_client signs with ed448 only when its own list names it).
+TEST(TLSServerOpenSSL, EdDSAClientCertificate) {
+  const std::string dir = TheServerFiles().dir;
+  for (const char* key : {"ed25519", "ed448"}) {
+    SCOPED_TRACE(key);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
+    server.listening.requireClientCertificate = 1;
+    server.Start();
+    const std::string out = Client(
+        server.port, std::string("-tls1_3 -sigalgs ") + key + ":rsa_pss_rsae_sha256 -cert '" + dir +
+                         "/" + key + ".pem' -key '" + dir + "/" + key + ".key'");
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
+    EXPECT_EQ(1, server.authenticated.load());
+  }
+}
+
+// s_client leaves ed448 out of its signature_algorithms unless told to list it: with only an
+// Ed448 certificate the server has no signature the client takes and refuses the handshake
+// with a handshake_failure alert, under TLS 1.2 as under TLS 1.3.
+TEST(TLSServerOpenSSL, Ed448CertificateRefusesClientsWithoutIt) {
+  for (const char* options :
+       {"-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384", "-tls1_3", "-sigalgs ed25519"}) {
+    SCOPED_TRACE(options);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/ed448");
+    server.Start();
+    const std::string out = Client(server.port, options);
+    EXPECT_EQ(std::string::npos, out.find("pong: ping")) << out;
+    EXPECT_NE(std::string::npos, out.find("alert handshake failure")) << out;
+    EXPECT_EQ(std::string::npos, out.find("wrong signature type")) << out;
     EXPECT_EQ(0, server.completed.load());
   }
 }

@@ -15,7 +15,7 @@
 namespace tavrel::test::tls {
 
 // Self-signed certificates for localhost: rsa (2048), rsa2040 (a modulus of 2040 bits), ec
-// (P-256), ec384 (P-384), ec521 (P-521), ed25519, and a client certificate.
+// (P-256), ec384 (P-384), ec521 (P-521), ed25519, ed448, and a client certificate.
 struct ServerFiles {
   std::string dir;
   ServerFiles() {
@@ -33,6 +33,7 @@ struct ServerFiles {
                    "/ec521.key -out " + d + "/ec521.pem");
     RunPeerCommand(req + "-newkey ed25519 -keyout " + d + "/ed25519.key -out " + d +
                    "/ed25519.pem");
+    RunPeerCommand(req + "-newkey ed448 -keyout " + d + "/ed448.key -out " + d + "/ed448.pem");
     RunPeerCommand("openssl req -x509 -nodes -days 2 -subj /CN=client -addext "
                    "extendedKeyUsage=clientAuth -newkey rsa:2048 -keyout " + d +
                    "/client.key -out " + d + "/client.pem");

@@ -88,6 +88,21 @@ ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
   return key;
 }
 
+uint16_t EdDSASignatureScheme(int32_t curveId) {
+  return curveId == 3 ? 0x0807 : curveId == 4 ? 0x0808 : 0;
+}
+
+bool EdDSAKeyServesClient(const ServerKeyKind& key, uint16_t version,
+                          const std::vector<uint16_t>& schemes) {
+  const uint16_t scheme = key.kind == ServerKeyKind::kEC ? EdDSASignatureScheme(key.curveId) : 0;
+  if (!scheme) return true;
+  if (version < kVersionTLS12) return false;
+  for (uint16_t s : schemes) {
+    if (s == scheme) return true;
+  }
+  return false;
+}
+
 int32_t CertificateCurveGroup(int32_t curveId) {
   switch (curveId) {
     case 0: return 23;

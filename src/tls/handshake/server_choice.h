@@ -31,6 +31,15 @@ struct ServerKeyKind {
 ServerKeyKind OwnKeyKind(const RSAKeyParts& rsa, const ECKeyParts& ec,
                          const ByteString& certificate);
 
+// The TLS signature scheme of an EdDSA curve id (ed25519, ed448), 0 for another curve.
+uint16_t EdDSASignatureScheme(int32_t curveId);
+
+// Whether the own key can sign a TLS 1.0-1.2 ServerKeyExchange the client accepts: always for
+// a key that is not EdDSA; an Ed25519 or Ed448 key only under TLS 1.2 and only when the client's
+// signature_algorithms (schemes; empty without the extension) lists its scheme (RFC 8422 5.1.1).
+bool EdDSAKeyServesClient(const ServerKeyKind& key, uint16_t version,
+                          const std::vector<uint16_t>& schemes);
+
 // The group of a curve id of an EC or EdDSA key (Ed25519 and X25519 give x25519), -1 without.
 int32_t CertificateCurveGroup(int32_t curveId);
 

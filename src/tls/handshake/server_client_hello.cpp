@@ -180,6 +180,7 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   acceptedGroups.clear();
   bool renegotiationInfo = false;
   TextString offeredAlgorithms;
+  std::vector<uint16_t> offeredSchemes;
   for (int32_t i = 0; i < hello.extensions.Count(); ++i) {
     const TLSExtension& ext = hello.extensions.At(i);
     switch (ext.type) {
@@ -202,6 +203,7 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
           return -1;
         }
         ReadSignatureSchemeNames(ext, offeredAlgorithms);
+        ReadUInt16List(ext, offeredSchemes);
         break;
       case kExtExtendedMasterSecret:
         if (useExtendedMasterSecret) extendedMasterSecret = 1;
@@ -265,7 +267,9 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
     (void)storeType;
   }
 
-  const ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
+  ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
+  // An EdDSA key signs for a client that can check its signature, or for none.
+  if (!EdDSAKeyServesClient(key, version, offeredSchemes)) key = ServerKeyKind{};
   CipherSuiteInfo suite;
   if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         requireClientCertificate != 0, allowWeakParameters != 0, false, version,

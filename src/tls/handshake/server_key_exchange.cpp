@@ -157,7 +157,7 @@ int TLSEngine::SendServerKeyExchangeECDHE() {
     if (pending.version >= kVersionTLS12) {
       if (eddsa) {
         // Ed25519 and Ed448 sign the parameters themselves (RFC 8422 5.4).
-        rc = AppendUInt(message, ownECKey.curveId == 3 ? 0x0807 : 0x0808, 2);
+        rc = AppendUInt(message, EdDSASignatureScheme(ownECKey.curveId), 2);
         hash = "SHA512";
       } else {
         const bool sha384 = pending.prfHash == 2;
