@@ -207,6 +207,10 @@ TEST(TLSClientHandshake, SendsClientCertificate) {
                {"ec", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
                {"ec384", "-tls1_2", kTLS12, "ECDHE-RSA-AES256-GCM-SHA384"},
                {"ec521", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               // EdDSA signs the transcript itself; s_server asks for ed448 only when told.
+               {"ed25519", "-tls1_2", kTLS12, "ECDHE-RSA-AES128-GCM-SHA256"},
+               {"ed448", "-tls1_2 -client_sigalgs ed448:rsa_pss_rsae_sha256", kTLS12,
+                "ECDHE-RSA-AES256-GCM-SHA384"},
                {"rsa", "-tls1", kTLS10, "AES128-SHA"},
                {"ec", "-tls1", kTLS10, "ECDHE-RSA-AES128-SHA"},
                {"rsa", "-tls1_2", kTLS12, "AES256-SHA256"}};

@@ -38,15 +38,15 @@ TEST(TLSOwnCertificateSignature, EdDSAMatchesOpenSSLByteForByte) {
                                           signature));
 
       const std::string work = test::PeerTempDir("tls-own-signature");
-      const std::string w = "'" + test::PeerPath(work) + "'";
+      const std::string w = std::string("'").append(test::PeerPath(work)).append("'");
       {
         FILE* f = std::fopen((work + "/message.bin").c_str(), "wb");
         ASSERT_NE(nullptr, f);
         std::fwrite(message.data(), 1, message.size(), f);
         std::fclose(f);
       }
-      ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" +
-                                        test::PeerPath(dir) + "/" + c.certificate + ".key' -in " +
+      const std::string key = test::PeerPath(dir) + "/" + c.certificate + ".key";
+      ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + key + "' -in " +
                                         w + "/message.bin -out " + w + "/peer.sig"));
       std::string expected;
       ASSERT_TRUE(test::ReadFile(work + "/peer.sig", expected));

@@ -20,7 +20,10 @@ struct ServerFiles {
   std::string dir;
   ServerFiles() {
     dir = PeerTempDir("tls-server-files");
-    const std::string d = "'" + PeerPath(dir) + "'";
+    // Built by appending: g++ 12 sees a false overlap in "'" + std::string&& (-Wrestrict).
+    std::string d = "'";
+    d += PeerPath(dir);
+    d += "'";
     const std::string req = "openssl req -x509 -nodes -days 2 -subj /CN=localhost ";
     RunPeerCommand(req + "-newkey rsa:2048 -keyout " + d + "/rsa.key -out " + d + "/rsa.pem");
     RunPeerCommand(req + "-newkey rsa:2040 -keyout " + d + "/rsa2040.key -out " + d +

@@ -23,6 +23,9 @@ constexpr SchemeChoice kRSASchemes[] = {{0x0401, "SHA256", "sha256-rsa"},
 constexpr SchemeChoice kECSchemes[] = {{0x0403, "SHA256", "sha256-ecdsa"},
                                        {0x0503, "SHA384", "sha384-ecdsa"},
                                        {0x0603, "SHA512", "sha512-ecdsa"}};
+// Ed25519 and Ed448 sign the transcript itself (RFC 8422 5.10); the hash name is not used.
+constexpr SchemeChoice kEdDSASchemes[] = {{0x0807, "SHA512", "ed25519"},
+                                          {0x0808, "SHA512", "ed448"}};
 
 bool Listed(const std::vector<uint16_t>& list, uint16_t code) {
   for (uint16_t c : list) {
@@ -47,6 +50,9 @@ int TLSEngine::SendCertificateVerify() {
       }
     } else if (ownECKey.curveId >= 0 && ownECKey.curveId <= 2) {
       const SchemeChoice& s = kECSchemes[ownECKey.curveId];
+      if (Listed(requestedSchemes, s.code)) scheme = &s;
+    } else if (ownECKey.IsEdDSACurve()) {
+      const SchemeChoice& s = kEdDSASchemes[ownECKey.curveId - 3];
       if (Listed(requestedSchemes, s.code)) scheme = &s;
     }
     if (!scheme) {

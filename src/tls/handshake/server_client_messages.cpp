@@ -5,6 +5,7 @@
 #include "pki/x509/x509_decode.h"
 #include "pubkey/keys/key_holder.h"
 #include "tls/handshake/certificate_message.h"
+#include "tls/handshake/server_choice.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
 #include "tls/tls_settings.h"
@@ -113,7 +114,7 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
     // The signature kind must fit the certificate's key.
     const int32_t signature = scheme & 0xFF;
     const bool fits = pss ? rsaKey
-                      : key.keyType == kKeyEdDSA ? (scheme == 0x0807 || scheme == 0x0808)
+                      : key.keyType == kKeyEdDSA ? scheme == EdDSASignatureScheme(key.edParts.curveId)
                       : rsaKey                   ? signature == 1
                       : key.keyType == kKeyDSA   ? signature == 2
                                                  : signature == 3;
