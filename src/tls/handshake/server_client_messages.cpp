@@ -113,8 +113,9 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
     pss = (scheme >= 0x0804 && scheme <= 0x0806) || (scheme >= 0x0809 && scheme <= 0x080B);
     // The signature kind must fit the certificate's key.
     const int32_t signature = scheme & 0xFF;
+    const int32_t eddsaScheme = EdDSASignatureScheme(key.edParts.curveId);
     const bool fits = pss ? rsaKey
-                      : key.keyType == kKeyEdDSA ? scheme == EdDSASignatureScheme(key.edParts.curveId)
+                      : key.keyType == kKeyEdDSA ? scheme == eddsaScheme
                       : rsaKey                   ? signature == 1
                       : key.keyType == kKeyDSA   ? signature == 2
                                                  : signature == 3;
