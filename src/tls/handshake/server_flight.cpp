@@ -26,7 +26,9 @@ int TLSEngine::SendServerHello() {
   if (!rc) rc = hello.sessionId.AssignString(pending.sessionId);
   hello.cipherSuite = static_cast<uint16_t>(pending.writeContext.suite.id);
   hello.compressionMethod = 0;
-  if (!rc && WantsPointFormats(hello.cipherSuite)) {
+  // Point formats answer the client's own list (RFC 8422 5.2): a TLS 1.3-capable ClientHello
+  // has none, and a server extension that was not offered ends the handshake (RFC 5246 7.4.1.4).
+  if (!rc && WantsPointFormats(hello.cipherSuite) && offeredExtensions.Has(kExtECPointFormats)) {
     const uint8_t uncompressed = 0;
     rc = SetVectorData(hello.extensions.AppendNew(), kExtECPointFormats, &uncompressed, 1, 1);
   }
