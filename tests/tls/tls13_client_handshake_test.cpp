@@ -276,13 +276,38 @@ TEST(TLS13ClientHandshake, SuitesAndGroupsWithGnuTLSServer) {
   }
 }
 
-// Offering TLS 1.3 and 1.2 to a server that only speaks TLS 1.2 gives a TLS 1.2 handshake.
-TEST(TLS13ClientHandshake, FallsBackToTLS12Server) {
-  OpenSSLServer server("-tls1_2" + Certificate("rsa") + " -www -naccept 1");
-  Client client(server.Connect(), kTLS13 | kTLS12, 0);
-  ASSERT_EQ(0, client.Handshake()) << LastFailure(client);
-  EXPECT_EQ(0, client.engine.tls13);
-  EXPECT_NE(std::string::npos, client.Get().find("Protocol  : TLSv1.2\n"));
+// Offering TLS 1.3 with older versions to a server that speaks only an older one gives a
+// handshake of that version, for each kind of key exchange.
+TEST(TLS13ClientHandshake, FallsBackToOlderServer) {
+  constexpr int32_t kTLS11 = 0x0300;
+  const struct {
+    const char* options;
+    const char* certificate;
+    int32_t protocols;
+    const char* protocol;
+    const char* cipher;
+  } cases[] = {
+      {"-tls1_2", "rsa", kTLS13 | kTLS12, "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      {"-tls1_2 -cipher AES128-GCM-SHA256", "rsa", kTLS13 | kTLS12, "TLSv1.2",
+       "AES128-GCM-SHA256"},
+      {"-tls1_2", "ec", kTLS13 | kTLS12 | kTLS11, "TLSv1.2", "ECDHE-ECDSA-AES256-GCM-SHA384"},
+      {"-tls1_1 -cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'", "rsa", kTLS13 | kTLS12 | kTLS11,
+       "TLSv1.1", "ECDHE-RSA-AES128-SHA"},
+      {"-tls1_1 -cipher 'ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0'", "ec", kTLS13 | kTLS12 | kTLS11,
+       "TLSv1.1", "ECDHE-ECDSA-AES128-SHA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    OpenSSLServer server(std::string(c.options) + Certificate(c.certificate) +
+                         " -www -naccept 1");
+    Client client(server.Connect(), c.protocols, 0);
+    ASSERT_EQ(0, client.Handshake()) << LastFailure(client);
+    EXPECT_EQ(0, client.engine.tls13);
+    const std::string page = client.Get();
+    EXPECT_NE(std::string::npos, page.find(std::string("Protocol  : ") + c.protocol + "\n"))
+        << page;
+    EXPECT_NE(std::string::npos, page.find(c.cipher)) << page;
+  }
 }
 
 }  // namespace

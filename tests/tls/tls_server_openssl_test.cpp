@@ -175,6 +175,10 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
        "ECDHE-ECDSA-AES128-SHA"},
       // A TLS 1.3-capable client against a TLS 1.2 server.
       {"rsa", kTLS12 | kTLS11, "", "TLSv1.2", "ECDHE-RSA-AES256-GCM-SHA384"},
+      {"ec", kTLS12, "", "TLSv1.2", "ECDHE-ECDSA-AES256-GCM-SHA384"},
+      {"rsa", kTLS12, "-cipher AES128-GCM-SHA256", "TLSv1.2", "AES128-GCM-SHA256"},
+      {"rsa", kTLS11, "-cipher 'ECDHE-RSA-AES128-SHA:@SECLEVEL=0'", "TLSv1.1",
+       "ECDHE-RSA-AES128-SHA"},
       // TLS 1.3: each suite, RSA-PSS and ECDSA, several groups.
       {"rsa", 0xFFFF, "-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256", "TLSv1.3",
        "TLS_AES_128_GCM_SHA256"},
