@@ -259,6 +259,46 @@ TEST(TLSServerHandshake, ClientCertificates) {
   EXPECT_EQ(0, refused.serverOwner.completions);
 }
 
+// Below TLS 1.2 a CertificateVerify is signed with RSA, DSA or ECDSA only: the client refuses
+// to sign with an EdDSA certificate there, and an ECDSA one still proves its key.
+TEST(TLSServerHandshake, ClientEdDSACertificateBelowTLS12) {
+  const std::string dir = TheServerFiles().dir;
+  const struct {
+    int32_t protocols;
+    const char* certificate;
+    bool refused;
+  } cases[] = {
+      {kTLS11, "ed25519", true},
+      {kTLS10, "ed448", true},
+      {kTLS11, "ec", false},
+      {kTLS10, "ec384", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.certificate) + " " + std::to_string(c.protocols));
+    Conversation talk(c.protocols, 0, "rsa");
+    talk.server.requireClientCertificate = 1;
+    test::tls::LoadOwnCertificate(talk.client, dir + "/" + c.certificate);
+    const int rc = talk.Handshake();
+    if (!c.refused) {
+      ASSERT_EQ(0, rc) << talk.Failures();
+      EXPECT_EQ(1, talk.serverOwner.completions);
+      EXPECT_TRUE(HasStatus(talk.serverOwner, "CertificateVerify message received"));
+      continue;
+    }
+    EXPECT_NE(0, rc);
+    EXPECT_EQ(0, talk.clientOwner.completions);
+    EXPECT_EQ(0, talk.serverOwner.completions);
+    ASSERT_FALSE(talk.clientOwner.failures.empty());
+    EXPECT_EQ("278 The certificate's key cannot sign a CertificateVerify below TLS 1.2",
+              talk.clientOwner.failures.front());
+    // The server hears the alert, never a CertificateVerify.
+    const Bytes flight = talk.clientOwner.Take();
+    EXPECT_NE(0, talk.server.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())));
+    EXPECT_FALSE(HasStatus(talk.serverOwner, "CertificateVerify message received"));
+    ASSERT_FALSE(talk.serverOwner.failures.empty()) << talk.Failures();
+  }
+}
+
 // A renegotiation runs under the first handshake's keys and is bound to it.
 TEST(TLSServerHandshake, RenegotiationFromClient) {
   Conversation talk(kTLS12, 0xC02F, "rsa");

@@ -1,6 +1,6 @@
 // The client's CertificateVerify for TLS 1.0-1.2: the transcript signed with the own
 // certificate's key, under TLS 1.2 with a scheme that fits the key and that the server's
-// CertificateRequest lists.
+// CertificateRequest lists; below TLS 1.2 an EdDSA key has no signature to give.
 #include "pki/certificate/certificate.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
@@ -61,6 +61,12 @@ int TLSEngine::SendCertificateVerify() {
                   "No signature scheme of the CertificateRequest fits the certificate's key");
     }
     hash = scheme->hash;
+  } else if (!rsa && ownECKey.IsEdDSACurve()) {
+    // TLS 1.0 and 1.1 sign only with RSA, DSA and ECDSA keys; an Ed25519 or Ed448 signature
+    // over their hash would be one no server can check.
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSUnsupported,
+                "The certificate's key cannot sign a CertificateVerify below TLS 1.2");
   }
   ByteString signature;
   if (int rc = SignWithOwnCertificate(ownSigningCertificate, transcript, hash, false, signature)) {
