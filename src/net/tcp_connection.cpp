@@ -161,6 +161,8 @@ int TCPConnection::CloseSocket() {
 
 int TCPConnection::Close(int code) {
   if (Socket == plat::kInvalidSocket) return CloseSocket();
+  // A reset a receive already saw outweighs a close without an error.
+  if (code == 0) code = CloseCode;
   AsyncSelect(Socket, Window, kMsgTCPNotify, 0);
   if (InReceive) {
     CloseCode = code;
@@ -171,6 +173,7 @@ int TCPConnection::Close(int code) {
     InReceive = 1;
     OnReceive(kReceiveOnePass);
     InReceive = 0;
+    if (code == 0) code = CloseCode;
   }
   if (Connected) {
     Connected = 0;

@@ -100,6 +100,10 @@ int TCPConnection::OnReceive(int mode) {
       } else if (got < 0) {
         const int error = plat::SocketLastError();
         LastReceiveError = static_cast<uint32_t>(error);
+        // A reset or an abort the receive saw is what the close reports, also when the close
+        // notification that follows carries no error word (as Wine's does).
+        if ((error == plat::kWsaEConnAborted || error == plat::kWsaEConnReset) && CloseCode == 0)
+          CloseCode = error;
         if (error == plat::kWsaEWouldBlock || error == plat::kWsaENotSock ||
             error == plat::kWsaEConnAborted || error == plat::kWsaEConnReset)
           return error;

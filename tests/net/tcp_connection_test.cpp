@@ -129,33 +129,25 @@ TEST(TCPConnection, ConnectionTimeoutBoundsTheBlockingConnect) {
   c.Connect(false);
 }
 
-// Counts what arrives instead of keeping it.
+// Counts what arrives instead of keeping it, and notes whether the system itself reported a
+// reset or an abort: in the error word of FD_CLOSE or as the error of a receive.
 class CountingClient : public RecordingClient {
  public:
   int OnDataIn(const char*, uint32_t n, int) override {
     received += n;
     return 0;
   }
-  uint64_t received = 0;
-};
-
-// Whether this system's Winsock tells a reset from an orderly close: a plain blocking socket
-// reads what the RESET peer sends until the end.
-bool ResetIsVisible() {
-  plat::SocketHandle s = plat::OpenStreamSocket(false);
-  bool visible = false;
-  if (plat::ConnectIPv4(s, plat::InetAddr("127.0.0.1"), static_cast<uint16_t>(Peer().port4)) == 0) {
-    const std::string command = "RESET 1000000\n";
-    plat::SendSocket(s, command.data(), static_cast<int>(command.size()), 0);
-    std::vector<char> buffer(65536);
-    int n = 0;
-    while ((n = plat::RecvSocket(s, buffer.data(), static_cast<int>(buffer.size()), 0)) > 0) {
-    }
-    visible = n < 0 && plat::SocketLastError() == plat::kWsaEConnReset;
+  int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == kMsgTCPNotify && (lParam & 0xFFFF) == plat::kFdClose && (lParam >> 16) != 0)
+      systemReset = true;
+    const int result = RecordingClient::OnWindowMessage(message, wParam, lParam);
+    if (LastReceiveError == plat::kWsaEConnReset || LastReceiveError == plat::kWsaEConnAborted)
+      systemReset = true;
+    return result;
   }
-  plat::CloseSocketHandle(s);
-  return visible;
-}
+  uint64_t received = 0;
+  bool systemReset = false;
+};
 
 TEST(TCPConnection, AResetIsReportedWithItsError) {
   // The notification Windows gives for a reset or an abort: FD_CLOSE with the error word.
@@ -181,18 +173,23 @@ TEST(TCPConnection, AResetIsReportedWithItsError) {
 }
 
 TEST(TCPConnection, APeerThatResetsAfterTenMegabytesIsNotAnOrderlyClose) {
-  if (!ResetIsVisible())
-    GTEST_SKIP() << "NOTE: this system's Winsock (Wine) reports a reset as an orderly close: "
-                    "recv answers 0 and FD_CLOSE carries no error";
   const uint32_t sent = 10 << 20;
+  int checked = 0;
   for (bool windowMessages : {true, false}) {
     CountingClient c;
     c.UseWindowsMessages = windowMessages;
     ASSERT_EQ(0, c.Open(test::Cat("RESET ", std::to_string(sent))));
     ASSERT_TRUE(c.PumpUntil([&] { return c.disconnected; }, 20000));
+    // Wine's Winsock shows the reset only when it lands during a receive; otherwise the
+    // receive answers 0 and FD_CLOSE carries no error, and nothing can tell it from a close.
+    if (!c.systemReset) continue;
+    ++checked;
     EXPECT_EQ("Disconnected 10054 [10054] Connection reset by peer", c.events.back())
         << "window messages " << windowMessages << ", " << c.received << " bytes";
   }
+  if (checked == 0)
+    GTEST_SKIP() << "NOTE: this system's Winsock (Wine) reported the resets as orderly closes: "
+                    "recv answered 0 and FD_CLOSE carried no error";
 }
 
 // Checks the pattern i % 251 of the PATTERN peer piece by piece.
@@ -223,7 +220,9 @@ TEST(TCPConnection, ABulkReceiveWithTheDefaultBufferDrainsInLargeReads) {
     ASSERT_EQ(0, c.Open(test::Cat("PATTERN ", std::to_string(total))));
     ASSERT_TRUE(c.PumpUntil([&] { return c.AcceptData == 0; }, 20000));
     const uint64_t paused = c.received;
-    for (int i = 0; i < 20; ++i) c.WaitEvents(5, c.Window);
+    // A pause measured on the clock: a wait pass may come back at once.
+    const uint32_t pauseStart = plat::GetTickCount();
+    while (plat::GetTickCount() - pauseStart < 100) c.WaitEvents(5, c.Window);
     EXPECT_EQ(paused, c.received);  // nothing is delivered while the data is off
     EXPECT_GE(paused, uint64_t{1} << 20);
     EXPECT_LT(paused, uint64_t{total});
