@@ -72,24 +72,42 @@ std::vector<std::string>& MadeDirectories() {
   return *dirs;
 }
 
-void RemoveMadeDirectories() {
-  for (const std::string& dir : MadeDirectories()) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+// Removes a folder and what it holds, trying each entry once. std::filesystem::remove_all of
+// the mingw runtime can loop for ever on an entry it cannot remove (under Wine: a Unix socket a
+// peer still listens on), spinning the test program until CTest's timeout.
+void RemoveTree(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    entries.push_back(it->path());
+  for (const std::filesystem::path& entry : entries) {
+    std::error_code status;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, status)))
+      RemoveTree(entry);
+    std::error_code removed;
+    std::filesystem::remove(entry, removed);
   }
+  std::filesystem::remove(dir, ec);
+}
+
+void RemoveMadeDirectories() {
+  for (const std::string& dir : MadeDirectories()) RemoveTree(dir);
 }
 
 }  // namespace
 
 std::string PeerTempDir(const std::string& name) {
   // The process token keeps parallel runs (other build trees, other worktrees) apart.
+  // A folder of its own for each call: a peer of an earlier case may still hold files in the
+  // folder of the same name (its sockets, its output), so none is emptied to be used again.
+  static int serial = 0;
+  const std::string unique = ProcessToken() + "-" + std::to_string(++serial) + "-" + name;
 #ifdef _WIN32
-  std::string dir = "Z:\\tmp\\tavrel-" + ProcessToken() + "-" + name;
+  std::string dir = "Z:\\tmp\\tavrel-" + unique;
 #else
-  std::string dir = "/tmp/tavrel-" + ProcessToken() + "-" + name;
+  std::string dir = "/tmp/tavrel-" + unique;
 #endif
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir, ec);
   if (MadeDirectories().empty()) std::atexit(RemoveMadeDirectories);
   MadeDirectories().push_back(dir);
