@@ -23,13 +23,7 @@ DaemonPeer::DaemonPeer(const std::string& name, int ports) : dir_(name) {
 }
 
 DaemonPeer::~DaemonPeer() {
-  // The daemon runs in its folder; a process elsewhere under that id is another program's, since
-  // a daemon that timed out leaves its id free for reuse. (No double quotes: under Wine the
-  // command travels inside a quoted command line; the folder's path has no spaces.)
-  if (started_) {
-    RunPeerCommand(Cat("cd ", dir_.unix,
-                       " && p=$(cat pid) && [ $(readlink /proc/$p/cwd) = $(pwd -P) ] && kill $p"));
-  }
+  if (started_) RunPeerCommand(Cat("kill $(cat ", dir_.Unix("pid"), ") 2>/dev/null"));
 }
 
 std::string DaemonPeer::Fill(std::string text) const {
