@@ -17,9 +17,6 @@
 #include <thread>
 
 #include "net/http/http2/socket_owner.h"
-#include "pki/formats/key_encoding.h"
-#include "pki/formats/pem.h"
-#include "pubkey/keys/key_holder.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel::bench {
@@ -131,24 +128,21 @@ struct BackgroundPeer {
   bool ready = false;
 };
 
-// The engine's own certificate and key from PEM files.
+// The engine's own certificate and key from PEM files, loaded as the connections load them (the
+// engine signs through the certificate it keeps).
 inline bool LoadOwnCertificate(TLSEngine& engine, const std::string& certificate,
                                const std::string& key) {
-  std::string pem, keyText;
+  std::string both;
   char buffer[4096];
-  for (auto [path, text] : {std::pair{&certificate, &pem}, std::pair{&key, &keyText}}) {
+  for (const std::string* path : {&certificate, &key}) {
     FILE* f = std::fopen(path->c_str(), "rb");
     if (!f) return false;
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text->append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) both.append(buffer, n);
     std::fclose(f);
+    both += '\n';
   }
-  if (DecodePEM(pem.c_str(), "CERTIFICATE", engine.ownCertificate, nullptr) != 0) return false;
-  KeyHolder holder;
-  if (ReadKeyPEM(holder, keyText.c_str()) != 0) return false;
-  if (holder.keyType == kKeyRSA) return engine.ownRSAKey.Copy(holder.rsaParts) == 0;
-  if (holder.keyType == kKeyEdDSA) return engine.ownECKey.Copy(holder.edParts) == 0;
-  return engine.ownECKey.Copy(holder.ecParts) == 0;
+  return engine.SetOwnCertificate(both.data(), static_cast<int32_t>(both.size()), 7, "", "*") == 0;
 }
 
 // A loopback server on the engine: accepts one connection at a time and serves it on an engine
