@@ -18,6 +18,7 @@
 
 #include "net/http/http2/socket_owner.h"
 #include "tls/tls_engine.h"
+#include "tls/tls_openssl_peer.h"
 
 namespace tavrel::bench {
 
@@ -151,17 +152,7 @@ class EngineServer {
  public:
   EngineServer() {
     listening.Reset(&listeningOwner, 0);
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    ::listen(fd_, 64);
+    fd_ = test::tls::ListenLoopback(64, port);
   }
   ~EngineServer() {
     stop_ = true;

@@ -136,6 +136,25 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
+// A socket listening on a loopback port of the system's choice (in port), or -1.
+inline int ListenLoopback(int backlog, int& port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int one = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  socklen_t n = sizeof a;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) != 0 || ::listen(s, backlog) != 0) {
+    ::close(s);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return s;
+}
+
 // openssl s_server on a loopback port for the length of a test.
 class OpenSSLServer {
  public:

@@ -42,17 +42,7 @@ class EngineServer {
   explicit EngineServer(int32_t protocols) {
     listening.Reset(&listeningOwner, 0);
     listening.enabledProtocols = protocols;
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port = ntohs(a.sin_port);
-    ::listen(fd_, 8);
+    fd_ = test::tls::ListenLoopback(8, port);
   }
   ~EngineServer() {
     stop_ = true;

@@ -19,23 +19,7 @@ namespace {
 using test::Cat;
 using test::DaemonPeer;
 
-class ChainClient : public test::RecordingHTTPClient {
- public:
-  ChainClient() {
-    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
-    SetTimeout(20, true);
-  }
-  int OnSSLServerAuthentication(const void*, int32_t, const char*, const char*,
-                                const char* statusText, int* accept) override {
-    ++decisions;
-    status = statusText;
-    startingAccept = *accept;
-    return 0;
-  }
-  int decisions = 0;
-  int startingAccept = -1;
-  std::string status;
-};
+using ChainClient = test::OwnEngineHTTPSClient;
 
 const test::PeerDir& Chains() {
   static const test::PeerDir* dir = [] {

@@ -17,23 +17,7 @@ namespace {
 using test::Cat;
 using test::DaemonPeer;
 
-class HTTPSClient : public test::RecordingHTTPClient {
- public:
-  HTTPSClient() {
-    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
-    SetTimeout(20, true);
-  }
-  int OnSSLServerAuthentication(const void*, int32_t, const char*, const char*,
-                                const char* statusText, int* accept) override {
-    ++decisions;
-    status = statusText;
-    startingAccept = *accept;
-    return 0;
-  }
-  int decisions = 0;
-  int startingAccept = -1;
-  std::string status;
-};
+using HTTPSClient = test::OwnEngineHTTPSClient;
 
 // nginx with a self-signed certificate for localhost, serving a small and a large file with
 // the protocols given.

@@ -2,6 +2,8 @@
 // events report.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,26 @@ class RecordingHTTPClient : public HTTPClient {
   int64_t lastReceived = 0;
   int32_t lastPercent = 0;
   std::string transferred;  // the data of the receive-side Transfer events
+};
+
+// An https client on the own TLS engine that records the server-authentication decision and
+// leaves the engine's verdict as it stands.
+class OwnEngineHTTPSClient : public RecordingHTTPClient {
+ public:
+  OwnEngineHTTPSClient() {
+    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
+    SetTimeout(20, true);
+  }
+  int OnSSLServerAuthentication(const void*, int32_t, const char*, const char*,
+                                const char* statusText, int* accept) override {
+    ++decisions;
+    status = statusText;
+    startingAccept = *accept;
+    return 0;
+  }
+  int decisions = 0;
+  int startingAccept = -1;
+  std::string status;
 };
 
 }  // namespace tavrel::test
