@@ -228,6 +228,12 @@ bool XMLEngine::ValidateRecords() const {
       }
       const int32_t subtreeEnd = GetLE(b + p + kElemSubtreeEnd);
       if (subtreeEnd != 0 && subtreeEnd <= p) return false;
+      // A text record added to the element goes in at its subtree end, which must therefore
+      // not split a run of attribute records (its own or a later element's).
+      if (subtreeEnd != 0 && subtreeEnd < length &&
+          kinds[static_cast<size_t>(subtreeEnd / 4)] == kRecordAttribute) {
+        return false;
+      }
       // The attribute records the element counts follow it.
       const int32_t attributes = GetLE(b + p + kElemAttributeCount);
       if (attributes < 0 || attributes > (length - p) / 16) return false;

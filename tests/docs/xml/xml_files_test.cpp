@@ -184,6 +184,17 @@ TEST(XMLFiles, DamagedDOMFilesAreRefused) {
       EXPECT_EQ(load(bad), -3) << "field " << field << " value " << int(value);
     }
   }
+  // A subtree end on an attribute record: a text added there would split the attributes of
+  // the element they belong to from it.
+  for (int32_t p = 0; p < source.Records().Length();) {
+    const uint8_t* r = source.Records().Bytes() + p;
+    if (r[0] == 'A') {
+      std::string bad = good;
+      for (int i = 0; i < 4; ++i) bad[root + 8 + i] = static_cast<char>((p >> (8 * i)) & 0xFF);
+      EXPECT_EQ(load(bad), -3) << "subtree end at attribute " << p;
+    }
+    p += static_cast<int32_t>(r[4] | (r[5] << 8) | (r[6] << 16) | (r[7] << 24));
+  }
   std::string unterminated = good;
   for (size_t i = root + 56; i < root + 60; ++i) unterminated[i] = 'x';
   EXPECT_EQ(load(unterminated), -3);
