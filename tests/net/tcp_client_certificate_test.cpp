@@ -16,16 +16,12 @@
 #include "pki/revocation/revocation_fetch.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
 
 using test::Cat;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A CA, a server certificate for localhost and client certificates (RSA, P-256) under it, each
 // client certificate as one PEM file with its key and as a PFX; made once.
@@ -114,8 +110,8 @@ bool StartVerifyingServer(test::DaemonPeer& server, const std::string& options =
 }
 
 TEST(TCPClientCertificates, ClientCertificatesPassAServerThatDemandsOne) {
-  const std::string rsaPfx = ReadAll(PKI().Host("rsa.pfx"));
-  const std::string ecBoth = ReadAll(PKI().Host("ec-both.pem"));
+  const std::string rsaPfx = test::ReadWholeFile(PKI().Host("rsa.pfx"));
+  const std::string ecBoth = test::ReadWholeFile(PKI().Host("ec-both.pem"));
   ASSERT_FALSE(rsaPfx.empty());
   ASSERT_FALSE(ecBoth.empty());
   const struct {
@@ -139,7 +135,7 @@ TEST(TCPClientCertificates, ClientCertificatesPassAServerThatDemandsOne) {
     test::DaemonPeer server("tls-verify-client");
     ASSERT_TRUE(StartVerifyingServer(server)) << server.Read("out.txt");
     CertClient c;
-    c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+    c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(PKI().Host("ca.pem")).c_str());
     if (k.encoded) {
       ASSERT_EQ(0, c.SetSSLCertEncoded(k.store.data(), static_cast<int32_t>(k.store.size())))
           << c.Text();
@@ -160,7 +156,7 @@ TEST(TCPClientCertificates, ClientCertificatesPassAServerThatDemandsOne) {
   test::DaemonPeer server("tls-verify-none");
   ASSERT_TRUE(StartVerifyingServer(server)) << server.Read("out.txt");
   CertClient c;
-  c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+  c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(PKI().Host("ca.pem")).c_str());
   EXPECT_NE(0, c.Get(URL(server).c_str()));
   EXPECT_TRUE(c.Logged("Client certificate is not specified.")) << c.Text();
 }
@@ -188,7 +184,7 @@ TEST(TCPClientCertificates, ClientCertificatesPassGnuTLSRequiringOne) {
             PKI().Unix("ca.pem"), "'")))
         << server.Read("out.txt");
     CertClient c;
-    c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+    c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(PKI().Host("ca.pem")).c_str());
     ASSERT_EQ(0, c.SetSSLCertStoreType(k.storeType));
     const std::string store = PKI().Host(k.file);
     ASSERT_EQ(0, c.SetSSLCertStore(store.data(), static_cast<int32_t>(store.size())));
@@ -240,7 +236,7 @@ TEST(TCPClientCertificates, TheClientCertificateLoadsAgainWhenTLSStarts) {
   test::DaemonPeer server("tls-verify-reload");
   ASSERT_TRUE(StartVerifyingServer(server)) << server.Read("out.txt");
   CertClient c;
-  c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+  c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(PKI().Host("ca.pem")).c_str());
   ASSERT_EQ(0, c.SetSSLCertStoreType(6));
   const std::string both = PKI().Host("rsa-both.pem");
   ASSERT_EQ(0, c.SetSSLCertStore(both.data(), static_cast<int32_t>(both.size())));
@@ -269,7 +265,7 @@ TEST(TCPClientCertificates, NegotiatedValuesAreTheServersChoice) {
                                  k.version, " -cipher '", k.cipher, ":@SECLEVEL=0' -www")))
         << server.Read("out.txt");
     CertClient c;
-    c.SSLServerCACerts.AssignCStr(ReadAll(PKI().Host("ca.pem")).c_str());
+    c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(PKI().Host("ca.pem")).c_str());
     ASSERT_EQ(0, c.Get(URL(server).c_str())) << c.Text() << server.Read("out.txt");
     // What the server's page says it negotiated.
     const std::string page = c.Data();
@@ -316,7 +312,7 @@ TEST(TCPClientCertificates, NegotiatedValuesAreTheServersChoice) {
 }
 
 TEST(TCPClientCertificates, CASettingsDecideTheServerChain) {
-  const std::string ca = ReadAll(PKI().Host("ca.pem"));
+  const std::string ca = test::ReadWholeFile(PKI().Host("ca.pem"));
   std::string thumbprint;
   for (const std::string& line : test::PeerLines(
            PKI().dir,
@@ -365,8 +361,8 @@ TEST(TCPClientCertificates, AcceptedServerCertificateSkipsTheChecks) {
       server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Unix("self.pem"),
                        " -key ", PKI().Unix("self.key"), " -tls1_2 -www")))
       << server.Read("out.txt");
-  const std::string self = ReadAll(PKI().Host("self.pem"));
-  const std::string other = ReadAll(PKI().Host("server.pem"));
+  const std::string self = test::ReadWholeFile(PKI().Host("self.pem"));
+  const std::string other = test::ReadWholeFile(PKI().Host("server.pem"));
   const struct {
     const char* name;
     std::string encoded;  // empty: by subject from the file
@@ -425,7 +421,7 @@ TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
         dir.Unix(Cat(k.leaf, ".key")), " -cert_chain ", dir.Unix("ca.pem"), " -tls1_2 -www")))
         << server.Read("out.txt");
     CertClient c;
-    c.SSLServerCACerts.AssignCStr(ReadAll(dir.Host("root.pem")).c_str());
+    c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(dir.Host("root.pem")).c_str());
     ASSERT_EQ(0, c.ConfigText(k.settings, nullptr));
     EXPECT_EQ(k.result, c.Get(URL(server).c_str())) << c.Text();
     bool any = false;

@@ -7,22 +7,13 @@
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 #include "platform/socket_api.h"
+#include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
 
 using test::Peer;
 using test::RecordingClient;
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
 
 // The peer sends the pieces 150 ms apart and closes; answers the units DataIn saw.
 std::vector<std::string> UnitsOf(const std::vector<std::string>& pieces, bool lineMode,
@@ -31,7 +22,7 @@ std::vector<std::string> UnitsOf(const std::vector<std::string>& pieces, bool li
   c.Buffer.SetLineMode(lineMode);
   if (!eol.empty()) c.SetEOL(eol.data(), static_cast<uint32_t>(eol.size()));
   std::string command = "CHUNKS";
-  for (const std::string& p : pieces) command.append(" ").append(Hex(p));
+  for (const std::string& p : pieces) command.append(" ").append(test::HexText(p));
   EXPECT_EQ(0, c.Open(command));
   EXPECT_TRUE(c.PumpUntil([&] { return c.disconnected; }));
   return c.units;
@@ -298,7 +289,7 @@ TEST(TCPConnection, ReplyPendingUntilTheLineEnds) {
   c.collectReply = true;
   c.StopReadingAfterReply = 1;
   c.Buffer.SetLineMode(true);
-  ASSERT_EQ(0, c.Open(test::Cat("CHUNKS ", Hex("220 he"), " ", Hex("llo\r\n250 next\r\n"))));
+  ASSERT_EQ(0, c.Open(test::Cat("CHUNKS ", test::HexText("220 he"), " ", test::HexText("llo\r\n250 next\r\n"))));
   EXPECT_EQ(0, c.WaitForReply());
   EXPECT_STREQ("220 hello", c.Reply.CStr());
   EXPECT_EQ(0, c.AcceptData);  // the second line stays buffered
@@ -386,7 +377,7 @@ std::vector<std::string> Conversation(bool windowMessages) {
   RecordingClient c;
   c.UseWindowsMessages = windowMessages;
   c.Buffer.SetLineMode(true);
-  EXPECT_EQ(0, c.Open(test::Cat("CHUNKS ", Hex("one\r\ntwo\r\n"))));
+  EXPECT_EQ(0, c.Open(test::Cat("CHUNKS ", test::HexText("one\r\ntwo\r\n"))));
   EXPECT_TRUE(c.PumpUntil([&] { return c.disconnected; }));
   return c.events;
 }

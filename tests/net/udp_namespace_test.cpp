@@ -18,6 +18,8 @@
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 #include "udp_test_socket.h"
+#include "support/test_paths.h"
+#include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
@@ -36,23 +38,6 @@ constexpr uint32_t kFarPort = 40002;
 constexpr uint32_t kRawPort = 40003;
 constexpr char kRawSourceMAC[] = "02005e100001";
 constexpr char kRawPayload[] = "a frame built by the raw path";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 // The line that the inside program printed after prefix, without the prefix; "" if none.
 std::string LineAfter(const std::string& output, const std::string& prefix) {
@@ -94,17 +79,17 @@ TEST(UDPSocketNamespace, BroadcastAndRawFrameOverAVethPair) {
   const int status =
       test::RunPeerCommand(Cat("bash ", script, " ", dir.unix, " ", test::OwnExecutable(), " > ",
                                dir.Unix("run.txt"), " 2>&1"));
-  if (status == 77) GTEST_SKIP() << ReadAll(dir.Host("skip.txt"));
-  const std::string inside = ReadAll(dir.Host("inside.txt"));
+  if (status == 77) GTEST_SKIP() << test::ReadWholeFile(dir.Host("skip.txt"));
+  const std::string inside = test::ReadWholeFile(dir.Host("inside.txt"));
   std::printf("%s\n", inside.c_str());
-  ASSERT_EQ(0, status) << ReadAll(dir.Host("run.txt")) << ReadAll(dir.Host("error.txt"));
+  ASSERT_EQ(0, status) << test::ReadWholeFile(dir.Host("run.txt")) << test::ReadWholeFile(dir.Host("error.txt"));
   EXPECT_NE(std::string::npos, inside.find("[  PASSED  ] 3 tests")) << inside;
 
   // The far side received both broadcasts from the near socket's address and port.
-  const std::string peer = ReadAll(dir.Host("peer.txt"));
+  const std::string peer = test::ReadWholeFile(dir.Host("peer.txt"));
   for (const char* to : {"255.255.255.255", kSubnetBroadcast}) {
     const std::string line =
-        Cat(kNearAddress, " ", std::to_string(kNearPort), " ", Hex(Cat("broadcast to ", to)), "\n");
+        Cat(kNearAddress, " ", std::to_string(kNearPort), " ", test::HexText(Cat("broadcast to ", to)), "\n");
     EXPECT_NE(std::string::npos, peer.find(line)) << to << "\n" << peer;
   }
   // The raw frame: the far side's kernel took it (its checksums hold) and tcpdump captured it
@@ -112,7 +97,7 @@ TEST(UDPSocketNamespace, BroadcastAndRawFrameOverAVethPair) {
   const std::string raw = LineAfter(inside, "raw frame with the neighbour answered: ");
   if (raw.rfind("0", 0) == 0) {
     EXPECT_NE(std::string::npos,
-              peer.find(Cat(kNearAddress, " ", std::to_string(kRawPort), " ", Hex(kRawPayload))))
+              peer.find(Cat(kNearAddress, " ", std::to_string(kRawPort), " ", test::HexText(kRawPayload))))
         << peer;
     EXPECT_EQ("same", CheckCapturedFrame(dir, LineAfter(inside, "far MAC: "))) << inside;
   } else {

@@ -14,6 +14,7 @@
 #include "pki/certificate/certificate_setters.h"
 #include "platform/heap.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -60,13 +61,6 @@ openssl x509 -in mid.pem -outform DER -out mid.der
 cat mid.pem rsa.pem rsa.key > three.pem
 )";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteAll(const std::string& path, const void* data, size_t length) {
   std::ofstream out(path, std::ios::binary);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(length));
@@ -85,7 +79,7 @@ class CertificateObject : public ::testing::Test {
     dir_ = nullptr;
   }
   static std::string File(const std::string& name) { return dir_->Host(name); }
-  static std::string Bytes(const std::string& name) { return ReadAll(File(name)); }
+  static std::string Bytes(const std::string& name) { return test::ReadWholeFile(File(name)); }
 
   static int Load(Certificate& certificate, int32_t storeType, const std::string& store,
                   const char* password = "", const char* subject = "*") {

@@ -9,6 +9,7 @@
 #include "core/text/string_list.h"
 #include "pki/certificate/certificate.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -18,13 +19,6 @@ constexpr uint32_t kTrustUntrustedRoot = 0x20;
 constexpr uint32_t kPolicyUntrustedRoot = 0x800B0109u;
 constexpr uint32_t kPolicyExpired = 0x800B0101u;
 #endif
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PlatformChain : public ::testing::Test {
  protected:
@@ -43,7 +37,7 @@ class PlatformChain : public ::testing::Test {
     dir_ = nullptr;
   }
   static void Load(Certificate& certificate, const char* name) {
-    const std::string text = ReadAll(dir_->Host(name));
+    const std::string text = test::ReadWholeFile(dir_->Host(name));
     ASSERT_EQ(certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "", "*", 99),
               0);
   }

@@ -25,13 +25,6 @@ namespace {
 using test::PeerDir;
 using test::RunPeerCommand;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // What the fetch answers: a file for a mapped URL, a file for every POST, or the download of the
 // library's default fetch (curl's where the build has none).
 std::map<std::string, std::string> mappedURLs;
@@ -86,17 +79,17 @@ class Revocation : public ::testing::Test {
 
   static std::string File(const std::string& name) { return dir_->Host(name); }
   static std::string Port(const char* name) {
-    std::string text = ReadAll(File(name));
+    std::string text = test::ReadWholeFile(File(name));
     return text.substr(0, text.find('\n'));
   }
   static void Decode(const std::string& pemFile, X509Certificate& certificate) {
     ByteString der;
-    EXPECT_EQ(DecodePEM(ReadAll(File(pemFile)).c_str(), "CERTIFICATE", der, nullptr), 0);
+    EXPECT_EQ(DecodePEM(test::ReadWholeFile(File(pemFile)).c_str(), "CERTIFICATE", der, nullptr), 0);
     EXPECT_EQ(DecodeCertificateBytes(der, certificate), 0);
   }
   static StringList Chain(std::initializer_list<const char*> files) {
     StringList chain;
-    for (const char* f : files) chain.AppendCStr(ReadAll(File(f)).c_str());
+    for (const char* f : files) chain.AppendCStr(test::ReadWholeFile(File(f)).c_str());
     return chain;
   }
 
@@ -180,7 +173,7 @@ TEST_F(Revocation, CRLChecks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StringList chain;
-    for (const char* f : c.chain) chain.AppendCStr(ReadAll(File(f)).c_str());
+    for (const char* f : c.chain) chain.AppendCStr(test::ReadWholeFile(File(f)).c_str());
     int32_t status = 0;
     ByteString message;
     EXPECT_EQ(CheckCRL(c.points.c_str(), c.serial.c_str(), chain, status, message, c.strict),
@@ -245,16 +238,16 @@ TEST_F(Revocation, OCSPAgainstTheResponder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StringList chain;
-    for (const char* f : c.chain) chain.AppendCStr(ReadAll(File(f)).c_str());
+    for (const char* f : c.chain) chain.AppendCStr(test::ReadWholeFile(File(f)).c_str());
     ByteString message;
-    const std::string text = ReadAll(File(c.certificate));
+    const std::string text = test::ReadWholeFile(File(c.certificate));
     EXPECT_EQ(CheckOCSP(ByteString(text.data(), static_cast<int32_t>(text.size())), chain, message,
                         c.strict),
               c.result);
     EXPECT_EQ(std::string(message.CStr()).substr(0, c.message.size()), c.message);
   }
   ByteString message;
-  const std::string revoked = ReadAll(File("revoked.pem"));
+  const std::string revoked = test::ReadWholeFile(File("revoked.pem"));
   StringList chain = Chain({"ca.pem"});
   CheckOCSP(ByteString(revoked.data(), static_cast<int32_t>(revoked.size())), chain, message, true);
   EXPECT_NE(std::string(message.CStr()).find("RevokeReason: 1"), std::string::npos)
@@ -263,7 +256,7 @@ TEST_F(Revocation, OCSPAgainstTheResponder) {
 
 TEST_F(Revocation, AStaleAnswerReplayedIsNotAcceptedAsGood) {
   postAnswer = File("stale.resp");
-  const std::string good = ReadAll(File("good.pem"));
+  const std::string good = test::ReadWholeFile(File("good.pem"));
   StringList chain = Chain({"ca.pem"});
   ByteString message;
   EXPECT_EQ(
@@ -279,8 +272,8 @@ TEST_F(Revocation, AStaleAnswerReplayedIsNotAcceptedAsGood) {
 
 TEST_F(Revocation, DelegatedRespondersMustBeCertifiedByTheCA) {
   ByteString caDER, goodDER;
-  ASSERT_EQ(DecodePEM(ReadAll(File("ca.pem")).c_str(), "CERTIFICATE", caDER, nullptr), 0);
-  ASSERT_EQ(DecodePEM(ReadAll(File("good.pem")).c_str(), "CERTIFICATE", goodDER, nullptr), 0);
+  ASSERT_EQ(DecodePEM(test::ReadWholeFile(File("ca.pem")).c_str(), "CERTIFICATE", caDER, nullptr), 0);
+  ASSERT_EQ(DecodePEM(test::ReadWholeFile(File("good.pem")).c_str(), "CERTIFICATE", goodDER, nullptr), 0);
   struct Case {
     const char* port;
     int result;

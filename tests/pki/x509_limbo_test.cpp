@@ -12,10 +12,9 @@
 
 #include "core/codec/base64.h"
 #include "core/codec/date_time.h"
+#include "pki/limbo_cases.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
-#include "support/peer_lines.h"
-#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -61,15 +60,6 @@ bool HasEmptySubject(const X509Certificate& c) {
   return c.tbs.subjectEncoding.Length() <= 2;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> out;
-  if (text == "-") return out;
-  std::string item;
-  std::istringstream in(text);
-  while (std::getline(in, item, separator)) out.push_back(item);
-  return out;
-}
-
 std::unique_ptr<X509Certificate> Decode(const std::string& base64) {
   ByteString der(base64.c_str());
   Base64Decode(der, false, false, true);
@@ -100,9 +90,9 @@ std::string Validate(const std::vector<std::string>& f) {
   auto peer = Decode(f[8]);
   if (!peer) return "peer does not decode";
   std::vector<std::unique_ptr<X509Certificate>> trusted, intermediates;
-  for (const std::string& b : Split(f[9], ','))
+  for (const std::string& b : test::LimboList(f[9]))
     if (auto c = Decode(b)) trusted.push_back(std::move(c));
-  for (const std::string& b : Split(f[10], ','))
+  for (const std::string& b : test::LimboList(f[10]))
     if (auto c = Decode(b)) intermediates.push_back(std::move(c));
   CertificatePool pool;
   for (auto* list : {&intermediates, &trusted}) {
@@ -170,7 +160,7 @@ std::string Validate(const std::vector<std::string>& f) {
                                             peerName.c_str()) != 0;
     if (!match) return "host name";
   }
-  for (const std::string& eku : Split(f[5], ','))
+  for (const std::string& eku : test::LimboList(f[5]))
     if (!CertificateAllowsUsage(*peer, EKUOid(eku))) return "extended key usage";
   if (f[6] == "digitalSignature" && !(peer->GetKeyUsageFlags() & 0x80) &&
       peer->tbs.extensions.Count() > 0 && peer->GetKeyUsageFlags() != 0)
@@ -179,18 +169,10 @@ std::string Validate(const std::vector<std::string>& f) {
 }
 
 TEST(X509Limbo, PathValidationCases) {
-  test::PeerDir dir(test::CurrentTestName());
-  std::string script = test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/pki/limbo_cases.py");
-  std::vector<std::string> lines =
-      test::PeerLines(dir, "/usr/bin/python3 " + script + " " +
-                               test::PeerPath(test::VectorPath("x509-limbo/limbo.json")));
-  ASSERT_GT(lines.size(), 100u);
+  const std::vector<std::vector<std::string>> cases = test::LimboCases();
+  ASSERT_GT(cases.size(), 100u);
   int checked = 0, skipped = 0;
-  for (const std::string& line : lines) {
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    for (std::string item; in >> item;) f.push_back(item);
-    ASSERT_EQ(f.size(), 11u) << line.substr(0, 80);
+  for (const std::vector<std::string>& f : cases) {
     const std::string& id = f[0];
     bool excluded = false;
     for (const auto& [prefix, reason] : kNotChecked)

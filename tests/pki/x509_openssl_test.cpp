@@ -18,6 +18,7 @@
 #include "pki/x509/x509_encode.h"
 #include "pki/x509/x509_verify.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -79,13 +80,6 @@ const std::vector<std::string> kCertificates = {"rsa",  "pss",     "ecP-256", "e
                                                 "ecx",  "ed25519", "ed448",   "dsa",     "v1",
                                                 "root", "mid",     "leaf"};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class X509OpenSSL : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -100,12 +94,12 @@ class X509OpenSSL : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(generated_) << "openssl could not make the corpus"; }
 
-  static std::string Der(const std::string& name) { return ReadAll(dir_->Host(name + ".der")); }
+  static std::string Der(const std::string& name) { return test::ReadWholeFile(dir_->Host(name + ".der")); }
   static std::vector<std::string> OpenSSL(const std::string& args) {
     return PeerLines(*dir_, "openssl " + args);
   }
   static void Load(const std::string& name, X509Certificate& cert) {
-    std::string pem = ReadAll(dir_->Host(name + ".pem"));
+    std::string pem = test::ReadWholeFile(dir_->Host(name + ".pem"));
     ByteString der;
     ASSERT_EQ(DecodePEM(pem.c_str(), "CERTIFICATE", der, nullptr), 0) << name;
     ASSERT_EQ(std::string(der.CStr(), der.Length()), Der(name)) << name;
@@ -378,11 +372,11 @@ TEST_F(X509OpenSSL, SignaturesVerifyAndChainsBuild) {
 }
 
 TEST_F(X509OpenSSL, EncryptedTraditionalKeysDecryptToOpenSSLsDer) {
-  std::string plain = ReadAll(dir_->Host("rsakey.der"));
+  std::string plain = test::ReadWholeFile(dir_->Host("rsakey.der"));
   ASSERT_FALSE(plain.empty());
   for (const char* file : {"enc-aes128.key", "enc-aes256.key", "enc-des3.key", "enc-des.key"}) {
     SCOPED_TRACE(file);
-    std::string pem = ReadAll(dir_->Host(file));
+    std::string pem = test::ReadWholeFile(dir_->Host(file));
     ASSERT_FALSE(pem.empty());
     ByteString der, error;
     ASSERT_EQ(DecodePEM(pem.c_str(), "PRIVATE KEY", der, "secret", &error), 0) << error.CStr();
@@ -396,7 +390,7 @@ TEST_F(X509OpenSSL, EncryptedTraditionalKeysDecryptToOpenSSLsDer) {
 
 TEST_F(X509OpenSSL, CreatedCertificatesPassOpenSSLVerify) {
   // The key from OpenSSL's traditional RSA DER.
-  std::string keyDer = ReadAll(dir_->Host("rsakey.der"));
+  std::string keyDer = test::ReadWholeFile(dir_->Host("rsakey.der"));
   DERBuffer outer(keyDer.data(), static_cast<int32_t>(keyDer.size()));
   DERBuffer numbers;
   ASSERT_EQ(outer.GetElement(0, numbers), 0);

@@ -16,6 +16,7 @@
 #include "platform/certificate_chain.h"
 #include "platform/startup.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -57,13 +58,6 @@ openssl x509 -in root.pem -outform DER -out root.der
 openssl x509 -in root.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g' > root.sha1
 )";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // reg.exe of the prefix; its exit status.
 int Reg(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{"reg.exe"};
@@ -82,7 +76,7 @@ class MachineRootStore : public ::testing::Test {
     ASSERT_EQ(test::RunPeerCommand("cd " + dir_->unix + " && sh make.sh '" + token + "'"), 0);
     // A registry store entry: the certificate property (32), one, the length, the DER; under
     // the upper-case SHA-1 of the DER.
-    const std::string der = ReadAll(dir_->Host("root.der"));
+    const std::string der = test::ReadWholeFile(dir_->Host("root.der"));
     std::string blob =
         "20000000"
         "01000000";
@@ -95,7 +89,7 @@ class MachineRootStore : public ::testing::Test {
       std::snprintf(hex, sizeof hex, "%02X", c);
       blob += hex;
     }
-    std::string sha1 = ReadAll(dir_->Host("root.sha1"));
+    std::string sha1 = test::ReadWholeFile(dir_->Host("root.sha1"));
     while (!sha1.empty() && (sha1.back() == '\n' || sha1.back() == '\r')) sha1.pop_back();
     ASSERT_EQ(sha1.size(), 40u);
     key_ = new std::string("HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
@@ -113,7 +107,7 @@ class MachineRootStore : public ::testing::Test {
     while (plat::GetStartupState().references > 0) plat::GlobalStaticDestroy();
   }
   static void Load(Certificate& certificate, const char* name) {
-    const std::string text = ReadAll(dir_->Host(name));
+    const std::string text = test::ReadWholeFile(dir_->Host(name));
     ASSERT_EQ(certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "", "*", 99),
               0);
   }
@@ -161,7 +155,7 @@ TEST_F(MachineRootStore, TheSystemChainEndsInTheStoredRoot) {
   ASSERT_EQ(GetWindowsChain(leaf, chain, errorStatus, infoStatus), 0);
   ASSERT_EQ(chain.Count(), 2);
   EXPECT_EQ(errorStatus, 0u);
-  const std::string root = ReadAll(dir_->Host("root.der"));
+  const std::string root = test::ReadWholeFile(dir_->Host("root.der"));
   EXPECT_EQ(std::string(chain.Item(1), static_cast<size_t>(chain.ItemLength(1))), root);
 
   // No trusted sources of its own: the chain comes from the system and is trusted.

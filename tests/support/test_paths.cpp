@@ -47,4 +47,10 @@ bool ReadFile(const std::string& path, std::string& content) {
   return true;
 }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::string content;
+  ReadFile(path, content);
+  return content;
+}
+
 }  // namespace tavrel::test

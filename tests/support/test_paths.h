@@ -18,4 +18,7 @@ std::string MakeTempDir(const std::string& name);
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::string& content);
 
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace tavrel::test

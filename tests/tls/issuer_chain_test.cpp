@@ -13,6 +13,7 @@
 #include "support/peer_lines.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_test_support.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -49,13 +50,6 @@ openssl x509 -in root.pem -outform DER -out root.der
 openssl x509 -in leaf.pem -outform DER -out leaf.der
 )";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // An owner that answers each URL from a table and counts its downloads.
 class IssuerServer : public test::tls::RecordingTransport {
  public:
@@ -81,7 +75,7 @@ class IssuerChain : public ::testing::Test {
     delete dir_;
     dir_ = nullptr;
   }
-  static std::string File(const char* name) { return ReadAll(dir_->Host(name)); }
+  static std::string File(const char* name) { return test::ReadWholeFile(dir_->Host(name)); }
   static int Blocks(const ByteString& text) {
     int count = 0;
     for (int32_t at = text.Find("-----BEGIN CERTIFICATE-----", 0); at >= 0;

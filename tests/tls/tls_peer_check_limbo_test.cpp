@@ -12,9 +12,8 @@
 #include "core/codec/base64.h"
 #include "core/codec/date_time.h"
 #include "pki/formats/pem.h"
+#include "pki/limbo_cases.h"
 #include "pki/x509/x509_decode.h"
-#include "support/peer_lines.h"
-#include "support/test_paths.h"
 #include "tls/tls_test_support.h"
 
 namespace tavrel {
@@ -76,14 +75,6 @@ std::string NotDefinedReason(const std::string& id, const std::vector<std::strin
   return "";
 }
 
-std::vector<std::string> Split(const std::string& text) {
-  std::vector<std::string> out;
-  if (text == "-") return out;
-  std::istringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) out.push_back(item);
-  return out;
-}
-
 ByteString Der(const std::string& base64) {
   ByteString der(base64.c_str());
   Base64Decode(der, false, false, true);
@@ -127,7 +118,7 @@ Verdict RunPeerCheck(const std::vector<std::string>& f, int32_t securityFlags) {
   engine.securityFlags = securityFlags;
   engine.serverName.AssignCStr(f[3].c_str());
   std::string trusted;
-  for (const std::string& b : Split(f[9])) {
+  for (const std::string& b : test::LimboList(f[9])) {
     const ByteString der = Der(b);
     ByteString pem;
     EXPECT_EQ(0, PEMEncode(der.Bytes(), der.Length(), "CERTIFICATE", pem));
@@ -136,7 +127,7 @@ Verdict RunPeerCheck(const std::vector<std::string>& f, int32_t securityFlags) {
   }
   engine.serverCACerts.AssignCStr(trusted.c_str());
   std::vector<ByteString> received = {Der(f[8])};
-  for (const std::string& b : Split(f[10])) received.push_back(Der(b));
+  for (const std::string& b : test::LimboList(f[10])) received.push_back(Der(b));
   Verdict out;
   out.accepted = engine.VerifyPeerCertificateChain(received) == 1;
   out.status = owner.status;
@@ -145,19 +136,10 @@ Verdict RunPeerCheck(const std::vector<std::string>& f, int32_t securityFlags) {
 }
 
 TEST(TLSPeerCheckLimbo, WebPKIAndRFC5280Cases) {
-  test::PeerDir dir(test::CurrentTestName());
-  const std::string script =
-      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/pki/limbo_cases.py");
-  const std::vector<std::string> lines =
-      test::PeerLines(dir, "/usr/bin/python3 " + script + " " +
-                               test::PeerPath(test::VectorPath("x509-limbo/limbo.json")));
-  ASSERT_GT(lines.size(), 100u);
+  const std::vector<std::vector<std::string>> cases = test::LimboCases();
+  ASSERT_GT(cases.size(), 100u);
   int checked = 0, skipped = 0;
-  for (const std::string& line : lines) {
-    std::vector<std::string> f;
-    std::istringstream in(line);
-    for (std::string item; in >> item;) f.push_back(item);
-    ASSERT_EQ(11u, f.size()) << line.substr(0, 80);
+  for (const std::vector<std::string>& f : cases) {
     const std::string& id = f[0];
     if (id.rfind("webpki::", 0) != 0 && id.rfind("rfc5280::", 0) != 0) continue;
     const std::string reason = NotDefinedReason(id, f);
@@ -171,8 +153,8 @@ TEST(TLSPeerCheckLimbo, WebPKIAndRFC5280Cases) {
     // A case dated in the past whose certificates have expired since is checked at the current
     // time with validity ignored (flag 1): its subject is not the dates (those cases are
     // skipped above).
-    std::vector<std::string> all = Split(f[9]);
-    for (const std::string& b : Split(f[10])) all.push_back(b);
+    std::vector<std::string> all = test::LimboList(f[9]);
+    for (const std::string& b : test::LimboList(f[10])) all.push_back(b);
     all.push_back(f[8]);
     if (f[4] != "-" && !AllValidNow(all)) {
       if (id.find("::validity::") != std::string::npos) {

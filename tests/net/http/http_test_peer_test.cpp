@@ -9,6 +9,7 @@
 #include "net/loopback_peer.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
+#include "support/hex_text.h"
 
 namespace tavrel::test {
 
@@ -23,16 +24,6 @@ struct PeerStopper {
     if (g_pid) RunPeerCommand(Cat(std::string("kill "), std::to_string(g_pid)));
   }
 } g_stopper;
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 std::string HeaderValue(const std::string& head, const std::string& name) {
   size_t at = head.find(Cat(std::string("\r\n"), name, std::string(": ")));
@@ -75,7 +66,7 @@ std::string PieceURL(const std::vector<std::string>& pieces, bool close, int por
   std::string path = "/r/";
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i) path += ".";
-    path += Hex(pieces[i]);
+    path += test::HexText(pieces[i]);
   }
   if (close) path += "?close=1";
   return PeerURL(path, port);

@@ -7,6 +7,7 @@
 
 #include "oauth/pkce.h"
 #include "oauth_peer.h"
+#include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
@@ -14,16 +15,6 @@ namespace {
 using test::OAuthLastBody;
 using test::OAuthURL;
 using test::TestOAuthClient;
-
-std::string Hex(const std::string& text) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
 
 void PasswordClient(OAuthClient& c) {
   c.ClientId.AssignCStr("app");
@@ -132,29 +123,29 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
     TestOAuthClient c;
     c.ClientId.AssignCStr("app");
     c.SetGrantType(3);
-    c.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + Hex(k.body)).c_str());
+    c.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText(k.body)).c_str());
     EXPECT_EQ(c.ClientCredentialsGrant(), k.code) << k.body;
     EXPECT_EQ(c.Error(), k.text);
   }
   TestOAuthClient t;
   t.ClientId.AssignCStr("app");
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" + Hex("{\"access_token\":\"part\",\"expires_in\":12,\"refr")).c_str());
+      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"part\",\"expires_in\":12,\"refr")).c_str());
   t.ClientCredentialsGrant();
   EXPECT_STREQ(t.Token.accessToken.CStr(), "part");
   EXPECT_EQ(t.Token.accessTokenExpiration, 12);
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" + Hex("{\"access_token\":\"x\",\"expires_in\":99999999999999}")).c_str());
+      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"x\",\"expires_in\":99999999999999}")).c_str());
   t.ClientCredentialsGrant();
   EXPECT_EQ(t.Token.accessTokenExpiration, 2147483647);
   t.Token.jwtPayload.AssignCStr("kept");
-  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + Hex("{\"access_token\":\"a.!!!.c\"}")).c_str());
+  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText("{\"access_token\":\"a.!!!.c\"}")).c_str());
   t.ClientCredentialsGrant();
   EXPECT_STREQ(t.Token.jwtPayload.CStr(), "kept");
   // A JWT access token: its payload is decoded and navigable.
   t.ServerTokenURL.AssignCStr(
       OAuthURL("/answer/" +
-               Hex("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
+               test::HexText("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
           .c_str());
   EXPECT_EQ(t.ClientCredentialsGrant(), 0) << t.Error();
   EXPECT_EQ(t.Answer("JWTPayload"), "{\"sub\":\"me\",\"n\":1}");
@@ -162,7 +153,7 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
   EXPECT_EQ(t.Answer("JWTXText"), "me");
   // The admin-consent grant adds the description.
   t.SetGrantType(4);
-  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + Hex(cases[3].body)).c_str());
+  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText(cases[3].body)).c_str());
   EXPECT_EQ(t.ClientCredentialsGrant(), 811);
   EXPECT_EQ(t.Error(), "Error: invalid_grant, description: bad code");
 }

@@ -10,6 +10,7 @@
 #include "oauth/client/oauth_client_sink.h"
 #include "platform/shell_functions.h"
 #include "support/oauth_server_peer.h"
+#include "support/test_paths.h"
 
 namespace tavrel::test {
 
@@ -34,7 +35,6 @@ int OAuthIssued(const std::string& name);
 inline std::string OAuthPeerFile(const char* name) {
   return OAuthServerFile(name);
 }
-std::string ReadWholeFile(const std::string& path);
 // Follows the authorization URL at the fake endpoint as a browser would and returns the code
 // of the redirect (empty when there was none).
 std::string FollowAuthorizationURL(const std::string& url, std::string* location = nullptr);

@@ -81,13 +81,6 @@ int OAuthIssued(const std::string& name) {
   return std::atoi(Fetch(OAuthURL("/count/" + name)).c_str());
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string FollowAuthorizationURL(const std::string& url, std::string* location) {
   HTTPClient browser;
   browser.Reset();

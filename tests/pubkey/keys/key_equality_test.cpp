@@ -8,16 +8,10 @@
 
 #include "pki/formats/key_encoding.h"
 #include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct KeyPair {
   KeyHolder privateKey;  // as the PKCS #8 file holds it
@@ -73,9 +67,9 @@ class KeyEquality : public ::testing::Test {
       for (int copy = 0; copy < kCopies; ++copy) {
         const std::string name = KeyName(kind, copy);
         KeyPair& pair = pairs_[kind * kCopies + copy];
-        ASSERT_EQ(ReadKeyPEM(pair.privateKey, ReadAll(dir_->Host(name + ".key")).c_str()), 0)
+        ASSERT_EQ(ReadKeyPEM(pair.privateKey, test::ReadWholeFile(dir_->Host(name + ".key")).c_str()), 0)
             << name;
-        ASSERT_EQ(ReadKeyPEM(pair.publicKey, ReadAll(dir_->Host(name + ".pub")).c_str()), 0)
+        ASSERT_EQ(ReadKeyPEM(pair.publicKey, test::ReadWholeFile(dir_->Host(name + ".pub")).c_str()), 0)
             << name;
       }
     }
