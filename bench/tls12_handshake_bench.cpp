@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tls_bench_peer.h"
 #include "tls/tls_openssl_peer.h"
 
 namespace {
@@ -114,26 +115,10 @@ double OursPerSecond(const OpenSSLServer& server, const tavrel::TLSEngine* previ
   return count / elapsed;
 }
 
-// The connections of s_time's "N connections in T real seconds" line over the wall time of
-// the s_time process (its own T is whole seconds).
 double STimePerSecond(int port, const char* mode) {
-  const std::string command =
-      "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " + mode +
-      " -tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -time " +
-      std::to_string(static_cast<int>(kSeconds)) + " 2>&1";
-  const auto t0 = std::chrono::steady_clock::now();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0;
-  char line[512];
-  int connections = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
-    int n = 0;
-    long seconds = 0;
-    if (std::sscanf(line, "%d connections in %ld real seconds", &n, &seconds) == 2) connections = n;
-  }
-  pclose(pipe);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return elapsed > 0 ? connections / elapsed : 0;
+  return tavrel::bench::STimePerSecond(
+      port, std::string(mode) + " -tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256",
+      static_cast<int>(kSeconds));
 }
 
 void BM_TLS12Handshakes(benchmark::State& state) {

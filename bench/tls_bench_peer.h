@@ -33,13 +33,7 @@ class EngineSocketOwner : public TLSTransport {
     return 0;
   }
   int WriteTransport(const uint8_t* data, int32_t length) override {
-    while (length > 0) {
-      const ssize_t n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-      if (n <= 0) return 10054;
-      data += n;
-      length -= static_cast<int32_t>(n);
-    }
-    return 0;
+    return test::tls::SendAllToSocket(fd, data, length);
   }
   int Fail(int code, const char*) override { return code; }
   int OnHandshakeComplete(int) override {
@@ -152,15 +146,15 @@ class EngineServer {
  public:
   EngineServer() {
     listening.Reset(&listeningOwner, 0);
-    fd_ = test::tls::ListenLoopback(64, port);
-  }
-  ~EngineServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
+    port = acceptor_.port;
   }
   void Start() {
-    thread_ = std::thread([this] { Loop(); });
+    acceptor_.Start([this](int s) {
+      int one = 1;
+      ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      Serve(s, buffer_.get());
+      ::close(s);
+    });
   }
 
   TLSEngine listening;
@@ -173,19 +167,6 @@ class EngineServer {
   std::atomic<uint64_t> received{0};
 
  private:
-  void Loop() {
-    auto buffer = std::make_unique<uint8_t[]>(kBuffer);
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      const int s = ::accept(fd_, nullptr, nullptr);
-      if (s < 0) continue;
-      int one = 1;
-      ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      Serve(s, buffer.get());
-      ::close(s);
-    }
-  }
   void Serve(int s, uint8_t* buffer) {
     EngineSocketOwner owner;
     owner.fd = s;
@@ -194,7 +175,7 @@ class EngineServer {
     engine.CopyConfiguration(listening);
     if (engine.StartHandshake()) return;
     bool counted = false, answered = false;
-    while (!stop_ && engine.handshakeState != kHandshakeStateClosed) {
+    while (!acceptor_.Stopping() && engine.handshakeState != kHandshakeStateClosed) {
       const ssize_t n = ::recv(s, buffer, kBuffer, 0);
       if (n <= 0 || engine.ReceiveData(buffer, static_cast<int32_t>(n)) != 0) break;
       if (!counted && owner.done) {
@@ -218,30 +199,30 @@ class EngineServer {
   }
 
   static constexpr size_t kBuffer = 1 << 16;
-  int fd_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(kBuffer);
+  // Last, so that its thread has ended before the members it serves with go.
+  test::tls::LoopbackAcceptor acceptor_{64};
 };
 
-// s_time's "N connections in T real seconds" line as connections per second, for a run of
-// the given seconds with the given options ("-new -tls1_3", "-reuse -tls1_2 -cipher ...").
+// The connections of s_time's "N connections in T real seconds" line over the wall time of
+// the s_time process (its own T is whole seconds), for a run of the given seconds with the
+// given options ("-new -tls1_3", "-reuse -tls1_2 -cipher ...").
 inline double STimePerSecond(int port, const std::string& options, int seconds) {
   const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
                               options + " -time " + std::to_string(seconds) + " 2>&1";
+  const auto t0 = std::chrono::steady_clock::now();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return 0;
   char line[512];
-  double rate = 0;
+  int connections = 0;
   while (std::fgets(line, sizeof line, pipe)) {
-    int connections = 0;
+    int n = 0;
     long real = 0;
-    if (std::sscanf(line, "%d connections in %ld real seconds", &connections, &real) == 2 &&
-        real > 0) {
-      rate = static_cast<double>(connections) / static_cast<double>(real);
-    }
+    if (std::sscanf(line, "%d connections in %ld real seconds", &n, &real) == 2) connections = n;
   }
   pclose(pipe);
-  return rate;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return elapsed > 0 ? connections / elapsed : 0;
 }
 
 }  // namespace tavrel::bench

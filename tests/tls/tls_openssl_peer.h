@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -154,6 +156,37 @@ inline int ListenLoopback(int backlog, int& port) {
   port = ntohs(a.sin_port);
   return s;
 }
+
+// A loopback listener whose thread hands each accepted socket to serve, one at a time, until
+// the listener goes; serve closes the socket and may ask Stopping() to end early. An owner
+// declares it last, so that the thread has ended before the members it serves with go.
+class LoopbackAcceptor {
+ public:
+  explicit LoopbackAcceptor(int backlog) { fd_ = ListenLoopback(backlog, port); }
+  ~LoopbackAcceptor() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Start(std::function<void(int)> serve) {
+    thread_ = std::thread([this, serve = std::move(serve)] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int s = ::accept(fd_, nullptr, nullptr);
+        if (s >= 0) serve(s);
+      }
+    });
+  }
+  bool Stopping() const { return stop_; }
+
+  int port = 0;
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // openssl s_server on a loopback port for the length of a test.
 class OpenSSLServer {

@@ -42,15 +42,10 @@ class EngineServer {
   explicit EngineServer(int32_t protocols) {
     listening.Reset(&listeningOwner, 0);
     listening.enabledProtocols = protocols;
-    fd_ = test::tls::ListenLoopback(8, port);
-  }
-  ~EngineServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
+    port = acceptor_.port;
   }
   void Start() {
-    thread_ = std::thread([this] { Loop(); });
+    acceptor_.Start([this](int s) { Accepted(s); });
   }
 
   TLSEngine listening;
@@ -67,24 +62,18 @@ class EngineServer {
   }
 
  private:
-  void Loop() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      const int s = ::accept(fd_, nullptr, nullptr);
-      if (s < 0) continue;
-      ++accepted;
-      Serve(s);
-      // Our side is done: the peer reads to the end before the socket goes, so that bytes it
-      // still sends cannot turn the close into a reset that loses the answer.
-      ::shutdown(s, SHUT_WR);
-      char rest[4096];
-      for (int i = 0; i < 40; ++i) {
-        pollfd p{s, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0 && ::recv(s, rest, sizeof rest, 0) <= 0) break;
-      }
-      ::close(s);
+  void Accepted(int s) {
+    ++accepted;
+    Serve(s);
+    // Our side is done: the peer reads to the end before the socket goes, so that bytes it
+    // still sends cannot turn the close into a reset that loses the answer.
+    ::shutdown(s, SHUT_WR);
+    char rest[4096];
+    for (int i = 0; i < 40; ++i) {
+      pollfd p{s, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::recv(s, rest, sizeof rest, 0) <= 0) break;
     }
+    ::close(s);
   }
   void Serve(int s) {
     SocketOwner owner;
@@ -95,7 +84,7 @@ class EngineServer {
     if (engine->StartHandshake()) return;
     uint8_t buffer[16384];
     bool counted = false;
-    while (!stop_) {
+    while (!acceptor_.Stopping()) {
       pollfd p{s, POLLIN, 0};
       if (::poll(&p, 1, 100) <= 0) continue;
       const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
@@ -124,11 +113,10 @@ class EngineServer {
     for (const std::string& f : owner.failures) failures_ += "server: " + f + "\n";
   }
 
-  int fd_ = -1;
   std::mutex lock_;
   std::string failures_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  // Last, so that its thread has ended before the members it serves with go.
+  test::tls::LoopbackAcceptor acceptor_{8};
 };
 
 // s_client's whole output, also when it fails.
