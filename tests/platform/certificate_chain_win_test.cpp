@@ -44,10 +44,12 @@ authorityKeyIdentifier = keyid
 )";
 
 // A root for the machine store, a current leaf and an expired one under it; another root that
-// no store holds, with a leaf of its own.
+// no store holds, with a leaf of its own. The roots sign with RSA: Wine 8's chain refuses an
+// ECDSA signature whose r or s is shorter than the curve (0x80096004), which P-256 gives about
+// once in 128 signatures.
 const char kScript[] = R"(set -e
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout root.key -out root.pem -subj "/CN=Tavrel Machine Root $1" -days 30 -config x.cnf -extensions ca 2>/dev/null
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout other.key -out other.pem -subj "/CN=Tavrel Other Root $1" -days 30 -config x.cnf -extensions ca 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj "/CN=Tavrel Machine Root $1" -days 30 -config x.cnf -extensions ca 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -subj "/CN=Tavrel Other Root $1" -days 30 -config x.cnf -extensions ca 2>/dev/null
 for n in good stray old; do
   openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout $n.key -out $n.csr -subj /CN=localhost -config x.cnf 2>/dev/null
 done
