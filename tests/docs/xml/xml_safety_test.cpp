@@ -139,15 +139,17 @@ TEST(XMLSafety, DoctypeOnLoopbackIsNotFetched) {
       "  try:\n"
       "    c,_=s.accept(); n+=1; c.close()\n"
       "  except socket.timeout: pass\n"
-      "open(sys.argv[1]+'/count','w').write(str(n))\n";
+      "open(sys.argv[1]+'/count.tmp','w').write(str(n))\n"
+      "os.rename(sys.argv[1]+'/count.tmp', sys.argv[1]+'/count')\n";
   {
     std::ofstream out(dir + "/listen.py");
     out << script;
   }
   ASSERT_EQ(
       test::RunPeerCommand("python3 '" + unix + "/listen.py' '" + unix + "' >/dev/null 2>&1 &"), 0);
+  // Both files appear whole (written aside, then renamed); a loaded machine may take a while.
   std::string port;
-  for (int i = 0; i < 200 && !test::ReadFile(dir + "/port", port); ++i) {
+  for (int i = 0; i < 600 && !test::ReadFile(dir + "/port", port); ++i) {
     tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   }
   ASSERT_FALSE(port.empty());
@@ -162,7 +164,7 @@ TEST(XMLSafety, DoctypeOnLoopbackIsNotFetched) {
   EXPECT_NE(rec.log.find("MDOCTYPE r PUBLIC"), std::string::npos);
   { std::ofstream(dir + "/stop") << "1"; }
   std::string count;
-  for (int i = 0; i < 200 && !test::ReadFile(dir + "/count", count); ++i) {
+  for (int i = 0; i < 600 && !test::ReadFile(dir + "/count", count); ++i) {
     tavrel::test::SleepAtLeast(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(count, "0");
