@@ -336,7 +336,7 @@ TEST(NetworkInfoDNS, PrivateServerInAMountNamespace) {
   test::RunPeerCommand(Cat("/usr/bin/python3 ", script, " --address ", address, " --pid-file ",
                            dir.Unix("dns.pid"), " --idle 60 &"));
   std::string peerPid;
-  for (int i = 0; i < 500 && peerPid.empty(); ++i) {
+  for (int i = 0; i < 3000 && peerPid.empty(); ++i) {
     std::ifstream in(dir.Host("dns.pid"));
     if (!(in >> peerPid)) tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
   }

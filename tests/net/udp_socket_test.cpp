@@ -45,7 +45,7 @@ const UDPPeer& Peer() {
 #else
   const std::string hostFile = Cat(dir, "/ports");
 #endif
-  for (int i = 0; i < 1000 && peer.port4 == 0; ++i) {
+  for (int i = 0; i < 3000 && peer.port4 == 0; ++i) {
     std::ifstream in(hostFile);
     if (!(in >> peer.port4 >> peer.port6 >> peer.pid)) peer.port4 = 0;
     if (!peer.port4) tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));

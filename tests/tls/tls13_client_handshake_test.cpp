@@ -8,8 +8,8 @@
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 
+#include "support/sleep_at_least.h"
 #include "tls/cipher_suite_lists.h"
 #include "tls/tls_openssl_peer.h"
 
@@ -179,12 +179,18 @@ TEST(TLS13ClientHandshake, KeyUpdatesFromServer) {
   };
   server.Command("one\n");
   ASSERT_EQ(0, client.Pump([&] { return received("one\n"); }));
+  const auto updates = [&] {
+    int n = 0;
+    for (const std::string& s : client.owner.statuses) n += s == "KeyUpdate message received";
+    return n;
+  };
   int round = 0;
   for (const char* command : {"k\n", "K\n", "k\n", "K\n"}) {
     SCOPED_TRACE(command);
-    // s_server takes a command only as a read of its own.
+    // s_server takes a command only as a read of its own: the next line goes once the update
+    // it sends at once has come.
     server.Command(command);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(0, client.Pump([&] { return updates() == round + 1; })) << LastFailure(client);
     const std::string line = "after " + std::to_string(++round) + "\n";
     server.Command(line.c_str());
     ASSERT_EQ(0, client.Pump([&] { return received(line); })) << LastFailure(client);
@@ -194,15 +200,10 @@ TEST(TLS13ClientHandshake, KeyUpdatesFromServer) {
     ASSERT_EQ(0,
               client.engine.SendApplicationData(reinterpret_cast<const uint8_t*>(ping), 5, sent));
   }
-  const auto updates = [&] {
-    int n = 0;
-    for (const std::string& s : client.owner.statuses) n += s == "KeyUpdate message received";
-    return n;
-  };
   EXPECT_EQ(4, updates());
   // The client's own update asks for the server's, which precedes its next data.
   ASSERT_EQ(0, client.engine.SendKeyUpdate(true));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tavrel::test::SleepAtLeast(std::chrono::milliseconds(300));
   server.Command("last\n");
   EXPECT_EQ(0, client.Pump([&] { return received("last\n"); })) << LastFailure(client);
   EXPECT_EQ(5, updates());

@@ -200,7 +200,7 @@ int StartScriptedPeer(const std::string& mode) {
       test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/http/http2/h2_peer.py"));
   test::RunPeerCommand(Cat("timeout 60 /usr/bin/python3 ", script, " ", test::PeerPath(portFile),
                            " ", mode, " >/dev/null 2>&1 &"));
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::string text;
     if (test::ReadFile(portFile, text) && !text.empty()) return std::stoi(text);
     tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));

@@ -61,7 +61,7 @@ class Nginx {
     test::RunPeerCommand(Cat(std::string("timeout 600 nginx -c "), unixDir_,
                              std::string("/nginx.conf -p "), unixDir_, std::string(" >"), unixDir_,
                              std::string("/out.txt 2>&1 &")));
-    for (int i = 0; i < 300 && !Ready(); ++i)
+    for (int i = 0; i < 1500 && !Ready(); ++i)
       tavrel::test::SleepAtLeast(std::chrono::milliseconds(20));
   }
   ~Nginx() {

@@ -317,7 +317,7 @@ TEST_F(SystemProxy, AServedScriptNamesTheFirewall) {
                        std::to_string(port) + " --directory " + dir.unix +
                        " >/dev/null 2>&1 & echo $! > " + dir.Unix("server.pid"));
   bool listening = false;
-  for (int i = 0; i < 100 && !listening; ++i) {
+  for (int i = 0; i < 600 && !listening; ++i) {
     listening =
         test::RunPeerCommand("curl -sf -o /dev/null http://127.0.0.1:" + std::to_string(port) +
                              "/proxy.pac") == 0;

@@ -48,7 +48,7 @@ const HTTPPeer& HTTPPeerPorts() {
 #else
   const std::string hostFile = Cat(dir, std::string("/ports"));
 #endif
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     std::ifstream in(hostFile);
     if (in >> g_peer.port >> g_peer.secondPort >> g_peer.port6 >> g_pid) break;
     tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));

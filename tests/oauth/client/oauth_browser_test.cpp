@@ -6,12 +6,12 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "oauth_peer.h"
 #include "platform/shell_functions.h"
 #include "support/peer_command.h"
+#include "support/sleep_at_least.h"
 
 namespace tavrel {
 namespace {
@@ -53,10 +53,10 @@ class OAuthBrowser : public ::testing::Test {
   void TearDown() override { plat::SetShellFunctionsForTesting(&test::NoShellForTests()); }
 
   std::string Seen() {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       std::ifstream in(g_out);
       if (in) return test::ReadWholeFile(g_out);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
     }
     return "";
   }

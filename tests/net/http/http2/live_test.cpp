@@ -49,7 +49,7 @@ class Nghttpd {
     test::RunPeerCommand("nghttpd --no-tls -d " + test::PeerPath(root) + " " + options + " " +
                          std::to_string(port) + " >/dev/null 2>&1 & echo $! > " +
                          test::PeerPath(pidFile));
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       int fd = ConnectLoopback(port);
       if (fd >= 0) {
         close(fd);
@@ -154,7 +154,7 @@ class H2Peer {
         test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/net/http/http2/h2_peer.py");
     test::RunPeerCommand("/usr/bin/python3 " + script + " " + test::PeerPath(portFile) + " " +
                          mode + " >/dev/null 2>&1 &");
-    for (int i = 0; i < 500 && port == 0; ++i) {
+    for (int i = 0; i < 3000 && port == 0; ++i) {
       std::string text;
       if (test::ReadFile(portFile, text) && !text.empty())
         port = std::stoi(text);
