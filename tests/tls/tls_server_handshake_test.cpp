@@ -3,6 +3,7 @@
 // server's answers to ClientHellos and client flights that break the rules.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -297,6 +298,127 @@ TEST(TLSServerHandshake, ClientEdDSACertificateBelowTLS12) {
     EXPECT_FALSE(HasStatus(talk.serverOwner, "CertificateVerify message received"));
     ASSERT_FALSE(talk.serverOwner.failures.empty()) << talk.Failures();
   }
+}
+
+// The server's side of the same rule: a client that sends an EdDSA CertificateVerify below
+// TLS 1.2 anyway (here the Ed25519 signature openssl makes over the transcript) is refused with
+// decrypt_error, however good the signature.
+TEST(TLSServerHandshake, ServerRefusesEdDSACertificateVerifyBelowTLS12) {
+  const std::string dir = TheServerFiles().dir;
+  Conversation talk(kTLS11, 0, "rsa");
+  talk.server.requireClientCertificate = 1;
+  test::tls::LoadOwnCertificate(talk.client, dir + "/ed25519");
+  ASSERT_NE(0, talk.Handshake());
+  // The client's Certificate and ClientKeyExchange reach the server, its alert does not.
+  const Bytes flight = talk.clientOwner.Take();
+  Bytes handshake;
+  for (size_t at = 0; at + 5 <= flight.size();) {
+    const size_t length = (size_t{flight[at + 3]} << 8) | flight[at + 4];
+    ASSERT_LE(at + 5 + length, flight.size());
+    if (flight[at] == 22) test::tls::Append(handshake, flight.data() + at, 5 + length);
+    at += 5 + length;
+  }
+  ASSERT_FALSE(handshake.empty());
+  ASSERT_EQ(0, talk.server.ReceiveData(handshake.data(), static_cast<int32_t>(handshake.size())))
+      << talk.Failures();
+  {
+    std::ofstream out(dir + "/transcript11.bin", std::ios::binary);
+    out.write(talk.server.transcript.CStr(), talk.server.transcript.Length());
+  }
+  const std::string d = test::PeerPath(dir);
+  ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + d +
+                                    "/ed25519.key' -in '" + d + "/transcript11.bin' -out '" + d +
+                                    "/signature11.bin'"));
+  const std::string signature = test::ReadWholeFile(dir + "/signature11.bin");
+  ASSERT_EQ(64u, signature.size());
+  const size_t body = 2 + signature.size();
+  Bytes record = {22, 3, 2, 0, static_cast<uint8_t>(4 + body), 15, 0, 0,
+                  static_cast<uint8_t>(body), 0, static_cast<uint8_t>(signature.size())};
+  test::tls::Append(record, reinterpret_cast<const uint8_t*>(signature.data()), signature.size());
+  EXPECT_EQ(276, talk.server.ReceiveData(record.data(), static_cast<int32_t>(record.size())));
+  EXPECT_TRUE(HasStatus(talk.serverOwner, "Could not validate client certificate verify message"));
+  EXPECT_EQ(0, talk.serverOwner.completions);
+}
+
+// And the client's: a server that sends an Ed25519 certificate and signs its ECDHE parameters
+// with it under TLS 1.1 (the flight of an ECDSA server, its Certificate and ServerKeyExchange
+// signature replaced) fails the key-exchange check.
+TEST(TLSServerHandshake, ClientRefusesEdDSAServerKeyExchangeBelowTLS12) {
+  const std::string dir = TheServerFiles().dir;
+  const std::string d = test::PeerPath(dir);
+  ASSERT_EQ(0, test::RunPeerCommand("openssl x509 -in '" + d + "/ed25519.pem' -outform DER -out '" +
+                                    d + "/ed25519.der'"));
+  const std::string edCertificate = test::ReadWholeFile(dir + "/ed25519.der");
+  ASSERT_FALSE(edCertificate.empty());
+  Conversation talk(kTLS11, 0xC009, "ec");
+  ASSERT_EQ(0, talk.server.StartHandshake());
+  ASSERT_EQ(0, talk.client.StartHandshake());
+  const Bytes hello = talk.clientOwner.Take();
+  ASSERT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
+  // The server's messages, one after another (no record of the flight is protected).
+  const Bytes flight = talk.serverOwner.Take();
+  Bytes stream;
+  for (size_t at = 0; at + 5 <= flight.size();) {
+    const size_t length = (size_t{flight[at + 3]} << 8) | flight[at + 4];
+    ASSERT_EQ(22, flight[at]);
+    ASSERT_LE(at + 5 + length, flight.size());
+    test::tls::Append(stream, flight.data() + at + 5, length);
+    at += 5 + length;
+  }
+  const auto put24 = [](Bytes& out, size_t n) {
+    out.push_back(static_cast<uint8_t>(n >> 16));
+    out.push_back(static_cast<uint8_t>(n >> 8));
+    out.push_back(static_cast<uint8_t>(n));
+  };
+  Bytes rebuilt;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    const uint8_t type = stream[at];
+    const size_t length = (size_t{stream[at + 1]} << 16) | (size_t{stream[at + 2]} << 8) |
+                          stream[at + 3];
+    ASSERT_LE(at + 4 + length, stream.size());
+    const uint8_t* body = stream.data() + at + 4;
+    if (type == 11) {
+      rebuilt.push_back(11);
+      put24(rebuilt, 3 + 3 + edCertificate.size());
+      put24(rebuilt, 3 + edCertificate.size());
+      put24(rebuilt, edCertificate.size());
+      test::tls::Append(rebuilt, reinterpret_cast<const uint8_t*>(edCertificate.data()),
+                        edCertificate.size());
+    } else if (type == 12) {
+      // curve_type, named_curve, the point: the parameters the signature covers.
+      const size_t params = 4 + body[3];
+      Bytes signedData;
+      test::tls::Append(signedData, talk.client.pending.clientRandom.Bytes(), 32);
+      test::tls::Append(signedData, talk.server.pending.serverRandom.Bytes(), 32);
+      test::tls::Append(signedData, body, params);
+      {
+        std::ofstream out(dir + "/ske11.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(signedData.data()),
+                  static_cast<std::streamsize>(signedData.size()));
+      }
+      ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + d +
+                                        "/ed25519.key' -in '" + d + "/ske11.bin' -out '" + d +
+                                        "/ske11.sig'"));
+      const std::string signature = test::ReadWholeFile(dir + "/ske11.sig");
+      ASSERT_EQ(64u, signature.size());
+      rebuilt.push_back(12);
+      put24(rebuilt, params + 2 + signature.size());
+      test::tls::Append(rebuilt, body, params);
+      rebuilt.push_back(0);
+      rebuilt.push_back(static_cast<uint8_t>(signature.size()));
+      test::tls::Append(rebuilt, reinterpret_cast<const uint8_t*>(signature.data()),
+                        signature.size());
+    } else {
+      test::tls::Append(rebuilt, stream.data() + at, 4 + length);
+    }
+    at += 4 + length;
+  }
+  Bytes record = {22, 3, 2, static_cast<uint8_t>(rebuilt.size() >> 8),
+                  static_cast<uint8_t>(rebuilt.size())};
+  test::tls::Append(record, rebuilt);
+  EXPECT_EQ(276, talk.client.ReceiveData(record.data(), static_cast<int32_t>(record.size())));
+  ASSERT_FALSE(talk.clientOwner.failures.empty());
+  EXPECT_EQ("276 Failed to verify key exchange signature", talk.clientOwner.failures.front());
 }
 
 // A renegotiation runs under the first handshake's keys and is bound to it.

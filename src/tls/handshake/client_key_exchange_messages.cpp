@@ -212,8 +212,11 @@ int TLSEngine::VerifyServerKeyExchangeSignature(const uint8_t* signedParams, int
     const KeyHolder& key = certificate.tbs.keyInfo.key;
     // PSS: the salt is as long as the hash (RFC 8446 4.2.3).
     const int32_t salt = pss ? (hashName[3] == '2' ? 32 : hashName[3] == '3' ? 48 : 64) : 0;
-    verdict = VerifyWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature.Bytes(),
-                                  signature.Length(), pss, salt);
+    // EdDSA signs key exchanges from TLS 1.2 on only (RFC 8422 5.4).
+    if (key.keyType != kKeyEdDSA || pending.version >= kVersionTLS12) {
+      verdict = VerifyWithKeyEngine(key, hashName, data.Bytes(), data.Length(), signature.Bytes(),
+                                    signature.Length(), pss, salt);
+    }
   }
   if (verdict != 0) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);

@@ -103,7 +103,9 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
   const KeyHolder& key = certificate.tbs.keyInfo.key;
   const bool rsaKey = key.keyType == kKeyRSA;
   WireReader in(body, length);
-  const char* hash = rsaKey ? "MD5SHA1" : "SHA1";
+  // Below TLS 1.2 only RSA, DSA and ECDSA keys sign a CertificateVerify (as our own client
+  // keeps to); an EdDSA signature there is refused, however good.
+  const char* hash = key.keyType == kKeyEdDSA ? nullptr : rsaKey ? "MD5SHA1" : "SHA1";
   bool pss = false;
   int32_t scheme = 0;
   if (pending.version >= kVersionTLS12) {
