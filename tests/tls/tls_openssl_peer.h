@@ -230,9 +230,9 @@ class OpenSSLServer {
     }
   }
   int Port() const { return port_; }
-  // A connected socket, -1 when the server does not come up within five seconds.
+  // A connected socket, -1 when the server does not come up within 20 seconds.
   int Connect() const {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
       const int s = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
