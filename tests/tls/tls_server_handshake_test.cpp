@@ -31,6 +31,49 @@ bool HasStatus(const AcceptingTransport& owner, const std::string& text) {
   return false;
 }
 
+// The handshake messages of unprotected records, one after another; other records are left out.
+Bytes HandshakeMessages(const Bytes& records) {
+  Bytes messages;
+  for (size_t at = 0; at + 5 <= records.size();) {
+    const size_t length = (size_t{records[at + 3]} << 8) | records[at + 4];
+    if (at + 5 + length > records.size()) {
+      ADD_FAILURE() << "a record runs past the flight";
+      break;
+    }
+    if (records[at] == 22) test::tls::Append(messages, records.data() + at + 5, length);
+    at += 5 + length;
+  }
+  return messages;
+}
+
+// One TLS 1.1 handshake record holding messages.
+Bytes HandshakeRecord(const Bytes& messages) {
+  Bytes record = {22, 3, 2, static_cast<uint8_t>(messages.size() >> 8),
+                  static_cast<uint8_t>(messages.size())};
+  test::tls::Append(record, messages);
+  return record;
+}
+
+void AppendUInt24(Bytes& out, size_t n) {
+  out.push_back(static_cast<uint8_t>(n >> 16));
+  out.push_back(static_cast<uint8_t>(n >> 8));
+  out.push_back(static_cast<uint8_t>(n));
+}
+
+// openssl's Ed25519 signature of data under the test key in dir; empty when it fails.
+std::string OpenSSLEd25519Signature(const std::string& dir, const Bytes& data) {
+  {
+    std::ofstream out(dir + "/to-sign.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  const std::string d = test::PeerPath(dir);
+  if (test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + d + "/ed25519.key' -in '" + d +
+                           "/to-sign.bin' -out '" + d + "/signature.bin'") != 0) {
+    return "";
+  }
+  return test::ReadWholeFile(dir + "/signature.bin");
+}
+
 // Each version and kind of key exchange, with the strength both ends report: the group of an
 // ECDHE exchange (an EC field in whole bytes), the prime of a DHE one, the server key's modulus
 // for RSA.
@@ -310,31 +353,21 @@ TEST(TLSServerHandshake, ServerRefusesEdDSACertificateVerifyBelowTLS12) {
   test::tls::LoadOwnCertificate(talk.client, dir + "/ed25519");
   ASSERT_NE(0, talk.Handshake());
   // The client's Certificate and ClientKeyExchange reach the server, its alert does not.
-  const Bytes flight = talk.clientOwner.Take();
-  Bytes handshake;
-  for (size_t at = 0; at + 5 <= flight.size();) {
-    const size_t length = (size_t{flight[at + 3]} << 8) | flight[at + 4];
-    ASSERT_LE(at + 5 + length, flight.size());
-    if (flight[at] == 22) test::tls::Append(handshake, flight.data() + at, 5 + length);
-    at += 5 + length;
-  }
-  ASSERT_FALSE(handshake.empty());
-  ASSERT_EQ(0, talk.server.ReceiveData(handshake.data(), static_cast<int32_t>(handshake.size())))
+  const Bytes messages = HandshakeMessages(talk.clientOwner.Take());
+  ASSERT_FALSE(messages.empty());
+  const Bytes flight = HandshakeRecord(messages);
+  ASSERT_EQ(0, talk.server.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())))
       << talk.Failures();
-  {
-    std::ofstream out(dir + "/transcript11.bin", std::ios::binary);
-    out.write(talk.server.transcript.CStr(), talk.server.transcript.Length());
-  }
-  const std::string d = test::PeerPath(dir);
-  ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + d +
-                                    "/ed25519.key' -in '" + d + "/transcript11.bin' -out '" + d +
-                                    "/signature11.bin'"));
-  const std::string signature = test::ReadWholeFile(dir + "/signature11.bin");
+  const Bytes transcript(talk.server.transcript.Bytes(),
+                         talk.server.transcript.Bytes() + talk.server.transcript.Length());
+  const std::string signature = OpenSSLEd25519Signature(dir, transcript);
   ASSERT_EQ(64u, signature.size());
-  const size_t body = 2 + signature.size();
-  Bytes record = {22, 3, 2, 0, static_cast<uint8_t>(4 + body), 15, 0, 0,
-                  static_cast<uint8_t>(body), 0, static_cast<uint8_t>(signature.size())};
-  test::tls::Append(record, reinterpret_cast<const uint8_t*>(signature.data()), signature.size());
+  Bytes verify = {15};
+  AppendUInt24(verify, 2 + signature.size());
+  verify.push_back(0);
+  verify.push_back(static_cast<uint8_t>(signature.size()));
+  test::tls::Append(verify, reinterpret_cast<const uint8_t*>(signature.data()), signature.size());
+  const Bytes record = HandshakeRecord(verify);
   EXPECT_EQ(276, talk.server.ReceiveData(record.data(), static_cast<int32_t>(record.size())));
   EXPECT_TRUE(HasStatus(talk.serverOwner, "Could not validate client certificate verify message"));
   EXPECT_EQ(0, talk.serverOwner.completions);
@@ -355,21 +388,8 @@ TEST(TLSServerHandshake, ClientRefusesEdDSAServerKeyExchangeBelowTLS12) {
   ASSERT_EQ(0, talk.client.StartHandshake());
   const Bytes hello = talk.clientOwner.Take();
   ASSERT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
-  // The server's messages, one after another (no record of the flight is protected).
-  const Bytes flight = talk.serverOwner.Take();
-  Bytes stream;
-  for (size_t at = 0; at + 5 <= flight.size();) {
-    const size_t length = (size_t{flight[at + 3]} << 8) | flight[at + 4];
-    ASSERT_EQ(22, flight[at]);
-    ASSERT_LE(at + 5 + length, flight.size());
-    test::tls::Append(stream, flight.data() + at + 5, length);
-    at += 5 + length;
-  }
-  const auto put24 = [](Bytes& out, size_t n) {
-    out.push_back(static_cast<uint8_t>(n >> 16));
-    out.push_back(static_cast<uint8_t>(n >> 8));
-    out.push_back(static_cast<uint8_t>(n));
-  };
+  // No record of the server's first flight is protected.
+  const Bytes stream = HandshakeMessages(talk.serverOwner.Take());
   Bytes rebuilt;
   for (size_t at = 0; at + 4 <= stream.size();) {
     const uint8_t type = stream[at];
@@ -379,9 +399,9 @@ TEST(TLSServerHandshake, ClientRefusesEdDSAServerKeyExchangeBelowTLS12) {
     const uint8_t* body = stream.data() + at + 4;
     if (type == 11) {
       rebuilt.push_back(11);
-      put24(rebuilt, 3 + 3 + edCertificate.size());
-      put24(rebuilt, 3 + edCertificate.size());
-      put24(rebuilt, edCertificate.size());
+      AppendUInt24(rebuilt, 3 + 3 + edCertificate.size());
+      AppendUInt24(rebuilt, 3 + edCertificate.size());
+      AppendUInt24(rebuilt, edCertificate.size());
       test::tls::Append(rebuilt, reinterpret_cast<const uint8_t*>(edCertificate.data()),
                         edCertificate.size());
     } else if (type == 12) {
@@ -391,18 +411,10 @@ TEST(TLSServerHandshake, ClientRefusesEdDSAServerKeyExchangeBelowTLS12) {
       test::tls::Append(signedData, talk.client.pending.clientRandom.Bytes(), 32);
       test::tls::Append(signedData, talk.server.pending.serverRandom.Bytes(), 32);
       test::tls::Append(signedData, body, params);
-      {
-        std::ofstream out(dir + "/ske11.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(signedData.data()),
-                  static_cast<std::streamsize>(signedData.size()));
-      }
-      ASSERT_EQ(0, test::RunPeerCommand("openssl pkeyutl -sign -rawin -inkey '" + d +
-                                        "/ed25519.key' -in '" + d + "/ske11.bin' -out '" + d +
-                                        "/ske11.sig'"));
-      const std::string signature = test::ReadWholeFile(dir + "/ske11.sig");
+      const std::string signature = OpenSSLEd25519Signature(dir, signedData);
       ASSERT_EQ(64u, signature.size());
       rebuilt.push_back(12);
-      put24(rebuilt, params + 2 + signature.size());
+      AppendUInt24(rebuilt, params + 2 + signature.size());
       test::tls::Append(rebuilt, body, params);
       rebuilt.push_back(0);
       rebuilt.push_back(static_cast<uint8_t>(signature.size()));
@@ -413,9 +425,7 @@ TEST(TLSServerHandshake, ClientRefusesEdDSAServerKeyExchangeBelowTLS12) {
     }
     at += 4 + length;
   }
-  Bytes record = {22, 3, 2, static_cast<uint8_t>(rebuilt.size() >> 8),
-                  static_cast<uint8_t>(rebuilt.size())};
-  test::tls::Append(record, rebuilt);
+  const Bytes record = HandshakeRecord(rebuilt);
   EXPECT_EQ(276, talk.client.ReceiveData(record.data(), static_cast<int32_t>(record.size())));
   ASSERT_FALSE(talk.clientOwner.failures.empty());
   EXPECT_EQ("276 Failed to verify key exchange signature", talk.clientOwner.failures.front());
