@@ -11,7 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVREL_BUILD_DIR:-$root/build}
 jobs=${TAVREL_JOBS:-$(nproc)}
-export CCACHE_BASEDIR=$root CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Paths below the tree are hashed relative to it, and the build folder is not hashed, so a fresh
+# clone elsewhere reuses what an earlier build of the same sources put into the cache.
+export CCACHE_BASEDIR=$root CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache} CCACHE_NOHASHDIR=1
 status=0
 
 echo "== native build (ASan + UBSan; benchmarks built, fuzz targets run briefly)"
