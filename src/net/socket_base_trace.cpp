@@ -1,6 +1,6 @@
 // The data trace of every byte a connection sends or receives: the connection debug log dump
 // and the traffic recording as a replayable script.
-#include "net/portable/script_log.h"
+#include "core/script_log.h"
 #include "net/socket_base.h"
 
 namespace tavrel {

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "net/iocp_engine.h"
-#include "net/portable/script_log.h"
+#include "core/script_log.h"
 #include "net/tcp_connection.h"
 #include "platform/message_pump.h"
 

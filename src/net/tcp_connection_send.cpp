@@ -1,6 +1,6 @@
 // Sending: one raw send, the send loop with would-block waits, and the rate limit.
 #include "net/iocp_engine.h"
-#include "net/portable/script_log.h"
+#include "core/script_log.h"
 #include "net/tcp_connection.h"
 
 namespace tavrel {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/codec/hex.h"
-#include "net/portable/script_log.h"
+#include "core/script_log.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_names.h"
 
