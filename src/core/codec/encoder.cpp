@@ -5,7 +5,6 @@
 #include <new>
 
 #include "core/codec/encoder_sizes.h"
-#include "core/codec/entity_coder_streams.h"
 #include "core/codec/idn.h"
 #include "core/codec/iso2022jp.h"
 #include "core/codec/stream_coders.h"

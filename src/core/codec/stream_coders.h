@@ -2,6 +2,9 @@
 // hex, the digests and HMAC. Each reads its source piece by piece, writes to its sink and returns
 // 0 or the first error (see stream_coder_rules.h). A part size limit above 0 splits a file sink
 // into part files; 0 never splits.
+// The digest and HMAC coders are defined beside the hash engines (crypto/digest_stream.cpp) and
+// the entity coders beside the XML engine (docs/xml/entity_coder_streams.cpp): the encoder names
+// them here so that no file of this floor includes a higher one.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,16 @@ int SHA256HexStream(CodecStream& source, CodecStream& sink, int32_t limit, bool 
 // gives its key as hex digits. outputLength -1, or above the MAC's length, writes the whole MAC.
 int HMACStream(CodecStream& source, CodecStream& sink, const char* key, int32_t algorithm,
                int32_t outputLength);
+
+// The XML entity format: the entity coders of the XML engine run between two codec streams,
+// whose reads, writes and errors they see through a small source and sink of their own.
+
+// Escapes the source into references (the bytes special in markup and every byte of 128 or
+// more); 0 or the first failure of the source, the sink or the coder.
+int XMLEscapeStream(CodecStream& source, CodecStream& sink);
+
+// Turns named and numeric references of the source back into bytes; 0 or the first failure.
+int HTMLEntityDecodeStream(CodecStream& source, CodecStream& sink);
 
 // Copies the source into the sink in pieces of 2048 bytes.
 int EncodeStreamInChunks(CodecStream& source, CodecStream& sink);
