@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "core/text/line_buffer.h"
+#include "net/http/http_fetch.h"
 #include "net/tcp_client.h"
+#include "pki/revocation/revocation_fetch.h"
 #include "pki/x509/x509_decode.h"
 #include "platform/message_pump.h"
 #include "platform/platform_version.h"
@@ -267,6 +269,8 @@ int TCPClient::CopySettingsIntoEngine() {
   if (!rc) rc = e.keyLogFile.AssignString(SSLKeyLogFile);
   e.useExtendedMasterSecret = SSLUseExtendedMasterSecret ? 1 : 0;
   e.revocationFlags = RevocationFlagsOf(CheckCRL, CheckOCSP);
+  // The engine's revocation checks download through this library's own HTTP client.
+  if (e.revocationFlags && !DefaultRevocationFetcher()) SupplyDefaultRevocationFetcher(HTTPFetch);
   return rc ? SetErrorAndReturn(rc, kTextOutOfMemory) : 0;
 }
 

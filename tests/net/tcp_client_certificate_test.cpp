@@ -13,6 +13,7 @@
 #include "http/http_test_peer.h"
 #include "loopback_peer.h"
 #include "net/http/http_client.h"
+#include "net/http/http_fetch.h"
 #include "pki/revocation/revocation_fetch.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -398,8 +399,6 @@ TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
   const std::string script =
       test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/revocation_ca.sh"));
   ASSERT_EQ(0, test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script)));
-  // The checks fetch through the library's default, its own HTTP client.
-  ASSERT_NE(nullptr, DefaultRevocationFetcher());
   const struct {
     const char* leaf;
     const char* settings;
@@ -432,6 +431,8 @@ TEST(TCPClientCertificates, RevocationModesReachTheChecks) {
       EXPECT_FALSE(any);
     }
   }
+  // The checks fetched through the library's own HTTP client, which the client supplied.
+  EXPECT_EQ(&HTTPFetch, DefaultRevocationFetcher());
   test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script, " stop"));
 }
 

@@ -1,27 +1,21 @@
 // The fetch behind the revocation checks and their clock.
 #include "pki/revocation/revocation_fetch.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 #include "core/codec/date_time.h"
-
-#ifdef _WIN32
-#include "net/http/http_fetch.h"
-#endif
 
 namespace tavrel {
 namespace {
 
 constexpr int64_t kSkewSeconds = 300;
 
-#ifdef _WIN32
-constexpr RevocationFetcher kDefaultFetcher = HTTPFetch;
-#else
-constexpr RevocationFetcher kDefaultFetcher = nullptr;
-#endif
-
-RevocationFetcher fetcher = kDefaultFetcher;
+// The default comes from the layer that owns an HTTP client; a replacement set by a test or a
+// host wins over it.
+std::atomic<RevocationFetcher> defaultFetcher{nullptr};
+std::atomic<RevocationFetcher> replacementFetcher{nullptr};
 
 // The first fourteen digits of a time text; the zone letter is not part of the comparison.
 bool Before(const char* a, const char* b) {
@@ -31,16 +25,22 @@ bool Before(const char* a, const char* b) {
 }  // namespace
 
 RevocationFetcher DefaultRevocationFetcher() {
-  return kDefaultFetcher;
+  return defaultFetcher.load();
+}
+
+void SupplyDefaultRevocationFetcher(RevocationFetcher fetcher) {
+  defaultFetcher.store(fetcher);
 }
 
 void SetRevocationFetcher(RevocationFetcher replacement) {
-  fetcher = replacement ? replacement : kDefaultFetcher;
+  replacementFetcher.store(replacement);
 }
 
 int RevocationFetch(const char* url, const StringList* headerPairs, const void* body,
                     int32_t bodyLength, ByteString& out) {
   out.Clear();
+  RevocationFetcher fetcher = replacementFetcher.load();
+  if (!fetcher) fetcher = defaultFetcher.load();
   if (!fetcher) return kResultFetchUnavailable;
   return fetcher(url, headerPairs, body, bodyLength, out);
 }

@@ -1,5 +1,7 @@
 // The one way the revocation checks reach the network: a GET (no body) or a POST, answering
-// the response body. The library's HTTP client where there is one; tests aim it elsewhere.
+// the response body. The layer that owns an HTTP client supplies it (the TLS client of the
+// Windows build supplies its own before its first check), as the TLS engine is given its
+// transport; tests aim it elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,12 @@ constexpr int kResultFetchUnavailable = 306;
 using RevocationFetcher = int (*)(const char* url, const StringList* headerPairs, const void* body,
                                   int32_t bodyLength, ByteString& out);
 
-// Null restores the default.
+// A replacement of the default; null restores the default.
 void SetRevocationFetcher(RevocationFetcher fetcher);
-// The default: the library's HTTP client; null in a build without one.
+// The default, as supplied; null until a layer with an HTTP client supplies one (the checks
+// then answer kResultFetchUnavailable).
 RevocationFetcher DefaultRevocationFetcher();
+void SupplyDefaultRevocationFetcher(RevocationFetcher fetcher);
 int RevocationFetch(const char* url, const StringList* headerPairs, const void* body,
                     int32_t bodyLength, ByteString& out);
 
