@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "net/portable/adapter_details.h"
-#include "net/portable/dns_record_text.h"
+#include "platform/network_records.h"
 #include "platform/socket_api.h"
 #include "platform/system_tables.h"
 
@@ -51,7 +51,7 @@ int32_t GetAdaptersAddressesThunk(uint32_t family, uint32_t flags, void* reserve
 int32_t SendARPThunk(uint32_t destination, uint32_t source, void* mac, uint32_t* length);
 
 // The adapter snapshots of the machine through either interface, as neutral records.
-class SystemAdapterSource : public tavrel::AdapterSource {
+class SystemAdapterSource : public AdapterSource {
  public:
   SystemAdapterSource() = default;
   ~SystemAdapterSource() override;
@@ -59,9 +59,9 @@ class SystemAdapterSource : public tavrel::AdapterSource {
   SystemAdapterSource& operator=(const SystemAdapterSource&) = delete;
   int32_t TakeSnapshot(bool olderInterface, int64_t* refreshTime) override;
   int32_t Count(bool olderInterface) const override;
-  const tavrel::AdapterInfoView* InfoAt(int32_t i) const override;
-  const tavrel::AdapterAddressesView* AddressesAt(int32_t i) const override;
-  uint32_t PerAdapterDNSServers(uint32_t interfaceIndex, tavrel::TextString& out) override;
+  const AdapterInfoView* InfoAt(int32_t i) const override;
+  const AdapterAddressesView* AddressesAt(int32_t i) const override;
+  uint32_t PerAdapterDNSServers(uint32_t interfaceIndex, std::string& out) override;
   void Free();
 
  private:
@@ -72,7 +72,7 @@ class SystemAdapterSource : public tavrel::AdapterSource {
 
 // The network-parameters record (FIXED_INFO) of the machine: true when taken; its host and
 // domain names.
-bool TakeNetworkParams(tavrel::TextString* hostName, tavrel::TextString* domainName);
+bool TakeNetworkParams(std::string* hostName, std::string* domainName);
 
 // ResolveIpNetEntry2 of a 28-byte SOCKADDR_INET (source: null or another one): 0 with the
 // link-layer bytes; kNotLoaded without the function; else the system's answer.
@@ -91,27 +91,27 @@ class DnsQueryResult {
   DnsQueryResult(const DnsQueryResult&) = delete;
   DnsQueryResult& operator=(const DnsQueryResult&) = delete;
   int Query(const char16_t* name, uint16_t type, uint32_t options);
-  const tavrel::DnsRecordView* Records() const { return views_; }
+  const DnsRecordView* Records() const { return views_; }
   uint32_t Count() const { return count_; }
 
  private:
   void Free();
   void* list_ = nullptr;
-  tavrel::DnsRecordView* views_ = nullptr;
+  DnsRecordView* views_ = nullptr;
   uint32_t count_ = 0;
 };
 
 // The machine's resolver cache (DnsGetCacheDataTable) as a cache source; a test may put a
 // fixture table in the system's place (its entries freed by the listing with DnsFree like the
 // system's).
-class SystemDnsCache : public tavrel::DnsCacheSource {
+class SystemDnsCache : public DnsCacheSource {
  public:
   SystemDnsCache();
   ~SystemDnsCache() override;
   SystemDnsCache(const SystemDnsCache&) = delete;
   SystemDnsCache& operator=(const SystemDnsCache&) = delete;
   bool Entry(uint32_t i, const char16_t** name, uint16_t* type) override;
-  int Query(uint32_t i, const tavrel::DnsRecordView** records, uint32_t* count) override;
+  int Query(uint32_t i, const DnsRecordView** records, uint32_t* count) override;
   // Every client function is there.
   static bool Available();
 

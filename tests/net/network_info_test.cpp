@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loopback_peer.h"
+#include "net/portable/dns_record_text.h"
 #include "support/peer_lines.h"
 #include "support/sleep_at_least.h"
 

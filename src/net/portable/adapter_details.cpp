@@ -1,6 +1,8 @@
 // The detail texts of an adapter and the selection over a snapshot.
 #include "net/portable/adapter_details.h"
 
+#include <string>
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,10 +19,10 @@ struct TypeName {
 };
 
 constexpr TypeName kTypeNames[] = {
-    {1, "OTHER", "OTHER"},       {6, "ETHERNET", "ETHERNET"}, {9, "TOKENRING", "TOKENRING"},
-    {15, "FDDI", nullptr},       {23, "PPP", "PPP"},          {24, "LOOPBACK", "LOOPBACK"},
-    {28, "SLIP", nullptr},       {37, nullptr, "ATM"},        {71, nullptr, "WIRELESS"},
-    {131, nullptr, "TUNNEL"},    {144, nullptr, "FIREWIRE"},
+    {1, "OTHER", "OTHER"},    {6, "ETHERNET", "ETHERNET"}, {9, "TOKENRING", "TOKENRING"},
+    {15, "FDDI", nullptr},    {23, "PPP", "PPP"},          {24, "LOOPBACK", "LOOPBACK"},
+    {28, "SLIP", nullptr},    {37, nullptr, "ATM"},        {71, nullptr, "WIRELESS"},
+    {131, nullptr, "TUNNEL"}, {144, nullptr, "FIREWIRE"},
 };
 
 const char* Dotted(uint32_t address, char* buffer) {
@@ -71,11 +73,27 @@ bool IsLinkLocalText(const char* text) {
 
 void AdapterDetails::Clear() {
   InterfaceIndex = DHCPEnabled = ZoneIndex = WINSEnabled = 0;
-  TextString* texts[] = {&Description, &DHCPServer, &Gateways, &LeaseObtained, &LeaseExpires,
-                         &Name, &IPAddress, &OtherIPAddresses, &PhysicalAddress,
-                         &PrimaryWINSServer, &SecondaryWINSServer, &SubnetMask, &Type,
-                         &DNSServers, &IPv6Address, &IPv6LinkLocalAddress, &DadState,
-                         &IPv6DadState, &IPv6LinkLocalDadState, &OtherDadStates, &Status};
+  TextString* texts[] = {&Description,
+                         &DHCPServer,
+                         &Gateways,
+                         &LeaseObtained,
+                         &LeaseExpires,
+                         &Name,
+                         &IPAddress,
+                         &OtherIPAddresses,
+                         &PhysicalAddress,
+                         &PrimaryWINSServer,
+                         &SecondaryWINSServer,
+                         &SubnetMask,
+                         &Type,
+                         &DNSServers,
+                         &IPv6Address,
+                         &IPv6LinkLocalAddress,
+                         &DadState,
+                         &IPv6DadState,
+                         &IPv6LinkLocalDadState,
+                         &OtherDadStates,
+                         &Status};
   for (TextString* t : texts) t->Clear();
 }
 
@@ -102,8 +120,8 @@ const char* AdapterTypeName(bool newerInterface, uint32_t type, char* buffer) {
 
 int FormatLeaseTime(TextString& text, int64_t seconds) {
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  SplitUnixMs(UtcMsToLocalMs(seconds * 1000), &year, &month, &day, &hour, &minute, &second,
-              nullptr, nullptr);
+  SplitUnixMs(UtcMsToLocalMs(seconds * 1000), &year, &month, &day, &hour, &minute, &second, nullptr,
+              nullptr);
   char out[40];
   std::snprintf(out, sizeof out, "%02d/%02d/%04d %02d:%02d:%02d", month, day, year, hour, minute,
                 second);
@@ -130,8 +148,7 @@ int ApplyAdapterInfo(AdapterDetails& d, const AdapterInfoView& r) {
   if (!result) result = d.Name.AssignCStr(r.adapterName ? r.adapterName : "");
   if (!result) result = d.Description.AssignCStr(r.description ? r.description : "");
   if (!result) result = d.DHCPServer.AssignCStr(r.dhcpServer ? r.dhcpServer : "");
-  if (!result)
-    result = d.Gateways.AssignCStr(r.gatewayCount && r.gateways[0] ? r.gateways[0] : "");
+  if (!result) result = d.Gateways.AssignCStr(r.gatewayCount && r.gateways[0] ? r.gateways[0] : "");
   if (!result) result = d.PrimaryWINSServer.AssignCStr(r.primaryWins ? r.primaryWins : "");
   if (!result) result = d.SecondaryWINSServer.AssignCStr(r.secondaryWins ? r.secondaryWins : "");
   if (!result) result = d.SubnetMask.AssignCStr(r.ipCount && r.ipMasks[0] ? r.ipMasks[0] : "");
@@ -258,10 +275,13 @@ int AdapterState::SelectAdapter(int32_t position, int32_t count, uint32_t* perAd
     const AdapterInfoView* record = Source->InfoAt(position);
     if (!record) return kResultBadAdapterIndex;
     ApplyAdapterInfo(Details, *record);
-    const uint32_t answer = Source->PerAdapterDNSServers(record->index, Details.DNSServers);
+    std::string servers;
+    const uint32_t answer = Source->PerAdapterDNSServers(record->index, servers);
     if (answer > 1) {
-      Details.DNSServers.Clear();
       *perAdapterFailure = answer;
+    } else if (int failed = Details.DNSServers.Assign(servers.data(),
+                                                      static_cast<int32_t>(servers.size()))) {
+      return failed;
     }
     return 0;
   }

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "core/codec/date_time.h"
+#include "platform/clock.h"
 #include "platform/network_tables.h"
 #include "platform/startup.h"
 #include "platform/win32/win.h"
@@ -136,10 +136,10 @@ int32_t SendARPThunk(uint32_t destination, uint32_t source, void* mac, uint32_t*
 
 struct SystemAdapterSource::Snapshot {
   void* block = nullptr;
-  std::vector<tavrel::AdapterInfoView> infos;
-  std::vector<tavrel::AdapterAddressesView> records;
+  std::vector<AdapterInfoView> infos;
+  std::vector<AdapterAddressesView> records;
   // Per record: its address entries (unicast, gateways, DNS, WINS, DHCP server) and texts.
-  std::vector<std::vector<tavrel::AdapterAddressView>> entries;
+  std::vector<std::vector<AdapterAddressView>> entries;
   std::vector<std::vector<const char*>> texts;
   std::vector<std::vector<std::vector<char>>> store;
   ~Snapshot() { Release(block); }
@@ -180,7 +180,7 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
       const size_t ipCount = t.size();
       for (IP_ADDR_STRING* e = &a->IpAddressList; e; e = e->Next) t.push_back(e->IpMask.String);
       for (IP_ADDR_STRING* e = &a->GatewayList; e; e = e->Next) t.push_back(e->IpAddress.String);
-      tavrel::AdapterInfoView v;
+      AdapterInfoView v;
       v.index = a->Index;
       v.dhcpEnabled = a->DhcpEnabled;
       v.haveWins = a->HaveWins;
@@ -218,7 +218,9 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
     delete s;
     return 0;
   }
-  *refreshTime = tavrel::NowUnixSeconds();
+  uint64_t now = 0;
+  // Seconds since 1970-01-01 UTC from the file time (100 ns units since 1601).
+  *refreshTime = GetSystemFileTime(&now) ? static_cast<int64_t>(now / 10000000u) - 11644473600 : 0;
   struct Ranges {
     size_t unicast, unicastN, gateways, gatewaysN, dns, dnsN, wins, winsN, dhcp;
   };
@@ -226,10 +228,10 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
   for (auto* a = static_cast<IP_ADAPTER_ADDRESSES*>(s->block); a; a = a->Next) {
     s->entries.emplace_back();
     s->store.emplace_back();
-    std::vector<tavrel::AdapterAddressView>& e = s->entries.back();
+    std::vector<AdapterAddressView>& e = s->entries.back();
     std::vector<std::vector<char>>& store = s->store.back();
     auto add = [&](const SOCKET_ADDRESS& sa) {
-      tavrel::AdapterAddressView v;
+      AdapterAddressView v;
       if (sa.lpSockaddr) {
         v.family = sa.lpSockaddr->sa_family;
         if (v.family == AF_INET)
@@ -250,7 +252,7 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
       e[k].leaseLifetime = u->LeaseLifetime;
     }
     r.unicastN = e.size() - r.unicast;
-    const bool extended = a->Length >= tavrel::kAdapterAddressesExtendedLength;
+    const bool extended = a->Length >= kAdapterAddressesExtendedLength;
     r.gateways = e.size();
     if (extended)
       for (auto* g = a->FirstGatewayAddress; g; g = g->Next) add(g->Address);
@@ -265,7 +267,7 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
     r.dhcp = SIZE_MAX;
     if (extended && a->Dhcpv4Server.lpSockaddr) r.dhcp = add(a->Dhcpv4Server);
     ranges.push_back(r);
-    tavrel::AdapterAddressesView v;
+    AdapterAddressesView v;
     v.length = a->Length;
     v.adapterName = a->AdapterName;
     v.description = reinterpret_cast<const char16_t*>(a->Description);
@@ -279,9 +281,9 @@ int32_t SystemAdapterSource::TakeSnapshot(bool older, int64_t* refreshTime) {
     s->records.push_back(v);
   }
   for (size_t i = 0; i < s->records.size(); ++i) {
-    tavrel::AdapterAddressView* base = s->entries[i].data();
+    AdapterAddressView* base = s->entries[i].data();
     const Ranges& r = ranges[i];
-    tavrel::AdapterAddressesView& v = s->records[i];
+    AdapterAddressesView& v = s->records[i];
     v.unicast = base + r.unicast;
     v.unicastCount = static_cast<uint32_t>(r.unicastN);
     v.gateways = base + r.gateways;
@@ -302,18 +304,18 @@ int32_t SystemAdapterSource::Count(bool older) const {
   return static_cast<int32_t>(older ? s->infos.size() : s->records.size());
 }
 
-const tavrel::AdapterInfoView* SystemAdapterSource::InfoAt(int32_t i) const {
+const AdapterInfoView* SystemAdapterSource::InfoAt(int32_t i) const {
   if (!older_ || i < 0 || static_cast<size_t>(i) >= older_->infos.size()) return nullptr;
   return &older_->infos[static_cast<size_t>(i)];
 }
 
-const tavrel::AdapterAddressesView* SystemAdapterSource::AddressesAt(int32_t i) const {
+const AdapterAddressesView* SystemAdapterSource::AddressesAt(int32_t i) const {
   if (!newer_ || i < 0 || static_cast<size_t>(i) >= newer_->records.size()) return nullptr;
   return &newer_->records[static_cast<size_t>(i)];
 }
 
-uint32_t SystemAdapterSource::PerAdapterDNSServers(uint32_t index, tavrel::TextString& out) {
-  out.Clear();
+uint32_t SystemAdapterSource::PerAdapterDNSServers(uint32_t index, std::string& out) {
+  out.clear();
   if (!g_ipHelper.GetPerAdapterInfo) return 1;
   uint32_t size = 0;
   if (GetPerAdapterInfoThunk(index, nullptr, &size) != ERROR_BUFFER_OVERFLOW) return 1;
@@ -326,14 +328,14 @@ uint32_t SystemAdapterSource::PerAdapterDNSServers(uint32_t index, tavrel::TextS
   }
   for (IP_ADDR_STRING* e = &static_cast<IP_PER_ADAPTER_INFO*>(block)->DnsServerList; e;
        e = e->Next) {
-    if (out.Length()) out.AppendByte(' ');
-    out.AppendCStr(e->IpAddress.String);
+    if (!out.empty()) out += ' ';
+    out += e->IpAddress.String;
   }
   Release(block);
   return 0;
 }
 
-bool TakeNetworkParams(tavrel::TextString* hostName, tavrel::TextString* domainName) {
+bool TakeNetworkParams(std::string* hostName, std::string* domainName) {
   if (!g_ipHelper.GetNetworkParams) return false;
   uint32_t size = 0;
   if (GetNetworkParamsThunk(nullptr, &size) != ERROR_BUFFER_OVERFLOW) return false;
@@ -342,8 +344,8 @@ bool TakeNetworkParams(tavrel::TextString* hostName, tavrel::TextString* domainN
   const bool ok = GetNetworkParamsThunk(block, &size) == 0;
   if (ok) {
     const FIXED_INFO* info = static_cast<const FIXED_INFO*>(block);
-    if (hostName) hostName->AssignCStr(info->HostName);
-    if (domainName) domainName->AssignCStr(info->DomainName);
+    if (hostName) *hostName = info->HostName;
+    if (domainName) *domainName = info->DomainName;
   }
   Release(block);
   return ok;
@@ -361,7 +363,8 @@ int32_t ResolveNeighbour(const SockAddrIn6& address, const SockAddrIn6* source, 
   std::memcpy(&row.Address, &address, sizeof(SockAddrIn6));
   SOCKADDR_INET from;
   if (source) std::memcpy(&from, source, sizeof(SockAddrIn6));
-  auto fn = As<DWORD(WINAPI*)(MIB_IPNET_ROW2*, const SOCKADDR_INET*)>(g_ipHelper.ResolveIpNetEntry2);
+  auto fn =
+      As<DWORD(WINAPI*)(MIB_IPNET_ROW2*, const SOCKADDR_INET*)>(g_ipHelper.ResolveIpNetEntry2);
   const DWORD answer = fn(&row, source ? &from : nullptr);
   if (answer != 0) return static_cast<int32_t>(answer);
   *macLength = row.PhysicalAddressLength > 8 ? 8 : row.PhysicalAddressLength;
@@ -400,10 +403,10 @@ int DnsQueryResult::Query(const char16_t* name, uint16_t type, uint32_t options)
   if (status != 0) return static_cast<int>(status);
   uint32_t n = 0;
   for (DNS_RECORDW* r = list; r; r = r->pNext) ++n;
-  views_ = new (std::nothrow) tavrel::DnsRecordView[n ? n : 1];
+  views_ = new (std::nothrow) DnsRecordView[n ? n : 1];
   if (!views_) return 8;  // not enough memory
   for (DNS_RECORDW* r = list; r; r = r->pNext) {
-    tavrel::DnsRecordView& v = views_[count_++];
+    DnsRecordView& v = views_[count_++];
     v.name = reinterpret_cast<const char16_t*>(r->pName);
     v.type = r->wType;
     v.ttl = r->dwTtl;
@@ -492,7 +495,7 @@ bool SystemDnsCache::Entry(uint32_t i, const char16_t** name, uint16_t* type) {
   return true;
 }
 
-int SystemDnsCache::Query(uint32_t i, const tavrel::DnsRecordView** records, uint32_t* count) {
+int SystemDnsCache::Query(uint32_t i, const DnsRecordView** records, uint32_t* count) {
   const char16_t* name = nullptr;
   uint16_t type = 0;
   if (!Entry(i, &name, &type)) return -1;

@@ -104,9 +104,9 @@ class FixtureSource : public AdapterSource {
   const AdapterAddressesView* AddressesAt(int32_t i) const override {
     return i < held ? &addresses[i] : nullptr;
   }
-  uint32_t PerAdapterDNSServers(uint32_t, TextString& out) override {
+  uint32_t PerAdapterDNSServers(uint32_t, std::string& out) override {
     if (perAdapterAnswer == 0) {
-      out.AssignCStr("10.1.1.1 10.1.1.2 10.1.1.3");
+      out = "10.1.1.1 10.1.1.2 10.1.1.3";
     }
     return perAdapterAnswer;
   }
