@@ -33,10 +33,9 @@ echo "== Windows build (tests under Wine)"
 cmake -S "$root" -B "$build/wintest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build/wintest" -j "$jobs"
-# A Wine process on a freshly made prefix now and then crashes while it exits, after its tests
-# have passed; such a run is repeated once. A test that fails twice fails.
-(cd "$build/wintest" && ctest -j "$jobs" --output-on-failure --timeout 1800 --repeat until-pass:2) ||
-  status=1
+# No repeats: a test that fails once fails the run, so a fault that shows only now and then is
+# seen and mended instead of passing on a second try.
+(cd "$build/wintest" && ctest -j "$jobs" --output-on-failure --timeout 1800) || status=1
 
 if ((status)); then echo "test.sh: FAILED"; else echo "test.sh: all tests passed"; fi
 exit $status
