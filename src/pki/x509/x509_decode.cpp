@@ -441,6 +441,20 @@ int DecodeCRL(const void* der, int32_t length, X509CRL& out) {
       if ((result = out.revocationDates.AppendBytes(dateText.CStr(), dateText.Length())) != 0)
         return result;
     }
+    field = field->NextSibling();
+  }
+  out.extensions.Clear();
+  if (field && field->Tag() == 0xA0) {
+    // crlExtensions [0] EXPLICIT Extensions
+    ByteString list;
+    if ((result = field->GetContent(list)) != 0) return result;
+    Asn1Element extensions(list.CStr(), list.Length());
+    if ((result = extensions.Parse()) != 0) return result;
+    for (Asn1Element* ext = extensions.FirstChild(); ext; ext = ext->NextSibling()) {
+      X509Extension* decoded = AddExtension(out.extensions);
+      if (!decoded) return 200;
+      if ((result = DecodeExtension(ext->CStr(), ext->Length(), *decoded)) != 0) return result;
+    }
   }
   Asn1Element& algorithm = *e.GetChild(1);
   if ((result = DecodeAlgorithmIdentifier(algorithm.CStr(), algorithm.Length(),

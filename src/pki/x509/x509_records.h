@@ -176,6 +176,7 @@ class X509CRL {
   TextString nextUpdate;
   ShortStringList revokedSerials;
   ShortStringList revocationDates;
+  ExtensionList extensions;  // the crlExtensions, in order
   AlgorithmIdentifier signatureAlgorithm;
   ByteString signature;
 };
