@@ -33,7 +33,6 @@ const std::map<std::string, std::string> kNotDefined = {
     {"webpki::nc::intermediate-permitted-excluded-subtrees-both-",
      "an empty nameConstraints extension is a CA/Browser profile rule"},
     {"webpki::san::public-suffix-wildcard-san", "no public-suffix list"},
-    {"webpki::san::unicode-emoji-san", "dNSName character sets are not checked"},
     {"webpki::san::san-critical-with-nonempty-subject",
      "the criticality of subjectAltName is a CA/Browser profile rule"},
     {"webpki::malformed-aia", "the authority information access is read only for revocation"},
