@@ -195,7 +195,9 @@ TEST_F(CertificateObject, SubjectSelectionTakesWholeValues) {
     Certificate certificate;
     ASSERT_EQ(Load(certificate, 99, Bytes("three.pem")), 0);
     EXPECT_EQ(certificate.LoadCertificate(c.wanted), c.result);
-    if (c.result == 0) EXPECT_STREQ(certificate.GetSubject(), c.subject);
+    if (c.result == 0) {
+      EXPECT_STREQ(certificate.GetSubject(), c.subject);
+    }
   }
 }
 
