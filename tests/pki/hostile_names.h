@@ -1,6 +1,7 @@
 // The certificates of hostile_names.py, made at test time: a CA whose name constraints permit
-// only attacker.com, leaves with hostile names under it, and a stand-in for Python's
-// nullbytecert.pem. Each is kept as DER and as PEM files (NAME.pem, NAME.key) in the peer folder.
+// only attacker.com, leaves with hostile names for a victim host under it, and a stand-in for
+// Python's nullbytecert.pem. Each is kept as DER and as PEM files (NAME.pem, NAME.key) in the
+// peer folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,10 +19,12 @@
 namespace tavrel::test {
 
 struct HostileNames {
-  explicit HostileNames(const std::string& name) : dir(name) {
+  explicit HostileNames(const std::string& name, const std::string& victim = "bank.com")
+      : dir(name) {
     const std::string script =
         PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/pki/hostile_names.py");
-    for (const std::string& line : PeerLines(dir, "/usr/bin/python3 " + script + " " + dir.unix)) {
+    for (const std::string& line :
+         PeerLines(dir, "/usr/bin/python3 " + script + " " + dir.unix + " " + victim)) {
       std::istringstream in(line);
       std::string label, base64;
       in >> label >> base64;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes a CA whose name constraints permit only attacker.com and leaves with hostile names, each
-as NAME.pem (certificate) and NAME.key (PKCS#8 key) in the folder given, and prints one line per
-certificate: its name and its DER in base64. The "nullbyte" certificate stands for Python's
+"""Writes a CA whose name constraints permit only attacker.com and leaves with hostile names for
+the victim host (the second argument, bank.com when absent), each as NAME.pem (certificate) and
+NAME.key (PKCS#8 key) in the folder given, and prints one line per certificate: its name and its
+DER in base64. The "nullbyte" certificate stands for Python's
 nullbytecert.pem: self-signed, with NUL bytes inside its common name and alternative names."""
 import base64
 import datetime
@@ -14,6 +15,7 @@ from cryptography.hazmat.primitives.asymmetric import ec
 from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
 
 folder = sys.argv[1]
+victim = sys.argv[2] if len(sys.argv) > 2 else "bank.com"
 now = datetime.datetime.now(datetime.timezone.utc)
 start, end = now - datetime.timedelta(days=1), now + datetime.timedelta(days=30)
 
@@ -50,10 +52,10 @@ write("ca", ca, ca_key)
 
 upn = x509.ObjectIdentifier("1.3.6.1.4.1.311.20.2.3")
 leaves = [
-    ("nul", "leaf", [x509.DNSName("bank.com\0.attacker.com")]),
-    ("comma", "leaf", [x509.DNSName("bank.com,dns:x.attacker.com")]),
-    ("upn", "leaf", [x509.OtherName(upn, utf8("dns:bank.com")), x509.DNSName("x.attacker.com")]),
-    ("cn", "bank.com", None),
+    ("nul", "leaf", [x509.DNSName(victim + "\0.attacker.com")]),
+    ("comma", "leaf", [x509.DNSName(victim + ",dns:x.attacker.com")]),
+    ("upn", "leaf", [x509.OtherName(upn, utf8("dns:" + victim)), x509.DNSName("x.attacker.com")]),
+    ("cn", victim, None),
     ("cnallowed", "x.attacker.com", None),
     ("good", "leaf", [x509.DNSName("x.attacker.com")]),
 ]
