@@ -2,7 +2,8 @@
 # A CA for the revocation tests, made in the current directory: root, CA, leaves (good, revoked,
 # unknown to the CA, one with an LDAP OCSP location only, an OCSP-signing delegate), CRLs
 # (current, out of date, signed by another key with the CA's name, the root's own, and the CA's
-# with extensions that make them less than a complete list), a stale OCSP answer, and
+# with extensions of the list or an entry that make them less than a complete list), a stale
+# OCSP answer, and
 # loopback servers: python3's http.server for the CRLs and the CA certificate, and three OCSP
 # responders (the CA, its delegate, a foreign signer). Ports go to *.port, process ids to pids.
 # "revocation_ca.sh stop", in the same directory, ends those servers.
@@ -112,6 +113,23 @@ for n in delta unknown onlyca otherpoint scoped; do
   openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -crlexts crl_$n -out $n.crl.pem 2>/dev/null
   openssl crl -in $n.crl.pem -outform DER -out $n.crl
 done
+# The CA's list whose entry for the revoked leaf carries an unknown critical extension.
+/usr/bin/python3 - <<'EOP'
+import datetime
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+ca = x509.load_pem_x509_certificate(open("ca.pem", "rb").read())
+key = serialization.load_pem_private_key(open("ca.key", "rb").read(), None)
+revoked = x509.load_pem_x509_certificate(open("revoked.pem", "rb").read())
+now = datetime.datetime.now(datetime.timezone.utc)
+unknown = x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.55555.2"), b"\x05\x00")
+entry = (x509.RevokedCertificateBuilder().serial_number(revoked.serial_number)
+         .revocation_date(now).add_extension(unknown, critical=True).build())
+crl = (x509.CertificateRevocationListBuilder().issuer_name(ca.subject).last_update(now)
+       .next_update(now + datetime.timedelta(days=7)).add_revoked_certificate(entry)
+       .sign(key, hashes.SHA256()))
+open("entry.crl", "wb").write(crl.public_bytes(serialization.Encoding.DER))
+EOP
 # The same issuer name, another key.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -subj "/CN=Revocation CA" -days 30 -config ca.cnf -extensions caext 2>/dev/null
 openssl ca -batch -config ca.cnf -cert other.pem -keyfile other.key -gencrl -out other.crl.pem 2>/dev/null

@@ -184,7 +184,8 @@ TEST_F(Revocation, CRLChecks) {
 }
 
 // Only a complete list of the certificate's own issuer tells its status: the root's valid list
-// served at the leaf's point, a delta list, a list with an unknown critical extension, and lists
+// served at the leaf's point, a delta list, a list with an unknown critical extension (of the
+// list or of an entry), and lists
 // whose issuing distribution point leaves the leaf out say nothing about it (strict mode fails,
 // lenient mode passes with the reason); a list scoped to this point and to end certificates
 // does.
@@ -208,6 +209,7 @@ TEST_F(Revocation, OnlyACompleteListOfTheCertificatesIssuerCounts) {
       {"unknown.crl", "revoked.pem", 280, 0, notComplete + http + "unknown.crl"},
       {"onlyca.crl", "revoked.pem", 280, 0, notComplete + http + "onlyca.crl"},
       {"otherpoint.crl", "revoked.pem", 280, 0, notComplete + http + "otherpoint.crl"},
+      {"entry.crl", "revoked.pem", 280, 0, notComplete + http + "entry.crl"},
       {"scoped.crl", "revoked.pem", 280, 280, revokedText},
       {"scoped.crl", "good.pem", 0, 0, ""},
       {"ca.crl", "revoked.pem", 280, 280, revokedText},

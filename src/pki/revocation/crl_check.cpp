@@ -140,9 +140,18 @@ bool PointCovers(const X509Extension& extension, const X509Certificate& certific
 }
 
 // Whether the list is a complete CRL of its issuer for the certificate fetched from url: not a
-// delta list, no critical extension it does not know, and an issuing distribution point, if
-// any, that covers it.
+// delta list, no critical extension it does not know (of the list or of an entry, RFC 5280
+// 5.2, 5.3), and an issuing distribution point, if any, that covers it.
 bool CompleteFor(const X509CRL& crl, const X509Certificate& certificate, const char* url) {
+  // reasonCode, holdInstructionCode and invalidityDate; certificateIssuer belongs to indirect
+  // lists, which are not used.
+  static constexpr const char* kKnownEntry[] = {"2.5.29.21", "2.5.29.23", "2.5.29.24"};
+  for (int32_t i = 0; i < crl.criticalEntryExtensions.Count(); ++i) {
+    bool known = false;
+    for (const char* k : kKnownEntry)
+      known = known || !std::strcmp(k, crl.criticalEntryExtensions.ItemText(i));
+    if (!known) return false;
+  }
   static constexpr const char* kKnown[] = {"2.5.29.20", "2.5.29.35", "2.5.29.18", "2.5.29.46",
                                            "1.3.6.1.5.5.7.1.1"};
   for (int32_t i = 0; i < crl.extensions.Count(); ++i) {

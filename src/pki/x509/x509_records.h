@@ -177,6 +177,8 @@ class X509CRL {
   ShortStringList revokedSerials;
   ShortStringList revocationDates;
   ExtensionList extensions;  // the crlExtensions, in order
+  // The OIDs of the critical crlEntryExtensions of any entry, each once.
+  ShortStringList criticalEntryExtensions;
   AlgorithmIdentifier signatureAlgorithm;
   ByteString signature;
 };
