@@ -14,6 +14,7 @@
 #include "loopback_peer.h"
 #include "net/http/http_client.h"
 #include "net/http/http_fetch.h"
+#include "pki/hostile_names.h"
 #include "pki/revocation/revocation_fetch.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -353,6 +354,39 @@ TEST(TCPClientCertificates, CASettingsDecideTheServerChain) {
       EXPECT_EQ(280, rc);
       EXPECT_EQ(0, c.lastStatus.rfind("[0x800b0109] ", 0)) << c.lastStatus;
     }
+  }
+}
+
+// The HTTP client on the own engine against leaves of a CA whose name constraints permit only
+// attacker.com (tests/pki/hostile_names.py), made for localhost and served by s_server: names
+// that only look like localhost in a text form pass the chain and are refused with the
+// host-name status; a common name outside the constraints ends no chain.
+TEST(TCPClientCertificates, HostileLeavesOfAConstrainedCAAreRefused) {
+  const test::HostileNames names("tcp-client-hostile-names", "localhost");
+  const std::string ca = test::ReadWholeFile(names.dir.Host("ca.pem"));
+  ASSERT_FALSE(ca.empty());
+  const char kMismatch[] = "[0x113] Server name does not match server certificate";
+  const struct {
+    const char* leaf;
+    const char* status;  // its start
+  } cases[] = {
+      {"nul", kMismatch},    // dNSName "localhost\0.attacker.com"
+      {"comma", kMismatch},  // dNSName "localhost,dns:x.attacker.com"
+      {"upn", kMismatch},    // otherName UPN "dns:localhost"
+      {"cn", "[0x800b0109] "},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.leaf);
+    test::DaemonPeer server("tls-hostile-names");
+    ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ",
+                                 names.dir.Unix(Cat(k.leaf, ".pem")), " -key ",
+                                 names.dir.Unix(Cat(k.leaf, ".key")), " -tls1_2 -www")))
+        << server.Read("out.txt");
+    CertClient c;
+    c.SSLServerCACerts.AssignCStr(ca.c_str());
+    EXPECT_EQ(280, c.Get(URL(server).c_str())) << c.Text();
+    EXPECT_EQ(1, c.authentications);
+    EXPECT_EQ(0, c.lastStatus.rfind(k.status, 0)) << c.lastStatus;
   }
 }
 

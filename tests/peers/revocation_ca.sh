@@ -1,7 +1,9 @@
 #!/bin/bash
 # A CA for the revocation tests, made in the current directory: root, CA, leaves (good, revoked,
 # unknown to the CA, one with an LDAP OCSP location only, an OCSP-signing delegate), CRLs
-# (current, out of date, signed by another key with the CA's name), a stale OCSP answer, and
+# (current, out of date, signed by another key with the CA's name, the root's own, and the CA's
+# with extensions of the list or an entry that make them less than a complete list), a stale
+# OCSP answer, and
 # loopback servers: python3's http.server for the CRLs and the CA certificate, and three OCSP
 # responders (the CA, its delegate, a foreign signer). Ports go to *.port, process ids to pids.
 # "revocation_ca.sh stop", in the same directory, ends those servers.
@@ -61,8 +63,30 @@ authorityInfoAccess = OCSP;URI:ldap://127.0.0.1:1/ocsp
 [ocsp]
 basicConstraints = CA:FALSE
 extendedKeyUsage = OCSPSigning
+[rootca]
+database = root-index.txt
+crlnumber = root-crlnumber
+default_md = sha256
+default_crl_days = 7
+[crl_delta]
+2.5.29.27 = critical, DER:02:01:01
+[crl_unknown]
+1.3.6.1.4.1.55555.1 = critical, DER:05:00
+[crl_onlyca]
+issuingDistributionPoint = critical, @idp_onlyca
+[idp_onlyca]
+onlyCA = TRUE
+[crl_otherpoint]
+issuingDistributionPoint = critical, @idp_otherpoint
+[idp_otherpoint]
+fullname = URI:http://127.0.0.1:1/elsewhere.crl
+[crl_scoped]
+issuingDistributionPoint = critical, @idp_scoped
+[idp_scoped]
+fullname = URI:http://127.0.0.1:$P/scoped.crl
+onlyuser = TRUE
 EOC
-: > index.txt; echo 1000 > serial; echo 01 > crlnumber
+: > index.txt; echo 1000 > serial; echo 01 > crlnumber; : > root-index.txt; echo 01 > root-crlnumber
 openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj "/CN=Revocation Root" -days 30 -config ca.cnf -extensions caext 2>/dev/null
 openssl req -new -newkey rsa:2048 -nodes -keyout ca.key -out ca.csr -subj "/CN=Revocation CA" -config ca.cnf 2>/dev/null
 openssl x509 -req -in ca.csr -CA root.pem -CAkey root.key -set_serial 5 -out ca.pem -days 30 -extfile ca.cnf -extensions caext 2>/dev/null
@@ -80,6 +104,32 @@ openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.cr
 openssl crl -in ca.crl.pem -outform DER -out ca.crl
 faketime '2020-01-01 00:00:00' openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out old.crl.pem 2>/dev/null
 openssl crl -in old.crl.pem -outform DER -out old.crl
+# The root's own list: valid, current, and naming nothing.
+openssl ca -batch -config ca.cnf -name rootca -cert root.pem -keyfile root.key -gencrl -out root.crl.pem 2>/dev/null
+openssl crl -in root.crl.pem -outform DER -out root.crl
+# The CA's list (naming the revoked leaf) as a delta, with an unknown critical extension, for CA
+# certificates only, for another distribution point, and for this point and end certificates.
+for n in delta unknown onlyca otherpoint scoped; do
+  openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -crlexts crl_$n -out $n.crl.pem 2>/dev/null
+  openssl crl -in $n.crl.pem -outform DER -out $n.crl
+done
+# The CA's list whose entry for the revoked leaf carries an unknown critical extension.
+/usr/bin/python3 - <<'EOP'
+import datetime
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
+ca = x509.load_pem_x509_certificate(open("ca.pem", "rb").read())
+key = serialization.load_pem_private_key(open("ca.key", "rb").read(), None)
+revoked = x509.load_pem_x509_certificate(open("revoked.pem", "rb").read())
+now = datetime.datetime.now(datetime.timezone.utc)
+unknown = x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.55555.2"), b"\x05\x00")
+entry = (x509.RevokedCertificateBuilder().serial_number(revoked.serial_number)
+         .revocation_date(now).add_extension(unknown, critical=True).build())
+crl = (x509.CertificateRevocationListBuilder().issuer_name(ca.subject).last_update(now)
+       .next_update(now + datetime.timedelta(days=7)).add_revoked_certificate(entry)
+       .sign(key, hashes.SHA256()))
+open("entry.crl", "wb").write(crl.public_bytes(serialization.Encoding.DER))
+EOP
 # The same issuer name, another key.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -subj "/CN=Revocation CA" -days 30 -config ca.cnf -extensions caext 2>/dev/null
 openssl ca -batch -config ca.cnf -cert other.pem -keyfile other.key -gencrl -out other.crl.pem 2>/dev/null

@@ -59,6 +59,7 @@ for k in rsa p256 p384 p521 ed25519 dsa; do
 done
 openssl x509 -in mid.pem -outform DER -out mid.der
 cat mid.pem rsa.pem rsa.key > three.pem
+cat rsa.pem p256.pem p256.key rsa.key > crossed.pem
 )";
 
 void WriteAll(const std::string& path, const void* data, size_t length) {
@@ -166,8 +167,64 @@ TEST_F(CertificateObject, SelectionBySubjectInsideAPFXAndAmongItems) {
   EXPECT_EQ(certificate.keyStore.items[2]->Kind(), kItemKey);
   EXPECT_TRUE(certificate.HasPrivateKey());
   EXPECT_STREQ(certificate.GetSubject(), "CN=leaf-rsa.example, O=Tavrel Tests");
-  ASSERT_EQ(certificate.LoadCertificate("Test Mid"), 0);  // contained in the subject
+  ASSERT_EQ(certificate.LoadCertificate("Test Mid"), 0);  // one whole value of the subject
   EXPECT_FALSE(certificate.HasPrivateKey());
+}
+
+// A subject selects by whole values: a wanted text that is only a part of a value, or a pair
+// whose value is a prefix of the certificate's, selects nothing.
+TEST_F(CertificateObject, SubjectSelectionTakesWholeValues) {
+  const struct {
+    const char* wanted;
+    int result;
+    const char* subject;  // selected
+  } cases[] = {
+      {"CN=Test Mid", 0, "CN=Test Mid, O=Tavrel Tests"},
+      {"cn=test mid", 0, "CN=Test Mid, O=Tavrel Tests"},
+      {"Test Mid", 0, "CN=Test Mid, O=Tavrel Tests"},
+      {"O=Tavrel Tests", 0, "CN=leaf-rsa.example, O=Tavrel Tests"},
+      {"O=Tavrel Tests, CN=Test Mid", 0, "CN=Test Mid, O=Tavrel Tests"},
+      {"CN=Test", 272, ""},
+      {"Test", 272, ""},
+      {"Mid", 272, ""},
+      {"CN=leaf-rsa", 272, ""},
+      {"O=Tavrel", 272, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    Certificate certificate;
+    ASSERT_EQ(Load(certificate, 99, Bytes("three.pem")), 0);
+    EXPECT_EQ(certificate.LoadCertificate(c.wanted), c.result);
+    if (c.result == 0) {
+      EXPECT_STREQ(certificate.GetSubject(), c.subject);
+    }
+  }
+}
+
+// Two certificates followed by their keys in the other order: each key pairs with its own
+// certificate, the pairs lead (the first formed in front), and the keys stay behind them.
+TEST_F(CertificateObject, KeysInAnotherOrderThanTheirCertificatesPairWithThem) {
+  const std::string crossed = Bytes("crossed.pem");
+  Certificate certificate;
+  ASSERT_EQ(certificate.SetEncoded(crossed.data(), static_cast<int32_t>(crossed.size())), 0);
+  ASSERT_EQ(certificate.keyStore.items.Count(), 4);
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(certificate.keyStore.items[i]->Kind(), i < 2 ? kItemPair : kItemKey);
+  }
+  const char* const subjects[] = {"CN=leaf-p256.example, O=Tavrel Tests",
+                                  "CN=leaf-rsa.example, O=Tavrel Tests"};
+  for (int32_t i = 0; i < 2; ++i) {
+    X509Certificate* paired = certificate.keyStore.items[i]->GetCertificate();
+    ASSERT_NE(paired, nullptr);
+    EXPECT_STREQ(paired->tbs.subjectText.CStr(), subjects[i]);
+    EXPECT_TRUE(HasPublicKeyOf(*certificate.keyStore.items[i]->GetKey(), *paired));
+  }
+  EXPECT_STREQ(certificate.GetSubject(), subjects[0]);
+  EXPECT_TRUE(certificate.HasPrivateKey());
+  ASSERT_EQ(certificate.LoadCertificate("CN=leaf-rsa.example"), 0);
+  EXPECT_STREQ(certificate.GetSubject(), subjects[1]);
+  EXPECT_TRUE(certificate.HasPrivateKey());
 }
 
 TEST_F(CertificateObject, SelectionByThumbprintInsideAPFX) {

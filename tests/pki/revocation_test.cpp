@@ -62,9 +62,9 @@ class Revocation : public ::testing::Test {
     ASSERT_EQ(RunPeerCommand("cd " + dir_->unix + " && bash " + script), 0);
   }
   static void TearDownTestSuite() {
-    RunPeerCommand("cd " + dir_->unix + " && bash " +
-                   test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh") +
-                   " stop");
+    RunPeerCommand(
+        "cd " + dir_->unix + " && bash " +
+        test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/revocation_ca.sh") + " stop");
     delete dir_;
     dir_ = nullptr;
     fetchDir = nullptr;
@@ -84,7 +84,8 @@ class Revocation : public ::testing::Test {
   }
   static void Decode(const std::string& pemFile, X509Certificate& certificate) {
     ByteString der;
-    EXPECT_EQ(DecodePEM(test::ReadWholeFile(File(pemFile)).c_str(), "CERTIFICATE", der, nullptr), 0);
+    EXPECT_EQ(DecodePEM(test::ReadWholeFile(File(pemFile)).c_str(), "CERTIFICATE", der, nullptr),
+              0);
     EXPECT_EQ(DecodeCertificateBytes(der, certificate), 0);
   }
   static StringList Chain(std::initializer_list<const char*> files) {
@@ -104,12 +105,11 @@ TEST(RevocationSerials, SerialNumbersEqual) {
     const char* b;
     bool equal;
   } const cases[] = {
-      {"", "", true},         {nullptr, "", true},
-      {"01", "", false},      {"00c39a", "c39a", true},  // a sign byte written or left out
-      {"C39A", "c39a", true}, {"c39a", "c39b", false},
-      {"0", "00", true},      {"10", "1", false},
-      {"00ff", "ff", true},   {"ff80", "80", false},
-      {"0001", "01", true},   {"000000", "0", true},
+      {"", "", true},           {nullptr, "", true},     {"01", "", false},
+      {"00c39a", "c39a", true},  // a sign byte written or left out
+      {"C39A", "c39a", true},   {"c39a", "c39b", false}, {"0", "00", true},
+      {"10", "1", false},       {"00ff", "ff", true},    {"ff80", "80", false},
+      {"0001", "01", true},     {"000000", "0", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SerialNumbersEqual(c.a, c.b), c.equal) << (c.a ? c.a : "null") << " " << c.b;
@@ -180,6 +180,55 @@ TEST_F(Revocation, CRLChecks) {
               c.result);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(std::string(message.CStr()).substr(0, c.message.size()), c.message);
+  }
+}
+
+// Only a complete list of the certificate's own issuer tells its status: the root's valid list
+// served at the leaf's point, a delta list, a list with an unknown critical extension (of the
+// list or of an entry), and lists
+// whose issuing distribution point leaves the leaf out say nothing about it (strict mode fails,
+// lenient mode passes with the reason); a list scoped to this point and to end certificates
+// does.
+TEST_F(Revocation, OnlyACompleteListOfTheCertificatesIssuerCounts) {
+  X509Certificate good, revoked;
+  Decode("good.pem", good);
+  Decode("revoked.pem", revoked);
+  const std::string http = "http://127.0.0.1:" + Port("http.port") + "/";
+  const std::string revokedText = "The certificate was revoked. The revocation date is: ";
+  const std::string notIssuer = "CRL check failed: no CRL issuer in the chain: ";
+  const std::string notComplete = "CRL check failed: the CRL is not complete for the certificate: ";
+  struct Case {
+    const char* list;
+    const char* leaf;
+    int strictResult;
+    int lenientResult;
+    std::string message;
+  } const cases[] = {
+      {"root.crl", "revoked.pem", 280, 0, notIssuer + http + "root.crl"},
+      {"delta.crl", "revoked.pem", 280, 0, notComplete + http + "delta.crl"},
+      {"unknown.crl", "revoked.pem", 280, 0, notComplete + http + "unknown.crl"},
+      {"onlyca.crl", "revoked.pem", 280, 0, notComplete + http + "onlyca.crl"},
+      {"otherpoint.crl", "revoked.pem", 280, 0, notComplete + http + "otherpoint.crl"},
+      {"entry.crl", "revoked.pem", 280, 0, notComplete + http + "entry.crl"},
+      {"scoped.crl", "revoked.pem", 280, 280, revokedText},
+      {"scoped.crl", "good.pem", 0, 0, ""},
+      {"ca.crl", "revoked.pem", 280, 280, revokedText},
+  };
+  for (const Case& c : cases) {
+    for (bool strict : {true, false}) {
+      SCOPED_TRACE(std::string(c.list) + " for " + c.leaf + (strict ? ", strict" : ", lenient"));
+      X509Certificate leaf;
+      Decode(c.leaf, leaf);
+      StringList chain = Chain({c.leaf, "ca.pem", "root.pem"});
+      int32_t status = 0;
+      ByteString message;
+      const std::string points = http + c.list;
+      const int expected = strict ? c.strictResult : c.lenientResult;
+      EXPECT_EQ(CheckCRL(points.c_str(), leaf.GetSerialHex(), chain, status, message, strict),
+                expected);
+      EXPECT_EQ(status, expected);
+      EXPECT_EQ(std::string(message.CStr()).substr(0, c.message.size()), c.message);
+    }
   }
 }
 
@@ -272,8 +321,10 @@ TEST_F(Revocation, AStaleAnswerReplayedIsNotAcceptedAsGood) {
 
 TEST_F(Revocation, DelegatedRespondersMustBeCertifiedByTheCA) {
   ByteString caDER, goodDER;
-  ASSERT_EQ(DecodePEM(test::ReadWholeFile(File("ca.pem")).c_str(), "CERTIFICATE", caDER, nullptr), 0);
-  ASSERT_EQ(DecodePEM(test::ReadWholeFile(File("good.pem")).c_str(), "CERTIFICATE", goodDER, nullptr), 0);
+  ASSERT_EQ(DecodePEM(test::ReadWholeFile(File("ca.pem")).c_str(), "CERTIFICATE", caDER, nullptr),
+            0);
+  ASSERT_EQ(
+      DecodePEM(test::ReadWholeFile(File("good.pem")).c_str(), "CERTIFICATE", goodDER, nullptr), 0);
   struct Case {
     const char* port;
     int result;
@@ -341,6 +392,16 @@ TEST_F(Revocation, PKITSRevocationLists) {
       {"InvalidLongSerialNumberTest18EE", "LongSerialNumberCACert", "LongSerialNumberCACRL", true,
        280, "The certificate was revoked."},
       {"ValidCertificatePathTest1EE", "GoodCACert", "GoodCACRL", true, 0, ""},
+      // Lists that are not complete for an end certificate: for CA certificates only, for
+      // attribute certificates only, for some reasons only, and a delta list.
+      {"InvalidonlyContainsCACertsTest12EE", "onlyContainsCACertsCACert",
+       "onlyContainsCACertsCACRL", true, 280, "CRL check failed: the CRL is not complete"},
+      {"InvalidonlyContainsAttributeCertsTest14EE", "onlyContainsAttributeCertsCACert",
+       "onlyContainsAttributeCertsCACRL", true, 280, "CRL check failed: the CRL is not complete"},
+      {"InvalidonlySomeReasonsTest15EE", "onlySomeReasonsCA1Cert",
+       "onlySomeReasonsCA1compromiseCRL", true, 280, "CRL check failed: the CRL is not complete"},
+      {"InvaliddeltaCRLIndicatorNoBaseTest1EE", "deltaCRLIndicatorNoBaseCACert",
+       "deltaCRLIndicatorNoBaseCACRL", true, 280, "CRL check failed: the CRL is not complete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.certificate);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pki/hostile_names.h"
 #include "tls/tls_openssl_peer.h"
 
 namespace tavrel {
@@ -67,9 +68,10 @@ struct ChainCase {
 // accepts.
 bool OpenSSLVerifies(const ChainCase& c) {
   const std::string& dir = Chains().dir;
-  std::string command = "cd '" + dir + "' && openssl verify -x509_strict -purpose sslserver "
-                        "-CAfile root.pem -untrusted " + c.leaf + ".chain -verify_hostname " +
-                        c.host;
+  std::string command = "cd '" + dir +
+                        "' && openssl verify -x509_strict -purpose sslserver "
+                        "-CAfile root.pem -untrusted " +
+                        c.leaf + ".chain -verify_hostname " + c.host;
   if (c.flags & 1) command += " -no_check_time";
   command += std::string(" ") + c.leaf + ".pem";
   return test::RunPeerCommand(command) == 0;
@@ -88,6 +90,41 @@ int Handshake(TLSEngine& engine, TextTransport& owner) {
   return 0;
 }
 
+// Serves base.pem (with base.chain after it when chained) to a client engine that trusts root
+// and checks the status and text the host sees, the accept it starts with, and the outcome with
+// the host's answer (-1 leaves the engine's).
+void ServeAndCheck(const std::string& base, bool chained, const std::string& root,
+                   const ChainCase& c, int hostAnswer) {
+  OpenSSLServer server("-quiet -tls1_2 -cert '" + base + ".pem' -key '" + base + ".key'" +
+                       (chained ? " -cert_chain '" + base + ".chain'" : std::string()) +
+                       " -www -naccept 1");
+  TextTransport owner;
+  owner.fd = server.Connect();
+  ASSERT_GE(owner.fd, 0);
+  owner.acceptPeer = hostAnswer;
+  TLSEngine engine;
+  engine.Reset(&owner, 1);
+  engine.enabledProtocols = kTLS12;
+  engine.securityFlags = c.flags;
+  engine.serverName.AssignCStr(c.host);
+  engine.serverCACerts.AssignCStr(root.c_str());
+  const int rc = Handshake(engine, owner);
+  ::close(owner.fd);
+  EXPECT_EQ(c.status, owner.lastStatus);
+  char code[16] = "";
+  if (c.status) std::snprintf(code, sizeof code, "[0x%x] ", static_cast<unsigned>(c.status));
+  EXPECT_EQ(std::string(code) + c.text, owner.text);
+  EXPECT_EQ(c.status == 0 ? 1 : 0, owner.startingAccept);
+  if (c.status == 0 || hostAnswer == 1) {
+    EXPECT_EQ(0, rc) << (owner.failures.empty() ? "" : owner.failures.back());
+  } else {
+    EXPECT_EQ(280, rc);
+    ASSERT_FALSE(owner.failures.empty());
+    EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
+              owner.failures.back());
+  }
+}
+
 TEST(TLSBadChains, StatusTextAcceptAndRefusal) {
   const ChainCase cases[] = {
       {"trusted chain", "good", "localhost", 0, 0, "OK"},
@@ -97,8 +134,7 @@ TEST(TLSBadChains, StatusTextAcceptAndRefusal) {
       {"expired intermediate, validity ignored", "underpast", "localhost", 1, 0, "OK"},
       {"wildcard one label", "wild", "a.example.test", 0, 0, "OK"},
       {"wildcard two labels", "wild", "a.b.example.test", 0, kNameMismatch, kNameMismatchText},
-      {"wildcard for the bare domain", "wild", "example.test", 0, kNameMismatch,
-       kNameMismatchText},
+      {"wildcard for the bare domain", "wild", "example.test", 0, kNameMismatch, kNameMismatchText},
       {"leaf acting as CA", "undernotca", "localhost", 0, kUntrusted, kUntrustedText},
       {"pathlen exceeded", "deep", "localhost", 0, kUntrusted, kUntrustedText},
       {"outside the name constraints", "outside", "localhost", 0, kUntrusted, kUntrustedText},
@@ -112,35 +148,34 @@ TEST(TLSBadChains, StatusTextAcceptAndRefusal) {
     EXPECT_EQ(c.status == 0, OpenSSLVerifies(c)) << "openssl verify disagrees";
     for (int hostAnswer : {-1, 1}) {
       SCOPED_TRACE(hostAnswer < 0 ? "engine decides" : "host accepts");
-      const std::string base = dir + "/" + c.leaf;
-      OpenSSLServer server("-quiet -tls1_2 -cert '" + base + ".pem' -key '" + base +
-                           ".key' -cert_chain '" + base + ".chain' -www -naccept 1");
-      TextTransport owner;
-      owner.fd = server.Connect();
-      ASSERT_GE(owner.fd, 0);
-      owner.acceptPeer = hostAnswer;
-      TLSEngine engine;
-      engine.Reset(&owner, 1);
-      engine.enabledProtocols = kTLS12;
-      engine.securityFlags = c.flags;
-      engine.serverName.AssignCStr(c.host);
-      engine.serverCACerts.AssignCStr(root.c_str());
-      const int rc = Handshake(engine, owner);
-      ::close(owner.fd);
-      EXPECT_EQ(c.status, owner.lastStatus);
-      char code[16] = "";
-      if (c.status) std::snprintf(code, sizeof code, "[0x%x] ", static_cast<unsigned>(c.status));
-      EXPECT_EQ(std::string(code) + c.text, owner.text);
-      EXPECT_EQ(c.status == 0 ? 1 : 0, owner.startingAccept);
-      if (c.status == 0 || hostAnswer == 1) {
-        EXPECT_EQ(0, rc) << (owner.failures.empty() ? "" : owner.failures.back());
-      } else {
-        EXPECT_EQ(280, rc);
-        ASSERT_FALSE(owner.failures.empty());
-        EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
-                  owner.failures.back());
-      }
+      ServeAndCheck(dir + "/" + c.leaf, true, root, c, hostAnswer);
     }
+  }
+}
+
+// Leaves of a CA whose name constraints permit only attacker.com (tests/pki/hostile_names.py),
+// each served alone: names that only look like bank.com in a text form, and a common name that
+// stands in for the host name, are refused for bank.com as openssl verify refuses them.
+TEST(TLSBadChains, HostileNamesUnderAConstrainedCA) {
+  const test::HostileNames names("tls-hostile-names");
+  const ChainCase cases[] = {
+      {"dNSName bank.com\\0.attacker.com", "nul", "bank.com", 0, kNameMismatch, kNameMismatchText},
+      {"dNSName bank.com,dns:x.attacker.com", "comma", "bank.com", 0, kNameMismatch,
+       kNameMismatchText},
+      {"otherName dns:bank.com", "upn", "bank.com", 0, kNameMismatch, kNameMismatchText},
+      {"CN=bank.com outside the constraints", "cn", "bank.com", 0, kUntrusted, kUntrustedText},
+      {"CN=x.attacker.com", "cnallowed", "x.attacker.com", 0, 0, "OK"},
+      {"dNSName x.attacker.com", "good", "x.attacker.com", 0, 0, "OK"},
+  };
+  const std::string root = ReadText(names.dir.host + "/ca.pem");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.status == 0,
+              test::RunPeerCommand("openssl verify -x509_strict -purpose sslserver -CAfile '" +
+                                   names.dir.unix + "/ca.pem' -verify_hostname " + c.host + " '" +
+                                   names.dir.unix + "/" + c.leaf + ".pem'") == 0)
+        << "openssl verify disagrees";
+    ServeAndCheck(names.dir.host + "/" + c.leaf, false, root, c, -1);
   }
 }
 

@@ -1,6 +1,6 @@
-// The web-PKI and RFC 5280 path-validation cases of x509-limbo through the client's peer check: the engine
-// gets the peer's certificate and intermediates as a Certificate message would carry them, the
-// case's trusted certificates as SSLServerCACerts and the expected name as the server name, and
+// The web-PKI and RFC 5280 path-validation cases of x509-limbo through the client's peer check: the
+// engine gets the peer's certificate and intermediates as a Certificate message would carry them,
+// the case's trusted certificates as SSLServerCACerts and the expected name as the server name, and
 // its verdict (accepted or refused with alert 46 and 280) must equal the case's result.
 #include <gtest/gtest.h>
 
@@ -33,9 +33,6 @@ const std::map<std::string, std::string> kNotDefined = {
     {"webpki::nc::intermediate-permitted-excluded-subtrees-both-",
      "an empty nameConstraints extension is a CA/Browser profile rule"},
     {"webpki::san::public-suffix-wildcard-san", "no public-suffix list"},
-    {"webpki::san::unicode-emoji-san", "dNSName character sets are not checked"},
-    {"webpki::san::no-san",
-     "the common name is matched when the certificate has no dNSName or iPAddress entry"},
     {"webpki::san::san-critical-with-nonempty-subject",
      "the criticality of subjectAltName is a CA/Browser profile rule"},
     {"webpki::malformed-aia", "the authority information access is read only for revocation"},
@@ -64,12 +61,20 @@ const std::map<std::string, std::string> kRefusedOnPurpose = {
      "non-critical name constraints: the chain is refused (untrusted root)"},
 };
 
+// Cases where the peer check accepts on purpose what the web-PKI profile refuses: a leaf
+// without dNSName and iPAddress entries is matched by its common name (the CN=example.com of the
+// case); only the issuers' DNS name constraints limit that name.
+const std::map<std::string, std::string> kAcceptedOnPurpose = {
+    {"webpki::san::no-san", "no alternative names: the common name stands in for the host name"},
+};
+
 // The reason a case is not run, or "".
 std::string NotDefinedReason(const std::string& id, const std::vector<std::string>& f) {
   for (const auto& [prefix, reason] : kNotDefined) {
     if (id.rfind(prefix, 0) == 0) return reason;
   }
-  if (f[5] != "-" && f[5] != "serverAuth") return "the client's peer check asks for serverAuth only";
+  if (f[5] != "-" && f[5] != "serverAuth")
+    return "the client's peer check asks for serverAuth only";
   if (f[7] != "-") return "there is no chain depth setting";
   if (f[2] != "-" && f[2] != "DNS" && f[2] != "IP") return "peer names are DNS names or addresses";
   return "";
@@ -166,9 +171,9 @@ TEST(TLSPeerCheckLimbo, WebPKIAndRFC5280Cases) {
     const Verdict verdict = RunPeerCheck(f, flags);
     ++checked;
     const bool refusedOnPurpose = kRefusedOnPurpose.count(id) != 0;
-    if (f[1] == "SUCCESS" && !refusedOnPurpose) {
-      EXPECT_TRUE(verdict.accepted) << "status " << std::hex << verdict.status << " "
-                                    << verdict.failure;
+    if ((f[1] == "SUCCESS" && !refusedOnPurpose) || kAcceptedOnPurpose.count(id) != 0) {
+      EXPECT_TRUE(verdict.accepted)
+          << "status " << std::hex << verdict.status << " " << verdict.failure;
       EXPECT_EQ(0, verdict.status);
     } else {
       EXPECT_FALSE(verdict.accepted) << "accepted a chain the case refuses";
@@ -176,8 +181,7 @@ TEST(TLSPeerCheckLimbo, WebPKIAndRFC5280Cases) {
         EXPECT_EQ(static_cast<int>(0x800B0109u), verdict.status);
       }
       EXPECT_NE(0, verdict.status);
-      EXPECT_EQ("280 Server certificate verification failed. Connection aborted.",
-                verdict.failure);
+      EXPECT_EQ("280 Server certificate verification failed. Connection aborted.", verdict.failure);
     }
   }
   EXPECT_GE(checked, 60);

@@ -4,11 +4,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "core/codec/hex.h"
 #include "core/text/text_utils.h"
 #include "crypto/hash/hash_object.h"
-#include "pki/x509/dn_normalize.h"
+#include "pki/x509/name_match.h"
 #include "platform/text.h"
 
 namespace tavrel {
@@ -18,13 +19,6 @@ void Lower(ByteString& text) {
   for (int32_t i = 0; i < text.Length(); ++i) {
     text.Data()[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text.Data()[i])));
   }
-}
-
-bool ContainsLower(const ByteString& haystack, const ByteString& needle) {
-  ByteString a(haystack), b(needle);
-  Lower(a);
-  Lower(b);
-  return std::strstr(a.CStr(), b.CStr()) != nullptr;
 }
 
 // The digits after "thumbprint=" of a subject written as that setting, or false.
@@ -57,36 +51,6 @@ bool ThumbprintMatches(const X509Certificate& certificate, const ByteString& dig
 }
 
 }  // namespace
-
-int32_t MatchSubjectText(const char* wanted, const StringList& subjects) {
-  if (!wanted) wanted = "";
-  int32_t first = -1;
-  for (int32_t i = 0; i < subjects.Count(); ++i) {
-    if (subjects.ItemLength(i) > 0) {
-      first = i;
-      break;
-    }
-  }
-  if (first < 0) return -1;
-  if (!*wanted || !std::strcmp(wanted, "*")) return first;
-  ByteString wantedNormal;
-  NormalizeDNText(wanted, wantedNormal);
-  for (int32_t i = first; i < subjects.Count(); ++i) {
-    if (subjects.ItemLength(i) == 0) continue;
-    if (plat::lstrcmpiA(subjects.Item(i), wanted) == 0) return i;
-    ByteString normal;
-    NormalizeDNText(subjects.Item(i), normal);
-    if (plat::lstrcmpiA(normal.CStr(), wantedNormal.CStr()) == 0) return i;
-  }
-  ByteString wantedText(wanted);
-  for (int32_t i = first; i < subjects.Count(); ++i) {
-    if (subjects.ItemLength(i) == 0) continue;
-    ByteString subject(subjects.Item(i)), normal;
-    NormalizeDNText(subject.CStr(), normal);
-    if (ContainsLower(subject, wantedText) || ContainsLower(normal, wantedNormal)) return i;
-  }
-  return -1;
-}
 
 KeyStoreItem* KeyStore::GetCurrentItem() const {
   KeyStoreItem* item = items.GetAt(currentIndex);
@@ -142,7 +106,7 @@ int KeyStore::SelectBySubject(const char* subject) {
         if (int result = subjects.AppendCStr(pfx->entries[i]->certificate.tbs.subjectText.CStr()))
           return result;
       }
-      found = MatchSubjectText(subject, subjects);
+      found = SelectCertificateBySubject(subjects, subject);
     }
     pfx->current = found < 0 ? 0 : found;
     if (PFXEntry* entry = pfx->Current())
@@ -155,7 +119,7 @@ int KeyStore::SelectBySubject(const char* subject) {
     if (int result = subjects.AppendCStr(certificate ? certificate->tbs.subjectText.CStr() : ""))
       return result;
   }
-  const int32_t found = MatchSubjectText(subject, subjects);
+  const int32_t found = SelectCertificateBySubject(subjects, subject);
   if (found < 0) return kResultCertificateNotFound;
   currentIndex = found;
   return selectedSubject.AssignCStr(subjects.Item(found));
@@ -230,7 +194,7 @@ void KeyStore::Clear() {
 
 int KeyStore::PairKeysWithCertificates(bool& formed) {
   formed = false;
-  StringList pairIndexes;
+  std::vector<const KeyStoreItem*> pairs;  // in the order they were formed
   for (int32_t k = 0; k < items.Count(); ++k) {
     KeyStoreItem* keyItem = items[k];
     if (keyItem->Kind() != kItemKey || !keyItem->GetKey()->HasPrivateKey()) continue;
@@ -248,14 +212,16 @@ int KeyStore::PairKeysWithCertificates(bool& formed) {
         return result;
       }
       certificateItem->SetPair(pair);
-      if (int result = pairIndexes.AppendInt(c)) return result;
+      pairs.push_back(certificateItem);
       formed = true;
     }
   }
   // Pairs lead the list, the first one formed in front: each is copied to the front (last
-  // first) and removed from its place.
-  for (int32_t n = pairIndexes.Count(); n > 0; --n) {
-    int32_t at = pairIndexes.ItemInt(n - 1) + (pairIndexes.Count() - n);
+  // first) and removed from where it stands then, which each insertion moves.
+  for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+    int32_t at = 0;
+    while (at < items.Count() && items[at] != *pair) ++at;
+    if (at == items.Count()) return -1;
     if (int result = InsertItem(0, *items[at])) return result;
     items.RemoveAt(at + 1);
   }

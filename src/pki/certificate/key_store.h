@@ -70,8 +70,4 @@ class KeyStore {
   int AddPFXBytes(const ByteString& der, const char* password, ByteString* errorText);
 };
 
-// The index of the first subject text that the wanted subject selects (exact or normalised
-// equality first, then containment), or -1. Empty texts are passed over.
-int32_t MatchSubjectText(const char* wanted, const StringList& subjects);
-
 }  // namespace tavrel

@@ -40,6 +40,7 @@ int FormatOnePair(const char* oid, const ByteString& element, ByteString& out) {
   uint8_t tag = 0;
   if (encoded.GetElement(0, value, &tag) == 0) result = ValueText(tag, value);
   if (!result && value.FindChar('"', 0) >= 0) result = value.ReplaceAllCStr("\"", "\\\"");
+  if (!result) result = EscapeNulBytes(value);
   if (result) return result;
   bool quote = DNValueNeedsQuoting(value.CStr(), value.Length(), false);
   result = out.AppendString(name);
@@ -90,6 +91,17 @@ bool DNValueNeedsQuoting(const char* value, int32_t length, bool wrapped) {
     if (IsQuotingChar(value[i])) return true;
   }
   return false;
+}
+
+int EscapeNulBytes(ByteString& value) {
+  if (std::memchr(value.CStr(), 0, static_cast<size_t>(value.Length())) == nullptr) return 0;
+  ByteString escaped;
+  for (int32_t i = 0; i < value.Length(); ++i) {
+    const uint8_t c = value.Bytes()[i];
+    const int result = c ? escaped.AppendByte(c) : escaped.AppendCStr("\\00");
+    if (result) return result;
+  }
+  return value.AssignString(escaped);
 }
 
 int ParseDNText(const char* text, StringList& pairs) {

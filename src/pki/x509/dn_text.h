@@ -22,6 +22,9 @@ int FormatDNPairs(const StringList& pairs, ByteString& out);
 int NameToText(const void* der, int32_t length, ByteString& out);
 // Appends the encoded Name of a text, one RDN per attribute; -1 for an odd pair list.
 int TextToName(const char* text, DERBuffer& out);
+// Writes each NUL byte of a value as "\00", so that a reader taking the text as a C string
+// neither loses what follows it nor sees a shorter name; SplitQuotedList reads it back as NUL.
+int EscapeNulBytes(ByteString& value);
 // Cuts a comma-separated list with quotes and backslash escapes into trimmed items.
 int SplitQuotedList(const char* text, StringList& items);
 

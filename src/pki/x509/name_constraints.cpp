@@ -1,8 +1,10 @@
 // Name constraints of an issuer over the names of the certificates below it: dNSName,
-// iPAddress and directoryName subtrees, permitted and excluded.
+// iPAddress and directoryName subtrees, permitted and excluded; an end certificate's common
+// name counts as a dNSName when it is the name its host is matched against.
 #include <cstring>
 
 #include "pki/asn1/asn1_element.h"
+#include "pki/x509/host_match.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
 #include "platform/text.h"
@@ -70,7 +72,12 @@ struct Names {
   StringList dns, ip, dn;
 };
 
-bool CollectNames(const X509Certificate& certificate, Names& names) {
+bool CollectNames(const X509Certificate& certificate, bool endEntity, Names& names) {
+  // An end certificate's common name that will stand in for its host name is a DNS name.
+  ByteString commonName;
+  if (endEntity && CommonNameAsHostName(certificate, commonName) &&
+      names.dns.Append(commonName.CStr(), commonName.Length()) != 0)
+    return false;
   if (!certificate.tbs.subjectEncoding.IsEmpty()) {
     Asn1Element subject(certificate.tbs.subjectEncoding.CStr(),
                         certificate.tbs.subjectEncoding.Length());
@@ -137,7 +144,8 @@ bool CheckKind(Asn1Element* permitted, Asn1Element* excluded, uint8_t kind, cons
 
 }  // namespace
 
-bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certificate& certificate) {
+bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certificate& certificate,
+                              bool endEntity) {
   ByteString value;
   bool present = false;
   for (int32_t i = 0; i < issuer.tbs.extensions.Count(); ++i) {
@@ -164,7 +172,7 @@ bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certifica
     if (part && (part->Parse() != 0 || part->ChildCount() == 0)) return false;
   }
   Names names;
-  if (!CollectNames(certificate, names)) return false;
+  if (!CollectNames(certificate, endEntity, names)) return false;
   return CheckKind(permitted, excluded, 2, names.dns, DNSWithin) &&
          CheckKind(permitted, excluded, 7, names.ip, IPWithin) &&
          CheckKind(permitted, excluded, 4, names.dn, DNWithin);

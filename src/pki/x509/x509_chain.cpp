@@ -172,7 +172,7 @@ int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateCha
       for (int32_t k = 0; k < chain.Count(); ++k) {
         // Self-issued intermediates lie outside the constraints (RFC 5280, 6.1.3 (b)).
         const X509Certificate& below = *chain.GetAt(k);
-        if (!(k > 0 && IsSelfIssued(below)) && !SatisfiesNameConstraints(*candidate, below))
+        if (!(k > 0 && IsSelfIssued(below)) && !SatisfiesNameConstraints(*candidate, below, k == 0))
           return false;
       }
       return VerifyCertificateSignature(*current, *candidate) == 0;

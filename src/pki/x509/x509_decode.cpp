@@ -423,6 +423,7 @@ int DecodeCRL(const void* der, int32_t length, X509CRL& out) {
   }
   out.revokedSerials.SetCount(0);
   out.revocationDates.SetCount(0);
+  out.criticalEntryExtensions.SetCount(0);
   if (field && field->Tag() == kTagSequence) {
     if ((result = field->Parse(true)) != 0) return result;
     for (Asn1Element* entry = field->FirstChild(); entry; entry = entry->NextSibling()) {
@@ -440,6 +441,30 @@ int DecodeCRL(const void* der, int32_t length, X509CRL& out) {
       if ((result = out.revokedSerials.AppendBytes(hex.CStr(), hex.Length())) != 0) return result;
       if ((result = out.revocationDates.AppendBytes(dateText.CStr(), dateText.Length())) != 0)
         return result;
+      Asn1Element* entryExtensions = entry->GetChild(2);
+      if (!entryExtensions) continue;
+      if ((result = entryExtensions->Parse()) != 0) return result;
+      for (Asn1Element* ext = entryExtensions->FirstChild(); ext; ext = ext->NextSibling()) {
+        X509Extension decoded;
+        if ((result = DecodeExtension(ext->CStr(), ext->Length(), decoded)) != 0) return result;
+        if (decoded.critical && out.criticalEntryExtensions.Find(decoded.oid.CStr()) < 0 &&
+            (result = out.criticalEntryExtensions.AppendCStr(decoded.oid.CStr())) != 0)
+          return result;
+      }
+    }
+    field = field->NextSibling();
+  }
+  out.extensions.Clear();
+  if (field && field->Tag() == 0xA0) {
+    // crlExtensions [0] EXPLICIT Extensions
+    ByteString list;
+    if ((result = field->GetContent(list)) != 0) return result;
+    Asn1Element extensions(list.CStr(), list.Length());
+    if ((result = extensions.Parse()) != 0) return result;
+    for (Asn1Element* ext = extensions.FirstChild(); ext; ext = ext->NextSibling()) {
+      X509Extension* decoded = AddExtension(out.extensions);
+      if (!decoded) return 200;
+      if ((result = DecodeExtension(ext->CStr(), ext->Length(), *decoded)) != 0) return result;
     }
   }
   Asn1Element& algorithm = *e.GetChild(1);

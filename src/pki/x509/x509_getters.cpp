@@ -54,7 +54,7 @@ int GeneralNameEntry(const Asn1Element& name, ByteString& entry, const char*& pr
       if ((result = other.GetChild(1)->GetContent(value)) != 0) return result;
       if (value.GetElement(0, entry) != 0) return 0;
       has = true;
-      return 0;
+      return EscapeNulBytes(entry);
     }
     case 1:
       prefix = "email:";
@@ -89,7 +89,8 @@ int GeneralNameEntry(const Asn1Element& name, ByteString& entry, const char*& pr
     }
   }
   has = true;
-  return entry.AssignString(content);
+  result = entry.AssignString(content);
+  return result ? result : EscapeNulBytes(entry);
 }
 
 }  // namespace

@@ -176,6 +176,9 @@ class X509CRL {
   TextString nextUpdate;
   ShortStringList revokedSerials;
   ShortStringList revocationDates;
+  ExtensionList extensions;  // the crlExtensions, in order
+  // The OIDs of the critical crlEntryExtensions of any entry, each once.
+  ShortStringList criticalEntryExtensions;
   AlgorithmIdentifier signatureAlgorithm;
   ByteString signature;
 };

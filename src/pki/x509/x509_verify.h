@@ -44,8 +44,10 @@ int BuildChain(X509Certificate* end, const CertificatePool& pool, CertificateCha
 // Whether issuer may sign certificates with `below` intermediate certificates under it.
 bool MayIssue(const X509Certificate& issuer, int32_t below);
 // Whether the subject and alternative names of certificate lie inside issuer's name
-// constraints (no constraints: true).
-bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certificate& certificate);
+// constraints (no constraints: true). For an end certificate, a common name that stands in for
+// the host name (no dNSName or iPAddress entry) is held to the DNS constraints too.
+bool SatisfiesNameConstraints(const X509Certificate& issuer, const X509Certificate& certificate,
+                              bool endEntity = false);
 bool HasUnknownCriticalExtension(const X509Certificate& certificate);
 bool HasDuplicateExtensions(const X509Certificate& certificate);
 // Extended key usage: absent, anyExtendedKeyUsage or the OID listed.

@@ -13,6 +13,7 @@
 #include "pki/formats/pem.h"
 #include "pki/revocation/crl_check.h"
 #include "pki/revocation/ocsp_client.h"
+#include "pki/x509/host_match.h"
 #include "pki/x509/oid_names.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
@@ -273,10 +274,7 @@ int TLSEngine::VerifyPeerCertificateChain(const std::vector<ByteString>& receive
     }
   }
   if (!status && role && !(static_cast<uint32_t>(securityFlags) & kIgnoreHostName)) {
-    TextString altNames;
-    altNames.AssignCStr(leaf->GetSubjectAltNames(true));
-    if (HasMalformedAltNames(*leaf) ||
-        MatchCertHostName(leaf->tbs.subjectText.CStr(), altNames.CStr(), serverName.CStr()) != 1) {
+    if (HasMalformedAltNames(*leaf) || MatchCertificateHostName(*leaf, serverName.CStr()) != 1) {
       status = kStatusNameMismatch;
       statusText = "Server name does not match server certificate";
     }
