@@ -314,6 +314,28 @@ TEST_F(X509OpenSSL, ReEncodesByteForByteAlsoFromFields) {
   }
 }
 
+// DecodeCertificate alone keeps the outer signature algorithm whole (the NULL of an RSA
+// identifier, the parameters of RSASSA-PSS), so the fields give back the signed bytes.
+TEST_F(X509OpenSSL, PlainDecodeReEncodesTheOuterAlgorithmAsSigned) {
+  for (const std::string& name : kCertificates) {
+    SCOPED_TRACE(name);
+    const std::string der = Der(name);
+    X509Certificate cert;
+    ASSERT_EQ(DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), cert), 0);
+    EXPECT_EQ(cert.signatureAlgorithm.parameters.Equals(cert.tbs.signature.parameters), true);
+    cert.encoding.Clear();
+    cert.tbsEncoding.Clear();
+    DERBuffer fields;
+    ASSERT_EQ(EncodeCertificate(cert, fields), 0);
+    EXPECT_EQ(std::string(fields.CStr(), fields.Length()), der);
+  }
+  X509Certificate pss;
+  const std::string der = Der("pssmgf512");
+  ASSERT_EQ(DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), pss), 0);
+  ASSERT_NE(pss.signatureAlgorithm.pss, nullptr);
+  EXPECT_STREQ(pss.signatureAlgorithm.pss->maskGenerationHash.oid.CStr(), "2.16.840.1.101.3.4.2.3");
+}
+
 TEST_F(X509OpenSSL, SignaturesVerifyAndChainsBuild) {
   for (const std::string name : {"rsa", "pss", "pssmgf512", "pss384mgf1", "ecP-256", "ecP-384",
                                  "ecP-521", "ecx", "ed25519", "ed448", "dsa", "v1", "root"}) {
