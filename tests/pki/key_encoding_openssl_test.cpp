@@ -237,6 +237,25 @@ TEST(KeyEncodingPairs, ECPublicPointOfAnotherKeyIsRefused) {
   }
 }
 
+// The traditional DSA form carries y beside x: a y that is not g^x mod p is refused.
+TEST(KeyEncodingPairs, DSAPublicValueOfAnotherKeyIsRefused) {
+  PeerDir dir(test::CurrentTestName());
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl genpkey -genparam -algorithm DSA -pkeyopt "
+                              "dsa_paramgen_bits:1024 -out p.pem 2>/dev/null && openssl genpkey "
+                              "-paramfile p.pem -out k.pem && openssl pkey -in k.pem -traditional "
+                              "-outform DER -out k.der"));
+  std::string der = ReadAll(dir.Host("k.der"));
+  DSAKeyParts parts;
+  ASSERT_EQ(0, DecodeDSAPrivateKey(der.data(), static_cast<int32_t>(der.size()), parts));
+  size_t at = der.find(Bytes(parts.y));
+  ASSERT_NE(at, std::string::npos);
+  std::string other = der;
+  other[at + parts.y.Length() - 1] ^= 1;
+  DSAKeyParts refused;
+  EXPECT_EQ(446, DecodeDSAPrivateKey(other.data(), static_cast<int32_t>(other.size()), refused));
+}
+
 // RFC 8410 section 10.3: an Ed25519 PKCS#8 v2 key with an attribute and its public key, a
 // BIT STRING in [1] (RFC 5958).
 const char kRFC8410Key[] =

@@ -97,6 +97,20 @@ int CheckECPublicMatches(ECKeyParts& key) {
   return 0;
 }
 
+// The traditional DSA form carries y beside x: it must be g^x mod p.
+int CheckDSAPublicMatches(const DSAKeyParts& key) {
+  DSAKeyParts derived;
+  int result = derived.Copy(key);
+  if (!result) result = derived.y.Clear();
+  if (!result) result = derived.ComputePublicKey();
+  if (result) return result;
+  ByteString stored, expected;
+  if ((result = FitBytesToLength(key.y.Bytes(), key.y.Length(), 0, stored)) != 0 ||
+      (result = FitBytesToLength(derived.y.Bytes(), derived.y.Length(), 0, expected)) != 0)
+    return result;
+  return stored.Equals(expected) ? 0 : kAsn1Malformed;
+}
+
 // The public key of an Ed25519, Ed448, X25519 or X448 PKCS#8 key: RFC 5958 writes it as a
 // BIT STRING (a first byte of 0 unused bits); this library once wrote the bare key. Either
 // must be the key the private part gives.
@@ -173,7 +187,7 @@ int DecodeDSAPrivateKey(const void* der, int32_t length, DSAKeyParts& out) {
   for (int32_t i = 0; i < 5; ++i) {
     if ((result = IntegerOf(e.GetChild(i + 1), *parts[i])) != 0) return result;
   }
-  return 0;
+  return CheckDSAPublicMatches(out);
 }
 
 int DecodeECPrivateKey(const void* der, int32_t length, ECKeyParts& out) {
