@@ -3,10 +3,12 @@
 // python3-cryptography loads.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pki/asn1/der_buffer.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/formats/pkcs8_decrypt.h"
@@ -189,6 +191,160 @@ TEST_P(KeyEncodingOpenSSL, ReadsWritesAndDecryptsWhatOpenSSLWrites) {
                               false, true, "Secret");
     EXPECT_TRUE(result == 446 || result == 447 || result == 1424) << result;
     EXPECT_FALSE(wrong.HasPrivateKey());
+  }
+}
+
+std::string Bytes(const ByteString& b) {
+  return std::string(b.CStr(), b.Length());
+}
+
+void WriteAll(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A key file holding an EC private key and the public point of another key is refused, in the
+// PKCS#8 and the traditional SEC 1 form; the halves of one key still load.
+TEST(KeyEncodingPairs, ECPublicPointOfAnotherKeyIsRefused) {
+  PeerDir dir(test::CurrentTestName());
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && for k in a b; do openssl genpkey -algorithm EC -pkeyopt "
+                              "ec_paramgen_curve:P-256 -out $k.pem && openssl pkcs8 -topk8 "
+                              "-nocrypt -in $k.pem -outform DER -out $k.p8 && openssl ec -in "
+                              "$k.pem -outform DER -out $k.sec1 2>/dev/null && openssl pkey -in "
+                              "$k.pem -pubout -outform DER -out $k.pub; done"));
+  // The SubjectPublicKeyInfo ends with the 65-byte uncompressed point.
+  std::string pointA = ReadAll(dir.Host("a.pub")).substr(ReadAll(dir.Host("a.pub")).size() - 65);
+  std::string pointB = ReadAll(dir.Host("b.pub")).substr(ReadAll(dir.Host("b.pub")).size() - 65);
+  ASSERT_EQ(pointA[0], '\x04');
+  for (const char* form : {"p8", "sec1"}) {
+    SCOPED_TRACE(form);
+    std::string der = ReadAll(dir.Host(std::string("a.") + form));
+    size_t at = der.find(pointA);
+    ASSERT_NE(at, std::string::npos);
+    std::string swapped = der;
+    swapped.replace(at, 65, pointB);
+    auto decode = [&](const std::string& bytes) {
+      int32_t length = static_cast<int32_t>(bytes.size());
+      if (std::string(form) == "sec1") {
+        ECKeyParts parts;
+        return DecodeECPrivateKey(bytes.data(), length, parts);
+      }
+      KeyEntry entry;
+      return DecodePrivateKeyInfo(bytes.data(), length, entry);
+    };
+    EXPECT_EQ(0, decode(der));
+    EXPECT_EQ(kResultBadECPoint, decode(swapped));
+  }
+}
+
+// The traditional DSA form carries y beside x: a y that is not g^x mod p is refused.
+TEST(KeyEncodingPairs, DSAPublicValueOfAnotherKeyIsRefused) {
+  PeerDir dir(test::CurrentTestName());
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl genpkey -genparam -algorithm DSA -pkeyopt "
+                              "dsa_paramgen_bits:1024 -out p.pem 2>/dev/null && openssl genpkey "
+                              "-paramfile p.pem -out k.pem && openssl pkey -in k.pem -traditional "
+                              "-outform DER -out k.der"));
+  std::string der = ReadAll(dir.Host("k.der"));
+  DSAKeyParts parts;
+  ASSERT_EQ(0, DecodeDSAPrivateKey(der.data(), static_cast<int32_t>(der.size()), parts));
+  size_t at = der.find(Bytes(parts.y));
+  ASSERT_NE(at, std::string::npos);
+  std::string other = der;
+  other[at + parts.y.Length() - 1] ^= 1;
+  DSAKeyParts refused;
+  EXPECT_EQ(446, DecodeDSAPrivateKey(other.data(), static_cast<int32_t>(other.size()), refused));
+}
+
+// RFC 8410 section 10.3: an Ed25519 PKCS#8 v2 key with an attribute and its public key, a
+// BIT STRING in [1] (RFC 5958).
+const char kRFC8410Key[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MHICAQEwBQYDK2VwBCIEINTuctv5E1hK1bbY8fdp+K06/nwoy/HU++CXqI9EdVhC\n"
+    "oB8wHQYKKoZIhvcNAQkJFDEPDA1DdXJkbGUgQ2hhaXJzgSEAGb9ECWmEzf6FQbrB\n"
+    "Z9w7lshQhqowtrbLDFw4rXAxZuE=\n"
+    "-----END PRIVATE KEY-----\n";
+
+// The key reads with the 32-byte public key that openssl derives from its seed, signs what
+// openssl verifies, and is written back with the BIT STRING form; the bare form this library
+// wrote before still reads, and a public key that is not the seed's is refused in either form.
+TEST(KeyEncodingPairs, EdwardsPublicKeyIsABitStringAndMustMatch) {
+  PeerDir dir(test::CurrentTestName());
+  KeyHolder key;
+  ASSERT_EQ(0, ReadKeyPEM(key, kRFC8410Key));
+  ASSERT_EQ(kKeyEdDSA, key.keyType);
+  ASSERT_EQ(32, key.edParts.rawPublic.Length());
+  EXPECT_STREQ("Curdle Chairs", key.GetAttribute("1.2.840.113549.1.9.9.20"));
+
+  // openssl reads no v2 key: it is given the seed alone (v1) and derives the public key.
+  const std::string seed = Bytes(key.edParts.rawPrivate);
+  ASSERT_EQ(32u, seed.size());
+  WriteAll(dir.Host("seed.der"), std::string("\x30\x2e\x02\x01\x00\x30\x05\x06\x03\x2b\x65\x70"
+                                             "\x04\x22\x04\x20",
+                                             16) +
+                                     seed);
+  ASSERT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl pkey -inform DER -in seed.der -pubout -out pub.pem && "
+                              "openssl pkey -pubin -in pub.pem -outform DER -out pub.der"));
+  const std::string spki = ReadAll(dir.Host("pub.der"));
+  ASSERT_EQ(44u, spki.size());
+  EXPECT_EQ(spki.substr(12), Bytes(key.edParts.rawPublic));
+
+  const std::string message = "signed with the RFC 8410 key";
+  ByteString signature;
+  ASSERT_EQ(0, SignDataWithKey(reinterpret_cast<const uint8_t*>(message.data()),
+                               static_cast<int32_t>(message.size()), "", key, signature));
+  int32_t valid = 0;
+  ASSERT_EQ(0, key.VerifyData(signature.Bytes(), signature.Length(),
+                              reinterpret_cast<const uint8_t*>(message.data()),
+                              static_cast<int32_t>(message.size()), "", false, 0, false, valid));
+  EXPECT_EQ(1, valid);
+  WriteAll(dir.Host("msg"), message);
+  WriteAll(dir.Host("sig"), Bytes(signature));
+  EXPECT_EQ(0, RunPeerCommand("cd " + dir.unix +
+                              " && openssl pkeyutl -verify -pubin -inkey pub.pem -rawin -in msg "
+                              "-sigfile sig >/dev/null"));
+
+  ByteString written;
+  ASSERT_EQ(0, ExportPrivateKey(key, written, false));
+  DERBuffer info(written.CStr(), written.Length());
+  ASSERT_EQ(0, info.StripHeader());
+  ByteString publicField;
+  uint8_t tag = 0;
+  ASSERT_EQ(0, info.GetElement(3, publicField, &tag));
+  EXPECT_EQ(0x81, tag);
+  EXPECT_EQ(std::string(1, '\0') + spki.substr(12), Bytes(publicField));
+
+  // The same key with the public key as its bare 32 bytes, and both forms with a wrong key.
+  std::string rfc;
+  {
+    ByteString der;
+    ASSERT_EQ(0, DecodePEM(kRFC8410Key, "PRIVATE KEY", der, nullptr));
+    rfc = Bytes(der);
+  }
+  ASSERT_EQ(std::string("\x81\x21\x00", 3), rfc.substr(rfc.size() - 35, 3));
+  std::string bare = rfc.substr(0, rfc.size() - 35) + "\x81\x20" + rfc.substr(rfc.size() - 32);
+  bare[1] = static_cast<char>(bare.size() - 2);
+  struct Case {
+    const char* name;
+    std::string der;
+    int result;
+  } cases[] = {{"bit string", rfc, 0},
+               {"bare", bare, 0},
+               {"bit string, wrong key", rfc, 1401},
+               {"bare, wrong key", bare, 1401},
+               {"unused bits", rfc, 1401}};
+  cases[2].der.back() ^= 1;
+  cases[3].der.back() ^= 1;
+  cases[4].der[cases[4].der.size() - 33] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyEntry entry;
+    EXPECT_EQ(c.result,
+              DecodePrivateKeyInfo(c.der.data(), static_cast<int32_t>(c.der.size()), entry));
+    if (c.result == 0) {
+      EXPECT_EQ(spki.substr(12), Bytes(entry.holder.edParts.rawPublic));
+    }
   }
 }
 

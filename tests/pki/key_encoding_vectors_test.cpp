@@ -204,9 +204,11 @@ TEST(KeyEncoding, Ed25519PrivateKeyCarriesItsPublicKeyAsVersionOne) {
   uint8_t tag = 0;
   ASSERT_EQ(0, info.GetElement(3, publicKey, &tag));
   EXPECT_EQ(0x81, tag);
-  // RFC 8032 test 1.
-  EXPECT_EQ(FromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a").CStr(),
-            std::string(publicKey.CStr(), publicKey.Length()));
+  // RFC 8032 test 1, as a BIT STRING without unused bits (RFC 5958).
+  EXPECT_EQ(
+      std::string(
+          FromHex("00d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a").CStr(), 33),
+      std::string(publicKey.CStr(), publicKey.Length()));
   KeyEntry entry;
   ASSERT_EQ(0, DecodePrivateKeyInfo(der.CStr(), der.Length(), entry));
   EXPECT_STREQ("1.3.101.112", entry.label.CStr());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/codec/base64.h"
 #include "core/codec/hex.h"
 #include "support/test_paths.h"
 
@@ -105,6 +106,18 @@ TEST(PEMArmour, DecodePEMFindsLabelsAndRefusesUnknownCiphers) {
   EXPECT_EQ(DecodePEM(unknown, "PRIVATE KEY", out, "pw", &error), kResultUnknownPBECipher);
   EXPECT_STREQ(out.CStr(), "old");
   EXPECT_STREQ(error.CStr(), "Unsupported PEM encryption cipher: CAMELLIA-128-CBC");
+  // A body that is no base64 gives the decoder's own code and leaves the output alone.
+  for (const char* body : {"YWJ", "YW*J", "YW!jYWJj"}) {
+    SCOPED_TRACE(body);
+    ByteString alone(body);
+    const int decoderCode = Base64Decode(alone, false, true, true);
+    ASSERT_NE(decoderCode, 0);
+    const std::string text =
+        std::string("-----BEGIN CERTIFICATE-----\n") + body + "\n-----END CERTIFICATE-----\n";
+    out.AssignCStr("old");
+    EXPECT_EQ(DecodePEM(text.c_str(), "CERTIFICATE", out, nullptr), decoderCode);
+    EXPECT_STREQ(out.CStr(), "old");
+  }
 
   StringList certs;
   const char* two =

@@ -34,8 +34,8 @@ void RunFiles(const char* patterns, int32_t minimumCases) {
   int valid = 0, invalid = 0;
   for (const std::string& line : lines) {
     std::istringstream in(line);
-    std::string spki, oid, hashOid, salt, msg, sig, result, file, id;
-    in >> spki >> oid >> hashOid >> salt >> msg >> sig >> result >> file >> id;
+    std::string spki, oid, hashOid, mgfHashOid, salt, msg, sig, result, file, id;
+    in >> spki >> oid >> hashOid >> mgfHashOid >> salt >> msg >> sig >> result >> file >> id;
     if (spki != lastKey) {
       SubjectPublicKeyInfo fresh;
       ByteString der = FromHex(spki);
@@ -46,6 +46,7 @@ void RunFiles(const char* patterns, int32_t minimumCases) {
     if (hashOid != "-") {
       PSSParameters* pss = algorithm.ResetPSS();
       pss->hash.oid.AssignCStr(hashOid.c_str());
+      pss->maskGenerationHash.oid.AssignCStr(mgfHashOid.c_str());
       pss->saltLength = static_cast<uint32_t>(std::stoul(salt));
     }
     ByteString message = FromHex(msg), signature = FromHex(sig);

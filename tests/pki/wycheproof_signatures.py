@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints the Wycheproof signature cases that X.509 can name, one per line:
-spki-hex algorithm-oid pss-hash-oid salt msg-hex sig-hex result file tcId"""
+spki-hex algorithm-oid pss-hash-oid pss-mgf1-hash-oid salt msg-hex sig-hex result file tcId"""
 import glob
 import json
 import os
@@ -20,19 +20,21 @@ DSA = {"SHA-1": "1.2.840.10040.4.3", "SHA-224": "2.16.840.1.101.3.4.3.1",
 def oid_for(name, group):
     sha = group.get("sha")
     if name.startswith("rsa_signature_"):
-        return RSA.get(sha), "-", "0"
+        return RSA.get(sha), "- -", "0"
     if name.startswith("rsa_pss_"):
-        if sha not in HASH_OIDS or group.get("mgfSha") != sha:
+        mgf_sha = group.get("mgfSha")
+        if sha not in HASH_OIDS or mgf_sha not in HASH_OIDS or group.get("mgf") != "MGF1":
             return None, None, None
-        return "1.2.840.113549.1.1.10", HASH_OIDS[sha], str(group["sLen"])
+        return ("1.2.840.113549.1.1.10", HASH_OIDS[sha] + " " + HASH_OIDS[mgf_sha],
+                str(group["sLen"]))
     if name.startswith("ecdsa_"):
-        return ECDSA.get(sha), "-", "0"
+        return ECDSA.get(sha), "- -", "0"
     if name.startswith("dsa_"):
-        return DSA.get(sha), "-", "0"
+        return DSA.get(sha), "- -", "0"
     if name.startswith("ed25519"):
-        return "1.3.101.112", "-", "0"
+        return "1.3.101.112", "- -", "0"
     if name.startswith("ed448"):
-        return "1.3.101.113", "-", "0"
+        return "1.3.101.113", "- -", "0"
     return None, None, None
 
 root = sys.argv[1]

@@ -60,6 +60,8 @@ TEST(X509Helpers, GeneralNamesEncodeAndRead) {
       {"ip:10.0.1", -1, ""},
       {"ip:2001:db8::1", 0, "871020010DB8000000000000000000000001"},
       {"ftp:x", -1, ""},
+      // A directoryName holds the Name itself: [4] { SEQUENCE { SET { CN "Dir" } } }.
+      {"dirname:CN=Dir", 0, "A410300E310C300A06035504031303446972"},
       {"", 0, ""},
   };
   for (const Case& c : cases) {

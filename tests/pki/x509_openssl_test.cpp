@@ -52,6 +52,8 @@ const char kScript[] = R"(set -e
 S="/CN=srv.example/O=Org, Inc/OU=Unit/C=US/L=Town/ST=State/emailAddress=me@example.com"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -subj "$S" -days 30 -config x.cnf -extensions full 2>/dev/null
 openssl req -x509 -key rsa.key -out pss.pem -subj "/CN=pss" -days 30 -config x.cnf -sha256 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:32 2>/dev/null
+openssl req -x509 -key rsa.key -out pssmgf512.pem -subj "/CN=pss mgf512" -days 30 -config x.cnf -sha256 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:20 -sigopt rsa_mgf1_md:sha512 2>/dev/null
+openssl req -x509 -key rsa.key -out pss384mgf1.pem -subj "/CN=pss384 mgf1" -days 30 -config x.cnf -sha384 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:0 -sigopt rsa_mgf1_md:sha1 2>/dev/null
 for c in P-256 P-384 P-521; do openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:$c -nodes -keyout ec$c.key -out ec$c.pem -subj "/CN=$c" -days 30 -config x.cnf 2>/dev/null; done
 openssl ecparam -name prime256v1 -param_enc explicit -genkey -noout -out ecx.key
 openssl req -x509 -key ecx.key -out ecx.pem -subj "/CN=explicit" -days 30 -config x.cnf 2>/dev/null
@@ -76,9 +78,9 @@ openssl rsa -in rsa.key -traditional -des3 -passout pass:secret -out enc-des3.ke
 openssl rsa -in rsa.key -traditional -des -passout pass:secret -provider legacy -provider default -out enc-des.key 2>/dev/null
 )";
 
-const std::vector<std::string> kCertificates = {"rsa",  "pss",     "ecP-256", "ecP-384", "ecP-521",
-                                                "ecx",  "ed25519", "ed448",   "dsa",     "v1",
-                                                "root", "mid",     "leaf"};
+const std::vector<std::string> kCertificates = {
+    "rsa",     "pss",   "pssmgf512", "pss384mgf1", "ecP-256", "ecP-384", "ecP-521", "ecx",
+    "ed25519", "ed448", "dsa",       "v1",         "root",    "mid",     "leaf"};
 
 class X509OpenSSL : public ::testing::Test {
  protected:
@@ -94,7 +96,9 @@ class X509OpenSSL : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(generated_) << "openssl could not make the corpus"; }
 
-  static std::string Der(const std::string& name) { return test::ReadWholeFile(dir_->Host(name + ".der")); }
+  static std::string Der(const std::string& name) {
+    return test::ReadWholeFile(dir_->Host(name + ".der"));
+  }
   static std::vector<std::string> OpenSSL(const std::string& args) {
     return PeerLines(*dir_, "openssl " + args);
   }
@@ -310,9 +314,31 @@ TEST_F(X509OpenSSL, ReEncodesByteForByteAlsoFromFields) {
   }
 }
 
+// DecodeCertificate alone keeps the outer signature algorithm whole (the NULL of an RSA
+// identifier, the parameters of RSASSA-PSS), so the fields give back the signed bytes.
+TEST_F(X509OpenSSL, PlainDecodeReEncodesTheOuterAlgorithmAsSigned) {
+  for (const std::string& name : kCertificates) {
+    SCOPED_TRACE(name);
+    const std::string der = Der(name);
+    X509Certificate cert;
+    ASSERT_EQ(DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), cert), 0);
+    EXPECT_EQ(cert.signatureAlgorithm.parameters.Equals(cert.tbs.signature.parameters), true);
+    cert.encoding.Clear();
+    cert.tbsEncoding.Clear();
+    DERBuffer fields;
+    ASSERT_EQ(EncodeCertificate(cert, fields), 0);
+    EXPECT_EQ(std::string(fields.CStr(), fields.Length()), der);
+  }
+  X509Certificate pss;
+  const std::string der = Der("pssmgf512");
+  ASSERT_EQ(DecodeCertificate(der.data(), static_cast<int32_t>(der.size()), pss), 0);
+  ASSERT_NE(pss.signatureAlgorithm.pss, nullptr);
+  EXPECT_STREQ(pss.signatureAlgorithm.pss->maskGenerationHash.oid.CStr(), "2.16.840.1.101.3.4.2.3");
+}
+
 TEST_F(X509OpenSSL, SignaturesVerifyAndChainsBuild) {
-  for (const std::string name : {"rsa", "pss", "ecP-256", "ecP-384", "ecP-521", "ecx", "ed25519",
-                                 "ed448", "dsa", "v1", "root"}) {
+  for (const std::string name : {"rsa", "pss", "pssmgf512", "pss384mgf1", "ecP-256", "ecP-384",
+                                 "ecP-521", "ecx", "ed25519", "ed448", "dsa", "v1", "root"}) {
     SCOPED_TRACE(name);
     X509Certificate cert;
     Load(name, cert);
@@ -369,6 +395,50 @@ TEST_F(X509OpenSSL, SignaturesVerifyAndChainsBuild) {
   EXPECT_EQ(
       CheckValidityPeriodAt(leaf.tbs.notBefore.CStr(), leaf.tbs.notAfter.CStr(), "29990101000000"),
       1);
+}
+
+// RSASSA-PSS signatures are checked under every parameter they name: the message hash, the MGF1
+// hash, the salt length and the trailer field. Each changed parameter fails the one signature.
+TEST_F(X509OpenSSL, PSSSignaturesUseEveryParameter) {
+  X509Certificate cert;
+  Load("pssmgf512", cert);
+  ASSERT_NE(cert.signatureAlgorithm.pss, nullptr);
+  EXPECT_STREQ(cert.signatureAlgorithm.pss->hash.oid.CStr(), "2.16.840.1.101.3.4.2.1");
+  EXPECT_STREQ(cert.signatureAlgorithm.pss->maskGenerationHash.oid.CStr(),
+               "2.16.840.1.101.3.4.2.3");
+  EXPECT_EQ(cert.signatureAlgorithm.pss->saltLength, 20u);
+  const KeyHolder& key = cert.tbs.keyInfo.key;
+  auto verify = [&](const AlgorithmIdentifier& algorithm) {
+    return VerifySignatureWithKey(key, cert.signature.Bytes(), cert.signature.Length(),
+                                  cert.tbsEncoding.Bytes(), cert.tbsEncoding.Length(), algorithm);
+  };
+  EXPECT_EQ(verify(cert.signatureAlgorithm), 0);
+  struct Change {
+    const char* name;
+    void (*apply)(PSSParameters&);
+  } const changes[] = {
+      {"message hash", [](PSSParameters& p) { p.hash.oid.AssignCStr("2.16.840.1.101.3.4.2.3"); }},
+      {"MGF1 hash",
+       [](PSSParameters& p) { p.maskGenerationHash.oid.AssignCStr("2.16.840.1.101.3.4.2.1"); }},
+      {"MGF1 hash absent (SHA-1)", [](PSSParameters& p) { p.maskGenerationHash.oid.Clear(); }},
+      {"mask generation function",
+       [](PSSParameters& p) { p.maskGenerationOid.AssignCStr("1.2.840.113549.1.1.9"); }},
+      {"salt length", [](PSSParameters& p) { p.saltLength = 32; }},
+      {"trailer field", [](PSSParameters& p) { p.trailerField = 2; }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    AlgorithmIdentifier changed(cert.signatureAlgorithm);
+    ASSERT_NE(changed.pss, nullptr);
+    c.apply(*changed.pss);
+    EXPECT_EQ(verify(changed), -1);
+  }
+  // SHA-384 with MGF1 over SHA-1 and no salt.
+  X509Certificate other;
+  Load("pss384mgf1", other);
+  ASSERT_NE(other.signatureAlgorithm.pss, nullptr);
+  EXPECT_EQ(other.signatureAlgorithm.pss->saltLength, 0u);
+  EXPECT_EQ(VerifyCertificateSignature(other, other), 0);
 }
 
 TEST_F(X509OpenSSL, EncryptedTraditionalKeysDecryptToOpenSSLsDer) {

@@ -19,6 +19,9 @@ class Certificate;
 class StringList;
 
 constexpr int kResultSSLCertNoKey = 290;
+constexpr int kResultNothingToEncode = 282;
+constexpr int kResultNoCurrentKey = 144;
+constexpr int kResultFIPSCertificate = 9999;
 constexpr int kResultChainIncomplete = 32;
 constexpr char kTextCertificateNotFound[] = "Cannot find specified certificate.";
 constexpr char kTextStoreTypeMismatch[] = "The certificate store could not be opened (0x80092002).";
@@ -67,6 +70,19 @@ class Certificate : public EngineBase {
   const char* GetEncodedPEM();
   // 0 with out untouched when there is no current certificate.
   int GetEncodedDER(ByteString& out) const;
+  // The PEM text of the current certificate, or of a self-signed "CN=pem_cert" certificate made
+  // for a current key alone, in ResultText (valid until the next call); neither: "" and 0. 282
+  // when nothing can be encoded, 9999 (with its error text) for a key in FIPS mode.
+  int GetEncoded(const char*& text, int32_t& length);
+  int GetEncodedCopy(ByteString& out);
+  // KeyHolder::VerifyData with the current key: valid is 1 for a good signature; 144 without a
+  // key.
+  int VerifyWithCurrentKey(const ByteString& signature, const ByteString& data,
+                           const char* hashName, bool pss, int32_t saltLength, bool strict,
+                           int32_t& valid);
+  // 1 valid, 0 not, or a failure code. A PSS salt is as long as the hash, as SignHash makes it.
+  int VerifySignature(const ByteString& data, const ByteString& signature, const char* hashName,
+                      bool pss);
   bool HasRSAKey() const;
   bool HasPrivateKey() const;
 
@@ -109,8 +125,8 @@ class Certificate : public EngineBase {
 
 // The signature a TLS connection makes with its own certificate: SignHash with a token key
 // allowed and an ASN.1 DER signature (ECDSA, DSA).
-int SignWithOwnCertificate(Certificate& own, const ByteString& data, const char* hashName,
-                           bool pss, ByteString& out);
+int SignWithOwnCertificate(Certificate& own, const ByteString& data, const char* hashName, bool pss,
+                           ByteString& out);
 
 // The StoreType that a detected kind satisfies (the compatibility table).
 bool StoreTypeAccepts(int32_t storeType, int32_t detected);

@@ -80,6 +80,55 @@ int ReadCurve(const ByteString& parameters, ECKeyParts& out) {
   return result == 0 || result == kAsn1NotFound ? result : kAsn1Malformed;
 }
 
+// A key file that carries its public part beside the private one must carry the pair: a
+// mismatch would sign with one key while the file names another.
+int CheckECPublicMatches(ECKeyParts& key) {
+  if (key.x.IsEmpty() || key.y.IsEmpty() || key.d.IsEmpty()) return 0;
+  ECKeyParts derived;
+  int result = derived.Assign(key, true);
+  if (!result) result = derived.x.Clear();
+  if (!result) result = derived.y.Clear();
+  if (!result) result = derived.DeriveWeierstrassPublic();
+  if (result) return result == 200 ? 200 : kResultBadECPoint;
+  ByteString stored, expected;
+  if (key.EncodePublicPoint(false, stored) != 0 ||
+      derived.EncodePublicPoint(false, expected) != 0 || !stored.Equals(expected))
+    return kResultBadECPoint;
+  return 0;
+}
+
+// The traditional DSA form carries y beside x: it must be g^x mod p.
+int CheckDSAPublicMatches(const DSAKeyParts& key) {
+  DSAKeyParts derived;
+  int result = derived.Copy(key);
+  if (!result) result = derived.y.Clear();
+  if (!result) result = derived.ComputePublicKey();
+  if (result) return result;
+  ByteString stored, expected;
+  if ((result = FitBytesToLength(key.y.Bytes(), key.y.Length(), 0, stored)) != 0 ||
+      (result = FitBytesToLength(derived.y.Bytes(), derived.y.Length(), 0, expected)) != 0)
+    return result;
+  return stored.Equals(expected) ? 0 : kAsn1Malformed;
+}
+
+// The public key of an Ed25519, Ed448, X25519 or X448 PKCS#8 key: RFC 5958 writes it as a
+// BIT STRING (a first byte of 0 unused bits); this library once wrote the bare key. Either
+// must be the key the private part gives.
+int ReadRawPublicKey(const Asn1Element& element, ECKeyParts& key) {
+  ByteString content;
+  int result = element.GetContent(content);
+  if (result) return result;
+  ECKeyParts derived;
+  if ((result = derived.Assign(key, true)) != 0) return result;
+  if ((result = derived.rawPublic.Clear()) != 0) return result;
+  if ((result = derived.CompletePublicPart()) != 0) return result;
+  const ByteString& raw = derived.rawPublic;
+  bool bitString = content.Length() == raw.Length() + 1 && content.Bytes()[0] == 0 &&
+                   raw.EqualsBytes(content.Bytes() + 1, raw.Length());
+  if (!bitString && !content.Equals(raw)) return kResultBadECPoint;
+  return key.rawPublic.AssignString(raw);
+}
+
 // SEC 1 ECPrivateKey: d, then [0] curve (used when useCurve is set) and [1] public point.
 int ReadECInner(const ByteString& der, ECKeyParts& out, bool useCurve) {
   Asn1Element inner;
@@ -98,7 +147,7 @@ int ReadECInner(const ByteString& der, ECKeyParts& out, bool useCurve) {
       if (out.SetPublicPoint(point.Bytes(), point.Length()) != 0) return kResultBadECPoint;
     }
   }
-  return 0;
+  return CheckECPublicMatches(out);
 }
 
 int ReadAlgorithm(const Asn1Element* element, AlgorithmIdentifier& out) {
@@ -138,7 +187,7 @@ int DecodeDSAPrivateKey(const void* der, int32_t length, DSAKeyParts& out) {
   for (int32_t i = 0; i < 5; ++i) {
     if ((result = IntegerOf(e.GetChild(i + 1), *parts[i])) != 0) return result;
   }
-  return 0;
+  return CheckDSAPublicMatches(out);
 }
 
 int DecodeECPrivateKey(const void* der, int32_t length, ECKeyParts& out) {
@@ -213,10 +262,10 @@ int DecodePrivateKeyInfo(const void* der, int32_t length, KeyEntry& out) {
     if ((result = octets.GetElement(0, raw.rawPrivate, &tag)) != 0) return result;
     if (tag != kTagOctetString) return kAsn1Malformed;
     for (Asn1Element* child = e.GetChild(3); child; child = child->NextSibling()) {
-      if ((child->Tag() & 0xA0) == 0xA0) {
+      if (child->Tag() == 0xA0) {
         if ((result = ReadAttributes(*child, key)) != 0) return result;
       } else if (child->Tag() == 0x81) {
-        if ((result = child->GetContent(raw.rawPublic)) != 0) return result;
+        if ((result = ReadRawPublicKey(*child, raw)) != 0) return result;
       }
     }
     key.keyType = kKeyEdDSA;

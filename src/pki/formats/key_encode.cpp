@@ -161,7 +161,7 @@ int EncodeEdKeyInfo(const ECKeyParts& key, bool asPEM, ByteString& out, bool pub
   if (!result) result = der.WriteEncoded(algorithm);
   if (!result) result = der.WriteString(inner.CStr(), inner.Length(), kTagOctetString);
   if (!result && withPublic)
-    result = der.WriteString(key.rawPublic.CStr(), key.rawPublic.Length(), 0x81);
+    result = der.WriteBitString(key.rawPublic.CStr(), key.rawPublic.Length(), 0x81);
   if (!result) result = der.EndConstructed();
   return result ? result : Finish(der, asPEM, true, out);
 }

@@ -189,7 +189,7 @@ int DecodePEM(const char* text, const char* label, ByteString& out, const char* 
   }
   if (headerRead) body.DeleteLeft(pos);
   body.TrimWhitespace();
-  if (Base64Decode(body, false, true, true) != 0) return -1;
+  if (int result = Base64Decode(body, false, true, true)) return result;
   if (!cipherName.IsEmpty()) {
     int result = DecryptPEMBody(cipherName.CStr(), iv, password ? password : "", body);
     if (result) {

@@ -14,6 +14,7 @@
 #include "pki/certificate/key_store_item.h"
 #include "pki/x509/dn_normalize.h"
 #include "pki/x509/dn_text.h"
+#include "pki/x509/signature_engines.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_encode.h"
 #include "pki/x509/x509_verify.h"
@@ -130,6 +131,9 @@ void OCSPClient::Reset() {
   certificates.Clear();
   requestExtensions.Clear();
   hashAlgorithm.AssignCStr("SHA1");
+  requestorName.Clear();
+  signingKey = nullptr;
+  signerCertificates = nullptr;
   requestCertIDs.Clear();
   responder.Clear();
   producedAt.Clear();
@@ -189,27 +193,59 @@ int OCSPClient::BuildCertID(const char* hashName, const ByteString& issuerDER,
 
 int OCSPClient::BuildRequest(ByteString& out) {
   requestCertIDs.Clear();
-  DERBuffer der;
-  int result = der.BeginConstructed(0x30);           // OCSPRequest
-  if (!result) result = der.BeginConstructed(0x30);  // tbsRequest
-  if (!result) result = der.BeginConstructed(0x30);  // requestList
+  DERBuffer tbs;
+  int result = tbs.BeginConstructed(0x30);  // tbsRequest
+  if (!result && !requestorName.IsEmpty()) {
+    result = tbs.BeginConstructed(0xA1);  // [1] EXPLICIT GeneralName
+    if (!result) result = EncodeGeneralName(requestorName.CStr(), tbs);
+    if (!result) result = tbs.EndConstructed();
+  }
+  if (!result) result = tbs.BeginConstructed(0x30);  // requestList
   for (int32_t i = 0; i < certificates.Count() && !result; ++i) {
     ByteString certificate(certificates.Item(i), certificates.ItemLength(i)), id;
     result = BuildCertID(hashAlgorithm.CStr(), issuerCertificate, certificate, id);
     if (!result) result = requestCertIDs.Append(id.CStr(), id.Length());
-    if (!result) result = der.BeginConstructed(0x30);
-    if (!result) result = der.WriteEncoded(id);
-    if (!result) result = der.EndConstructed();
+    if (!result) result = tbs.BeginConstructed(0x30);
+    if (!result) result = tbs.WriteEncoded(id);
+    if (!result) result = tbs.EndConstructed();
   }
-  if (!result) result = der.EndConstructed();
+  if (!result) result = tbs.EndConstructed();
   if (!result && requestExtensions.Count() > 0) {
-    result = der.BeginConstructed(0xA2);
-    if (!result) result = EncodeExtensionList(requestExtensions, der);
-    if (!result) result = der.EndConstructed();
+    result = tbs.BeginConstructed(0xA2);
+    if (!result) result = EncodeExtensionList(requestExtensions, tbs);
+    if (!result) result = tbs.EndConstructed();
   }
-  if (!result) result = der.EndConstructed();
+  if (!result) result = tbs.EndConstructed();
+  DERBuffer der;
+  if (!result) result = der.BeginConstructed(0x30);  // OCSPRequest
+  if (!result) result = der.WriteEncoded(tbs);
+  if (!result && signingKey) result = SignRequest(der, tbs, *signingKey, signerCertificates);
   if (!result) result = der.EndConstructed();
   return result ? result : out.AssignString(der);
+}
+
+int OCSPClient::SignRequest(DERBuffer& out, const ByteString& toBeSigned, KeyHolder& key,
+                            const StringList* certificates) {
+  // SHA-256 throughout: a SHA-1 signature would let a collision stand for the requestor.
+  const char* oid = SignatureOidFor(key, "SHA256");
+  if (!*oid) return kResultNoSigningKey;
+  ByteString signature;
+  int result = SignWithKeyEngine(key, HashNameFromSignatureOID(oid), toBeSigned.Bytes(),
+                                 toBeSigned.Length(), signature);
+  if (!result) result = out.BeginConstructed(0xA0);  // [0] EXPLICIT Signature
+  if (!result) result = out.BeginConstructed(0x30);
+  if (!result) result = EncodeAlgorithmIdentifier(AlgorithmIdentifier(oid), out, true);
+  if (!result) result = out.WriteBitString(signature.CStr(), signature.Length());
+  if (!result && certificates && certificates->Count() > 0) {
+    result = out.BeginConstructed(0xA0);  // certs [0] EXPLICIT SEQUENCE OF Certificate
+    if (!result) result = out.BeginConstructed(0x30);
+    for (int32_t i = 0; i < certificates->Count() && !result; ++i)
+      result = out.Append(certificates->Item(i), certificates->ItemLength(i));
+    if (!result) result = out.EndConstructed();
+    if (!result) result = out.EndConstructed();
+  }
+  if (!result) result = out.EndConstructed();
+  return result ? result : out.EndConstructed();
 }
 
 int OCSPClient::ParseResponse(const void* der, int32_t length) {

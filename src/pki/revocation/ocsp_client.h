@@ -8,6 +8,7 @@
 #include "core/text/byte_string.h"
 #include "core/text/ptr_array.h"
 #include "core/text/string_list.h"
+#include "pki/asn1/der_buffer.h"
 #include "pki/x509/x509_records.h"
 
 namespace tavrel {
@@ -36,7 +37,14 @@ class OCSPClient {
   void Reset();
   // Adds the request extension of a fresh nonce of 16 random bytes.
   int AddNonce();
+  // The OCSPRequest DER: the requestor name when set, one Request per certificate, the
+  // request extensions when there are any, and the signature when a signing key is set.
   int BuildRequest(ByteString& out);
+  // Appends the optionalSignature ([0] EXPLICIT Signature) over the tbsRequest bytes: the key's
+  // algorithm with SHA-256 (ECDSA by the curve's size, EdDSA pure) and, when certificates holds
+  // any, those DER certificates. 272 for a key that cannot sign.
+  static int SignRequest(DERBuffer& out, const ByteString& toBeSigned, KeyHolder& key,
+                         const StringList* certificates);
   static int BuildCertID(const char* hashName, const ByteString& issuerDER,
                          const ByteString& certificateDER, ByteString& out);
   int ParseResponse(const void* der, int32_t length);
@@ -49,6 +57,12 @@ class OCSPClient {
   StringList certificates;
   ExtensionList requestExtensions;
   ShortString hashAlgorithm;
+  // A GeneralName text as EncodeGeneralName takes it ("dirname:CN=...", "email:...", ...),
+  // written as the requestorName when not empty.
+  TextString requestorName;
+  // Sign the request when set (DER certificates); neither is owned.
+  KeyHolder* signingKey = nullptr;
+  const StringList* signerCertificates = nullptr;
   StringList requestCertIDs;
   TextString responder;
   TextString producedAt;

@@ -28,7 +28,7 @@ bool IsCanonicalDERSignature(const uint8_t* signature, int32_t length, ByteStrin
 
 int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_t* data,
                         int32_t dataLength, const uint8_t* signature, int32_t signatureLength,
-                        bool pss, int32_t saltLength) {
+                        bool pss, int32_t saltLength, const char* mgfHashName) {
   if (key.keyType == kKeyEdDSA) {
     const ECKeyParts& ed = key.edParts;
     if (!ed.IsEdDSACurve()) return 508;
@@ -46,8 +46,10 @@ int VerifyWithKeyEngine(const KeyHolder& key, const char* hashName, const uint8_
       RSAEngine engine;
       if ((result = engine.SetKey(key.rsaParts)) != 0) return result;
       bool valid = false;
-      result = engine.Verify(digest.Bytes(), digest.Length(), hashName, signature, signatureLength,
-                             valid, pss, saltLength, true);
+      result = pss ? engine.VerifyPSS(digest.Bytes(), digest.Length(), hashName, saltLength,
+                                      signature, signatureLength, valid, mgfHashName)
+                   : engine.Verify(digest.Bytes(), digest.Length(), hashName, signature,
+                                   signatureLength, valid, false, 0, true);
       return result ? -1 : Verdict(valid);
     }
     case kKeyDSA: {

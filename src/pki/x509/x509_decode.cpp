@@ -317,11 +317,13 @@ int DecodeCertificate(const void* der, int32_t length, X509Certificate& out) {
   Asn1Element& tbs = *e.GetChild(0);
   if ((result = out.tbsEncoding.AssignString(tbs)) != 0) return result;
   if ((result = DecodeTBSCertificate(tbs.CStr(), tbs.Length(), out.tbs)) != 0) return result;
+  // The outer identifier whole, as the TBS one: re-encoding from the fields must give the
+  // signed bytes back, NULL and PSS parameters included (RFC 5280 4.1.1.2).
   Asn1Element& algorithm = *e.GetChild(1);
-  if ((result = algorithm.Parse()) != 0) return result;
-  if (!algorithm.GetChild(0)) return kAsn1NotFound;
   out.signatureAlgorithm.Clear();
-  if ((result = algorithm.GetChild(0)->GetOidAt(0, out.signatureAlgorithm.oid)) != 0) return result;
+  if ((result = DecodeAlgorithmIdentifier(algorithm.CStr(), algorithm.Length(),
+                                          out.signatureAlgorithm)) != 0)
+    return result;
   return e.GetChild(2)->GetBitStringAt(0, out.signature);
 }
 

@@ -231,6 +231,11 @@ int EncodeGeneralName(const char* text, DERBuffer& out) {
     int32_t n = static_cast<int32_t>(std::strlen(p.prefix));
     if (!name.StartsWith(p.prefix)) continue;
     const char* rest = name.CStr() + n;
+    if (p.tag == 4) {
+      int result = out.BeginConstructed(0xA4);
+      if (!result) result = TextToName(rest, out);
+      return result ? result : out.EndConstructed();
+    }
     if (p.tag == 7) {
       uint8_t bytes[16];
       if (ParseIPv4Text(rest, bytes)) return out.WriteString(bytes, 4, 0x87);
@@ -299,6 +304,8 @@ const char* ECSignatureOid(int32_t curveId) {
   return "1.2.840.10045.4.3.2";
 }
 
+}  // namespace
+
 const char* SignatureOidFor(const KeyHolder& key, const char* hashName) {
   switch (key.keyType) {
     case kKeyRSA:
@@ -313,8 +320,6 @@ const char* SignatureOidFor(const KeyHolder& key, const char* hashName) {
       return "";
   }
 }
-
-}  // namespace
 
 int CreateCertificate(const KeyHolder& subjectKey, const char* subjectText, const char* serialHex,
                       int32_t notBeforeDays, int32_t notAfterDays, const char* issuerText,

@@ -22,11 +22,16 @@ int EncodeExtensionList(const ExtensionList& extensions, DERBuffer& out);
 // -1 for an EdDSA key on another curve than Ed25519 or Ed448.
 int EncodeSubjectPublicKeyInfo(const KeyHolder& key, DERBuffer& out);
 // One GeneralName of "email:", "dns:", "dirname:", "uri:", "rid:" or "ip:" text; -1 for an
-// unknown prefix or a malformed address.
+// unknown prefix or a malformed address. A "dirname:" text is a Name ([4] holds the encoded
+// Name, as an X.509 reader expects it).
 int EncodeGeneralName(const char* text, DERBuffer& out);
 int EncodeExtendedCertificateInfo(const ExtendedCertificate& certificate, DERBuffer& out);
 int EncodeExtendedCertificate(const ExtendedCertificate& certificate, DERBuffer& out);
 int EncodeCertificateChoice(const CertificateChoice& choice, DERBuffer& out);
+
+// The signature algorithm a key signs with: RSA by the hash name (SHA-256 for an empty one), DSA
+// with SHA-1, ECDSA by the curve's size, EdDSA its curve; "" for another key type.
+const char* SignatureOidFor(const KeyHolder& key, const char* hashName);
 
 // A new signed v3 certificate; self-signed when the issuer text is empty. An RSA key with an
 // empty hash name signs with SHA-256. 272 without a signing key.

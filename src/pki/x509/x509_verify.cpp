@@ -23,6 +23,8 @@ const char* DSAHashName(const char* oid) {
   return "SHA1";
 }
 
+constexpr char kMGF1Oid[] = "1.2.840.113549.1.1.8";
+
 bool IsPSS(const AlgorithmIdentifier& algorithm) {
   return std::strcmp(algorithm.oid.CStr(), "1.2.840.113549.1.1.10") == 0;
 }
@@ -54,12 +56,21 @@ int VerifySignatureWithKey(const KeyHolder& key, const uint8_t* signature, int32
   const char* oid = algorithm.oid.CStr();
   switch (key.keyType) {
     case kKeyRSA: {
-      const char* hashName = HashNameFromSignatureOID(oid);
-      bool pss = algorithm.pss != nullptr;
-      if (pss) hashName = HashNameFromSignatureOID(algorithm.pss->hash.oid.CStr());
-      int32_t salt = pss ? static_cast<int32_t>(algorithm.pss->saltLength) : 0;
-      return VerifyWithKeyEngine(key, hashName, data, dataLength, signature, signatureLength, pss,
-                                 salt);
+      const PSSParameters* pss = algorithm.pss;
+      if (!pss)
+        return VerifyWithKeyEngine(key, HashNameFromSignatureOID(oid), data, dataLength, signature,
+                                   signatureLength, false, 0);
+      // Only MGF1 and the trailer byte 0xBC exist (RFC 8017 A.2.3); a salt beyond any modulus
+      // would only wrap in the engine's signed length.
+      if (std::strcmp(pss->maskGenerationOid.CStr(), kMGF1Oid) != 0 || pss->trailerField != 1 ||
+          pss->saltLength > 0xFFFF)
+        return -1;
+      // A missing MGF1 hash means SHA-1 (RFC 4055 section 3.1), whatever the message hash is.
+      const char* mgfOid = pss->maskGenerationHash.oid.CStr();
+      return VerifyWithKeyEngine(key, HashNameFromSignatureOID(pss->hash.oid.CStr()), data,
+                                 dataLength, signature, signatureLength, true,
+                                 static_cast<int32_t>(pss->saltLength),
+                                 *mgfOid ? HashNameFromSignatureOID(mgfOid) : "SHA1");
     }
     case kKeyDSA:
       return VerifyWithKeyEngine(key, DSAHashName(oid), data, dataLength, signature,

@@ -62,8 +62,10 @@ class RSAEngine : public KeyEngineBase {
                   const uint8_t* signature, int32_t signatureLength, bool strict, bool& valid);
   int SignPSS(const uint8_t* hash, int32_t hashLength, const char* hashName, int32_t saltLength,
               ByteString& out);
+  // mgfHashName names the hash of MGF1 (RFC 8017 B.2.1); null or empty: the message hash.
   int VerifyPSS(const uint8_t* hash, int32_t hashLength, const char* hashName, int32_t saltLength,
-                const uint8_t* signature, int32_t signatureLength, bool& valid);
+                const uint8_t* signature, int32_t signatureLength, bool& valid,
+                const char* mgfHashName = nullptr);
   int EncryptOAEP(const uint8_t* data, int32_t length, const uint8_t* label, int32_t labelLength,
                   const char* hashName, const char* mgfHashName, ByteString& out);
   int DecryptOAEP(const uint8_t* data, int32_t length, const uint8_t* label, int32_t labelLength,

@@ -178,7 +178,7 @@ int RSAEngine::SignPSS(const uint8_t* hash, int32_t hashLength, const char* hash
 
 int RSAEngine::VerifyPSS(const uint8_t* hash, int32_t hashLength, const char* hashName,
                          int32_t saltLength, const uint8_t* signature, int32_t signatureLength,
-                         bool& valid) {
+                         bool& valid, const char* mgfHashName) {
   valid = false;
   if (!hash) return kResultRSANoHash;
   if (!signature) return kResultRSANoSignature;
@@ -204,7 +204,8 @@ int RSAEngine::VerifyPSS(const uint8_t* hash, int32_t hashLength, const char* ha
   const int32_t dbLen = emLen - hLen - 1;
   const uint8_t* hv = em + dbLen;
   ByteString mask;
-  if (int e = MGF1(hv, hLen, name, dbLen, mask)) return e;
+  const char* mgfName = mgfHashName && *mgfHashName ? mgfHashName : name;
+  if (int e = MGF1(hv, hLen, mgfName, dbLen, mask)) return e;
   uint8_t* db = em;
   for (int32_t i = 0; i < dbLen; ++i) db[i] ^= mask.Bytes()[i];
   if (topBits) db[0] &= static_cast<uint8_t>(0xFF >> (8 - topBits));
