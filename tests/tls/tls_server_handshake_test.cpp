@@ -10,6 +10,7 @@
 
 #include "tls/cipher_suite_lists.h"
 #include "tls/handshake/server_choice.h"
+#include "tls/keys/dh_groups.h"
 #include "tls/session_cache.h"
 #include "tls/tls_conversation.h"
 #include "tls/tls_hello.h"
@@ -23,6 +24,7 @@ using test::tls::AcceptingTransport;
 using test::tls::Bytes;
 using test::tls::Conversation;
 using test::tls::TheServerFiles;
+using test::tls::ToHex;
 
 constexpr int32_t kTLS10 = 0x00C0, kTLS11 = 0x0300, kTLS12 = 0x0C00;
 
@@ -130,6 +132,29 @@ std::vector<std::pair<uint8_t, Bytes>> SplitMessages(const Bytes& stream) {
     at += 4 + length;
   }
   return out;
+}
+
+// The records a TLS 1.2 client writes after the server's first flight: its Certificate,
+// ClientKeyExchange and CertificateVerify as sent, its ChangeCipherSpec, and the protected
+// Finished.
+Bytes ClientSecondFlight(Conversation& talk) {
+  EXPECT_EQ(0, talk.server.StartHandshake());
+  EXPECT_EQ(0, talk.client.StartHandshake());
+  const Bytes hello = talk.clientOwner.Take();
+  EXPECT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
+  const Bytes flight = talk.serverOwner.Take();
+  EXPECT_EQ(0, talk.client.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())))
+      << talk.Failures();
+  return talk.clientOwner.Take();
+}
+
+// Where the ChangeCipherSpec record of a flight starts; its size when there is none.
+size_t ChangeCipherSpecAt(const Bytes& records) {
+  for (size_t at = 0; at + 5 <= records.size();
+       at += 5 + (size_t{records[at + 3]} << 8 | records[at + 4])) {
+    if (records[at] == 20) return at;
+  }
+  return records.size();
 }
 
 // Each version and kind of key exchange, with the strength both ends report: the group of an
@@ -463,20 +488,11 @@ TEST(TLSServerHandshake, CertificateVerifyUsesARequestedPair) {
     Conversation talk(kTLS12, 0xC02F, "rsa");
     talk.server.requireClientCertificate = 1;
     test::tls::LoadOwnCertificate(talk.client, dir + "/client");
-    ASSERT_EQ(0, talk.server.StartHandshake());
-    ASSERT_EQ(0, talk.client.StartHandshake());
-    const Bytes hello = talk.clientOwner.Take();
-    ASSERT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
-    const Bytes flight = talk.serverOwner.Take();
-    ASSERT_EQ(0, talk.client.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())))
-        << talk.Failures();
     // The client's Certificate and ClientKeyExchange, without its own CertificateVerify (and
     // what follows its ChangeCipherSpec).
-    Bytes answer = talk.clientOwner.Take();
-    for (size_t at = 0; at + 5 <= answer.size();
-         at += 5 + (size_t{answer[at + 3]} << 8 | answer[at + 4])) {
-      if (answer[at] == 20) answer.resize(at);
-    }
+    Bytes answer;
+    ASSERT_NO_FATAL_FAILURE(answer = ClientSecondFlight(talk));
+    answer.resize(ChangeCipherSpecAt(answer));
     Bytes kept;
     for (const auto& [type, body] : SplitMessages(HandshakeMessages(answer))) {
       if (type != 11 && type != 16) continue;
@@ -525,21 +541,11 @@ TEST(TLSServerHandshake, WrongFinishedFromClient) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     Conversation talk(kTLS12, 0xC02F, "rsa");
-    ASSERT_EQ(0, talk.server.StartHandshake());
-    ASSERT_EQ(0, talk.client.StartHandshake());
-    const Bytes hello = talk.clientOwner.Take();
-    ASSERT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
-    const Bytes flight = talk.serverOwner.Take();
-    ASSERT_EQ(0, talk.client.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())));
     // ClientKeyExchange and ChangeCipherSpec, without the Finished that follows.
-    Bytes answer = talk.clientOwner.Take();
-    for (size_t at = 0; at + 5 <= answer.size();
-         at += 5 + (size_t{answer[at + 3]} << 8 | answer[at + 4])) {
-      if (answer[at] == 20) {
-        answer.resize(at + 6);
-        break;
-      }
-    }
+    Bytes answer;
+    ASSERT_NO_FATAL_FAILURE(answer = ClientSecondFlight(talk));
+    ASSERT_LT(ChangeCipherSpecAt(answer), answer.size());
+    answer.resize(ChangeCipherSpecAt(answer) + 6);
     ASSERT_EQ(0, talk.server.ReceiveData(answer.data(), static_cast<int32_t>(answer.size())))
         << talk.Failures();
     Bytes finished = {20};
@@ -1108,18 +1114,9 @@ TEST(TLSServerHandshake, RefusesMalformedClientKeyExchange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Conversation talk(kTLS12, c.suite, "rsa");
-    ASSERT_EQ(0, talk.server.StartHandshake());
-    ASSERT_EQ(0, talk.client.StartHandshake());
-    const Bytes hello = talk.clientOwner.Take();
-    ASSERT_EQ(0, talk.server.ReceiveData(hello.data(), static_cast<int32_t>(hello.size())));
-    const Bytes flight = talk.serverOwner.Take();
-    ASSERT_EQ(0, talk.client.ReceiveData(flight.data(), static_cast<int32_t>(flight.size())))
-        << talk.Failures();
-    Bytes answer = talk.clientOwner.Take();
-    for (size_t at = 0; at + 5 <= answer.size();
-         at += 5 + (size_t{answer[at + 3]} << 8 | answer[at + 4])) {
-      if (answer[at] == 20) answer.resize(at);
-    }
+    Bytes answer;
+    ASSERT_NO_FATAL_FAILURE(answer = ClientSecondFlight(talk));
+    answer.resize(ChangeCipherSpecAt(answer));
     Bytes exchange;
     for (const auto& [type, body] : SplitMessages(HandshakeMessages(answer))) {
       if (type != 16) continue;
@@ -1137,6 +1134,72 @@ TEST(TLSServerHandshake, RefusesMalformedClientKeyExchange) {
     const Bytes record = HandshakeRecord(exchange);
     EXPECT_NE(0, talk.server.ReceiveData(record.data(), static_cast<int32_t>(record.size())));
     EXPECT_EQ(50, LastAlertOf(talk.serverOwner.wire));
+  }
+}
+
+// TLS 1.2 DHE follows the client's finite-field groups: a listed ffdhe group gives its own
+// prime (the one of the server's preferred size when listed); only unknown finite-field groups
+// rule DHE suites out, with insufficient_security when nothing else is shared; a client without
+// finite-field groups gets the server's own prime.
+TEST(TLSServerHandshake, FiniteFieldGroupsOfTheClient) {
+  const struct {
+    std::vector<uint16_t> groups;
+    std::vector<uint16_t> suites;
+    int32_t preferredBits;
+    int expectedPrime;  // index into kNamedDHPrimes, -1 the classic prime, -2 ECDHE, -3 refused
+  } cases[] = {
+      {{256}, {0x009E}, 2048, 0},      {{257, 256}, {0x009E}, 2048, 0},
+      {{257, 256}, {0x009E}, 1024, 1}, {{257, 256, 258}, {0x009E}, 4096, 2},
+      {{300, 256}, {0x009E}, 2048, 0}, {{23}, {0x009E}, 2048, -1},
+      {{}, {0x009E}, 2048, -1},        {{300, 23}, {0x009E, 0xC02F}, 2048, -2},
+      {{300}, {0x009E}, 2048, -3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.groups.empty() ? 0 : c.groups.front()) + " " +
+                 std::to_string(c.preferredBits));
+    ScriptedServer server;
+    server.engine.preferredDHBits = c.preferredBits;
+    ClientHelloInfo hello = BasicHello();
+    hello.cipherSuites = c.suites;
+    RemoveExtension(hello, kExtSupportedGroups);
+    if (!c.groups.empty()) {
+      WriteSupportedGroups(hello.extensions.AppendNew(), c.groups.data(),
+                           static_cast<int32_t>(c.groups.size()));
+    }
+    const int rc = server.Receive(HelloRecord(hello));
+    if (c.expectedPrime == -3) {
+      EXPECT_NE(0, rc);
+      EXPECT_EQ(71, server.LastAlert());
+      continue;
+    }
+    ASSERT_EQ(0, rc) << server.LastFailure();
+    Bytes exchange;
+    uint16_t suite = 0;
+    for (const auto& [type, body] : SplitMessages(HandshakeMessages(server.owner.wire))) {
+      if (type == 2) suite = static_cast<uint16_t>(body[35 + body[34]] << 8 | body[36 + body[34]]);
+      if (type == 12) exchange = body;
+    }
+    if (c.expectedPrime == -2) {
+      EXPECT_EQ(0xC02F, suite);
+      continue;
+    }
+    EXPECT_EQ(0x009E, suite);
+    ASSERT_GT(exchange.size(), 2u);
+    const size_t length = size_t{exchange[0]} << 8 | exchange[1];
+    const std::string prime = ToHex(exchange.data() + 2, length);
+    std::string named;
+    if (c.expectedPrime >= 0) named = kNamedDHPrimes[c.expectedPrime];
+    for (char& ch : named) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (c.expectedPrime >= 0) {
+      EXPECT_EQ(named, prime);
+    } else {
+      EXPECT_EQ(size_t{256}, length);  // the server's own 2048-bit prime
+      for (const char* p : kNamedDHPrimes) {
+        std::string lower = p;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_NE(lower, prime);
+      }
+    }
   }
 }
 
@@ -1313,8 +1376,10 @@ TEST(TLSServerHandshake13, CompatibilityChangeCipherSpec) {
     for (size_t at = 0; at + 5 <= wire.size();
          at += 5 + (size_t{wire[at + 3]} << 8 | wire[at + 4])) {
       out.push_back(wire[at]);
-      if (wire[at] == 20)
-        EXPECT_EQ((Bytes{20, 3, 3, 0, 1, 1}), Bytes(wire.begin() + at, wire.begin() + at + 6));
+      if (wire[at] == 20) {
+        const auto start = wire.begin() + static_cast<std::ptrdiff_t>(at);
+        EXPECT_EQ((Bytes{20, 3, 3, 0, 1, 1}), Bytes(start, start + 6));
+      }
     }
     return out;
   };

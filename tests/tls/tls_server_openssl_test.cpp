@@ -210,24 +210,32 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
   }
 }
 
-// DHE under TLS 1.2 with the server's preferred group size: the 1024-bit group (which
-// s_client takes only below its default security level) and the 2048- and 3072-bit ones.
+// DHE under TLS 1.2 with the server's preferred group size for a client without finite-field
+// groups: the 1024-bit group (which s_client takes only below its default security level) and
+// the 2048- and 3072-bit ones; a client that lists ffdhe groups gets one of them, the one of the
+// preferred size when listed.
 TEST(TLSServerOpenSSL, DHEGroupSizes) {
   const struct {
+    int32_t preferred;
+    const char* options;
     int32_t bits;
-    const char* cipher;
   } cases[] = {
-      {1024, "'DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=1'"},
-      {2048, "DHE-RSA-AES128-GCM-SHA256"},
-      {3072, "DHE-RSA-AES256-GCM-SHA384"},
+      {1024, "-tls1_2 -cipher 'DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=1'", 1024},
+      {2048, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", 2048},
+      {3072, "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", 3072},
+      // s_client lists finite-field groups only when it may speak TLS 1.3 (the server keeps
+      // to TLS 1.2).
+      {2048, "-groups ffdhe3072 -cipher DHE-RSA-AES128-GCM-SHA256", 3072},
+      {3072, "-groups ffdhe2048:ffdhe3072 -cipher DHE-RSA-AES128-GCM-SHA256", 3072},
+      {1024, "-groups ffdhe4096:ffdhe2048 -cipher DHE-RSA-AES128-GCM-SHA256", 4096},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.bits);
+    SCOPED_TRACE(c.options);
     EngineServer server(kTLS12);
     test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
-    server.listening.preferredDHBits = c.bits;
+    server.listening.preferredDHBits = c.preferred;
     server.Start();
-    const std::string out = Client(server.port, std::string("-tls1_2 -cipher ") + c.cipher);
+    const std::string out = Client(server.port, c.options);
     EXPECT_NE(std::string::npos,
               out.find("Server Temp Key: DH, " + std::to_string(c.bits) + " bits"))
         << out << server.Failures();

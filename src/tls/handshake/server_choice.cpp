@@ -5,6 +5,7 @@
 #include "crypto/crypto_provider.h"
 #include "platform/text.h"
 #include "tls/cipher_suite_lists.h"
+#include "tls/keys/dh_groups.h"
 #include "tls/record_protection.h"
 #include "tls/tls_names.h"
 #include "tls/tls_settings.h"
@@ -161,23 +162,30 @@ const char* KeyExchangeSignatureHash(uint16_t scheme, bool& pss) {
   return TLS12HashName(scheme >> 8);
 }
 
-int32_t CertificateCurveGroup(int32_t curveId) {
-  switch (curveId) {
-    case 0:
-      return 23;
-    case 1:
-      return 24;
-    case 2:
-      return 25;
-    case 3:
-    case 5:
-      return 29;
-    case 4:
-    case 6:
-      return 30;
-    default:
-      return -1;
+int32_t ChooseNamedDHGroup(const std::vector<uint16_t>& clientGroups, int32_t preferredBits) {
+  int32_t first = 0;
+  bool anyFiniteField = false;
+  for (uint16_t group : clientGroups) {
+    // 256-511 is the finite-field range of the registry.
+    if (group < 256 || group > 511) continue;
+    anyFiniteField = true;
+    const int32_t bits = NamedDHGroupBits(group);
+    if (!bits) continue;
+    if (bits == preferredBits) return group;
+    if (!first) first = group;
   }
+  return first ? first : anyFiniteField ? -1 : 0;
+}
+
+bool IsFiniteFieldDHESuite(uint16_t suite) {
+  if (!FindCatalogueSuite(suite)) return false;
+  const int32_t kind = CipherSuiteInfo(suite).keyExchange;
+  return kind == kKexDHEDSS || kind == kKexDHEDSSExport || kind == kKexDHERSA ||
+         kind == kKexDHERSAExport || kind == kKexDHAnon || kind == kKexDHAnonExport;
+}
+
+int32_t CertificateCurveGroup(int32_t curveId) {
+  return CurveIdToNamedGroup(curveId);
 }
 
 int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind& key,

@@ -72,6 +72,14 @@ const char* KeyExchangeSignatureHash(uint16_t scheme, bool& pss);
 // middlebox-compatibility mode (RFC 8446 D.4); nothing for one without.
 int SendCompatibilityChangeCipherSpec(TLSEngine& engine, const ByteString& clientSessionId);
 
+// The finite-field group of a TLS 1.0-1.2 DHE suite for the client's supported_groups
+// (RFC 7919 3, 4): 0 when the client lists no finite-field group (the server's own prime then),
+// else the listed named group of preferredBits, or without it the client's first named group the
+// server knows; -1 when every finite-field group listed is unknown, which rules out DHE suites.
+int32_t ChooseNamedDHGroup(const std::vector<uint16_t>& clientGroups, int32_t preferredBits);
+// Whether a suite's key exchange is finite-field Diffie-Hellman (DHE or DH_anon).
+bool IsFiniteFieldDHESuite(uint16_t suite);
+
 // The group of a curve id of an EC or EdDSA key (Ed25519 and X25519 give x25519), -1 without.
 int32_t CertificateCurveGroup(int32_t curveId);
 

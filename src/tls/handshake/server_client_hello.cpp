@@ -215,6 +215,7 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
 
   // Extensions.
   acceptedGroups.clear();
+  std::vector<uint16_t> clientGroups;
   bool renegotiationInfo = false;
   TextString offeredAlgorithms;
   std::vector<uint16_t> offeredSchemes;
@@ -222,12 +223,11 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
     const TLSExtension& ext = hello.extensions.At(i);
     switch (ext.type) {
       case kExtSupportedGroups: {
-        std::vector<uint16_t> groups;
-        if (ReadUInt16List(ext, groups)) {
+        if (ReadUInt16List(ext, clientGroups)) {
           SendFatalAlert(kAlertDecodeError, nullptr);
           return -1;
         }
-        AcceptedGroups(groups, supportedGroups12.CStr(), acceptedGroups);
+        AcceptedGroups(clientGroups, supportedGroups12.CStr(), acceptedGroups);
         break;
       }
       case kExtSignatureAlgorithms:
@@ -299,11 +299,19 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
   // An EdDSA key signs for a client that can check its signature, or for none.
   if (!EdDSAKeyServesClient(key, version, offeredSchemes)) key = ServerKeyKind{};
+  // A client that lists finite-field groups gets one of them for DHE, and no DHE suite when the
+  // server knows none of them (RFC 7919 4).
+  const int32_t namedDH = ChooseNamedDHGroup(clientGroups, preferredDHBits);
+  std::vector<uint16_t> candidates;
+  for (uint16_t s : hello.cipherSuites) {
+    if (namedDH >= 0 || !IsFiniteFieldDHESuite(s)) candidates.push_back(s);
+  }
   CipherSuiteInfo suite;
-  if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
+  if (SelectCipherSuite(candidates, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         requireClientCertificate != 0, allowWeakParameters != 0, false, version,
                         suite) != 0) {
-    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    const bool withoutDHE = candidates.size() != hello.cipherSuites.size();
+    SendFatalAlert(withoutDHE ? kAlertInsufficientSecurity : kAlertHandshakeFailure, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a cipher suite");
   }
   SelectedVersionText(version, line);
@@ -313,6 +321,14 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   ReportStatus(line.CStr());
 
   ResetKeyExchange(pending.keyExchange, 0);
+  if (namedDH > 0 && IsFiniteFieldDHESuite(static_cast<uint16_t>(suite.id)) && !suite.IsExport()) {
+    selectedGroup = namedDH;
+    TextString name;
+    NamedGroupName(selectedGroup, name);
+    line.AssignCStr("Selected Group: ");
+    line.AppendString(name);
+    ReportStatus(line.CStr());
+  }
   if (suite.UsesECKeyExchange()) {
     const int32_t kind = suite.keyExchange;
     if (kind == kKexECDHECDSA || kind == kKexECDHRSA) {

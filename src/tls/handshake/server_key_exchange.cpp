@@ -120,7 +120,8 @@ int TLSEngine::SendServerKeyExchangeDHE() {
   const CipherSuiteInfo& suite = pending.writeContext.suite;
   KeyExchangeParams& exchange = pending.keyExchange;
   ResetKeyExchange(exchange, 0);
-  int rc = SetupDHGroup(exchange, suite.IsExport(), preferredDHBits, 0);
+  // The client's named group when it listed one (RFC 7919 3), else the server's own prime.
+  int rc = SetupDHGroup(exchange, suite.IsExport(), preferredDHBits, selectedGroup);
   ByteString params, value;
   if (!rc) rc = AppendBigInteger(params, exchange.p);
   if (!rc) rc = AppendBigInteger(params, exchange.g);
