@@ -810,6 +810,19 @@ TEST(TLSServerHandshake, KeyExchangeSignatureFollowsTheClientsList) {
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_TRUE(OpenSSLVerifies(dir, c.certificate, lower, pss, signedData, signature));
   }
+  // Without a pair to sign with, a shared suite that signs nothing serves.
+  ScriptedServer server;
+  ClientHelloInfo hello = BasicHello();
+  hello.cipherSuites = {0xC02F, 0x009E, 0x009C};
+  SetVectorData(hello.extensions.AppendNew(), kExtSignatureAlgorithms,
+                reinterpret_cast<const uint8_t*>("\x01\x01\x04\x03"), 4, 2);
+  ASSERT_EQ(0, server.Receive(HelloRecord(hello))) << server.LastFailure();
+  for (const auto& [type, body] : SplitMessages(HandshakeMessages(server.owner.wire))) {
+    if (type == 2) {
+      EXPECT_EQ(0x009C, body[35 + body[34]] << 8 | body[36 + body[34]]);
+    }
+    EXPECT_NE(12, type);
+  }
 }
 
 TEST(TLSServerHandshake, RefusesBadClientHellos) {

@@ -302,15 +302,22 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   // A client that lists finite-field groups gets one of them for DHE, and no DHE suite when the
   // server knows none of them (RFC 7919 4).
   const int32_t namedDH = ChooseNamedDHGroup(clientGroups, preferredDHBits);
+  // Under TLS 1.2 a suite that signs its key exchange needs a pair the client lists; without one
+  // another shared suite (RSA key transport) may still serve.
+  const bool sentSchemes = hello.extensions.Has(kExtSignatureAlgorithms);
+  const bool canSign = version < kVersionTLS12 ||
+                       KeyExchangeSignatureScheme(key, 0, sentSchemes, offeredSchemes) != 0;
   std::vector<uint16_t> candidates;
   for (uint16_t s : hello.cipherSuites) {
-    if (namedDH >= 0 || !IsFiniteFieldDHESuite(s)) candidates.push_back(s);
+    if (namedDH < 0 && IsFiniteFieldDHESuite(s)) continue;
+    if (!canSign && FindCatalogueSuite(s) && SignsKeyExchange(CipherSuiteInfo(s))) continue;
+    candidates.push_back(s);
   }
   CipherSuiteInfo suite;
   if (SelectCipherSuite(candidates, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         requireClientCertificate != 0, allowWeakParameters != 0, false, version,
                         suite) != 0) {
-    const bool withoutDHE = candidates.size() != hello.cipherSuites.size();
+    const bool withoutDHE = namedDH < 0 && candidates.size() != hello.cipherSuites.size();
     SendFatalAlert(withoutDHE ? kAlertInsufficientSecurity : kAlertHandshakeFailure, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a cipher suite");
   }
@@ -366,8 +373,8 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   keyExchangeSignature = 0;
   if (!haveCandidate && version >= kVersionTLS12 && SignsKeyExchange(suite)) {
     // A pair the client listed, so that it can check the signature (RFC 5246 7.4.1.4.1).
-    keyExchangeSignature = KeyExchangeSignatureScheme(
-        key, pending.prfHash, hello.extensions.Has(kExtSignatureAlgorithms), offeredSchemes);
+    keyExchangeSignature =
+        KeyExchangeSignatureScheme(key, pending.prfHash, sentSchemes, offeredSchemes);
     if (!keyExchangeSignature) {
       SendFatalAlert(kAlertHandshakeFailure, nullptr);
       return Fail(kResultTLSUnsupported,
