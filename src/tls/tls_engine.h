@@ -310,8 +310,12 @@ class TLSEngine : public TLSTransport {
   int SendServerKeyExchangeDHE();
   int SendServerKeyExchangeECDHE();
   // client random, server random and params signed with the own key under the hash name.
-  int SignServerKeyExchangeParams(const ByteString& params, const char* hashName,
+  int SignServerKeyExchangeParams(const ByteString& params, const char* hashName, bool pss,
                                   ByteString& signature);
+  // The signature of a ServerKeyExchange appended to its message: under TLS 1.2 the pair
+  // chosen for the client (keyExchangeSignature) and its hash, below it legacyHash.
+  int AppendServerKeyExchangeSignature(const ByteString& params, const char* legacyHash,
+                                       ByteString& message);
   // A client's Certificate, CertificateVerify, and the order of the client's messages before
   // their handlers run (alert 10 and 276 with the message name when out of order).
   int OnClientCertificate(const uint8_t* body, int32_t length);
@@ -418,6 +422,9 @@ class TLSEngine : public TLSTransport {
   int32_t serverMessagesSeen = 0;
   TextString localSignatureScheme;
   TextString remoteSignatureScheme;
+  // TLS 1.2 server: the SignatureAndHashAlgorithm of its ServerKeyExchange, chosen from the
+  // client's signature_algorithms with the suite.
+  uint16_t keyExchangeSignature = 0;
   // The text of the last completed handshake's negotiated parameters.
   TextString negotiatedText;
   NegotiatedParameters negotiated;

@@ -1,5 +1,6 @@
 #include "tls/tls_extensions.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/text/string_list.h"
@@ -46,14 +47,26 @@ int TLSExtensionList::Write(ByteString& out) const {
 }
 
 int TLSExtensionList::Read(WireReader& in) {
-  int32_t total = static_cast<int32_t>(in.ReadUInt(2));
-  while (!in.Failed() && total > 0) {
+  // The records are read inside the block alone, so one that would run past the total, or a
+  // total that ends inside a record, fails the block (RFC 8446 4.2, RFC 5246 7.4.1.4).
+  ByteString block;
+  if (!in.ReadVector(2, block)) return in.Result();
+  WireReader records(block);
+  while (!records.Failed() && records.Remaining() > 0) {
     TLSExtension& ext = AppendNew();
-    ext.type = static_cast<int32_t>(in.ReadUInt(2));
-    in.ReadVector(2, ext.data);
-    total -= 4 + ext.data.Length();
+    ext.type = static_cast<int32_t>(records.ReadUInt(2));
+    records.ReadVector(2, ext.data);
   }
-  return in.Result();
+  return records.Result();
+}
+
+bool TLSExtensionList::HasDuplicateType() const {
+  // Sorted, so a block of thousands of records costs n log n.
+  std::vector<int32_t> types;
+  types.reserve(items_.size());
+  for (const TLSExtension& ext : items_) types.push_back(ext.type);
+  std::sort(types.begin(), types.end());
+  return std::adjacent_find(types.begin(), types.end()) != types.end();
 }
 
 int TLSExtensionList::ReadBlock(WireReader& in) {

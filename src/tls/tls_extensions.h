@@ -56,7 +56,10 @@ class TLSExtensionList {
 
   // The block: 16-bit total, then type, 16-bit length and data per record.
   int Write(ByteString& out) const;
+  // The records must fill the total exactly.
   int Read(WireReader& in);
+  // Whether two records have one type (no extension may appear twice in a block).
+  bool HasDuplicateType() const;
   // Skips the total and reads records until the bytes end.
   int ReadBlock(WireReader& in);
 

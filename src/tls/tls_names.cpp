@@ -64,8 +64,10 @@ const char* AlertName(int32_t description) {
       {70, "PROTOCOL_VERSION"},
       {71, "INSUFFICIENT_SECURITY"},
       {80, "INTERNAL_ERROR"},
+      {86, "INAPPROPRIATE_FALLBACK"},
       {90, "USER_CANCELED"},
       {100, "NO_RENEGOTIATION"},
+      {109, "MISSING_EXTENSION"},
   };
   for (const Row& row : kNames) {
     if (row.code == description) return row.name;

@@ -41,7 +41,9 @@ enum AlertDescription : uint8_t {
   kAlertDecodeError = 50,
   kAlertDecryptError = 51,
   kAlertProtocolVersion = 70,
+  kAlertInsufficientSecurity = 71,
   kAlertInternalError = 80,
+  kAlertInappropriateFallback = 86,
   kAlertUnsupportedExtension = 110,
 };
 

@@ -607,7 +607,7 @@ TEST(TLS13ClientRules, EncryptedFlightTable) {
          s.SendProtected(8, emptyExtensions);
          return s.SendFinished(true);
        },
-       40, 286, "Could not verify the Finished message received"},
+       51, 286, "Could not verify the Finished message received"},
       {"KeyUpdate during the handshake", false,
        [&](ScriptedServer& s) {
          s.SendProtected(8, emptyExtensions);

@@ -305,11 +305,11 @@ TEST(TLSClientHandshakeRules, ResumedServerHello) {
       {"Finished with wrong verify data",
        {Flight({resumed}), Record(kContentChangeCipherSpec, {1}),
         ProtectedServerFinished(OfferedClientRandom(saved), Bytes(12, 0xA5))},
-       &saved, 0x0C00, 40, 286, "286 Could not verify the Finished message received"},
+       &saved, 0x0C00, 51, 286, "286 Could not verify the Finished message received"},
       {"Finished of 11 bytes",
        {Flight({resumed}), Record(kContentChangeCipherSpec, {1}),
         ProtectedServerFinished(OfferedClientRandom(saved), Bytes(11, 0xA5))},
-       &saved, 0x0C00, 40, 286, "286 Could not verify the Finished message received"},
+       &saved, 0x0C00, 50, 286, "286 Could not verify the Finished message received"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

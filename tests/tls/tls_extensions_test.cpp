@@ -45,6 +45,41 @@ TEST(TLSExtensions, EmptyExtensionBytes) {
   EXPECT_EQ(1080, partial.Read(shortBlock));
 }
 
+// The records must fill the block exactly: a total that stops inside a record, runs past the
+// last one, or leaves bytes no record can hold is a malformed block.
+TEST(TLSExtensions, ReadRequiresRecordsToFillTheBlock) {
+  const struct {
+    const char* name;
+    Bytes block;
+  } cases[] = {
+      {"total ends inside a record", {0x00, 0x02, 0x00, 0x17, 0x00, 0x00}},
+      {"total longer than the records", {0x00, 0x06, 0x00, 0x17, 0x00, 0x00, 0x00, 0x23}},
+      {"record longer than the total", {0x00, 0x04, 0x00, 0x17, 0x00, 0x02, 0xAA, 0xBB}},
+      {"total past the bytes", {0x00, 0x08, 0x00, 0x17, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WireReader in(c.block.data(), static_cast<int32_t>(c.block.size()));
+    TLSExtensionList list;
+    EXPECT_NE(0, list.Read(in));
+  }
+  const Bytes exact = {0x00, 0x08, 0x00, 0x17, 0x00, 0x00, 0x00, 0x23, 0x00, 0x00, 0x99};
+  WireReader in(exact.data(), static_cast<int32_t>(exact.size()));
+  TLSExtensionList list;
+  ASSERT_EQ(0, list.Read(in));
+  EXPECT_EQ((std::vector<int32_t>{23, 35}), Types(list));
+  EXPECT_EQ(1, in.Remaining());  // what follows the block is the caller's
+}
+
+TEST(TLSExtensions, DuplicateTypeFound) {
+  TLSExtensionList list;
+  SetVectorData(list.AppendNew(), kExtSessionTicket, nullptr, 0, 0);
+  SetVectorData(list.AppendNew(), kExtExtendedMasterSecret, nullptr, 0, 0);
+  EXPECT_FALSE(list.HasDuplicateType());
+  SetVectorData(list.AppendNew(), kExtSessionTicket, nullptr, 0, 0);
+  EXPECT_TRUE(list.HasDuplicateType());
+}
+
 TEST(TLSExtensions, WritersAndReaders) {
   TLSExtension ext;
   ASSERT_EQ(0, WriteALPN(ext, "h2, http/1.1"));

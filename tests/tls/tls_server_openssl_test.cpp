@@ -183,6 +183,16 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
        "ECDHE-ECDSA-AES256-SHA"},
       {"rsa", 0xFFFF, "-sigalgs rsa_pss_rsae_sha512 -groups P-521", "TLSv1.3",
        "TLS_AES_256_GCM_SHA384"},
+      // TLS 1.2 signs the key exchange with a pair the client lists, also when that is not the
+      // pair of the suite's PRF hash.
+      {"rsa", kTLS12, "-tls1_2 -sigalgs RSA+SHA512 -cipher ECDHE-RSA-AES128-GCM-SHA256", "TLSv1.2",
+       "ECDHE-RSA-AES128-GCM-SHA256"},
+      {"rsa", kTLS12, "-tls1_2 -sigalgs RSA-PSS+SHA384 -cipher ECDHE-RSA-AES128-GCM-SHA256",
+       "TLSv1.2", "ECDHE-RSA-AES128-GCM-SHA256"},
+      {"rsa", kTLS12, "-tls1_2 -sigalgs RSA+SHA384 -cipher DHE-RSA-AES128-GCM-SHA256", "TLSv1.2",
+       "DHE-RSA-AES128-GCM-SHA256"},
+      {"ec", kTLS12, "-tls1_2 -sigalgs ECDSA+SHA512 -cipher ECDHE-ECDSA-AES256-GCM-SHA384",
+       "TLSv1.2", "ECDHE-ECDSA-AES256-GCM-SHA384"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
@@ -200,24 +210,32 @@ TEST(TLSServerOpenSSL, VersionsAndSuites) {
   }
 }
 
-// DHE under TLS 1.2 with the server's preferred group size: the 1024-bit group (which
-// s_client takes only below its default security level) and the 2048- and 3072-bit ones.
+// DHE under TLS 1.2 with the server's preferred group size for a client without finite-field
+// groups: the 1024-bit group (which s_client takes only below its default security level) and
+// the 2048- and 3072-bit ones; a client that lists ffdhe groups gets one of them, the one of the
+// preferred size when listed.
 TEST(TLSServerOpenSSL, DHEGroupSizes) {
   const struct {
+    int32_t preferred;
+    const char* options;
     int32_t bits;
-    const char* cipher;
   } cases[] = {
-      {1024, "'DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=1'"},
-      {2048, "DHE-RSA-AES128-GCM-SHA256"},
-      {3072, "DHE-RSA-AES256-GCM-SHA384"},
+      {1024, "-tls1_2 -cipher 'DHE-RSA-AES128-GCM-SHA256:@SECLEVEL=1'", 1024},
+      {2048, "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", 2048},
+      {3072, "-tls1_2 -cipher DHE-RSA-AES256-GCM-SHA384", 3072},
+      // s_client lists finite-field groups only when it may speak TLS 1.3 (the server keeps
+      // to TLS 1.2).
+      {2048, "-groups ffdhe3072 -cipher DHE-RSA-AES128-GCM-SHA256", 3072},
+      {3072, "-groups ffdhe2048:ffdhe3072 -cipher DHE-RSA-AES128-GCM-SHA256", 3072},
+      {1024, "-groups ffdhe4096:ffdhe2048 -cipher DHE-RSA-AES128-GCM-SHA256", 4096},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.bits);
+    SCOPED_TRACE(c.options);
     EngineServer server(kTLS12);
     test::tls::LoadOwnCertificate(server.listening, TheServerFiles().dir + "/rsa");
-    server.listening.preferredDHBits = c.bits;
+    server.listening.preferredDHBits = c.preferred;
     server.Start();
-    const std::string out = Client(server.port, std::string("-tls1_2 -cipher ") + c.cipher);
+    const std::string out = Client(server.port, c.options);
     EXPECT_NE(std::string::npos,
               out.find("Server Temp Key: DH, " + std::to_string(c.bits) + " bits"))
         << out << server.Failures();
@@ -421,15 +439,28 @@ TEST(TLSServerOpenSSL, RejectedEarlyDataIsSkipped) {
 // its CertificateVerify under TLS 1.2 and TLS 1.0.
 TEST(TLSServerOpenSSL, ClientCertificate) {
   const std::string dir = TheServerFiles().dir;
-  for (const char* version : {"-tls1_3", "-tls1_2", "-tls1 -cipher 'DEFAULT:@SECLEVEL=0'"}) {
-    SCOPED_TRACE(version);
+  // Under TLS 1.2 ECDSA and EdDSA certificates too: the CertificateRequest names ecdsa_sign and
+  // their pairs, and s_client signs with the pair it picks from that list.
+  const struct {
+    const char* version;
+    const char* key;
+  } accepted[] = {{"-tls1_3", "client"},
+                  {"-tls1_2", "client"},
+                  {"-tls1 -cipher 'DEFAULT:@SECLEVEL=0'", "client"},
+                  {"-tls1_2", "ec"},
+                  {"-tls1_2", "ec384"},
+                  {"-tls1_2", "ed25519"},
+                  {"-tls1_2 -client_sigalgs RSA+SHA512", "client"}};
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.key);
     EngineServer server(0xFFFF);
     test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
     server.listening.requireClientCertificate = 1;
     server.Start();
-    const std::string out = Client(server.port, std::string(version) + " -cert '" + dir +
-                                                    "/client.pem' -key '" + dir + "/client.key'");
-    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out;
+    const std::string out =
+        Client(server.port, std::string(c.version) + " -cert '" + dir + "/" + c.key +
+                                ".pem' -key '" + dir + "/" + c.key + ".key'");
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
     EXPECT_EQ(1, server.authenticated.load());
   }
   // Without one the handshake fails, and the client reads the server's alert (under TLS 1.3

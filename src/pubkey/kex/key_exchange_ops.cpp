@@ -159,6 +159,12 @@ int KeyExchangeParams::SetPeerPublicValue(const uint8_t* bytes, int32_t length) 
   return 0;
 }
 
+int KeyExchangeParams::CheckPeerValue() {
+  if (!isECGroup && !isHybridGroup) return 0;
+  WipingString agreement;
+  return ComputeECSecret(agreement) ? kResultKexBadPeerValue : 0;
+}
+
 int KeyExchangeParams::GetPublicValue(ByteString& out) {
   if (isECGroup || isMLKEMGroup || isHybridGroup) return GetOwnKeyShare(out);
   return PadTo(isClient ? clientPublic : serverPublic, keyBits, out);

@@ -57,6 +57,11 @@ class KeyExchangeParams {
   // the length of the group for this role, else -1), or a finite-field value in 1 < y < p - 1.
   // 1401 for a bad value.
   int SetPeerPublicValue(const uint8_t* bytes, int32_t length);
+  // Whether the peer's value set before gives a usable agreement, for an answer that must come
+  // before any secret is needed (a TLS 1.3 server checks the client's share before its
+  // ServerHello): the EC part is agreed with the own key once and the result wiped, so a point
+  // off the curve or a small-order X25519/X448 key gives 1401. Other parts were checked when set.
+  int CheckPeerValue();
   // The own share; a finite-field value is left padded to keyBits / 8 bytes.
   int GetPublicValue(ByteString& out);
   // The shared secret: the raw EC agreement, the ML-KEM secret, both parts of a hybrid in the

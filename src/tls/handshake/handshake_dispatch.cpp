@@ -253,8 +253,10 @@ int TLSEngine::OnFinished(const uint8_t* body, int32_t length) {
   const char* label = role ? "server finished" : "client finished";
   ByteString expected;
   if (int rc = ComputeVerifyData(current, label, false, transcript, expected)) return rc;
+  // A body of another length is malformed; one of the right length that differs proves the
+  // peer has other keys or another transcript.
   if (length != expected.Length() || !ct::EqualBytes(body, expected.Bytes(), length)) {
-    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    SendFatalAlert(length != expected.Length() ? kAlertDecodeError : kAlertDecryptError, nullptr);
     return Fail(kResultTLSRecord, "Could not verify the Finished message received");
   }
   if (int rc = (role ? serverVerifyData : clientVerifyData).AssignString(expected)) return rc;

@@ -4,8 +4,9 @@
 
 #include "crypto/crypto_provider.h"
 #include "platform/text.h"
-#include "tls/record_protection.h"
 #include "tls/cipher_suite_lists.h"
+#include "tls/keys/dh_groups.h"
+#include "tls/record_protection.h"
 #include "tls/tls_names.h"
 #include "tls/tls_settings.h"
 
@@ -103,23 +104,94 @@ bool EdDSAKeyServesClient(const ServerKeyKind& key, uint16_t version,
   return false;
 }
 
-int32_t CertificateCurveGroup(int32_t curveId) {
-  switch (curveId) {
-    case 0: return 23;
-    case 1: return 24;
-    case 2: return 25;
-    case 3:
-    case 5: return 29;
-    case 4:
-    case 6: return 30;
-    default: return -1;
+namespace {
+
+// The signature byte of a TLS 1.2 pair for a key that is not EdDSA: 1 RSA, 2 DSA, 3 ECDSA.
+uint8_t SignatureByteOf(const ServerKeyKind& key) {
+  switch (key.kind) {
+    case ServerKeyKind::kRSA:
+      return 1;
+    case ServerKeyKind::kDSA:
+      return 2;
+    case ServerKeyKind::kEC:
+      return 3;
+    default:
+      return 0;
   }
+}
+
+bool CanMake(const ServerKeyKind& key, uint16_t scheme) {
+  if (const uint16_t eddsa = EdDSASignatureScheme(key.curveId);
+      key.kind == ServerKeyKind::kEC && eddsa) {
+    return scheme == eddsa;
+  }
+  if (key.kind == ServerKeyKind::kRSA && scheme >= 0x0804 && scheme <= 0x0806) return true;
+  const uint8_t hash = static_cast<uint8_t>(scheme >> 8);
+  // SHA-1, SHA-256, SHA-384 and SHA-512; MD5 and SHA-224 are never made.
+  const bool hashMade = hash == 2 || hash == 4 || hash == 5 || hash == 6;
+  return hashMade && SignatureByteOf(key) && (scheme & 0xFF) == SignatureByteOf(key);
+}
+
+}  // namespace
+
+uint16_t KeyExchangeSignatureScheme(const ServerKeyKind& key, int32_t prfHash, bool sentList,
+                                    const std::vector<uint16_t>& schemes) {
+  const uint8_t signature = SignatureByteOf(key);
+  if (!signature) return 0;
+  uint16_t preferred = EdDSASignatureScheme(key.curveId);
+  if (key.kind != ServerKeyKind::kEC || !preferred) {
+    const uint8_t hash = key.kind == ServerKeyKind::kDSA ? 2 : prfHash == 2 ? 5 : 4;
+    preferred = static_cast<uint16_t>(hash << 8 | signature);
+  }
+  const std::vector<uint16_t> implied = {static_cast<uint16_t>(2 << 8 | signature)};
+  const std::vector<uint16_t>& offered = sentList ? schemes : implied;
+  for (uint16_t s : offered) {
+    if (s == preferred && CanMake(key, s)) return s;
+  }
+  for (uint16_t s : offered) {
+    if (CanMake(key, s)) return s;
+  }
+  return 0;
+}
+
+const char* KeyExchangeSignatureHash(uint16_t scheme, bool& pss) {
+  pss = scheme >= 0x0804 && scheme <= 0x0806;
+  // Ed25519 and Ed448 sign the parameters themselves (RFC 8422 5.4); the name is not used.
+  if (scheme == 0x0807 || scheme == 0x0808) return "SHA512";
+  if (pss) return SignatureSchemeHashName(scheme);
+  return TLS12HashName(scheme >> 8);
+}
+
+int32_t ChooseNamedDHGroup(const std::vector<uint16_t>& clientGroups, int32_t preferredBits) {
+  int32_t first = 0;
+  bool anyFiniteField = false;
+  for (uint16_t group : clientGroups) {
+    // 256-511 is the finite-field range of the registry.
+    if (group < 256 || group > 511) continue;
+    anyFiniteField = true;
+    const int32_t bits = NamedDHGroupBits(group);
+    if (!bits) continue;
+    if (bits == preferredBits) return group;
+    if (!first) first = group;
+  }
+  return first ? first : anyFiniteField ? -1 : 0;
+}
+
+bool IsFiniteFieldDHESuite(uint16_t suite) {
+  if (!FindCatalogueSuite(suite)) return false;
+  const int32_t kind = CipherSuiteInfo(suite).keyExchange;
+  return kind == kKexDHEDSS || kind == kKexDHEDSSExport || kind == kKexDHERSA ||
+         kind == kKexDHERSAExport || kind == kKexDHAnon || kind == kKexDHAnonExport;
+}
+
+int32_t CertificateCurveGroup(int32_t curveId) {
+  return CurveIdToNamedGroup(curveId);
 }
 
 int SelectCipherSuite(const std::vector<uint16_t>& offered, const ServerKeyKind& key,
                       const std::vector<uint16_t>* groups, const char* enabledSuites,
-                      bool requestClientCertificate, bool allowExport, bool tls13,
-                      uint16_t version, CipherSuiteInfo& out) {
+                      bool requestClientCertificate, bool allowExport, bool tls13, uint16_t version,
+                      CipherSuiteInfo& out) {
   const CipherSuiteInfo* chosen = nullptr;
   CipherSuiteInfo candidate;
   for (uint16_t code : offered) {

@@ -17,6 +17,14 @@ namespace {
 constexpr int32_t kStateEstablished = 10;
 constexpr uint8_t kAlertNoRenegotiation = 100;
 constexpr uint16_t kRenegotiationSCSV = 0x00FF;
+constexpr uint16_t kFallbackSCSV = 0x5600;
+
+bool Offers(const std::vector<uint16_t>& suites, uint16_t code) {
+  for (uint16_t s : suites) {
+    if (s == code) return true;
+  }
+  return false;
+}
 
 void JoinSuiteNames(const std::vector<uint16_t>& suites, TextString& out) {
   out.Clear();
@@ -26,6 +34,12 @@ void JoinSuiteNames(const std::vector<uint16_t>& suites, TextString& out) {
     if (!out.IsEmpty()) out.AppendCStr(",");
     out.AppendCStr(row->name);
   }
+}
+
+// Whether the suite's ServerKeyExchange carries a signature of the own key.
+bool SignsKeyExchange(const CipherSuiteInfo& suite) {
+  const int32_t kind = suite.keyExchange;
+  return kind == kKexDHEDSS || kind == kKexDHERSA || kind == kKexECDHEECDSA || kind == kKexECDHERSA;
 }
 
 }  // namespace
@@ -59,17 +73,12 @@ int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello)
   in.ReadVector(1, methods);
   hello.extensions.Clear();
   if (!in.Failed() && in.Remaining() > 0) {
-    ByteString block;
-    if (!in.ReadVector(2, block) || in.Remaining() != 0) return -1;
-    WireReader blockIn(block);
-    while (!blockIn.Failed() && blockIn.Remaining() > 0) {
-      TLSExtension& ext = hello.extensions.AppendNew();
-      ext.type = static_cast<int32_t>(blockIn.ReadUInt(2));
-      blockIn.ReadVector(2, ext.data);
-    }
-    if (blockIn.Failed()) return -1;
+    if (hello.extensions.Read(in) || in.Remaining() != 0) return kAlertDecodeError;
   }
-  if (in.Failed() || (suites.Length() & 1) || hello.sessionId.Length() > 32) return -1;
+  if (in.Failed() || (suites.Length() & 1) || hello.sessionId.Length() > 32) {
+    return kAlertDecodeError;
+  }
+  if (hello.extensions.HasDuplicateType()) return kAlertIllegalParameter;
   hello.cipherSuites.clear();
   for (int32_t i = 0; i + 1 < suites.Length(); i += 2) {
     hello.cipherSuites.push_back(
@@ -79,8 +88,7 @@ int ReadClientHello(const uint8_t* body, int32_t length, ClientHelloInfo& hello)
   return 0;
 }
 
-int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
-                                uint16_t& version) {
+int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13, uint16_t& version) {
   version = 0;
   if (hello.version < kVersionSSL30) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);
@@ -88,6 +96,13 @@ int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
   }
   std::vector<uint16_t> candidates;
   if (const TLSExtension* ext = hello.extensions.Find(kExtSupportedVersions)) {
+    // A client that knows supported_versions never writes SSL 3.0 or lower as the legacy
+    // version (RFC 8446 D.5).
+    if (hello.version <= kVersionSSL30) {
+      SendFatalAlert(kAlertProtocolVersion, nullptr);
+      return Fail(kResultTLSProtocol,
+                  "A ClientHello with supported_versions names SSL3.0 as its legacy version");
+    }
     ReadSupportedVersions(*ext, candidates);
     return NegotiateSupportedVersion(hello.version, candidates, forbidTLS13, version);
   }
@@ -100,7 +115,8 @@ int TLSEngine::NegotiateVersion(const ClientHelloInfo& hello, bool forbidTLS13,
   if (version) return 0;
   const uint16_t lowest = LowestEnabledVersion();
   char text[96];
-  std::snprintf(text, sizeof text, "Client wants %s protocol, but the lowest enabled protocol is %s",
+  std::snprintf(text, sizeof text,
+                "Client wants %s protocol, but the lowest enabled protocol is %s",
                 TLSVersionName(hello.version), lowest ? TLSVersionName(lowest) : "");
   SendFatalAlert(kAlertHandshakeFailure, nullptr);
   return Fail(kResultTLSProtocol, text);
@@ -122,6 +138,9 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   EnabledVersionsText(line);
   ReportStatus(line.CStr());
   resumed = 0;
+  // A renegotiation of a connection with the extended master secret must keep it (RFC 7627 5.2
+  // and 7, else the new handshake is open to the attack the extension prevents).
+  const bool previousExtendedMasterSecret = renegotiation && extendedMasterSecret;
   extendedMasterSecret = 0;
   clientMessagesSeen = 0;
   peerSentCertificate = 0;
@@ -132,19 +151,35 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   if (int rc = PreparePendingState()) return rc;
 
   ClientHelloInfo hello;
-  if (ReadClientHello(body, length, hello)) {
-    SendFatalAlert(kAlertDecodeError, nullptr);
+  if (const int alert = ReadClientHello(body, length, hello)) {
+    SendFatalAlert(static_cast<uint8_t>(alert), nullptr);
     return -1;
   }
   pending.clientVersion = hello.version;
 
   uint16_t version = 0;
   if (int rc = NegotiateVersion(hello, true, version)) return rc;
+  // The fallback SCSV says the client tried a higher version first: when this server has one,
+  // something between took that attempt down (RFC 7507).
+  const bool tls13Possible = IsVersionEnabled(kVersionTLS13) && !tls13Unavailable;
+  const uint16_t highest = tls13Possible ? kVersionTLS13 : HighestEnabledVersion();
+  if (!renegotiation && Offers(hello.cipherSuites, kFallbackSCSV) && version < highest) {
+    SendFatalAlert(kAlertInappropriateFallback, nullptr);
+    return Fail(kResultTLSProtocol, "The client fell back to a version below the highest enabled");
+  }
+  if (const uint8_t alert = CheckClientHelloExtensions(hello, false)) {
+    SendFatalAlert(alert, nullptr);
+    return -1;
+  }
+  if (previousExtendedMasterSecret && !hello.extensions.Has(kExtExtendedMasterSecret)) {
+    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    return Fail(kResultTLSProtocol, "The renegotiation drops the extended master secret");
+  }
   tls13 = 0;
   pending.version = version;
   // A server that could not have chosen TLS 1.3 (no TLS 1.3 suite enabled that the client
   // offers) does not claim a downgrade: a TLS 1.3 client would refuse the connection.
-  if (IsVersionEnabled(kVersionTLS13) && !tls13Unavailable &&
+  if (tls13Possible &&
       (version == kVersionTLS12 || version == kVersionTLS11 || version == kVersionTLS10)) {
     // RFC 8446 4.1.3: "DOWNGRD" then 1 for TLS 1.2, 0 below it.
     static constexpr uint8_t kSentinel[7] = {'D', 'O', 'W', 'N', 'G', 'R', 'D'};
@@ -159,8 +194,8 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   ReadServerNameOf(hello, clientServerName);
 
   CachedSession cached;
-  bool haveCandidate = !renegotiation && sessionCache && reuseSession &&
-                       sessionCache->Find(hello.sessionId, cached);
+  bool haveCandidate =
+      !renegotiation && sessionCache && reuseSession && sessionCache->Find(hello.sessionId, cached);
 
   {
     TextString names;
@@ -172,12 +207,15 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   bool nullCompression = false;
   for (uint8_t m : hello.compressionMethods) nullCompression |= m == 0;
   if (!nullCompression) {
-    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    // Every client must offer the null method (RFC 5246 7.4.1.2): a list without it is wrong,
+    // not a disagreement.
+    SendFatalAlert(kAlertIllegalParameter, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a compression method");
   }
 
   // Extensions.
   acceptedGroups.clear();
+  std::vector<uint16_t> clientGroups;
   bool renegotiationInfo = false;
   TextString offeredAlgorithms;
   std::vector<uint16_t> offeredSchemes;
@@ -185,23 +223,14 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
     const TLSExtension& ext = hello.extensions.At(i);
     switch (ext.type) {
       case kExtSupportedGroups: {
-        std::vector<uint16_t> groups;
-        if (ext.data.Length() < 2 ||
-            (ext.data.Bytes()[0] << 8 | ext.data.Bytes()[1]) != ext.data.Length() - 2 ||
-            (ext.data.Length() & 1) || ReadUInt16List(ext, groups)) {
+        if (ReadUInt16List(ext, clientGroups)) {
           SendFatalAlert(kAlertDecodeError, nullptr);
           return -1;
         }
-        AcceptedGroups(groups, supportedGroups12.CStr(), acceptedGroups);
+        AcceptedGroups(clientGroups, supportedGroups12.CStr(), acceptedGroups);
         break;
       }
       case kExtSignatureAlgorithms:
-        if (ext.data.Length() < 2 ||
-            (ext.data.Bytes()[0] << 8 | ext.data.Bytes()[1]) != ext.data.Length() - 2 ||
-            (ext.data.Length() & 1)) {
-          SendFatalAlert(kAlertDecodeError, nullptr);
-          return -1;
-        }
         ReadSignatureSchemeNames(ext, offeredAlgorithms);
         ReadUInt16List(ext, offeredSchemes);
         break;
@@ -270,11 +299,26 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
   // An EdDSA key signs for a client that can check its signature, or for none.
   if (!EdDSAKeyServesClient(key, version, offeredSchemes)) key = ServerKeyKind{};
+  // A client that lists finite-field groups gets one of them for DHE, and no DHE suite when the
+  // server knows none of them (RFC 7919 4).
+  const int32_t namedDH = ChooseNamedDHGroup(clientGroups, preferredDHBits);
+  // Under TLS 1.2 a suite that signs its key exchange needs a pair the client lists; without one
+  // another shared suite (RSA key transport) may still serve.
+  const bool sentSchemes = hello.extensions.Has(kExtSignatureAlgorithms);
+  const bool canSign = version < kVersionTLS12 ||
+                       KeyExchangeSignatureScheme(key, 0, sentSchemes, offeredSchemes) != 0;
+  std::vector<uint16_t> candidates;
+  for (uint16_t s : hello.cipherSuites) {
+    if (namedDH < 0 && IsFiniteFieldDHESuite(s)) continue;
+    if (!canSign && FindCatalogueSuite(s) && SignsKeyExchange(CipherSuiteInfo(s))) continue;
+    candidates.push_back(s);
+  }
   CipherSuiteInfo suite;
-  if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
+  if (SelectCipherSuite(candidates, key, &acceptedGroups, enabledCipherSuites.CStr(),
                         requireClientCertificate != 0, allowWeakParameters != 0, false, version,
                         suite) != 0) {
-    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    const bool withoutDHE = namedDH < 0 && candidates.size() != hello.cipherSuites.size();
+    SendFatalAlert(withoutDHE ? kAlertInsufficientSecurity : kAlertHandshakeFailure, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a cipher suite");
   }
   SelectedVersionText(version, line);
@@ -284,6 +328,14 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   ReportStatus(line.CStr());
 
   ResetKeyExchange(pending.keyExchange, 0);
+  if (namedDH > 0 && IsFiniteFieldDHESuite(static_cast<uint16_t>(suite.id)) && !suite.IsExport()) {
+    selectedGroup = namedDH;
+    TextString name;
+    NamedGroupName(selectedGroup, name);
+    line.AssignCStr("Selected Group: ");
+    line.AppendString(name);
+    ReportStatus(line.CStr());
+  }
   if (suite.UsesECKeyExchange()) {
     const int32_t kind = suite.keyExchange;
     if (kind == kKexECDHECDSA || kind == kKexECDHRSA) {
@@ -304,10 +356,9 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
 
   // A cached session resumes only with everything it was made with (RFC 7627 5.3 for the
   // extended master secret).
-  if (haveCandidate &&
-      (cached.cipherSuite != suite.id || cached.version != version ||
-       cached.extendedMasterSecret != extendedMasterSecret ||
-       !cached.serverName.Equals(clientServerName))) {
+  if (haveCandidate && (cached.cipherSuite != suite.id || cached.version != version ||
+                        cached.extendedMasterSecret != extendedMasterSecret ||
+                        !cached.serverName.Equals(clientServerName))) {
     haveCandidate = false;
   }
   if (haveCandidate) {
@@ -319,6 +370,17 @@ int TLSEngine::OnClientHello(const uint8_t* body, int32_t length) {
   pending.readContext.suite = suite;
   pending.writeContext.suite = suite;
   pending.UpdatePRFHash();
+  keyExchangeSignature = 0;
+  if (!haveCandidate && version >= kVersionTLS12 && SignsKeyExchange(suite)) {
+    // A pair the client listed, so that it can check the signature (RFC 5246 7.4.1.4.1).
+    keyExchangeSignature =
+        KeyExchangeSignatureScheme(key, pending.prfHash, sentSchemes, offeredSchemes);
+    if (!keyExchangeSignature) {
+      SendFatalAlert(kAlertHandshakeFailure, nullptr);
+      return Fail(kResultTLSUnsupported,
+                  "No signature algorithm of the client fits the certificate's key");
+    }
+  }
   return SendServerFlight(haveCandidate ? &cached : nullptr);
 }
 

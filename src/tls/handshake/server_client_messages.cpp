@@ -43,8 +43,7 @@ int TLSEngine::CheckClientMessageOrder(uint8_t type) {
       break;
     case 15:
       if (handshakeState != kStateExpectCertificateVerify ||
-          (!tls13 && !(seen & kSeenClientKeyExchange)) ||
-          (seen & kSeenCertificateVerify)) {
+          (!tls13 && !(seen & kSeenClientKeyExchange)) || (seen & kSeenCertificateVerify)) {
         return OnUnexpectedMessage("CertificateVerify");
       }
       clientMessagesSeen |= kSeenCertificateVerify;
@@ -108,24 +107,38 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
   const char* hash = key.keyType == kKeyEdDSA ? nullptr : rsaKey ? "MD5SHA1" : "SHA1";
   bool pss = false;
   int32_t scheme = 0;
+  ByteString signature;
+  // A message that does not hold exactly a pair and a signature vector is malformed, whatever
+  // its signature would say.
+  if (pending.version >= kVersionTLS12) scheme = static_cast<int32_t>(in.ReadUInt(2));
+  if (!in.ReadVector(2, signature) || in.Remaining() != 0) {
+    return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Malformed CertificateVerify");
+  }
   if (pending.version >= kVersionTLS12) {
-    scheme = static_cast<int32_t>(in.ReadUInt(2));
+    // Only a pair the CertificateRequest listed may sign (RFC 5246 7.4.8): never MD5 or SHA-1.
+    bool listed = false;
+    for (uint16_t s : kCertificateRequestSchemes12) listed |= s == scheme;
+    if (!listed) {
+      return RefuseRecord(
+          kAlertIllegalParameter, kResultTLSProtocol,
+          "The CertificateVerify uses a signature algorithm that was not requested");
+    }
     const char* named = SignatureSchemeHashName(scheme);
     if (!named || !*named) named = TLS12HashName(scheme >> 8);
     pss = (scheme >= 0x0804 && scheme <= 0x0806) || (scheme >= 0x0809 && scheme <= 0x080B);
     // The signature kind must fit the certificate's key.
     const int32_t signature = scheme & 0xFF;
     const int32_t eddsaScheme = EdDSASignatureScheme(key.edParts.curveId);
-    const bool fits = pss ? rsaKey
+    const bool fits = pss                        ? rsaKey
                       : key.keyType == kKeyEdDSA ? scheme == eddsaScheme
                       : rsaKey                   ? signature == 1
                       : key.keyType == kKeyDSA   ? signature == 2
                                                  : signature == 3;
-    hash = fits && named && *named ? named : nullptr;
+    // EdDSA signs the transcript itself, under a scheme without a hash name.
+    hash = fits && named && (*named || key.keyType == kKeyEdDSA) ? named : nullptr;
   }
-  ByteString signature;
   int verdict = -1;
-  if (hash && in.ReadVector(2, signature) && in.Remaining() == 0) {
+  if (hash) {
     const int32_t salt = pss ? (hash[3] == '2' ? 32 : hash[3] == '3' ? 48 : 64) : 0;
     verdict = VerifyWithKeyEngine(key, hash, transcript.Bytes(), transcript.Length(),
                                   signature.Bytes(), signature.Length(), pss, salt);
@@ -135,7 +148,8 @@ int TLSEngine::OnCertificateVerify(const uint8_t* body, int32_t length) {
     SendFatalAlert(kAlertDecryptError, nullptr);
     return Fail(kResultTLSProtocol, "Could not verify certificate verify signature");
   }
-  remoteSignatureScheme.AssignCStr(pending.version >= kVersionTLS12 && SignatureSchemeName(scheme)[0]
+  remoteSignatureScheme.AssignCStr(pending.version >= kVersionTLS12 &&
+                                           SignatureSchemeName(scheme)[0]
                                        ? SignatureSchemeName(scheme)
                                        : hash);
   handshakeState = kStateExpectFinished;

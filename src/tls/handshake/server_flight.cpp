@@ -1,6 +1,7 @@
 // The TLS 1.0-1.2 server's first flight: ServerHello, then Certificate, ServerKeyExchange,
 // CertificateRequest and ServerHelloDone, or for a resumed session ChangeCipherSpec and
 // Finished.
+#include "tls/handshake/server_choice.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_hello.h"
 #include "tls/tls_names.h"
@@ -68,11 +69,12 @@ int TLSEngine::SendServerHelloDone() {
 int TLSEngine::SendCertificateRequest() {
   ByteString message;
   int rc = BeginHandshakeMessage(13, message);
-  const uint8_t types[] = {1, 2};  // rsa_sign, dss_sign
-  if (!rc) rc = AppendVector(message, types, 2, 1);
+  if (!rc) rc = AppendVector(message, kCertificateRequestTypes, sizeof kCertificateRequestTypes, 1);
   if (!rc && pending.version >= kVersionTLS12) {
     ByteString pairs;
-    rc = EncodeTLS12SignatureAlgorithms("sha256-rsa,sha1-dsa", pairs);
+    for (uint16_t scheme : kCertificateRequestSchemes12) {
+      if (!rc) rc = AppendUInt(pairs, scheme, 2);
+    }
     if (!rc) rc = AppendVector(message, pairs.Bytes(), pairs.Length(), 2);
   }
   // No certificate authorities are named.

@@ -67,21 +67,38 @@ int TLSEngine::SendServerKeyExchange() {
   }
 }
 
-int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char* hashName,
+int TLSEngine::SignServerKeyExchangeParams(const ByteString& params, const char* hashName, bool pss,
                                            ByteString& signature) {
   ByteString data;
   int rc = data.AppendString(pending.clientRandom);
   if (!rc) rc = data.AppendString(pending.serverRandom);
   if (!rc) rc = data.AppendString(params);
   if (rc) return rc;
-  rc = SignWithOwnCertificate(ownSigningCertificate, data, hashName, false, signature);
+  rc = SignWithOwnCertificate(ownSigningCertificate, data, hashName, pss, signature);
   if (rc) return Fail(rc, "Could not sign the ServerKeyExchange parameters");
   localSignatureScheme.AssignCStr(ownRSAKey.HasPrivateKey() ? "RSA"
                                   : ownECKey.IsEdDSACurve() ? "EdDSA"
                                                             : "ECDSA");
   localSignatureScheme.AppendCStr("_");
   localSignatureScheme.AppendCStr(hashName);
+  if (pss) localSignatureScheme.AppendCStr("_PSS");
   return 0;
+}
+
+int TLSEngine::AppendServerKeyExchangeSignature(const ByteString& params, const char* legacyHash,
+                                                ByteString& message) {
+  const char* hash = legacyHash;
+  bool pss = false;
+  int rc = 0;
+  if (pending.version >= kVersionTLS12) {
+    // The pair was chosen from the client's list with the suite; 0 cannot reach here.
+    hash = KeyExchangeSignatureHash(keyExchangeSignature, pss);
+    rc = AppendUInt(message, keyExchangeSignature, 2);
+  }
+  ByteString signature;
+  if (!rc) rc = SignServerKeyExchangeParams(params, hash, pss, signature);
+  if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+  return rc;
 }
 
 int TLSEngine::SendServerKeyExchangeRSA() {
@@ -90,7 +107,7 @@ int TLSEngine::SendServerKeyExchangeRSA() {
   if (!rc) rc = AppendUnsignedVector(params, pending.rsaKey.n);
   if (!rc) rc = AppendUnsignedVector(params, pending.rsaKey.e);
   ByteString signature, message;
-  if (!rc) rc = SignServerKeyExchangeParams(params, "MD5SHA1", signature);
+  if (!rc) rc = SignServerKeyExchangeParams(params, "MD5SHA1", false, signature);
   if (!rc) rc = BeginHandshakeMessage(12, message);
   if (!rc) rc = message.AppendString(params);
   if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
@@ -103,7 +120,8 @@ int TLSEngine::SendServerKeyExchangeDHE() {
   const CipherSuiteInfo& suite = pending.writeContext.suite;
   KeyExchangeParams& exchange = pending.keyExchange;
   ResetKeyExchange(exchange, 0);
-  int rc = SetupDHGroup(exchange, suite.IsExport(), preferredDHBits, 0);
+  // The client's named group when it listed one (RFC 7919 3), else the server's own prime.
+  int rc = SetupDHGroup(exchange, suite.IsExport(), preferredDHBits, selectedGroup);
   ByteString params, value;
   if (!rc) rc = AppendBigInteger(params, exchange.p);
   if (!rc) rc = AppendBigInteger(params, exchange.g);
@@ -119,18 +137,7 @@ int TLSEngine::SendServerKeyExchangeDHE() {
   if (!rc) rc = message.AppendString(params);
   const int32_t kind = suite.keyExchange;
   if (!rc && !suite.IsAnonymous()) {
-    const bool dss = IsDSSKind(kind);
-    const char* hash = dss ? "SHA1" : "MD5SHA1";
-    if (pending.version >= kVersionTLS12) {
-      hash = dss ? "SHA1" : pending.prfHash == 2 ? "SHA384" : "SHA256";
-      const char* pair = dss ? "sha1-dsa" : pending.prfHash == 2 ? "sha384-rsa" : "sha256-rsa";
-      ByteString code;
-      rc = EncodeTLS12SignatureAlgorithms(pair, code);
-      if (!rc) rc = message.AppendString(code);
-    }
-    ByteString signature;
-    if (!rc) rc = SignServerKeyExchangeParams(params, hash, signature);
-    if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+    rc = AppendServerKeyExchangeSignature(params, IsDSSKind(kind) ? "SHA1" : "MD5SHA1", message);
   }
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc) ReportStatus("ServerKeyExchange message with Diffie-Hellman keys sent");
@@ -150,25 +157,9 @@ int TLSEngine::SendServerKeyExchangeECDHE() {
   if (!rc) rc = BeginHandshakeMessage(12, message);
   if (!rc) rc = message.AppendString(params);
   if (!rc && !suite.IsAnonymous()) {
-    const bool rsa = ownRSAKey.HasPrivateKey();
-    const bool eddsa = !rsa && ownECKey.IsEdDSACurve();
     // Below TLS 1.2 ECDSA signs SHA-1 (RFC 4492 5.4), RSA the MD5 and SHA-1 pair.
-    const char* hash = rsa ? "MD5SHA1" : "SHA1";
-    if (pending.version >= kVersionTLS12) {
-      if (eddsa) {
-        // Ed25519 and Ed448 sign the parameters themselves (RFC 8422 5.4).
-        rc = AppendUInt(message, EdDSASignatureScheme(ownECKey.curveId), 2);
-        hash = "SHA512";
-      } else {
-        const bool sha384 = pending.prfHash == 2;
-        hash = sha384 ? "SHA384" : "SHA256";
-        if (!rc) rc = AppendUInt(message, sha384 ? 5 : 4, 1);
-        if (!rc) rc = AppendUInt(message, rsa ? 1 : 3, 1);
-      }
-    }
-    ByteString signature;
-    if (!rc) rc = SignServerKeyExchangeParams(params, hash, signature);
-    if (!rc) rc = AppendVector(message, signature.Bytes(), signature.Length(), 2);
+    rc = AppendServerKeyExchangeSignature(params, ownRSAKey.HasPrivateKey() ? "MD5SHA1" : "SHA1",
+                                          message);
   }
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc) ReportStatus("ServerKeyExchange message with Diffie-Hellman keys sent");

@@ -15,6 +15,7 @@
 namespace tavrel {
 namespace {
 
+constexpr uint8_t kAlertMissingExtension = 109;
 constexpr uint8_t kHelloRetryRandom[32] = {
     0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
     0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
@@ -38,17 +39,15 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   tls13 = 1;
   tls13Unavailable = 0;
   ClientHelloInfo hello;
-  if (ReadClientHello(body, length, hello)) {
-    SendFatalAlert(kAlertDecodeError, nullptr);
+  if (const int alert = ReadClientHello(body, length, hello)) {
+    SendFatalAlert(static_cast<uint8_t>(alert), nullptr);
     return -1;
   }
   const bool onlyTLS13 = (enabledProtocols & 0xFFFF) == kProtocolMaskTLS13;
-  if (onlyTLS13 && hello.version >= kVersionSSL30 &&
-      !hello.extensions.Has(kExtSupportedVersions)) {
+  if (onlyTLS13 && hello.version >= kVersionSSL30 && !hello.extensions.Has(kExtSupportedVersions)) {
     // A client that cannot speak TLS 1.3 at all.
     SendFatalAlert(kAlertHandshakeFailure, nullptr);
-    return Fail(kResultTLSUnsupported,
-                "Could not agree on tls version. Only tls 1.3 is accepted.");
+    return Fail(kResultTLSUnsupported, "Could not agree on tls version. Only tls 1.3 is accepted.");
   }
   uint16_t version = 0;
   if (int rc = NegotiateVersion(hello, false, version)) return rc;
@@ -62,6 +61,10 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     }
     return OnClientHello(body, length);
   }
+  if (const uint8_t alert = CheckClientHelloExtensions(hello, true)) {
+    SendFatalAlert(alert, nullptr);
+    return -1;
+  }
   std::vector<uint16_t> clientGroups;
   if (const TLSExtension* ext = hello.extensions.Find(kExtSupportedGroups)) {
     ReadUInt16List(*ext, clientGroups);
@@ -69,8 +72,8 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   AcceptedGroups(clientGroups, supportedGroups13.CStr(), acceptedGroups);
   const ServerKeyKind key = OwnKeyKind(ownRSAKey, ownECKey, ownCertificate);
   CipherSuiteInfo suite;
-  if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(),
-                        false, allowWeakParameters != 0, true, version, suite) != 0) {
+  if (SelectCipherSuite(hello.cipherSuites, key, &acceptedGroups, enabledCipherSuites.CStr(), false,
+                        allowWeakParameters != 0, true, version, suite) != 0) {
     SendFatalAlert(kAlertHandshakeFailure, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a cipher suite");
   }
@@ -102,13 +105,19 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   if (rc) return rc;
   offeredSuites = hello.cipherSuites;
   if (hello.compressionMethods.size() != 1 || hello.compressionMethods[0] != 0) {
-    SendFatalAlert(kAlertHandshakeFailure, nullptr);
+    // RFC 8446 4.1.2: exactly the one null method.
+    SendFatalAlert(kAlertIllegalParameter, nullptr);
     return Fail(kResultTLSUnsupported, "Could not agree on a compression method");
   }
 
-  // Key shares: one per group, each of a group the client lists.
+  // Key shares: one per group, each of a group the client lists. A (EC)DHE offer has both
+  // extensions; supported_groups alone asks for no retry but is incomplete (RFC 8446 9.2).
   std::vector<uint16_t> shareGroups;
   std::vector<ByteString> shareKeys;
+  if (hello.extensions.Has(kExtSupportedGroups) && !hello.extensions.Has(kExtKeyShare)) {
+    SendFatalAlert(kAlertMissingExtension, nullptr);
+    return Fail(kResultTLSProtocol, "The ClientHello has supported_groups without key_share");
+  }
   if (const TLSExtension* ext = hello.extensions.Find(kExtKeyShare)) {
     WireReader in(ext->data);
     ByteString list;
@@ -120,11 +129,12 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
     while (entries.Remaining() > 0) {
       uint16_t group = 0;
       ByteString share;
-      if (ReadKeyShareEntry(entries, group, share) || share.IsEmpty()) {
+      if (ReadKeyShareEntry(entries, group, share)) {
         SendFatalAlert(kAlertDecodeError, nullptr);
         return -1;
       }
-      if (Listed(shareGroups, group) || !Listed(clientGroups, group)) {
+      // An empty share is no value of any group (RFC 8446 4.2.8).
+      if (share.IsEmpty() || Listed(shareGroups, group) || !Listed(clientGroups, group)) {
         SendFatalAlert(kAlertIllegalParameter, nullptr);
         return -1;
       }
@@ -273,7 +283,13 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   if (!rc) rc = GenerateKeyShareKey(exchange);
   if (rc) return rc;
   const ByteString& peerShare = shareKeys[static_cast<size_t>(share)];
-  if (exchange.SetPeerPublicValue(peerShare.Bytes(), peerShare.Length()) != 0) {
+  // A finite-field share is exactly as long as p (RFC 8446 4.2.8.1); an EC share is agreed with
+  // once here, so that a point off the curve or a small-order key is refused before the
+  // ServerHello rather than after it (RFC 8446 4.2.8).
+  const bool finiteField = !exchange.isECGroup && !exchange.isMLKEMGroup && !exchange.isHybridGroup;
+  if ((finiteField && peerShare.Length() != (exchange.keyBits + 7) / 8) ||
+      exchange.SetPeerPublicValue(peerShare.Bytes(), peerShare.Length()) != 0 ||
+      exchange.CheckPeerValue() != 0) {
     return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
                         "Invalid key exchange value received");
   }
@@ -308,6 +324,7 @@ int TLSEngine::SendHelloRetryRequest(uint32_t suite, uint16_t group) {
   if (!rc) rc = AppendUInt(message, 2, 2);
   if (!rc) rc = AppendUInt(message, pending.version, 2);
   if (!rc) rc = SendHandshakeMessage(message);
+  if (!rc) rc = SendCompatibilityChangeCipherSpec(*this, pending.sessionId);
   if (rc) return rc;
   ReportStatus("HelloRetryRequest message sent");
   helloRetrySent = 1;

@@ -4,8 +4,8 @@
 #include "pki/x509/signature_engines.h"
 #include "pubkey/keys/key_holder.h"
 #include "pubkey/rsa/rsa_engine.h"
-#include "tls/key_derivation.h"
 #include "tls/handshake/server_choice.h"
+#include "tls/key_derivation.h"
 #include "tls/tls13_key_schedule.h"
 #include "tls/tls_engine.h"
 #include "tls/tls_hello.h"
@@ -22,6 +22,12 @@ constexpr int32_t kStateExpectEndOfEarlyData = 32;
 
 }  // namespace
 
+int SendCompatibilityChangeCipherSpec(TLSEngine& engine, const ByteString& clientSessionId) {
+  if (clientSessionId.IsEmpty()) return 0;
+  const uint8_t one = 1;
+  return engine.WriteRecord(kContentChangeCipherSpec, kVersionTLS12, &one, 1);
+}
+
 int TLSEngine::SendServerHelloTLS13() {
   ServerHelloInfo hello;
   hello.version = kVersionTLS12;
@@ -31,7 +37,9 @@ int TLSEngine::SendServerHelloTLS13() {
   ByteString share;
   // A finite-field share is padded to the size of the prime (RFC 8446 4.2.8.1).
   if (!rc) rc = pending.keyExchange.GetPublicValue(share);
-  if (!rc) rc = WriteServerKeyShare(hello.extensions.AppendNew(), static_cast<uint16_t>(selectedGroup), share);
+  if (!rc)
+    rc = WriteServerKeyShare(hello.extensions.AppendNew(), static_cast<uint16_t>(selectedGroup),
+                             share);
   if (!rc) rc = WriteSelectedVersion(hello.extensions.AppendNew(), kVersionTLS13);
   if (!rc && selectedIdentity >= 0) {
     rc = WriteSelectedIdentity(hello.extensions.AppendNew(),
@@ -45,7 +53,8 @@ int TLSEngine::SendEncryptedExtensions() {
   int rc = BeginHandshakeMessage(8, message);
   // early_data (empty) when the client's 0-RTT data is taken; nothing else.
   if (!rc) rc = AppendUInt(message, earlyDataInUse ? 4 : 0, 2);
-  if (!rc && earlyDataInUse) rc = AppendUInt(message, static_cast<uint32_t>(kExtEarlyData) << 16, 4);
+  if (!rc && earlyDataInUse)
+    rc = AppendUInt(message, static_cast<uint32_t>(kExtEarlyData) << 16, 4);
   if (!rc) rc = SendHandshakeMessage(message);
   if (!rc) ReportStatus("EncryptedExtensions message sent");
   return rc;
@@ -71,6 +80,8 @@ int TLSEngine::SendCertificateRequestTLS13() {
 int TLSEngine::SendServerFlightTLS13() {
   BeginFlight();
   int rc = SendServerHelloTLS13();
+  // After a HelloRetryRequest the ChangeCipherSpec went with it.
+  if (!rc && !helloRetrySent) rc = SendCompatibilityChangeCipherSpec(*this, pending.sessionId);
   if (!rc) rc = DeriveHandshakeSecrets();
   if (!rc) rc = SendEncryptedExtensions();
   // A resumed session was authenticated when its ticket was issued.
@@ -95,8 +106,8 @@ int TLSEngine::SendServerFlightTLS13() {
     CipherSlot& slot = current.readContext;
     rc = LoadSuiteIntoSlot(slot.suite.id, slot);
     if (!rc) {
-      rc = slot.suite.SetKeyAndIV(secrets13.earlyKey.Bytes(), secrets13.earlyKey.Length(),
-                                  nullptr, 0);
+      rc = slot.suite.SetKeyAndIV(secrets13.earlyKey.Bytes(), secrets13.earlyKey.Length(), nullptr,
+                                  0);
     }
     if (!rc) rc = slot.suite.SetAEADIV(secrets13.earlyIV.Bytes(), secrets13.earlyIV.Length());
     slot.sequenceNumber = 0;

@@ -32,7 +32,8 @@ int TLSEngine::OnClientKeyExchange(const uint8_t* body, int32_t length) {
     } else {
       in.ReadBytes(length, block);
     }
-    if (in.Failed())
+    // Bytes after the value make the message malformed (RFC 5246 7.4.7).
+    if (in.Failed() || in.Remaining() != 0)
       return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
     const RSAKeyParts& key = pending.rsaKey.n.IsEmpty() ? ownRSAKey : pending.rsaKey;
     if (!key.HasPrivateKey()) {
@@ -49,14 +50,18 @@ int TLSEngine::OnClientKeyExchange(const uint8_t* body, int32_t length) {
                       : "ClientKeyExchange with client's diffie-hellman public key received");
     ByteString value;
     in.ReadVector(ecdh ? 1 : 2, value);
-    if (in.Failed())
+    if (in.Failed() || in.Remaining() != 0)
       return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ClientKeyExchange");
+    // An empty value stands for the DH key of a client certificate, which is not supported;
+    // without such a certificate the message is malformed.
     if (value.IsEmpty()) {
       if (peerSentCertificate) {
-        return Fail(kResultTLSUnsupported,
-                    "Certificates with Fixed Diffie-Hellman keys not supported at this time");
+        return RefuseRecord(
+            kAlertHandshakeFailure, kResultTLSUnsupported,
+            "Certificates with Fixed Diffie-Hellman keys not supported at this time");
       }
-      return Fail(kResultTLSProtocol, "Client has no certificate and didn't provide DH keys");
+      return RefuseRecord(kAlertDecodeError, kResultTLSProtocol,
+                          "Client has no certificate and didn't provide DH keys");
     }
     KeyExchangeParams& exchange = pending.keyExchange;
     rc = exchange.SetPeerPublicValue(value.Bytes(), value.Length());
