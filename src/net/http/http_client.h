@@ -236,6 +236,9 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   uint8_t ProxyAuthScheme = kAuthBasic;
   uint8_t ProxySSL = 0;
   uint8_t ProxyAutoDetect = 0;
+  // The current request goes to a plain proxy (absolute form): only such a request carries
+  // Proxy-Authorization, never one sent direct, around the proxy or inside a tunnel.
+  bool ViaPlainProxy = false;
   ShortString CustomVerb;
   ShortString CurrentMethod;
   uint8_t CurrentAction = 0;

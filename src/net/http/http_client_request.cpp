@@ -255,6 +255,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
   int mode = ProxySSL;
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   if (useProxy && mode == 0 && secure) mode = 3;
+  ViaPlainProxy = useProxy && mode != 3;
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
@@ -428,7 +429,7 @@ int HTTPClient::BuildRequest(bool hasBody, ByteString& out) {
   // Credentials go only to the origin the caller named; a redirect elsewhere goes without them.
   const bool atOrigin = AtCallerOrigin();
   if (atOrigin) line("Authorization: ", Authorization.CStr());
-  line("Proxy-Authorization: ", ProxyAuthorization.CStr());
+  if (ViaPlainProxy && !UsingHTTP2()) line("Proxy-Authorization: ", ProxyAuthorization.CStr());
   line("Accept: ", Accept.CStr());
   if (AllowHTTPCompression) line("Accept-Encoding: ", AcceptEncoding.CStr());
   line("From: ", From.CStr());

@@ -365,6 +365,33 @@ TEST(HTTPClient, PlainProxyGetsTheAbsoluteForm) {
   EXPECT_EQ(std::string(line.CStr()).rfind("GET /p HTTP/1.1\r\n", 0), 0u);
 }
 
+TEST(HTTPClient, ProxyCredentialsGoOnlyToAPlainProxy) {
+  const std::string credentials = "Proxy-Authorization: Basic cHU6c2VjcmV0cHA=\r\n";
+  const struct {
+    const char* name;
+    bool proxy;
+    const char* exceptions;
+    bool sent;
+  } cases[] = {
+      {"direct", false, "", false},
+      {"plain proxy", true, "", true},
+      {"bypassed host", true, "127.0.0.1", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingHTTPClient c;
+    c.SetProxyUser("pu");
+    c.SetProxyPassword("secretpp");
+    if (k.proxy) {
+      c.ProxyServer.AssignCStr("127.0.0.1");
+      c.ProxyPort = test::HTTPPeerPorts().secondPort;
+    }
+    c.ProxyExceptionsList.AssignCStr(k.exceptions);
+    ASSERT_EQ(0, c.Get(PeerURL("/echo/cred").c_str())) << c.Text();
+    EXPECT_EQ(k.sent, c.Data().find(credentials) != std::string::npos) << c.Data();
+  }
+}
+
 TEST(HTTPClient, BodiesFromMemoryFileAndChunks) {
   RecordingHTTPClient c;
   c.ContentType.AssignCStr("text/plain");
