@@ -8,6 +8,7 @@
 #include "core/compression/gzip_header.h"
 #include "core/text/text_utils.h"
 #include "net/http/portable/http_text.h"
+#include "net/http/portable/secret_masking.h"
 #include "platform/heap.h"
 #include "platform/platform_version.h"
 
@@ -16,18 +17,6 @@ namespace tavrel {
 namespace {
 
 constexpr const char* kMask = "******";
-
-// The token parameters whose values never reach a log line.
-constexpr const char* kSecretParameters[] = {
-    "access_token",  "id_token",         "refresh_token", "code",        "code_verifier",
-    "client_secret", "client_assertion", "assertion",     "device_code", "password"};
-
-bool IsSecretParameter(const char* name, int32_t length) {
-  for (const char* secret : kSecretParameters)
-    if (http::EqualsNoCase(name, length, secret, static_cast<int32_t>(std::strlen(secret))))
-      return true;
-  return false;
-}
 
 // Replaces the value of every header line of the given name by the mask.
 int MaskHeaderValues(ByteString& text, const char* name) {
@@ -361,6 +350,14 @@ int HTTPClient::LogText(const char* a, const char* b, const char* tag) {
 int HTTPClient::LogData(const void* data, int32_t length, const char* tag) {
   if (LogLevel < 3) return 0;
   ByteString text(data, length);
+  if (text.Length() != length) return 0;
+  if (MaskSensitiveData) {
+    // Bodies of token requests and their answers: form fields either way, JSON members in an
+    // answer (and in a JSON request body).
+    int result = MaskJSONMembers(text, nullptr, 0);
+    if (!result) result = MaskFormFields(text, 0, false);
+    if (result) return 0;  // never log what could not be masked
+  }
   return LogAtLevel(3, text.CStr(), tag);
 }
 
@@ -415,22 +412,14 @@ int HTTPClient::MaskURLForLog(const char* url, ByteString& out) const {
     }
   }
   // The values of token parameters in the query and fragment.
-  int32_t i = out.FindChar('?', 0);
-  if (i < 0) return 0;
-  ++i;
-  while (i < out.Length()) {
-    int32_t end = i;
-    while (end < out.Length() && out[end] != '&' && out[end] != '#') ++end;
-    int32_t equals = i;
-    while (equals < end && out[equals] != '=') ++equals;
-    if (equals < end && IsSecretParameter(out.Data() + i, equals - i)) {
-      result = out.Splice(equals + 1, end - equals - 1, kMask, 6);
-      if (result) return result;
-      end = equals + 1 + 6;
-    }
-    i = end + 1;
+  const int32_t query = out.FindChar('?', 0);
+  int32_t fragment = out.FindChar('#', 0);
+  if (query >= 0 && (fragment < 0 || query < fragment)) {
+    result = MaskFormFields(out, query + 1, true);
+    fragment = out.FindChar('#', query);
   }
-  return 0;
+  if (!result && fragment >= 0) result = MaskFormFields(out, fragment + 1, false);
+  return result;
 }
 
 int HTTPClient::FireTransferProgress(int direction, int64_t bytes, int32_t percent,

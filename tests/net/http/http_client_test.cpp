@@ -243,6 +243,38 @@ TEST(HTTPClient, LogsMaskCredentialsAndTokens) {
   EXPECT_STREQ(out.CStr(), "http://u:pw@h/");
 }
 
+TEST(HTTPClient, TokenBodiesAreMaskedInTheDebugLog) {
+  const char* secrets[] = {"cs-4711", "rt-4712", "pw-4713", "as-4714",
+                           "cd-4715", "at-4716", "it-4717"};
+  RecordingHTTPClient c;
+  c.SetLogLevel(3);
+  c.PostData.AssignCStr(
+      "grant_type=refresh_token&client_id=app&client_secret=cs-4711&refresh_token=rt-4712"
+      "&password=pw-4713&assertion=as-4714&code=cd-4715");
+  c.ContentType.AssignCStr("application/x-www-form-urlencoded");
+  const std::string answer =
+      "{\n  \"access_token\" : \"at-4716\",\n  \"token_type\" : \"Bearer\",\n"
+      "  \"id_token\": \"it-4717\\\"x\"\n}";
+  ASSERT_EQ(0, c.Post(PieceURL({Ok(answer, "Content-Type: application/json\r\n")}).c_str()))
+      << c.Text();
+  ASSERT_EQ(c.Data(), answer);
+  bool bodyLogged = false, answerLogged = false;
+  for (const std::string& line : c.logs) {
+    for (const char* secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    bodyLogged |= line.rfind("RequestBody: grant_type=refresh_token&client_id=app", 0) == 0;
+    answerLogged |= line.find("\"token_type\" : \"Bearer\"") != std::string::npos;
+  }
+  EXPECT_TRUE(bodyLogged && answerLogged);
+  // Without masking the log shows what went and came.
+  c.MaskSensitiveData = 0;
+  c.logs.clear();
+  ASSERT_EQ(0, c.Post(PieceURL({Ok(answer)}).c_str())) << c.Text();
+  std::string all;
+  for (const std::string& line : c.logs) all += line;
+  EXPECT_NE(all.find("client_secret=cs-4711"), std::string::npos);
+  EXPECT_NE(all.find("at-4716"), std::string::npos);
+}
+
 // ---- requests
 
 TEST(HTTPClient, RequestHeadInItsFixedOrder) {
