@@ -551,6 +551,44 @@ TEST(HTTPClient, ServerCookiesGoBackOnlyWhereTheyMatch) {
   EXPECT_EQ(c.Cookies.CookieCount(), 0);
 }
 
+TEST(HTTPClient, ThousandsOfSetCookieLinesAreReadWellInsideTheTimeout) {
+  RecordingHTTPClient c;
+  c.SetTimeoutSeconds(8);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, c.Get(PeerURL("/cookies?n=3000").c_str())) << c.Text();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(c.Cookies.CookieCount(), 3000);
+  EXPECT_LT(seconds, 4.0);
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/c").c_str())) << c.Text();
+  EXPECT_NE(c.Data().find("Cookie: c0=v; c1=v; "), std::string::npos);
+  EXPECT_NE(c.Data().find("; c2999=v\r\n"), std::string::npos);
+}
+
+// A client whose Header event takes its time: the head outlasts the Timeout.
+class SlowHeaderClient : public RecordingHTTPClient {
+ public:
+  int FireHeader(const char*, const char*) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  }
+};
+
+TEST(HTTPClient, TheTimeoutHoldsWhileALongHeadIsRead) {
+  SlowHeaderClient c;
+  c.SetTimeoutSeconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(301, c.Get(PeerURL("/cookies?n=400").c_str()));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(c.Text(), "Timeout.");
+  EXPECT_LT(seconds, 3.0);
+  // The next request meets none of that response.
+  c.SetTimeoutSeconds(10);
+  ASSERT_EQ(0, c.Get(PieceURL({Ok("after")}).c_str())) << c.Text();
+  EXPECT_EQ(c.Data(), "after");
+}
+
 TEST(HTTPClient, TextsWithLineBreaksAreRefusedBeforeAByteIsSent) {
   const struct {
     const char* name;
