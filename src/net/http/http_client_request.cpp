@@ -360,7 +360,9 @@ int HTTPClient::BuildRequestLine(const char* method, bool hasBody, bool terminat
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   const bool plainProxy = !ProxyServer.IsEmpty() && ProxySSL != 3 && !(ProxySSL == 0 && secure);
   if (AbsoluteURI) {
-    if (!result) result = out.AppendString(URL);
+    // The fragment stays with the client (RFC 9112 section 3.2).
+    const int32_t fragment = URL.FindChar('#', 0);
+    if (!result) result = out.Append(URL.Data(), fragment >= 0 ? fragment : URL.Length());
   } else {
     if (plainProxy && !result) {
       result = out.AppendString(Target.scheme);

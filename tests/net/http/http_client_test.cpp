@@ -936,6 +936,50 @@ TEST(HTTPClient, RedirectLimitsIdenticalURLAndMissingLocation) {
   EXPECT_EQ(d.Text(), "HTTP protocol error. Expected header 'redirectlocation' was not found.");
 }
 
+TEST(HTTPClient, URLPortsBeyond16BitsOrNotNumbersAreRefused) {
+  RecordingHTTPClient c;
+  const int port = test::HTTPPeerPorts().port;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/first").c_str())) << c.Text();
+  const int connections = test::PeerConnections();
+  // Each would reach the peer: the first wraps to its port, the others took the last URL's.
+  for (const std::string& url :
+       {"http://127.0.0.1:" + std::to_string(port + 65536) + "/echo/wrapped",
+        std::string("http://127.0.0.1:8o/echo/letters"),
+        std::string("http://127.0.0.1:0/echo/zero")}) {
+    EXPECT_EQ(152, c.Get(url.c_str())) << url;
+    EXPECT_EQ(c.Text(), "Invalid port in URL.") << url;
+  }
+  EXPECT_EQ(test::PeerConnections(), connections);
+  // A redirect to such a port is refused the same way.
+  c.FollowRedirects = 1;
+  EXPECT_EQ(152, c.Get(PieceURL({Redirect(302, "http://127.0.0.1:" + std::to_string(port + 65536) +
+                                                   "/echo/moved")})
+                           .c_str()));
+  EXPECT_EQ(test::PeerConnections(), connections + 1);
+}
+
+TEST(HTTPClient, TheFragmentStaysWithTheClient) {
+  RecordingHTTPClient c;
+  c.FollowRedirects = 1;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/own#frag").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/own HTTP/1.1\r\n", 0), 0u) << c.Data();
+  // A redirect's fragment stays out of its request and in the URL.
+  ASSERT_EQ(0, c.Get(PieceURL({Redirect(302, "/echo/frag#sec")}).c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/frag HTTP/1.1\r\n", 0), 0u) << c.Data();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/frag#sec"));
+  // A Location without one keeps the original's (RFC 9110 section 10.2.2), relative or not.
+  ASSERT_EQ(0, c.Get((PieceURL({Redirect(302, "/echo/plain")}) + "#orig").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/plain HTTP/1.1\r\n", 0), 0u) << c.Data();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/plain#orig"));
+  ASSERT_EQ(0, c.Get((PieceURL({Redirect(302, PeerURL("/echo/abs"))}) + "#o2").c_str()))
+      << c.Text();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/abs#o2"));
+  // The whole URL as the target (AbsoluteURI) leaves it out too.
+  c.AbsoluteURI = 1;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/whole#frag").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET " + PeerURL("/echo/whole") + " HTTP/1.1\r\n", 0), 0u) << c.Data();
+}
+
 TEST(HTTPClient, CredentialsStayWithTheCallersOrigin) {
   const int other = test::HTTPPeerPorts().secondPort;
   RecordingHTTPClient c;
