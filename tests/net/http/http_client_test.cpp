@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config_setting.h"
@@ -587,6 +589,69 @@ TEST(HTTPClient, TheTimeoutHoldsWhileALongHeadIsRead) {
   c.SetTimeoutSeconds(10);
   ASSERT_EQ(0, c.Get(PieceURL({Ok("after")}).c_str())) << c.Text();
   EXPECT_EQ(c.Data(), "after");
+}
+
+TEST(HTTPClient, ACookieWithABareCROrNulIsNotKept) {
+  RecordingHTTPClient c;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+  // The bare CR reads as a blank; a field holding NUL is refused with the response.
+  ASSERT_EQ(0, c.Get(PieceURL({head + "Set-Cookie: poison=a\rb; Path=/\r\n\r\n"}).c_str()))
+      << c.Text();
+  EXPECT_EQ(
+      151, c.Get(PieceURL({head + std::string("Set-Cookie: nul=a\0b\r\n\r\n", 23)}, true).c_str()));
+  // Either way the next requests go out.
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/after").c_str())) << c.Text();
+  EXPECT_NE(c.Data().find("GET /echo/after HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_EQ(c.Data().find("nul="), std::string::npos);
+  EXPECT_NE(c.Data().find("\r\nCookie: poison=a b\r\n"), std::string::npos) << c.Data();
+}
+
+TEST(HTTPClient, HeadFieldsWithABareCROrNulFromAHostileServer) {
+  RecordingHTTPClient c;
+  c.FollowRedirects = 1;
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+  ASSERT_EQ(0, c.Get(PieceURL({ok + "X-CR: a\rb\r\n\r\nok"}).c_str())) << c.Text();
+  EXPECT_STREQ(c.ResponseHeaders.Get("X-CR"), "a b");
+  EXPECT_NE(std::find(c.events.begin(), c.events.end(), "Header X-CR: a b"), c.events.end());
+  const struct {
+    const char* name;
+    std::string head;
+  } refused[] = {
+      {"value", ok + std::string("X-Nul: a\0b\r\n\r\nok", 16)},
+      {"name", ok + std::string("X-N\0ul: ab\r\n\r\nok", 16)},
+      {"Location", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n" +
+                       std::string("Location: /echo/a\0.evil\r\n\r\n", 27)},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(k.name);
+    const int before = test::PeerConnections();
+    EXPECT_EQ(151, c.Get(PieceURL({k.head}, true).c_str()));
+    EXPECT_EQ(c.Text(), "A header field of the response holds a NUL byte.");
+    EXPECT_EQ(test::PeerConnections(), before + 1);  // no redirect followed
+  }
+}
+
+TEST(HTTPClient, EveryTransferCodingIsUndoneOrRefused) {
+  const std::string text = "the body under a transfer coding";
+  const std::string gz = Compress(text, 31);
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", gz.size());
+  const std::string chunkedGzip = size + gz + "\r\n0\r\n\r\n";
+  RecordingHTTPClient c;
+  for (int compression : {1, 0}) {
+    SCOPED_TRACE(compression);
+    c.AllowHTTPCompression = static_cast<uint8_t>(compression);
+    ASSERT_EQ(0, c.Get(PieceURL({"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+                                 chunkedGzip})
+                           .c_str()))
+        << c.Text();
+    EXPECT_EQ(c.Data(), text);
+  }
+  EXPECT_EQ(
+      151,
+      c.Get(PieceURL({"HTTP/1.1 200 OK\r\nTransfer-Encoding: br, chunked\r\n\r\n0\r\n\r\n"}, true)
+                .c_str()));
+  EXPECT_EQ(c.Text(), "The response uses a transfer coding that is not supported.");
 }
 
 TEST(HTTPClient, TextsWithLineBreaksAreRefusedBeforeAByteIsSent) {
