@@ -209,17 +209,30 @@ int CookieList::SetCount(int32_t count) {
   return 0;
 }
 
-int CookieList::IndexCookie(int32_t index) {
-  // Kept at most half full, so that a probe ends soon at a free slot.
-  const int32_t capacity = index_.Count();
-  if (static_cast<int64_t>(CookieCount()) * 2 > capacity) return RebuildIndex();
+// Whether the record is the cookie of that name, domain and path (and origin, for a host-only
+// server cookie).
+bool CookieList::IsCookie(const Cookie& c, const char* name, const char* domain, const char* path,
+                          bool hostOnlyServerCookie, const char* originHost) {
+  return http::EqualsNoCase(c.items[kName].CStr(), name) &&
+         http::EqualsNoCase(c.items[kDomain].CStr(), domain) &&
+         http::EqualsNoCase(c.items[kPath].CStr(), path) &&
+         (!hostOnlyServerCookie || http::EqualsNoCase(c.origin.CStr(), originHost));
+}
+
+void CookieList::PlaceInIndex(int32_t index) {
   const Cookie& cookie = *cookies_[index];
-  const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+  const uint32_t mask = static_cast<uint32_t>(index_.Count()) - 1;
   uint32_t slot = CookieKeyHash(cookie.items[kName].CStr(), cookie.items[kDomain].CStr(),
                                 cookie.items[kPath].CStr()) &
                   mask;
   while (index_.GetAt(static_cast<int32_t>(slot)) != 0) slot = (slot + 1) & mask;
   index_.SetAt(static_cast<int32_t>(slot), index + 1);
+}
+
+int CookieList::IndexCookie(int32_t index) {
+  // Kept at most half full, so that a probe ends soon at a free slot.
+  if (static_cast<int64_t>(CookieCount()) * 2 > index_.Count()) return RebuildIndex();
+  PlaceInIndex(index);
   return 0;
 }
 
@@ -230,15 +243,7 @@ int CookieList::RebuildIndex() {
   if (!result) result = index_.SetCount(capacity);
   if (result) return result;
   indexStale_ = false;
-  const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
-  for (int32_t i = 0; i < CookieCount(); ++i) {
-    const Cookie& cookie = *cookies_[i];
-    uint32_t slot = CookieKeyHash(cookie.items[kName].CStr(), cookie.items[kDomain].CStr(),
-                                  cookie.items[kPath].CStr()) &
-                    mask;
-    while (index_.GetAt(static_cast<int32_t>(slot)) != 0) slot = (slot + 1) & mask;
-    index_.SetAt(static_cast<int32_t>(slot), i + 1);
-  }
+  for (int32_t i = 0; i < CookieCount(); ++i) PlaceInIndex(i);
   return 0;
 }
 
@@ -247,14 +252,8 @@ int32_t CookieList::Find(const char* name, const char* domain, const char* path,
   if (CookieCount() == 0) return -1;
   if ((indexStale_ || index_.Count() == 0) && RebuildIndex() != 0) {
     // Without an index the list is searched in order, as it is kept.
-    for (int32_t i = 0; i < CookieCount(); ++i) {
-      const Cookie& c = *cookies_[i];
-      if (http::EqualsNoCase(c.items[kName].CStr(), name) &&
-          http::EqualsNoCase(c.items[kDomain].CStr(), domain) &&
-          http::EqualsNoCase(c.items[kPath].CStr(), path) &&
-          (!hostOnlyServerCookie || http::EqualsNoCase(c.origin.CStr(), originHost)))
-        return i;
-    }
+    for (int32_t i = 0; i < CookieCount(); ++i)
+      if (IsCookie(*cookies_[i], name, domain, path, hostOnlyServerCookie, originHost)) return i;
     return -1;
   }
   const uint32_t mask = static_cast<uint32_t>(index_.Count()) - 1;
@@ -262,11 +261,8 @@ int32_t CookieList::Find(const char* name, const char* domain, const char* path,
   for (uint32_t slot = CookieKeyHash(name, domain, path) & mask;
        index_.GetAt(static_cast<int32_t>(slot)) != 0; slot = (slot + 1) & mask) {
     const int32_t i = index_.GetAt(static_cast<int32_t>(slot)) - 1;
-    const Cookie& c = *cookies_[i];
-    if ((found < 0 || i < found) && http::EqualsNoCase(c.items[kName].CStr(), name) &&
-        http::EqualsNoCase(c.items[kDomain].CStr(), domain) &&
-        http::EqualsNoCase(c.items[kPath].CStr(), path) &&
-        (!hostOnlyServerCookie || http::EqualsNoCase(c.origin.CStr(), originHost)))
+    if ((found < 0 || i < found) &&
+        IsCookie(*cookies_[i], name, domain, path, hostOnlyServerCookie, originHost))
       found = i;
   }
   return found;

@@ -111,6 +111,10 @@ class CookieList {
   // comes first in the list, or -1.
   int32_t Find(const char* name, const char* domain, const char* path, bool hostOnlyServerCookie,
                const char* originHost);
+  static bool IsCookie(const Cookie& c, const char* name, const char* domain, const char* path,
+                       bool hostOnlyServerCookie, const char* originHost);
+  // Puts the cookie into the first free slot of its probe run (the table has room).
+  void PlaceInIndex(int32_t index);
   int IndexCookie(int32_t index);
   int RebuildIndex();
 

@@ -108,24 +108,31 @@ bool IsSecretParameter(const char* name, int32_t length) {
 }
 
 int MaskFormFields(ByteString& text, int32_t from, bool stopAtHash) {
+  // One pass into a copy: a body of many secret fields costs no more than its length.
+  const char* data = text.Data();
+  const int32_t length = text.Length();
+  ByteString out;
+  int32_t copied = 0;
   int32_t i = from;
-  while (i < text.Length()) {
+  while (i < length) {
     int32_t end = i;
-    while (end < text.Length() && text[end] != '&' && !(stopAtHash && text[end] == '#')) ++end;
+    while (end < length && data[end] != '&' && !(stopAtHash && data[end] == '#')) ++end;
     int32_t equals = i;
-    while (equals < end && text[equals] != '=') ++equals;
+    while (equals < end && data[equals] != '=') ++equals;
     char name[kNameLimit];
     int32_t nameLength = 0;
-    if (equals < end && DecodeFormName(text.Data() + i, equals - i, name, &nameLength) &&
+    if (equals < end && DecodeFormName(data + i, equals - i, name, &nameLength) &&
         IsSecretParameter(name, nameLength)) {
-      if (int result = text.Splice(equals + 1, end - equals - 1, kSecretMask, kMaskLength))
-        return result;
-      end = equals + 1 + kMaskLength;
+      if (int result = out.Append(data + copied, equals + 1 - copied)) return result;
+      if (int result = out.Append(kSecretMask, kMaskLength)) return result;
+      copied = end;
     }
-    if (stopAtHash && end < text.Length() && text[end] == '#') return 0;
+    if (stopAtHash && end < length && data[end] == '#') break;
     i = end + 1;
   }
-  return 0;
+  if (copied == 0) return 0;
+  if (int result = out.Append(data + copied, length - copied)) return result;
+  return text.AssignString(out);
 }
 
 int MaskJSONMembers(ByteString& text, const char* const* names, int32_t count) {

@@ -133,6 +133,18 @@ std::string Compress(const std::string& data, int windowBits) {
   return out;
 }
 
+// The head, then the data in chunks of step bytes and the last chunk.
+std::string Chunked(const std::string& head, const std::string& data, size_t step) {
+  std::string out = head;
+  for (size_t i = 0; i < data.size(); i += step) {
+    const std::string piece = data.substr(i, step);
+    char size[16];
+    snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
 std::string WithLength(const std::string& head, const std::string& body) {
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -351,16 +363,10 @@ TEST(ResponseParser, DecodesGzipAndBothDeflateForms) {
   }
   // Two gzip members make one body; chunked framing around gzip.
   std::string two = Compress("first ", 31) + Compress("second", 31);
-  std::string chunked =
+  std::string chunked = Chunked(
       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: "
-      "chunked\r\n\r\n";
-  for (size_t i = 0; i < two.size(); i += 7) {
-    std::string piece = two.substr(i, 7);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    chunked += size + piece + "\r\n";
-  }
-  chunked += "0\r\n\r\n";
+      "chunked\r\n\r\n",
+      two, 7);
   Outcome o = RunEverySplit(chunked);
   EXPECT_EQ(o.body, "first second");
   EXPECT_TRUE(o.complete) << o.error;
@@ -375,15 +381,9 @@ TEST(ResponseParser, ABareCRInAFieldReadsAsABlank) {
 
 TEST(ResponseParser, TransferCodingsBeforeChunkedAreUndone) {
   const std::string text = "transfer-coded body, line after line\n";
-  std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n";
   const std::string gz = Compress(text, 31);
-  for (size_t i = 0; i < gz.size(); i += 9) {
-    std::string piece = gz.substr(i, 9);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    chunked += size + piece + "\r\n";
-  }
-  chunked += "0\r\n\r\n";
+  const std::string chunked =
+      Chunked("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", gz, 9);
   Outcome o = RunEverySplit(chunked);
   EXPECT_EQ(o.body, text);
   EXPECT_TRUE(o.complete) << o.error;
