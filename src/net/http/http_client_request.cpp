@@ -358,7 +358,9 @@ int HTTPClient::BuildRequestLine(const char* method, bool hasBody, bool terminat
   int result = out.AppendCStr(IsMethodOverride() ? "POST" : method);
   if (!result) result = out.AppendByte(' ');
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
-  const bool plainProxy = !ProxyServer.IsEmpty() && ProxySSL != 3 && !(ProxySSL == 0 && secure);
+  // A host that bypasses the proxy is asked directly, in origin form.
+  const bool plainProxy = ViaPlainProxy && !ProxyServer.IsEmpty() && ProxySSL != 3 &&
+                          !(ProxySSL == 0 && secure);
   if (AbsoluteURI) {
     // The fragment stays with the client (RFC 9112 section 3.2).
     const int32_t fragment = URL.FindChar('#', 0);

@@ -423,6 +423,8 @@ TEST(HTTPClient, ProxyCredentialsGoOnlyToAPlainProxy) {
     c.ProxyExceptionsList.AssignCStr(k.exceptions);
     ASSERT_EQ(0, c.Get(PeerURL("/echo/cred").c_str())) << c.Text();
     EXPECT_EQ(k.sent, c.Data().find(credentials) != std::string::npos) << c.Data();
+    // Only the proxy is given the absolute form.
+    EXPECT_EQ(k.sent, c.Data().rfind("GET http://", 0) == 0) << c.Data();
   }
 }
 
