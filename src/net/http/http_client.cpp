@@ -347,8 +347,23 @@ int HTTPClient::LogText(const char* a, const char* b, const char* tag) {
   return LogAtLevel(3, line.CStr(), tag);
 }
 
+namespace {
+// The most of a response body held back for one masked log text (token answers are far shorter).
+constexpr int32_t kHeldResponseLog = 65536;
+}  // namespace
+
 int HTTPClient::LogData(const void* data, int32_t length, const char* tag) {
   if (LogLevel < 3) return 0;
+  if (MaskSensitiveData && tag && std::strcmp(tag, "ResponseBody") == 0) {
+    if (!ResponseBodyLogSpilled &&
+        ResponseBodyLog.Length() + static_cast<int64_t>(length) <= kHeldResponseLog) {
+      // A piece that cannot be held is not logged: nothing goes out unmasked.
+      (void)ResponseBodyLog.Append(data, length);
+      return 0;
+    }
+    FlushResponseBodyLog();
+    ResponseBodyLogSpilled = true;
+  }
   ByteString text(data, length);
   if (text.Length() != length) return 0;
   if (MaskSensitiveData) {
@@ -359,6 +374,16 @@ int HTTPClient::LogData(const void* data, int32_t length, const char* tag) {
     if (result) return 0;  // never log what could not be masked
   }
   return LogAtLevel(3, text.CStr(), tag);
+}
+
+int HTTPClient::FlushResponseBodyLog() {
+  const ByteString held(ResponseBodyLog.Data(), ResponseBodyLog.Length());
+  ResponseBodyLog.Clear();
+  // Logged past the hold, then holding starts anew for the next response.
+  ResponseBodyLogSpilled = true;
+  const int result = held.IsEmpty() ? 0 : LogData(held.Data(), held.Length(), "ResponseBody");
+  ResponseBodyLogSpilled = false;
+  return result;
 }
 
 int HTTPClient::MaskAuthorizationValue(ByteString& text) {

@@ -192,6 +192,8 @@ int HTTPClient::OpenOutput() {
 }
 
 int HTTPClient::CloseOutput() {
+  // Every end of a response body comes here: its held log text goes out now.
+  FlushResponseBodyLog();
   if (!OutputOpen) return 0;
   OutputOpen = false;
   if (OutputStream) {

@@ -267,6 +267,21 @@ TEST(HTTPClient, TokenBodiesAreMaskedInTheDebugLog) {
     answerLogged |= line.find("\"token_type\" : \"Bearer\"") != std::string::npos;
   }
   EXPECT_TRUE(bodyLogged && answerLogged);
+  // An answer that arrives in pieces cut inside its name and inside its token.
+  const std::string split = Ok("{\"refresh_token\": \"FIRSTHALFsecondhalf\"}");
+  const size_t name = split.find("refresh_") + 8, token = split.find("secondhalf");
+  c.logs.clear();
+  ASSERT_EQ(0, c.Post(PieceURL({split.substr(0, name), split.substr(name, token - name),
+                                split.substr(token)})
+                          .c_str()))
+      << c.Text();
+  bool splitLogged = false;
+  for (const std::string& line : c.logs) {
+    EXPECT_EQ(line.find("FIRSTHALF"), std::string::npos) << line;
+    EXPECT_EQ(line.find("secondhalf"), std::string::npos) << line;
+    splitLogged |= line == "ResponseBody: {\"refresh_token\": \"******\"}";
+  }
+  EXPECT_TRUE(splitLogged);
   // Without masking the log shows what went and came.
   c.MaskSensitiveData = 0;
   c.logs.clear();
