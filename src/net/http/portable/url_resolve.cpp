@@ -112,7 +112,9 @@ int SplitAuthority(const char* a, int32_t length, URLParts& parts) {
 }
 
 int ResolveRelative(const char* p, int32_t length, URLParts& parts) {
-  if (length > 0 && p[0] == '/') return parts.path.Assign(p, length);
+  // An empty reference (a fragment alone) is the current document (RFC 3986 section 5.2.2).
+  if (length == 0) return 0;
+  if (p[0] == '/') return parts.path.Assign(p, length);
   if (length >= 2 && p[0] == '.' && p[1] == '/') p += 2, length -= 2;
   int32_t keep = parts.path.Length();
   // A query of the current target does not belong to its directory.

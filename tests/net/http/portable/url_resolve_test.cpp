@@ -128,6 +128,7 @@ TEST(ResolveURL, TheFragmentStaysOutOfTheRequestTarget) {
       {"/echo/frag#sec", "/a/b", "#orig", "", "/echo/frag", "#sec"},
       {"/echo/frag", "/a/b", "#orig", "", "/echo/frag", "#orig"},
       {"next#n", "/a/b?q", "", "", "/a/next", "#n"},
+      {"#only", "/a/b?q", "#orig", "", "/a/b?q", "#only"},
       {"http://o/x", "/a", "#orig", "o", "/x", "#orig"},
   };
   for (const auto& c : cases) {
