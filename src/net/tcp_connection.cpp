@@ -280,6 +280,11 @@ int TCPConnection::OpenAttempt(bool firewallTarget, const char* hostText, uint32
         116, firewallTarget
                  ? "The FirewallPort is invalid (0)."
                  : "RemotePort can't be zero. Please specify a valid service port number.");
+  // A port beyond 16 bits would wrap to another service.
+  if (port < 0 || port > 65535)
+    return SetErrorAndReturn(116, firewallTarget
+                                      ? "The FirewallPort is invalid (not from 1 to 65535)."
+                                      : "RemotePort is invalid (not from 1 to 65535).");
   Connected = 0;
   Socket = plat::OpenStreamSocket(IPv6 != 0);
   if (Socket == plat::kInvalidSocket) return plat::SocketLastError();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "net/http/portable/secret_masking.h"
+
 namespace tavrel {
 
 const char kMaskedValue[] = "******";
@@ -71,22 +73,7 @@ int MaskFormValue(ByteString& text, const char* name) {
 }
 
 int MaskJSONValue(ByteString& text, const char* name) {
-  ByteString key("\"");
-  if (int rc = key.AppendCStr(name)) return rc;
-  if (int rc = key.AppendCStr("\":")) return rc;
-  int32_t at = FindFrom(text, key.CStr(), key.Length(), 0);
-  while (at >= 0) {
-    int32_t open = FindFrom(text, "\"", 1, at + key.Length());
-    if (open < 0) return 0;
-    int32_t close = FindFrom(text, "\"", 1, open + 1);
-    if (close < 0) return 0;
-    ByteString out(text.CStr(), open);
-    if (int rc = out.AppendCStr("\"******\"")) return rc;
-    if (int rc = out.Append(text.CStr() + close + 1, text.Length() - close - 1)) return rc;
-    if (int rc = text.AssignString(out)) return rc;
-    at = FindFrom(text, key.CStr(), key.Length(), open + 8);
-  }
-  return 0;
+  return MaskJSONMembers(text, &name, 1);
 }
 
 int MaskFormSecrets(ByteString& text) {
@@ -97,10 +84,9 @@ int MaskFormSecrets(ByteString& text) {
 }
 
 int MaskJSONSecrets(ByteString& text) {
-  for (const char* name : kJSONSecretNames) {
-    if (int rc = MaskJSONValue(text, name)) return rc;
-  }
-  return 0;
+  return MaskJSONMembers(
+      text, kJSONSecretNames,
+      static_cast<int32_t>(sizeof kJSONSecretNames / sizeof kJSONSecretNames[0]));
 }
 
 int MaskLogText(ByteString& text, const char* tag) {

@@ -11,7 +11,8 @@ extern const char kMaskedValue[];  // "******"
 // For every "name=" in the text: the value up to the first '&', space, CR, LF, tab or ',' (a
 // delimiter that ends the text belongs to the value) is replaced everywhere in the text.
 int MaskFormValue(ByteString& text, const char* name);
-// For every "\"name\":" in the text: the quoted value that follows becomes "\"******\"".
+// Every JSON member of that name, read by the JSON structure (blanks around the colon, escapes in
+// the name or value): its string value becomes "\"******\"", to the end of a text that cuts it.
 int MaskJSONValue(ByteString& text, const char* name);
 
 // Every form field that carries a secret, masked in turn.

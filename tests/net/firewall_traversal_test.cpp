@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "daemon_peer.h"
+#include "http/http_test_peer.h"
 #include "loopback_peer.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -82,6 +83,23 @@ TEST(FirewallTraversal, EachTypeReachesTheEchoPeer) {
     ExpectEcho(c, t.target, Peer().port4);
     EXPECT_EQ("Status Firewall connection complete. 0 OK", c.events.at(0));
   }
+}
+
+TEST(FirewallTraversal, HTTPClientLogsTheSocks5PasswordMasked) {
+  test::RecordingHTTPClient c;
+  c.SetLogLevel(1);
+  for (const std::string& key :
+       {std::string("FirewallType=3"), std::string("FirewallHost=127.0.0.1"),
+        Cat("FirewallPort=", std::to_string(Proxy().auth)), std::string("FirewallUser=user"),
+        std::string("FirewallPassword=secret")})
+    ASSERT_EQ(0, c.ConfigText(key.c_str(), nullptr)) << key;
+  ASSERT_EQ(0, c.Get(test::PeerURL("/echo/socks").c_str())) << c.Text();
+  bool credentialsLogged = false;
+  for (const std::string& line : c.logs) {
+    EXPECT_EQ(std::string::npos, line.find("secret")) << line;
+    credentialsLogged |= line == "FirewallRequest: 0x10x4user******";
+  }
+  EXPECT_TRUE(credentialsLogged);
 }
 
 TEST(FirewallTraversal, Socks5ToAnIPv6TargetTakesTheLongReply) {

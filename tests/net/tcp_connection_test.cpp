@@ -91,6 +91,13 @@ TEST(TCPConnection, ChecksBeforeAnySocket) {
   EXPECT_STREQ("RemotePort can't be zero. Please specify a valid service port number.",
                c.LastErrorText.CStr());
   EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+  // A port beyond 16 bits would wrap to another service (84467 to 18931).
+  for (int32_t port : {84467, 65536, -80}) {
+    c.SetRemotePort(port);
+    EXPECT_EQ(116, c.Connect(true)) << port;
+    EXPECT_STREQ("RemotePort is invalid (not from 1 to 65535).", c.LastErrorText.CStr());
+    EXPECT_EQ(plat::kInvalidSocket, c.Socket);
+  }
 }
 
 TEST(TCPConnection, ConnectionTimeoutBoundsTheBlockingConnect) {

@@ -57,8 +57,12 @@ TEST(OAuthMasking, JSONSecretsInResponseBodies) {
        R"({"id_token": "******", "device_code":"******", "user_code":"UC"})"},
       {R"([{"access_token":"one"},{"access_token":"two"}])",
        R"([{"access_token":"******"},{"access_token":"******"}])"},
-      // A value cut short keeps what is there.
-      {R"({"access_token":"trunc)", R"({"access_token":"trunc)"},
+      // Blanks around the colon, as pretty printers write; an escaped quote inside the value.
+      {"{\n  \"access_token\" : \"ya29.a\",\n  \"refresh_token\"\t:\"1//r\"\n}",
+       "{\n  \"access_token\" : \"******\",\n  \"refresh_token\"\t:\"******\"\n}"},
+      {R"({"access_token":"a\"b","x":1})", R"({"access_token":"******","x":1})"},
+      // A value cut short (a body logged in pieces) is masked to the end of the piece.
+      {R"({"access_token":"trunc)", R"({"access_token":"******)"},
       {R"({"access_token":)", R"({"access_token":)"},
       // A token endpoint that answers form-encoded.
       {"access_token=at&refresh_token=rt", "access_token=******&refresh_token=******"},

@@ -8,6 +8,7 @@
 #include "core/compression/gzip_header.h"
 #include "core/text/text_utils.h"
 #include "net/http/portable/http_text.h"
+#include "net/http/portable/secret_masking.h"
 #include "platform/heap.h"
 #include "platform/platform_version.h"
 
@@ -16,18 +17,6 @@ namespace tavrel {
 namespace {
 
 constexpr const char* kMask = "******";
-
-// The token parameters whose values never reach a log line.
-constexpr const char* kSecretParameters[] = {
-    "access_token",  "id_token",         "refresh_token", "code",        "code_verifier",
-    "client_secret", "client_assertion", "assertion",     "device_code", "password"};
-
-bool IsSecretParameter(const char* name, int32_t length) {
-  for (const char* secret : kSecretParameters)
-    if (http::EqualsNoCase(name, length, secret, static_cast<int32_t>(std::strlen(secret))))
-      return true;
-  return false;
-}
 
 // Replaces the value of every header line of the given name by the mask.
 int MaskHeaderValues(ByteString& text, const char* name) {
@@ -358,10 +347,43 @@ int HTTPClient::LogText(const char* a, const char* b, const char* tag) {
   return LogAtLevel(3, line.CStr(), tag);
 }
 
+namespace {
+// The most of a response body held back for one masked log text (token answers are far shorter).
+constexpr int32_t kHeldResponseLog = 65536;
+}  // namespace
+
 int HTTPClient::LogData(const void* data, int32_t length, const char* tag) {
   if (LogLevel < 3) return 0;
+  if (MaskSensitiveData && tag && std::strcmp(tag, "ResponseBody") == 0) {
+    if (!ResponseBodyLogSpilled &&
+        ResponseBodyLog.Length() + static_cast<int64_t>(length) <= kHeldResponseLog) {
+      // A piece that cannot be held is not logged: nothing goes out unmasked.
+      (void)ResponseBodyLog.Append(data, length);
+      return 0;
+    }
+    FlushResponseBodyLog();
+    ResponseBodyLogSpilled = true;
+  }
   ByteString text(data, length);
+  if (text.Length() != length) return 0;
+  if (MaskSensitiveData) {
+    // Bodies of token requests and their answers: form fields either way, JSON members in an
+    // answer (and in a JSON request body).
+    int result = MaskJSONMembers(text, nullptr, 0);
+    if (!result) result = MaskFormFields(text, 0, false);
+    if (result) return 0;  // never log what could not be masked
+  }
   return LogAtLevel(3, text.CStr(), tag);
+}
+
+int HTTPClient::FlushResponseBodyLog() {
+  const ByteString held(ResponseBodyLog.Data(), ResponseBodyLog.Length());
+  ResponseBodyLog.Clear();
+  // Logged past the hold, then holding starts anew for the next response.
+  ResponseBodyLogSpilled = true;
+  const int result = held.IsEmpty() ? 0 : LogData(held.Data(), held.Length(), "ResponseBody");
+  ResponseBodyLogSpilled = false;
+  return result;
 }
 
 int HTTPClient::MaskAuthorizationValue(ByteString& text) {
@@ -415,22 +437,14 @@ int HTTPClient::MaskURLForLog(const char* url, ByteString& out) const {
     }
   }
   // The values of token parameters in the query and fragment.
-  int32_t i = out.FindChar('?', 0);
-  if (i < 0) return 0;
-  ++i;
-  while (i < out.Length()) {
-    int32_t end = i;
-    while (end < out.Length() && out[end] != '&' && out[end] != '#') ++end;
-    int32_t equals = i;
-    while (equals < end && out[equals] != '=') ++equals;
-    if (equals < end && IsSecretParameter(out.Data() + i, equals - i)) {
-      result = out.Splice(equals + 1, end - equals - 1, kMask, 6);
-      if (result) return result;
-      end = equals + 1 + 6;
-    }
-    i = end + 1;
+  const int32_t query = out.FindChar('?', 0);
+  int32_t fragment = out.FindChar('#', 0);
+  if (query >= 0 && (fragment < 0 || query < fragment)) {
+    result = MaskFormFields(out, query + 1, true);
+    fragment = out.FindChar('#', query);
   }
-  return 0;
+  if (!result && fragment >= 0) result = MaskFormFields(out, fragment + 1, false);
+  return result;
 }
 
 int HTTPClient::FireTransferProgress(int direction, int64_t bytes, int32_t percent,

@@ -165,6 +165,8 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int LogDebug(const char* text, const char* tag) { return LogAtLevel(3, text, tag); }
   int LogText(const char* a, const char* b, const char* tag);
   int LogData(const void* data, int32_t length, const char* tag);
+  // Logs the held ResponseBody text, masked, and starts holding anew for the next response.
+  int FlushResponseBodyLog();
 
   // ---- event operations: each hands its event to the HTTPClientSink of the object (nothing
   // without one) and returns 0; component cores override them to fire their own events
@@ -236,6 +238,13 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   uint8_t ProxyAuthScheme = kAuthBasic;
   uint8_t ProxySSL = 0;
   uint8_t ProxyAutoDetect = 0;
+  // The current request goes to a plain proxy (absolute form): only such a request carries
+  // Proxy-Authorization, never one sent direct, around the proxy or inside a tunnel.
+  bool ViaPlainProxy = false;
+  // With masking on, a short response body is logged as one text when it ends, so that a
+  // secret split across two reads is masked whole; a longer one is logged piece by piece.
+  ByteString ResponseBodyLog;
+  bool ResponseBodyLogSpilled = false;
   ShortString CustomVerb;
   ShortString CurrentMethod;
   uint8_t CurrentAction = 0;

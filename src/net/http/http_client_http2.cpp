@@ -68,9 +68,11 @@ int HTTPClient::BuildPseudoHeaders(const char* method, bool hasBody, StringList&
   ByteString head;
   int result = BuildRequest(hasBody, head);
   if (result) return result;
+  const int32_t fragment = URL.FindChar('#', 0);
+  const TextString absolute(URL.Data(), fragment >= 0 ? fragment : URL.Length());
   const HTTP2RequestTarget target{method, Target.scheme.CStr(),
-                                  AbsoluteURI ? URL.CStr() : Target.path.CStr(), Target.host.CStr(),
-                                  Target.port};
+                                  AbsoluteURI ? absolute.CStr() : Target.path.CStr(),
+                                  Target.host.CStr(), Target.port};
   return HTTP2BuildHeaderList(target, head, list, SentHeaders);
 }
 

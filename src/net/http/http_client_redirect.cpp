@@ -133,6 +133,7 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
     parts.host.AssignString(Target.host);
     parts.port = Target.port;
     parts.path.AssignString(Target.path);
+    parts.fragment.AssignString(Target.fragment);
     parts.ipv6 = Target.ipv6;
     if (!AllowIdenticalRedirectURL && std::strcmp(url, URL.CStr()) == 0) {
       Close(0);
@@ -159,6 +160,10 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
   URLEncoding encoding{(isRedirect ? EncodeRedirectLocation : EncodeURL) != 0,
                        EncodeQueryString != 0};
   int result = ResolveURL(url, static_cast<int32_t>(std::strlen(url)), isRedirect, encoding, parts);
+  if (result == kResultBadURLPort) {
+    SetLastErrorText("Invalid port in URL.");
+    return result;
+  }
   if (result) return result;
   if (parts.defaultPort) DefaultPort = parts.defaultPort;
   if (parts.port == 0) parts.port = Target.port;
@@ -175,6 +180,7 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
       text.AppendInt(parts.port);
     }
     text.AppendString(parts.path);
+    text.AppendString(parts.fragment);
     if (!AllowIdenticalRedirectURL && text.Equals(URL)) {
       Close(0);
       SetLastErrorText("Attempting to redirect to identical URL.  Aborting connection.");
@@ -182,6 +188,8 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
     }
   } else {
     text.AssignCStr(url);
+    // A Location without a fragment keeps the one of the request it answers.
+    if (isRedirect && !std::strchr(url, '#')) text.AppendString(parts.fragment);
   }
   const bool sameServer = http::EqualsNoCase(parts.scheme.CStr(), Target.scheme.CStr()) &&
                           http::EqualsNoCase(parts.host.CStr(), Target.host.CStr()) &&
@@ -202,6 +210,7 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
   SetHost(parts.host.CStr());
   Target.port = parts.port;
   Target.path.AssignString(parts.path);
+  Target.fragment.AssignString(parts.fragment);
   Target.ipv6 = parts.ipv6;
   IPv6 = parts.ipv6 ? 1 : 0;
   // The system's proxy may differ for the new URL.

@@ -255,6 +255,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
   int mode = ProxySSL;
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   if (useProxy && mode == 0 && secure) mode = 3;
+  ViaPlainProxy = useProxy && mode != 3;
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
@@ -357,9 +358,13 @@ int HTTPClient::BuildRequestLine(const char* method, bool hasBody, bool terminat
   int result = out.AppendCStr(IsMethodOverride() ? "POST" : method);
   if (!result) result = out.AppendByte(' ');
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
-  const bool plainProxy = !ProxyServer.IsEmpty() && ProxySSL != 3 && !(ProxySSL == 0 && secure);
+  // A host that bypasses the proxy is asked directly, in origin form.
+  const bool plainProxy = ViaPlainProxy && !ProxyServer.IsEmpty() && ProxySSL != 3 &&
+                          !(ProxySSL == 0 && secure);
   if (AbsoluteURI) {
-    if (!result) result = out.AppendString(URL);
+    // The fragment stays with the client (RFC 9112 section 3.2).
+    const int32_t fragment = URL.FindChar('#', 0);
+    if (!result) result = out.Append(URL.Data(), fragment >= 0 ? fragment : URL.Length());
   } else {
     if (plainProxy && !result) {
       result = out.AppendString(Target.scheme);
@@ -428,7 +433,7 @@ int HTTPClient::BuildRequest(bool hasBody, ByteString& out) {
   // Credentials go only to the origin the caller named; a redirect elsewhere goes without them.
   const bool atOrigin = AtCallerOrigin();
   if (atOrigin) line("Authorization: ", Authorization.CStr());
-  line("Proxy-Authorization: ", ProxyAuthorization.CStr());
+  if (ViaPlainProxy && !UsingHTTP2()) line("Proxy-Authorization: ", ProxyAuthorization.CStr());
   line("Accept: ", Accept.CStr());
   if (AllowHTTPCompression) line("Accept-Encoding: ", AcceptEncoding.CStr());
   line("From: ", From.CStr());

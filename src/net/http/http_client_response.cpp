@@ -4,6 +4,7 @@
 
 #include "net/http/http_client.h"
 #include "net/http/portable/http_text.h"
+#include "platform/clock.h"
 
 namespace tavrel {
 
@@ -98,6 +99,11 @@ int HTTPClient::OnStatus(const char* version, int32_t code, const char* reason) 
 
 int HTTPClient::OnHeader(const char* name, int32_t nameLength, const char* value,
                          int32_t valueLength) {
+  // A head of many fields arrives in one read: the deadline holds while it is read too.
+  if (TimeoutPassed(plat::GetTickCount())) {
+    TimedOut = 1;
+    return FailResponse(kResultInterrupted, kTextTimeout);
+  }
   ByteString line(name, nameLength);
   if (nameLength > 0)
     line.AppendCStr(": ");
@@ -186,6 +192,8 @@ int HTTPClient::OpenOutput() {
 }
 
 int HTTPClient::CloseOutput() {
+  // Every end of a response body comes here: its held log text goes out now.
+  FlushResponseBodyLog();
   if (!OutputOpen) return 0;
   OutputOpen = false;
   if (OutputStream) {

@@ -126,6 +126,8 @@ TEST_F(SquidProxy, TunnelsWithoutAndWithCredentials) {
       // Through the tunnel the request is the client's own, in origin form.
       EXPECT_EQ(0u, c.Data().find("GET /echo/tunnel HTTP/1.1\r\n")) << c.Data();
       EXPECT_EQ(std::string::npos, c.Data().find("squid")) << c.Data();
+      // The proxy's credentials went with the CONNECT, not to the origin.
+      EXPECT_EQ(std::string::npos, c.Data().find("Proxy-Authorization")) << c.Data();
     }
   }
 }

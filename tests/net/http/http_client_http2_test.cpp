@@ -81,6 +81,8 @@ TEST_F(HTTPClientHTTP2, GetsOverOneConnectionByteExact) {
   c.KeepAlive = 1;
   c.LogLevel = 2;
   c.TransferredRequestOn = 1;
+  c.SetProxyUser("pu");  // no proxy in the way: its credentials stay home
+  c.SetProxyPassword("secretpp");
   ASSERT_EQ(0, c.Get(URL("/small").c_str())) << c.Text();
   EXPECT_TRUE(c.Data() == small_) << c.Data().size();
   EXPECT_STREQ(c.NegotiatedHTTPVersion.CStr(), "2.0");
@@ -102,6 +104,7 @@ TEST_F(HTTPClientHTTP2, GetsOverOneConnectionByteExact) {
             0u)
       << sent;
   EXPECT_EQ(sent.find("Host:"), std::string::npos);
+  EXPECT_EQ(sent.find("roxy-"), std::string::npos) << sent;
   EXPECT_TRUE(Has(c.events, "Status 200"));
   EXPECT_TRUE(Has(c.events, "StartTransfer 1"));
   EXPECT_TRUE(Has(c.events, "EndTransfer 1"));

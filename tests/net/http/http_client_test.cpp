@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config_setting.h"
@@ -243,6 +245,53 @@ TEST(HTTPClient, LogsMaskCredentialsAndTokens) {
   EXPECT_STREQ(out.CStr(), "http://u:pw@h/");
 }
 
+TEST(HTTPClient, TokenBodiesAreMaskedInTheDebugLog) {
+  const char* secrets[] = {"cs-4711", "rt-4712", "pw-4713", "as-4714",
+                           "cd-4715", "at-4716", "it-4717"};
+  RecordingHTTPClient c;
+  c.SetLogLevel(3);
+  c.PostData.AssignCStr(
+      "grant_type=refresh_token&client_id=app&client_secret=cs-4711&refresh_token=rt-4712"
+      "&password=pw-4713&assertion=as-4714&code=cd-4715");
+  c.ContentType.AssignCStr("application/x-www-form-urlencoded");
+  const std::string answer =
+      "{\n  \"access_token\" : \"at-4716\",\n  \"token_type\" : \"Bearer\",\n"
+      "  \"id_token\": \"it-4717\\\"x\"\n}";
+  ASSERT_EQ(0, c.Post(PieceURL({Ok(answer, "Content-Type: application/json\r\n")}).c_str()))
+      << c.Text();
+  ASSERT_EQ(c.Data(), answer);
+  bool bodyLogged = false, answerLogged = false;
+  for (const std::string& line : c.logs) {
+    for (const char* secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    bodyLogged |= line.rfind("RequestBody: grant_type=refresh_token&client_id=app", 0) == 0;
+    answerLogged |= line.find("\"token_type\" : \"Bearer\"") != std::string::npos;
+  }
+  EXPECT_TRUE(bodyLogged && answerLogged);
+  // An answer that arrives in pieces cut inside its name and inside its token.
+  const std::string split = Ok("{\"refresh_token\": \"FIRSTHALFsecondhalf\"}");
+  const size_t name = split.find("refresh_") + 8, token = split.find("secondhalf");
+  c.logs.clear();
+  ASSERT_EQ(0, c.Post(PieceURL({split.substr(0, name), split.substr(name, token - name),
+                                split.substr(token)})
+                          .c_str()))
+      << c.Text();
+  bool splitLogged = false;
+  for (const std::string& line : c.logs) {
+    EXPECT_EQ(line.find("FIRSTHALF"), std::string::npos) << line;
+    EXPECT_EQ(line.find("secondhalf"), std::string::npos) << line;
+    splitLogged |= line == "ResponseBody: {\"refresh_token\": \"******\"}";
+  }
+  EXPECT_TRUE(splitLogged);
+  // Without masking the log shows what went and came.
+  c.MaskSensitiveData = 0;
+  c.logs.clear();
+  ASSERT_EQ(0, c.Post(PieceURL({Ok(answer)}).c_str())) << c.Text();
+  std::string all;
+  for (const std::string& line : c.logs) all += line;
+  EXPECT_NE(all.find("client_secret=cs-4711"), std::string::npos);
+  EXPECT_NE(all.find("at-4716"), std::string::npos);
+}
+
 // ---- requests
 
 TEST(HTTPClient, RequestHeadInItsFixedOrder) {
@@ -363,6 +412,35 @@ TEST(HTTPClient, PlainProxyGetsTheAbsoluteForm) {
   c.NegotiatedHTTPVersion.AssignCStr("1.1");
   ASSERT_EQ(0, c.BuildRequestLine("GET", false, true, line));
   EXPECT_EQ(std::string(line.CStr()).rfind("GET /p HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST(HTTPClient, ProxyCredentialsGoOnlyToAPlainProxy) {
+  const std::string credentials = "Proxy-Authorization: Basic cHU6c2VjcmV0cHA=\r\n";
+  const struct {
+    const char* name;
+    bool proxy;
+    const char* exceptions;
+    bool sent;
+  } cases[] = {
+      {"direct", false, "", false},
+      {"plain proxy", true, "", true},
+      {"bypassed host", true, "127.0.0.1", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingHTTPClient c;
+    c.SetProxyUser("pu");
+    c.SetProxyPassword("secretpp");
+    if (k.proxy) {
+      c.ProxyServer.AssignCStr("127.0.0.1");
+      c.ProxyPort = test::HTTPPeerPorts().secondPort;
+    }
+    c.ProxyExceptionsList.AssignCStr(k.exceptions);
+    ASSERT_EQ(0, c.Get(PeerURL("/echo/cred").c_str())) << c.Text();
+    EXPECT_EQ(k.sent, c.Data().find(credentials) != std::string::npos) << c.Data();
+    // Only the proxy is given the absolute form.
+    EXPECT_EQ(k.sent, c.Data().rfind("GET http://", 0) == 0) << c.Data();
+  }
 }
 
 TEST(HTTPClient, BodiesFromMemoryFileAndChunks) {
@@ -490,6 +568,107 @@ TEST(HTTPClient, ServerCookiesGoBackOnlyWhereTheyMatch) {
   ASSERT_EQ(0, c.Get(PeerURL("/echo", test::HTTPPeerPorts().secondPort).c_str()));
   EXPECT_EQ(c.Data().find("Cookie"), std::string::npos);
   EXPECT_EQ(c.Cookies.CookieCount(), 0);
+}
+
+TEST(HTTPClient, ThousandsOfSetCookieLinesAreReadWellInsideTheTimeout) {
+  RecordingHTTPClient c;
+  c.SetTimeoutSeconds(8);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, c.Get(PeerURL("/cookies?n=3000").c_str())) << c.Text();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(c.Cookies.CookieCount(), 3000);
+  EXPECT_LT(seconds, 4.0);
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/c").c_str())) << c.Text();
+  EXPECT_NE(c.Data().find("Cookie: c0=v; c1=v; "), std::string::npos);
+  EXPECT_NE(c.Data().find("; c2999=v\r\n"), std::string::npos);
+}
+
+// A client whose Header event takes its time: the head outlasts the Timeout.
+class SlowHeaderClient : public RecordingHTTPClient {
+ public:
+  int FireHeader(const char*, const char*) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  }
+};
+
+TEST(HTTPClient, TheTimeoutHoldsWhileALongHeadIsRead) {
+  SlowHeaderClient c;
+  c.SetTimeoutSeconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(301, c.Get(PeerURL("/cookies?n=400").c_str()));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(c.Text(), "Timeout.");
+  EXPECT_LT(seconds, 3.0);
+  // The next request meets none of that response.
+  c.SetTimeoutSeconds(10);
+  ASSERT_EQ(0, c.Get(PieceURL({Ok("after")}).c_str())) << c.Text();
+  EXPECT_EQ(c.Data(), "after");
+}
+
+TEST(HTTPClient, ACookieWithABareCROrNulIsNotKept) {
+  RecordingHTTPClient c;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n";
+  // The bare CR reads as a blank; a field holding NUL is refused with the response.
+  ASSERT_EQ(0, c.Get(PieceURL({head + "Set-Cookie: poison=a\rb; Path=/\r\n\r\n"}).c_str()))
+      << c.Text();
+  EXPECT_EQ(
+      151, c.Get(PieceURL({head + std::string("Set-Cookie: nul=a\0b\r\n\r\n", 23)}, true).c_str()));
+  // Either way the next requests go out.
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/after").c_str())) << c.Text();
+  EXPECT_NE(c.Data().find("GET /echo/after HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_EQ(c.Data().find("nul="), std::string::npos);
+  EXPECT_NE(c.Data().find("\r\nCookie: poison=a b\r\n"), std::string::npos) << c.Data();
+}
+
+TEST(HTTPClient, HeadFieldsWithABareCROrNulFromAHostileServer) {
+  RecordingHTTPClient c;
+  c.FollowRedirects = 1;
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+  ASSERT_EQ(0, c.Get(PieceURL({ok + "X-CR: a\rb\r\n\r\nok"}).c_str())) << c.Text();
+  EXPECT_STREQ(c.ResponseHeaders.Get("X-CR"), "a b");
+  EXPECT_NE(std::find(c.events.begin(), c.events.end(), "Header X-CR: a b"), c.events.end());
+  const struct {
+    const char* name;
+    std::string head;
+  } refused[] = {
+      {"value", ok + std::string("X-Nul: a\0b\r\n\r\nok", 16)},
+      {"name", ok + std::string("X-N\0ul: ab\r\n\r\nok", 16)},
+      {"Location", "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n" +
+                       std::string("Location: /echo/a\0.evil\r\n\r\n", 27)},
+  };
+  for (const auto& k : refused) {
+    SCOPED_TRACE(k.name);
+    const int before = test::PeerConnections();
+    EXPECT_EQ(151, c.Get(PieceURL({k.head}, true).c_str()));
+    EXPECT_EQ(c.Text(), "A header field of the response holds a NUL byte.");
+    EXPECT_EQ(test::PeerConnections(), before + 1);  // no redirect followed
+  }
+}
+
+TEST(HTTPClient, EveryTransferCodingIsUndoneOrRefused) {
+  const std::string text = "the body under a transfer coding";
+  const std::string gz = Compress(text, 31);
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", gz.size());
+  const std::string chunkedGzip = size + gz + "\r\n0\r\n\r\n";
+  RecordingHTTPClient c;
+  for (int compression : {1, 0}) {
+    SCOPED_TRACE(compression);
+    c.AllowHTTPCompression = static_cast<uint8_t>(compression);
+    ASSERT_EQ(0, c.Get(PieceURL({"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" +
+                                 chunkedGzip})
+                           .c_str()))
+        << c.Text();
+    EXPECT_EQ(c.Data(), text);
+  }
+  EXPECT_EQ(
+      151,
+      c.Get(PieceURL({"HTTP/1.1 200 OK\r\nTransfer-Encoding: br, chunked\r\n\r\n0\r\n\r\n"}, true)
+                .c_str()));
+  EXPECT_EQ(c.Text(), "The response uses a transfer coding that is not supported.");
 }
 
 TEST(HTTPClient, TextsWithLineBreaksAreRefusedBeforeAByteIsSent) {
@@ -837,6 +1016,50 @@ TEST(HTTPClient, RedirectLimitsIdenticalURLAndMissingLocation) {
   d.FollowRedirects = 1;
   EXPECT_EQ(151, d.Get(PieceURL({"HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"}).c_str()));
   EXPECT_EQ(d.Text(), "HTTP protocol error. Expected header 'redirectlocation' was not found.");
+}
+
+TEST(HTTPClient, URLPortsBeyond16BitsOrNotNumbersAreRefused) {
+  RecordingHTTPClient c;
+  const int port = test::HTTPPeerPorts().port;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/first").c_str())) << c.Text();
+  const int connections = test::PeerConnections();
+  // Each would reach the peer: the first wraps to its port, the others took the last URL's.
+  for (const std::string& url :
+       {"http://127.0.0.1:" + std::to_string(port + 65536) + "/echo/wrapped",
+        std::string("http://127.0.0.1:8o/echo/letters"),
+        std::string("http://127.0.0.1:0/echo/zero")}) {
+    EXPECT_EQ(152, c.Get(url.c_str())) << url;
+    EXPECT_EQ(c.Text(), "Invalid port in URL.") << url;
+  }
+  EXPECT_EQ(test::PeerConnections(), connections);
+  // A redirect to such a port is refused the same way.
+  c.FollowRedirects = 1;
+  EXPECT_EQ(152, c.Get(PieceURL({Redirect(302, "http://127.0.0.1:" + std::to_string(port + 65536) +
+                                                   "/echo/moved")})
+                           .c_str()));
+  EXPECT_EQ(test::PeerConnections(), connections + 1);
+}
+
+TEST(HTTPClient, TheFragmentStaysWithTheClient) {
+  RecordingHTTPClient c;
+  c.FollowRedirects = 1;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/own#frag").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/own HTTP/1.1\r\n", 0), 0u) << c.Data();
+  // A redirect's fragment stays out of its request and in the URL.
+  ASSERT_EQ(0, c.Get(PieceURL({Redirect(302, "/echo/frag#sec")}).c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/frag HTTP/1.1\r\n", 0), 0u) << c.Data();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/frag#sec"));
+  // A Location without one keeps the original's (RFC 9110 section 10.2.2), relative or not.
+  ASSERT_EQ(0, c.Get((PieceURL({Redirect(302, "/echo/plain")}) + "#orig").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET /echo/plain HTTP/1.1\r\n", 0), 0u) << c.Data();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/plain#orig"));
+  ASSERT_EQ(0, c.Get((PieceURL({Redirect(302, PeerURL("/echo/abs"))}) + "#o2").c_str()))
+      << c.Text();
+  EXPECT_EQ(std::string(c.URL.CStr()), PeerURL("/echo/abs#o2"));
+  // The whole URL as the target (AbsoluteURI) leaves it out too.
+  c.AbsoluteURI = 1;
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/whole#frag").c_str())) << c.Text();
+  EXPECT_EQ(c.Data().rfind("GET " + PeerURL("/echo/whole") + " HTTP/1.1\r\n", 0), 0u) << c.Data();
 }
 
 TEST(HTTPClient, CredentialsStayWithTheCallersOrigin) {

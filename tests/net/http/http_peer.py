@@ -11,6 +11,7 @@
                                     X-Conn names the connection and X-Port the port it came on
 /conns                              200 with the number of connections so far that came for
                                     more than these inspections
+/cookies?n=N[&value=V]              200 with N Set-Cookie lines c0=V ... c(N-1)=V in one write
 
 The ports go to the port file as "first second ipv6-or-0"; the server stops after --idle
 seconds without a connection or on SIGTERM.
@@ -126,6 +127,13 @@ async def handle(reader, writer):
                 c, p, raw = records[-1 - back]
                 extra = b"X-Conn: %d\r\nX-Port: %d\r\n" % (c, p)
                 writer.write(response(b"200 OK", raw, extra))
+                await writer.drain()
+            elif path == "/cookies":
+                count = int(query.get("n", ["1"])[0])
+                value = query.get("value", ["v"])[0].encode("latin-1")
+                lines = b"".join(b"Set-Cookie: c%d=%s; Path=/\r\n" % (i, value)
+                                 for i in range(count))
+                writer.write(response(b"200 OK", b"ok", lines))
                 await writer.drain()
             elif path == "/conns":
                 writer.write(response(b"200 OK", str(working_connections).encode()))

@@ -28,5 +28,16 @@ TEST(FirewallLogText, ProxyCredentialsAreMasked) {
   EXPECT_EQ(request, Log(request, false));
 }
 
+TEST(FirewallLogText, Socks5PasswordIsMasked) {
+  const std::string credentials("\x01\x04user\x08s3cretpw", 15);
+  EXPECT_EQ("0x10x4user******", Log(credentials, true));
+  EXPECT_EQ("0x10x4user0x8s3cretpw", Log(credentials, false));
+  // An empty user and password; a length that does not fill the request is no such request.
+  EXPECT_EQ("0x10x0******", Log(std::string("\x01\x00\x02pw", 5), true));
+  EXPECT_EQ("0x10x4user0x8s3cr", Log(std::string("\x01\x04user\x08s3cr", 11), true));
+  // SOCKS 5 greetings and connect requests carry no secret.
+  EXPECT_EQ("0x50x10x2", Log(std::string("\x05\x01\x02", 3), true));
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #include "net/http/portable/cookie_list.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "net/http/portable/http_text.h"
@@ -103,10 +104,48 @@ int CookieDefaultPath(const char* requestPath, int32_t length, TextString& out) 
   return last == 0 ? out.AssignCStr("/") : out.Assign(requestPath, last);
 }
 
+namespace {
+
+// FNV-1a over a text without regard to ASCII case, continuing from hash.
+uint32_t HashNoCase(uint32_t hash, const char* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
+    hash = (hash ^ c) * 16777619u;
+  }
+  return (hash ^ 0xff) * 16777619u;  // a separator, so ("ab", "c") and ("a", "bc") differ
+}
+
+uint32_t CookieKeyHash(const char* name, const char* domain, const char* path) {
+  uint32_t hash = HashNoCase(2166136261u, name, Length(name));
+  hash = HashNoCase(hash, domain, Length(domain));
+  return HashNoCase(hash, path, Length(path));
+}
+
+bool HoldsLineBreakOrNul(const TextString& text) {
+  for (int32_t i = 0; i < text.Length(); ++i) {
+    const char c = text.Data()[i];
+    if (c == '\r' || c == '\n' || c == '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CookieList::Clear() {
+  cookies_.Clear();
+  index_.SetCount(0);
+  indexStale_ = false;
   items_.Clear();
-  origins_.Clear();
   spare.Clear();
+}
+
+const StringList& CookieList::Items() const {
+  items_.Clear();
+  for (int32_t i = 0; i < CookieCount(); ++i)
+    for (const TextString& item : cookies_[i]->items)
+      if (items_.Append(item.Data(), item.Length())) break;
+  return items_;
 }
 
 int CookieList::CheckIndex(int32_t index) const {
@@ -114,20 +153,21 @@ int CookieList::CheckIndex(int32_t index) const {
 }
 
 const char* CookieList::Get(int32_t index, int item) const {
-  return CheckIndex(index) ? nullptr : items_.Item(index * kItemsPerCookie + item);
+  return CheckIndex(index) ? nullptr : cookies_[index]->items[item].CStr();
 }
 
 int32_t CookieList::GetSecure(int32_t index) const {
-  return CheckIndex(index) ? 0 : items_.ItemInt(index * kItemsPerCookie + kSecure);
+  return CheckIndex(index) ? 0 : std::atoi(cookies_[index]->items[kSecure].CStr());
 }
 
 int32_t CookieList::IsHostCookie(int32_t index) const {
-  return CheckIndex(index) ? 0 : items_.ItemInt(index * kItemsPerCookie + kHostFlag);
+  return CheckIndex(index) ? 0 : std::atoi(cookies_[index]->items[kHostFlag].CStr());
 }
 
 int CookieList::SetItem(int32_t index, int item, const char* text) {
   if (int result = CheckIndex(index)) return result;
-  return items_.SetItemCStr(index * kItemsPerCookie + item, text ? text : "");
+  if (item == kName || item == kDomain || item == kPath) indexStale_ = true;
+  return cookies_[index]->items[item].AssignCStr(text ? text : "");
 }
 
 int CookieList::SetExpiration(int32_t index, const char* text) {
@@ -150,25 +190,82 @@ int CookieList::SetCount(int32_t count) {
   if (count < 0) count = 0;
   const int32_t have = CookieCount();
   if (count <= have) {
-    int result = items_.SetCount(count * kItemsPerCookie);
-    if (!result) result = origins_.SetCount(count * 2);
-    return result;
+    if (count < have) indexStale_ = true;
+    return cookies_.SetCount(count);
   }
   if (static_cast<int64_t>(count) * kItemsPerCookie > INT32_MAX) return kResultOutOfMemory;
-  const int32_t before = items_.Count();
-  const int32_t originsBefore = origins_.Count();
-  int result = 0;
+  int result = cookies_.SetCount(count);
   for (int32_t i = have; i < count && !result; ++i) {
-    for (int32_t item = 0; item < kHostFlag && !result; ++item) result = items_.AppendCStr("");
-    if (!result) result = items_.AppendInt(1);
-    if (!result) result = origins_.AppendCStr("");
-    if (!result) result = origins_.AppendCStr("/");
+    Cookie* cookie = cookies_.GetOrCreate(i);
+    if (!cookie) result = kResultOutOfMemory;
+    if (!result) result = cookie->items[kHostFlag].AssignCStr("1");
+    if (!result) result = cookie->defaultPath.AssignCStr("/");
   }
   if (result) {
-    items_.SetCount(before);
-    origins_.SetCount(originsBefore);
+    cookies_.SetCount(have);
+    return result;
   }
-  return result;
+  indexStale_ = true;
+  return 0;
+}
+
+// Whether the record is the cookie of that name, domain and path (and origin, for a host-only
+// server cookie).
+bool CookieList::IsCookie(const Cookie& c, const char* name, const char* domain, const char* path,
+                          bool hostOnlyServerCookie, const char* originHost) {
+  return http::EqualsNoCase(c.items[kName].CStr(), name) &&
+         http::EqualsNoCase(c.items[kDomain].CStr(), domain) &&
+         http::EqualsNoCase(c.items[kPath].CStr(), path) &&
+         (!hostOnlyServerCookie || http::EqualsNoCase(c.origin.CStr(), originHost));
+}
+
+void CookieList::PlaceInIndex(int32_t index) {
+  const Cookie& cookie = *cookies_[index];
+  const uint32_t mask = static_cast<uint32_t>(index_.Count()) - 1;
+  uint32_t slot = CookieKeyHash(cookie.items[kName].CStr(), cookie.items[kDomain].CStr(),
+                                cookie.items[kPath].CStr()) &
+                  mask;
+  while (index_.GetAt(static_cast<int32_t>(slot)) != 0) slot = (slot + 1) & mask;
+  index_.SetAt(static_cast<int32_t>(slot), index + 1);
+}
+
+int CookieList::IndexCookie(int32_t index) {
+  // Kept at most half full, so that a probe ends soon at a free slot.
+  if (static_cast<int64_t>(CookieCount()) * 2 > index_.Count()) return RebuildIndex();
+  PlaceInIndex(index);
+  return 0;
+}
+
+int CookieList::RebuildIndex() {
+  int32_t capacity = 16;
+  while (capacity < CookieCount() * 2 + 2 && capacity < (1 << 30)) capacity *= 2;
+  int result = index_.SetCount(0);
+  if (!result) result = index_.SetCount(capacity);
+  if (result) return result;
+  indexStale_ = false;
+  for (int32_t i = 0; i < CookieCount(); ++i) PlaceInIndex(i);
+  return 0;
+}
+
+int32_t CookieList::Find(const char* name, const char* domain, const char* path,
+                         bool hostOnlyServerCookie, const char* originHost) {
+  if (CookieCount() == 0) return -1;
+  if ((indexStale_ || index_.Count() == 0) && RebuildIndex() != 0) {
+    // Without an index the list is searched in order, as it is kept.
+    for (int32_t i = 0; i < CookieCount(); ++i)
+      if (IsCookie(*cookies_[i], name, domain, path, hostOnlyServerCookie, originHost)) return i;
+    return -1;
+  }
+  const uint32_t mask = static_cast<uint32_t>(index_.Count()) - 1;
+  int32_t found = -1;
+  for (uint32_t slot = CookieKeyHash(name, domain, path) & mask;
+       index_.GetAt(static_cast<int32_t>(slot)) != 0; slot = (slot + 1) & mask) {
+    const int32_t i = index_.GetAt(static_cast<int32_t>(slot)) - 1;
+    if ((found < 0 || i < found) &&
+        IsCookie(*cookies_[i], name, domain, path, hostOnlyServerCookie, originHost))
+      found = i;
+  }
+  return found;
 }
 
 int CookieList::Update(const char* name, const char* value, const char* expiration,
@@ -178,33 +275,32 @@ int CookieList::Update(const char* name, const char* value, const char* expirati
   if (!domain) domain = "";
   if (!path) path = "";
   if (!originHost) originHost = "";
-  bool hostOnlyServerCookie = !hostCookie && !*domain;
-  for (int32_t i = 0; i < CookieCount(); ++i) {
-    int32_t base = i * kItemsPerCookie;
-    if (!http::EqualsNoCase(items_.Item(base + kName), name) ||
-        !http::EqualsNoCase(items_.Item(base + kDomain), domain) ||
-        !http::EqualsNoCase(items_.Item(base + kPath), path))
-      continue;
-    if (hostOnlyServerCookie && !http::EqualsNoCase(origins_.Item(2 * i), originHost)) continue;
-    int result = items_.SetItemCStr(base + kExpiration, expiration ? expiration : "");
-    if (!result) result = items_.SetItemCStr(base + kValue, value ? value : "");
-    if (!result) result = items_.SetItemInt(base + kSecure, secure ? 1 : 0);
+  const bool hostOnlyServerCookie = !hostCookie && !*domain;
+  const int32_t found = Find(name, domain, path, hostOnlyServerCookie, originHost);
+  if (found >= 0) {
+    Cookie& cookie = *cookies_[found];
+    int result = cookie.items[kExpiration].AssignCStr(expiration ? expiration : "");
+    if (!result) result = cookie.items[kValue].AssignCStr(value ? value : "");
+    if (!result) result = cookie.items[kSecure].AssignCStr(secure ? "1" : "0");
     return result;
   }
-  int32_t before = items_.Count();
-  int32_t originsBefore = origins_.Count();
-  int result = items_.AppendCStr(domain);
-  if (!result) result = items_.AppendCStr(expiration ? expiration : "");
-  if (!result) result = items_.AppendCStr(name);
-  if (!result) result = items_.AppendCStr(path);
-  if (!result) result = items_.AppendInt(secure ? 1 : 0);
-  if (!result) result = items_.AppendCStr(value ? value : "");
-  if (!result) result = items_.AppendInt(hostCookie ? 1 : 0);
-  if (!result) result = origins_.AppendCStr(hostCookie ? "" : originHost);
-  if (!result) result = origins_.AppendCStr(defaultPath ? defaultPath : "/");
+  const int32_t before = CookieCount();
+  int result = cookies_.SetCount(before + 1);
+  Cookie* cookie = result ? nullptr : cookies_.GetOrCreate(before);
+  if (!cookie) result = kResultOutOfMemory;
+  if (!result) result = cookie->items[kDomain].AssignCStr(domain);
+  if (!result) result = cookie->items[kExpiration].AssignCStr(expiration ? expiration : "");
+  if (!result) result = cookie->items[kName].AssignCStr(name);
+  if (!result) result = cookie->items[kPath].AssignCStr(path);
+  if (!result) result = cookie->items[kSecure].AssignCStr(secure ? "1" : "0");
+  if (!result) result = cookie->items[kValue].AssignCStr(value ? value : "");
+  if (!result) result = cookie->items[kHostFlag].AssignCStr(hostCookie ? "1" : "0");
+  if (!result) result = cookie->origin.AssignCStr(hostCookie ? "" : originHost);
+  if (!result) result = cookie->defaultPath.AssignCStr(defaultPath ? defaultPath : "/");
+  if (!result && !indexStale_) result = IndexCookie(before);
   if (result) {
-    items_.SetCount(before);
-    origins_.SetCount(originsBefore);
+    cookies_.SetCount(before);
+    indexStale_ = true;
   }
   return result;
 }
@@ -212,12 +308,19 @@ int CookieList::Update(const char* name, const char* value, const char* expirati
 bool CookieList::StoreFromServer(const SetCookieFields& fields, const CookieTarget& request,
                                  int* result) {
   *result = 0;
+  // A line break or NUL in a stored cookie would break every later request head.
+  for (const TextString* field :
+       {&fields.name, &fields.value, &fields.expiration, &fields.domain, &fields.path})
+    if (HoldsLineBreakOrNul(*field)) return false;
   const char* domain = fields.domain.CStr();
   const char* bare = WithoutLeadingDot(domain);
-  if (*bare) {
-    if (!std::strchr(bare, '.')) return false;
-    if (!CookieDomainMatch(request.host, bare)) return false;
+  if (*bare && !std::strchr(bare, '.')) {
+    // A one-label domain is no domain of other hosts: only the very host may set it, and then
+    // the cookie is host-only.
+    if (!http::EqualsNoCase(request.host, bare)) return false;
+    bare = "";
   }
+  if (*bare && !CookieDomainMatch(request.host, bare)) return false;
   TextString defaultPath;
   *result = CookieDefaultPath(request.path, PathLength(request.path), defaultPath);
   if (!*result)
@@ -229,39 +332,33 @@ bool CookieList::StoreFromServer(const SetCookieFields& fields, const CookieTarg
 
 int CookieList::DropServerCookies() {
   if (CookieCount() == 0) return 0;
-  CookieList kept;
-  for (int32_t i = 0; i < CookieCount(); ++i) {
-    if (!IsHostCookie(i)) continue;
-    int32_t base = i * kItemsPerCookie;
-    int result = kept.Update(items_.Item(base + kName), items_.Item(base + kValue),
-                             items_.Item(base + kExpiration), items_.Item(base + kDomain),
-                             items_.Item(base + kPath), GetSecure(i) != 0, true, "",
-                             origins_.Item(2 * i + 1));
-    if (result) return result;
-  }
-  items_ = std::move(kept.items_);
-  origins_ = std::move(kept.origins_);
+  // From the end, so that each removal moves only the pointers of the cookies kept after it.
+  for (int32_t i = CookieCount() - 1; i >= 0; --i)
+    if (!IsHostCookie(i)) {
+      cookies_.RemoveAt(i);
+      indexStale_ = true;
+    }
   return 0;
 }
 
 bool CookieList::Matches(int32_t index, const CookieTarget& target) const {
   if (CheckIndex(index)) return false;
-  int32_t base = index * kItemsPerCookie;
+  const Cookie& cookie = *cookies_[index];
   if (GetSecure(index) && !target.secure) return false;
   const char* host = target.host ? target.host : "";
-  const char* domain = items_.Item(base + kDomain);
+  const char* domain = cookie.items[kDomain].CStr();
   bool hostCookie = IsHostCookie(index) != 0;
   if (*WithoutLeadingDot(domain)) {
     if (!CookieDomainMatch(host, domain)) return false;
-  } else if (!hostCookie && !http::EqualsNoCase(host, origins_.Item(2 * index))) {
+  } else if (!hostCookie && !http::EqualsNoCase(host, cookie.origin.CStr())) {
     return false;
   }
-  const char* path = items_.Item(base + kPath);
+  const char* path = cookie.items[kPath].CStr();
   const char* requestPath = target.path ? target.path : "/";
   int32_t requestLength = PathLength(requestPath);
   if (path[0] == '/') return CookiePathMatch(requestPath, requestLength, path);
   if (hostCookie) return true;
-  return CookiePathMatch(requestPath, requestLength, origins_.Item(2 * index + 1));
+  return CookiePathMatch(requestPath, requestLength, cookie.defaultPath.CStr());
 }
 
 int CookieList::BuildCookieHeader(const CookieTarget& target, ByteString& out,
@@ -269,11 +366,11 @@ int CookieList::BuildCookieHeader(const CookieTarget& target, ByteString& out,
   int32_t written = 0;
   for (int32_t i = 0; i < CookieCount(); ++i) {
     if (!Matches(i, target)) continue;
-    int32_t base = i * kItemsPerCookie;
+    const Cookie& cookie = *cookies_[i];
     int result = written ? out.Append("; ", 2) : 0;
-    if (!result) result = out.Append(items_.Item(base + kName), items_.ItemLength(base + kName));
+    if (!result) result = out.AppendString(cookie.items[kName]);
     if (!result) result = out.AppendByte('=');
-    if (!result) result = out.Append(items_.Item(base + kValue), items_.ItemLength(base + kValue));
+    if (!result) result = out.AppendString(cookie.items[kValue]);
     if (result) return result;
     ++written;
   }

@@ -2,12 +2,16 @@
 // component properties that show them (domain, expiration, name, path, secure, value, host
 // flag), and the parser of Set-Cookie values. Beside the seven items the list keeps, per
 // cookie, the host that set it and the default path of that request, so that a cookie goes
-// back only to the servers it belongs to (RFC 6265 section 5.4).
+// back only to the servers it belongs to (RFC 6265 section 5.4). Each cookie is a record of its
+// own and a hash index finds it by name, domain and path, so a response with many Set-Cookie
+// lines costs time in proportion to their number.
 #pragma once
 
 #include <cstdint>
 
 #include "core/text/byte_string.h"
+#include "core/text/int_array.h"
+#include "core/text/ptr_array.h"
 #include "core/text/string_list.h"
 
 namespace tavrel {
@@ -49,8 +53,9 @@ class CookieList {
 
   CookieList() = default;
 
-  int32_t CookieCount() const { return items_.Count() / kItemsPerCookie; }
-  const StringList& Items() const { return items_; }
+  int32_t CookieCount() const { return cookies_.Count(); }
+  // The seven items of every cookie in one list (a copy made for the caller).
+  const StringList& Items() const;
   void Clear();
 
   int CheckIndex(int32_t index) const;
@@ -78,8 +83,9 @@ class CookieList {
              const char* path, bool secure, bool hostCookie, const char* originHost = "",
              const char* defaultPath = "/");
   // Stores a cookie a server set for the request target. Refused (false, nothing stored) when
-  // its Domain is of one label or is not domain-matched by the request host. *result gets 0 or
-  // a string failure.
+  // a field holds CR, LF or NUL, or its Domain is not domain-matched by the request host; a
+  // Domain of one label is kept only when it is the request host, as a host-only cookie.
+  // *result gets 0 or a string failure.
   bool StoreFromServer(const SetCookieFields& fields, const CookieTarget& request, int* result);
   // Keeps only the cookies the host added.
   int DropServerCookies();
@@ -93,12 +99,31 @@ class CookieList {
   TextString spare;
 
  private:
+  struct Cookie {
+    TextString items[kItemsPerCookie];
+    TextString origin;       // the host that set it (empty for a host cookie)
+    TextString defaultPath;  // the default path of the request that set it
+  };
+
   const char* Get(int32_t index, int item) const;
   int SetItem(int32_t index, int item, const char* text);
+  // The cookie with this name, domain and path (and origin for a host-only server cookie) that
+  // comes first in the list, or -1.
+  int32_t Find(const char* name, const char* domain, const char* path, bool hostOnlyServerCookie,
+               const char* originHost);
+  static bool IsCookie(const Cookie& c, const char* name, const char* domain, const char* path,
+                       bool hostOnlyServerCookie, const char* originHost);
+  // Puts the cookie into the first free slot of its probe run (the table has room).
+  void PlaceInIndex(int32_t index);
+  int IndexCookie(int32_t index);
+  int RebuildIndex();
 
-  StringList items_;
-  // Two per cookie: the host that set it (empty for a host cookie) and its default path.
-  StringList origins_;
+  PtrArray<Cookie, Deletion::kDelete> cookies_;
+  // Open addressing over the key hash: slots hold a cookie index + 1, 0 when free. Rebuilt when
+  // a name changes or cookies go.
+  IntArray index_;
+  bool indexStale_ = false;
+  mutable StringList items_;
 };
 
 }  // namespace tavrel

@@ -64,6 +64,9 @@ void ResponseParser::Begin(bool headRequest, bool decodeContent) {
   headRequest_ = headRequest;
   decodeContent_ = decodeContent;
   started_ = sawCR_ = lastWasFraming_ = chunked_ = transferEncoding_ = false;
+  transferCoding_ = ContentDecoder::kNone;
+  transferCodings_ = 0;
+  transferUnsupported_ = false;
   serverCloses_ = keepAliveHeader_ = closeHeader_ = false;
   framing_ = kNoBody;
   interimCount_ = headBytes_ = statusCode_ = 0;
@@ -235,8 +238,15 @@ int ResponseParser::OnStatusLine() {
 }
 
 int ResponseParser::OnHeaderLine() {
-  const char* text = line_.Data();
+  char* text = line_.Data();
   int32_t length = line_.Length();
+  // A NUL would cut the field short wherever it is read as text; a bare CR is a blank (RFC 9112
+  // section 2.2), never a line break a caller could be handed.
+  if (std::memchr(text, '\0', static_cast<size_t>(length)))
+    return Fail(kResultHTTPProtocol, "A header field of the response holds a NUL byte.");
+  for (char* cr = static_cast<char*>(std::memchr(text, '\r', static_cast<size_t>(length))); cr;
+       cr = static_cast<char*>(std::memchr(cr, '\r', static_cast<size_t>(text + length - cr))))
+    *cr = ' ';
   if (static_cast<uint8_t>(text[0]) < 33) {
     // A folded line continues the previous field, which must not decide the framing.
     if (lastWasFraming_)
@@ -293,11 +303,23 @@ int ResponseParser::NoteFraming(const char* name, int32_t nameLength, const char
   } else if (http::EqualsNoCase(name, nameLength, "Transfer-Encoding", 17)) {
     lastWasFraming_ = true;
     transferEncoding_ = true;
-    bool last = false;
     ForEachListElement(value, valueLength, [&](const char* t, int32_t n) {
-      last = http::EqualsNoCase(t, n, "chunked", 7);
+      // identity changes nothing, wherever it stands.
+      if (n == 0 || http::EqualsNoCase(t, n, "identity", 8)) return;
+      // Only chunked may come last; a coding after it (here or in a later line) is not read.
+      if (chunked_) transferUnsupported_ = true;
+      if (http::EqualsNoCase(t, n, "chunked", 7)) {
+        chunked_ = true;
+      } else if (http::EqualsNoCase(t, n, "gzip", 4) || http::EqualsNoCase(t, n, "x-gzip", 6)) {
+        transferCoding_ = ContentDecoder::kGzip;
+        ++transferCodings_;
+      } else if (http::EqualsNoCase(t, n, "deflate", 7)) {
+        transferCoding_ = ContentDecoder::kDeflate;
+        ++transferCodings_;
+      } else {
+        transferUnsupported_ = true;
+      }
     });
-    chunked_ = last;
   } else if (http::EqualsNoCase(name, nameLength, "Content-Encoding", 16)) {
     if (decodeContent_) {
       if (http::EqualsNoCase(value, valueLength, "gzip", 4) ||
@@ -317,6 +339,15 @@ int ResponseParser::OnHeadDone() {
   serverCloses_ =
       closeHeader_ || (http::EqualsNoCase(version_.CStr(), "HTTP/1.0") && !keepAliveHeader_);
   bool noBody = headRequest_ || statusCode_ == 204 || statusCode_ == 304 || statusCode_ == 101;
+  if (!noBody && transferEncoding_) {
+    // Every listed coding is undone, in order: one decoder serves, so a transfer coding and
+    // a content coding to decode both are more than it can apply.
+    if (transferUnsupported_ || transferCodings_ > 1 ||
+        (transferCodings_ == 1 && coding_ != ContentDecoder::kNone))
+      return Fail(kResultHTTPProtocol,
+                  "The response uses a transfer coding that is not supported.");
+    if (transferCodings_ == 1) coding_ = transferCoding_;
+  }
   if (noBody) {
     framing_ = kNoBody;
   } else if (transferEncoding_ && contentLength_ >= 0) {

@@ -3,9 +3,11 @@
 // Content-Length, chunked coding or the end of the connection, decoded from gzip or deflate when
 // asked. It stops at the end of the response, so bytes after it are never read as part of it.
 //
-// Failures carry a code and a text: 151 for a malformed or oversized head and conflicting
-// framing, 164 for chunked coding, 165 for a body cut short, 151/102 from the content decoder,
-// or the listener's own code. After a failure the connection must not be reused.
+// Failures carry a code and a text: 151 for a malformed or oversized head (a field holding NUL
+// among them; a bare CR in a field reads as a blank), conflicting framing or a transfer coding it
+// cannot apply (gzip or deflate before chunked are decoded), 164 for chunked coding, 165 for a body
+// cut short, 151/102 from the content decoder, or the listener's own code. After a failure the
+// connection must not be reused.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +123,11 @@ class ResponseParser : private ByteSink {
   bool lastWasFraming_ = false;
   bool chunked_ = false;
   bool transferEncoding_ = false;
+  // The transfer codings listed before chunked (at most one is decoded), and whether the list
+  // holds one this parser cannot apply (unknown, or anything after chunked).
+  ContentDecoder::Kind transferCoding_ = ContentDecoder::kNone;
+  int32_t transferCodings_ = 0;
+  bool transferUnsupported_ = false;
   bool serverCloses_ = false;
   bool keepAliveHeader_ = false;
   bool closeHeader_ = false;

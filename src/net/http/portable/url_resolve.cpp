@@ -56,13 +56,16 @@ int32_t LastIndexOf(const char* text, int32_t start, int32_t end, char c) {
   return -1;
 }
 
+// The decimal port from 1 to 65535, or -1 for anything else (a sign, a letter, 0, a value beyond
+// 16 bits): a port read only in part would lead the request to another service.
 int32_t ParsePort(const char* text, int32_t length) {
-  int64_t value = 0;
-  for (int32_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+  int32_t value = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
     value = value * 10 + (text[i] - '0');
-    if (value > 0x7FFFFFFF) return 0;
+    if (value > 65535) return -1;
   }
-  return static_cast<int32_t>(value);
+  return value > 0 ? value : -1;
 }
 
 int SplitAuthority(const char* a, int32_t length, URLParts& parts) {
@@ -103,12 +106,15 @@ int SplitAuthority(const char* a, int32_t length, URLParts& parts) {
   if (portStart >= 0 && portStart < length) {
     parts.hasPort = true;
     parts.port = ParsePort(a + portStart, length - portStart);
+    if (parts.port < 0) return kResultBadURLPort;
   }
   return 0;
 }
 
 int ResolveRelative(const char* p, int32_t length, URLParts& parts) {
-  if (length > 0 && p[0] == '/') return parts.path.Assign(p, length);
+  // An empty reference (a fragment alone) is the current document (RFC 3986 section 5.2.2).
+  if (length == 0) return 0;
+  if (p[0] == '/') return parts.path.Assign(p, length);
   if (length >= 2 && p[0] == '.' && p[1] == '/') p += 2, length -= 2;
   int32_t keep = parts.path.Length();
   // A query of the current target does not belong to its directory.
@@ -142,6 +148,14 @@ int ResolveURL(const char* url, int32_t length, bool isRedirect, const URLEncodi
   const char* p = url;
   int32_t n = length;
   parts.hasScheme = parts.hasAuthority = parts.hasPort = parts.hasUserInfo = false;
+  // The fragment is the client's own: it never goes to the server.
+  const int32_t hash = IndexOf(p, 0, n, '#');
+  if (hash >= 0) {
+    if (int result = parts.fragment.Assign(p + hash, n - hash)) return result;
+    n = hash;
+  } else if (!isRedirect) {
+    parts.fragment.Clear();
+  }
   int result = 0;
   int32_t colon = IndexOf(p, 0, n, ':');
   int32_t slash = IndexOf(p, 0, n, '/');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -142,10 +143,10 @@ TEST(CookieList, ServerCookiesGoOnlyWhereTheyMatch) {
   EXPECT_TRUE(Store(list, "dom=2; Domain=.example.com; Path=/", "www.example.com"));
   EXPECT_TRUE(Store(list, "sec=3; Domain=example.com; Path=/; Secure", "example.com"));
   EXPECT_TRUE(Store(list, "deep=4; Path=/a/b", "www.example.com"));
-  // Refused: a Domain the host does not match, a one-label Domain, a suffix of an IP address.
+  // Refused: a Domain the host does not match, a one-label Domain of another host, a suffix of
+  // an IP address.
   EXPECT_FALSE(Store(list, "x=1; Domain=other.com", "www.example.com"));
   EXPECT_FALSE(Store(list, "x=1; Domain=com", "www.example.com"));
-  EXPECT_FALSE(Store(list, "x=1; Domain=localhost", "localhost"));
   EXPECT_FALSE(Store(list, "x=1; Domain=0.0.1", "127.0.0.1"));
   EXPECT_FALSE(Store(list, "x=1; Domain=ample.com", "www.example.com"));
   EXPECT_EQ(list.CookieCount(), 4);
@@ -170,6 +171,66 @@ TEST(CookieList, ServerCookiesGoOnlyWhereTheyMatch) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Header(list, c.host, c.path, c.secure), c.header) << c.host << c.path;
+}
+
+TEST(CookieList, AOneLabelDomainOfTheRequestHostIsKeptHostOnly) {
+  CookieList list;
+  EXPECT_TRUE(Store(list, "lh=1; Domain=localhost", "localhost"));
+  EXPECT_TRUE(Store(list, "in=2; Domain=.Intranet", "intranet"));
+  EXPECT_FALSE(Store(list, "x=3; Domain=intranet", "localhost"));
+  ASSERT_EQ(list.CookieCount(), 2);
+  EXPECT_STREQ(list.GetDomain(0), "");
+  EXPECT_EQ(list.IsHostCookie(0), 0);
+  EXPECT_EQ(Header(list, "localhost", "/", false), "lh=1");
+  EXPECT_EQ(Header(list, "intranet", "/", false), "in=2");
+  EXPECT_EQ(Header(list, "a.localhost", "/", false), "");
+  // Set again, the same host-only cookie is updated.
+  EXPECT_TRUE(Store(list, "lh=4; Domain=localhost", "localhost"));
+  EXPECT_EQ(list.CookieCount(), 2);
+  EXPECT_EQ(Header(list, "localhost", "/", false), "lh=4");
+}
+
+TEST(CookieList, ACookieHoldingALineBreakOrNulIsRefusedWhenReceived) {
+  const std::string cases[] = {std::string("poison=a\rb"),     std::string("poison=a\nb"),
+                               std::string("poison=a\0b", 10), std::string("poi\rson=ab"),
+                               std::string("p=1; Path=/a\rb"), std::string("p=1; Domain=h\n")};
+  CookieList list;
+  for (const std::string& text : cases) {
+    SetCookieFields f;
+    ASSERT_EQ(ParseSetCookie(text.data(), static_cast<int32_t>(text.size()), f), 0);
+    int result = -1;
+    EXPECT_FALSE(list.StoreFromServer(f, {"h", "/", false}, &result)) << text;
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(list.CookieCount(), 0);
+  EXPECT_TRUE(Store(list, "fine=a b", "h"));
+  EXPECT_EQ(Header(list, "h", "/", false), "fine=a b");
+}
+
+TEST(CookieList, ManyCookiesCostTimeInProportionToTheirNumber) {
+  // Each size twice over: every cookie is first stored, then updated. Four times the cookies
+  // may take no more than about four times as long (plus slack), never the square.
+  auto run = [](int count) {
+    CookieList list;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 2; ++round)
+      for (int i = 0; i < count; ++i) {
+        std::string text("c");
+        text.append(std::to_string(i)).append("=v").append(std::to_string(round));
+        text.append("; Path=/p").append(std::to_string(i % 7));
+        EXPECT_TRUE(Store(list, text.c_str(), "h"));
+      }
+    EXPECT_EQ(list.CookieCount(), count);
+    EXPECT_EQ(list.Items().Count(), count * CookieList::kItemsPerCookie);
+    ByteString header;
+    int32_t sent = 0;
+    EXPECT_EQ(list.BuildCookieHeader({"h", "/p3", false}, header, &sent), 0);
+    EXPECT_EQ(sent, (count + 3) / 7);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double small = run(1000);
+  const double large = run(4000);
+  EXPECT_LT(large, 10 * small + 0.5) << small << " s for 1000, " << large << " s for 4000";
 }
 
 TEST(CookieList, HostOnlyCookiesOfTwoHostsStayApart) {

@@ -133,6 +133,18 @@ std::string Compress(const std::string& data, int windowBits) {
   return out;
 }
 
+// The head, then the data in chunks of step bytes and the last chunk.
+std::string Chunked(const std::string& head, const std::string& data, size_t step) {
+  std::string out = head;
+  for (size_t i = 0; i < data.size(); i += step) {
+    const std::string piece = data.substr(i, step);
+    char size[16];
+    snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size + piece + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
 std::string WithLength(const std::string& head, const std::string& body) {
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -151,14 +163,17 @@ TEST(ResponseParser, LengthChunkedAndCloseDelimitedBodies) {
        "1a;name=v\r\nabcdefghijklmnopqrstuvwxyz\r\n3\r\n\r\nX\r\n0\r\n\r\n",
        "S:HTTP/1.1 200 OK|H:Transfer-Encoding=chunked|E|", "abcdefghijklmnopqrstuvwxyz\r\nX"},
       {"chunked trailers",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n"
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, Chunked\r\n\r\n"
        "2\r\nab\r\n0\r\nT: 1\r\nU: 2\r\n\r\n",
-       "S:HTTP/1.1 200 OK|H:Transfer-Encoding=gzip, Chunked|E|", "ab"},
+       "S:HTTP/1.1 200 OK|H:Transfer-Encoding=identity, Chunked|E|", "ab"},
       {"close delimited", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nto the end\r\n",
        "S:HTTP/1.0 200 OK|H:Server=x|E|", "to the end\r\n"},
       {"transfer coding not ending in chunked",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, identity\r\n\r\n5\r\nab",
-       "S:HTTP/1.1 200 OK|H:Transfer-Encoding=chunked, identity|E|", "5\r\nab"},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\n5\r\nab",
+       "S:HTTP/1.1 200 OK|H:Transfer-Encoding=identity|E|", "5\r\nab"},
+      {"identity after chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, identity\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       "S:HTTP/1.1 200 OK|H:Transfer-Encoding=chunked, identity|E|", "hello"},
       {"interim then final",
        "HTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 200 OK\r\n"
        "Content-Length: 2\r\n\r\nok",
@@ -250,6 +265,28 @@ TEST(ResponseParser, RefusesBrokenFramingWithCodeAndText) {
        "A header name of the response holds a blank."},
       {"folded length", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n 2\r\n\r\n", 151,
        "A folded line continues a framing header of the response."},
+      {"NUL in a value",
+       std::string("HTTP/1.1 200 OK\r\nX-Nul: a\0b\r\nContent-Length: 0\r\n\r\n", 50), 151,
+       "A header field of the response holds a NUL byte."},
+      {"NUL in a name",
+       std::string("HTTP/1.1 200 OK\r\nX-N\0ul: ab\r\nContent-Length: 0\r\n\r\n", 50), 151,
+       "A header field of the response holds a NUL byte."},
+      {"NUL in a Location",
+       std::string("HTTP/1.1 302 Found\r\nLocation: /a\0.evil\r\nContent-Length: 0\r\n\r\n", 61),
+       151, "A header field of the response holds a NUL byte."},
+      {"unknown transfer coding",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: br, chunked\r\n\r\n0\r\n\r\n", 151,
+       "The response uses a transfer coding that is not supported."},
+      {"coding after chunked",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n", 151,
+       "The response uses a transfer coding that is not supported."},
+      {"two transfer codings",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, deflate, chunked\r\n\r\n0\r\n\r\n", 151,
+       "The response uses a transfer coding that is not supported."},
+      {"transfer and content coding",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+       "0\r\n\r\n",
+       151, "The response uses a transfer coding that is not supported."},
   };
   for (const auto& c : cases) {
     Outcome o = RunEverySplit(c.bytes);
@@ -326,18 +363,46 @@ TEST(ResponseParser, DecodesGzipAndBothDeflateForms) {
   }
   // Two gzip members make one body; chunked framing around gzip.
   std::string two = Compress("first ", 31) + Compress("second", 31);
-  std::string chunked =
+  std::string chunked = Chunked(
       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: "
-      "chunked\r\n\r\n";
-  for (size_t i = 0; i < two.size(); i += 7) {
-    std::string piece = two.substr(i, 7);
-    char size[16];
-    snprintf(size, sizeof size, "%zx\r\n", piece.size());
-    chunked += size + piece + "\r\n";
-  }
-  chunked += "0\r\n\r\n";
+      "chunked\r\n\r\n",
+      two, 7);
   Outcome o = RunEverySplit(chunked);
   EXPECT_EQ(o.body, "first second");
+  EXPECT_TRUE(o.complete) << o.error;
+}
+
+TEST(ResponseParser, ABareCRInAFieldReadsAsABlank) {
+  Outcome o = RunEverySplit(
+      "HTTP/1.1 200 OK\r\nX-CR: a\rb\r\nSet-Cookie: p=a\r\rb\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_TRUE(o.complete) << o.error;
+  EXPECT_EQ(o.events, "S:HTTP/1.1 200 OK|H:X-CR=a b|H:Set-Cookie=p=a  b|H:Content-Length=0|E|");
+}
+
+TEST(ResponseParser, TransferCodingsBeforeChunkedAreUndone) {
+  const std::string text = "transfer-coded body, line after line\n";
+  const std::string gz = Compress(text, 31);
+  const std::string chunked =
+      Chunked("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", gz, 9);
+  Outcome o = RunEverySplit(chunked);
+  EXPECT_EQ(o.body, text);
+  EXPECT_TRUE(o.complete) << o.error;
+  // A transfer coding is the connection's business: undone also when content is not decoded.
+  Options raw;
+  raw.decode = false;
+  EXPECT_EQ(Parse(chunked, {}, raw).body, text);
+  // Content-coded content inside a transfer coding: the content coding stays for the caller.
+  const std::string content = Compress(text, 31);
+  const std::string both =
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
+      "Transfer-Encoding: deflate\r\n\r\n" +
+      Compress(content, 15);
+  o = Parse(both, {}, raw);
+  EXPECT_EQ(o.body, content);
+  EXPECT_TRUE(o.complete) << o.error;
+  // Without chunked the body runs to the close, decoded.
+  o = RunEverySplit("HTTP/1.1 200 OK\r\nTransfer-Encoding: x-gzip\r\n\r\n" + gz);
+  EXPECT_EQ(o.body, text);
   EXPECT_TRUE(o.complete) << o.error;
 }
 

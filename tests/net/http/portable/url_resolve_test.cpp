@@ -95,5 +95,55 @@ TEST(ResolveURL, KeepsUnknownSchemePortAndLeavesMissingPartsAlone) {
   EXPECT_EQ(parts.defaultPort, 0);
 }
 
+TEST(ResolveURL, RefusesAPortThatIsNoNumberOrBeyond16Bits) {
+  for (const char* url :
+       {"http://127.0.0.1:84467/", "http://h:65536", "http://h:0/", "http://h:8o/x",
+        "http://h:+80/", "http://h:80 /", "http://[::1]:x/", "http://h:99999999999999999999/"}) {
+    URLParts parts;
+    parts.port = 8080;  // the previous URL's port is not taken either
+    EXPECT_EQ(ResolveURL(url, static_cast<int32_t>(std::strlen(url)), false, {}, parts),
+              kResultBadURLPort)
+        << url;
+  }
+  EXPECT_EQ(Resolve("http://h:65535/").port, 65535);
+  EXPECT_EQ(Resolve("http://h:1").port, 1);
+  EXPECT_EQ(Resolve("http://h:/").port, 80);  // an empty port is the scheme's own
+}
+
+TEST(ResolveURL, TheFragmentStaysOutOfTheRequestTarget) {
+  const struct {
+    const char* url;
+    const char* current;  // a redirect from this path
+    const char* currentFragment;
+    const char* host;
+    const char* path;
+    const char* fragment;
+  } cases[] = {
+      {"http://h/echo/own#frag", nullptr, "", "h", "/echo/own", "#frag"},
+      {"http://h/p?q=1#a#b", nullptr, "", "h", "/p?q=1", "#a#b"},
+      {"http://h#top", nullptr, "", "h", "/", "#top"},
+      {"http://h:81#x", nullptr, "", "h", "/", "#x"},
+      {"http://h/p", nullptr, "", "h", "/p", ""},
+      // A redirect's own fragment wins; without one, the original's stays.
+      {"/echo/frag#sec", "/a/b", "#orig", "", "/echo/frag", "#sec"},
+      {"/echo/frag", "/a/b", "#orig", "", "/echo/frag", "#orig"},
+      {"next#n", "/a/b?q", "", "", "/a/next", "#n"},
+      {"#only", "/a/b?q", "#orig", "", "/a/b?q", "#only"},
+      {"http://o/x", "/a", "#orig", "o", "/x", "#orig"},
+  };
+  for (const auto& c : cases) {
+    URLParts parts;
+    if (c.current) parts.path.AssignCStr(c.current);
+    parts.fragment.AssignCStr(c.currentFragment);
+    ASSERT_EQ(ResolveURL(c.url, static_cast<int32_t>(std::strlen(c.url)), c.current != nullptr,
+                         {true, true}, parts),
+              0)
+        << c.url;
+    EXPECT_STREQ(parts.host.CStr(), c.host) << c.url;
+    EXPECT_STREQ(parts.path.CStr(), c.path) << c.url;
+    EXPECT_STREQ(parts.fragment.CStr(), c.fragment) << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
