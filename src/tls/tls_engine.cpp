@@ -51,6 +51,7 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   transcript.Clear();
   unsentOutput.Clear();
   suppressAlerts = 0;
+  handshakeFragmentLimit = kMaxPlaintextLength;
   changeCipherSpecDue = 0;
 }
 
@@ -76,6 +77,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   logPackets = other.logPackets;
   maskSensitiveData = other.maskSensitiveData;
   suppressAlerts = other.suppressAlerts;
+  handshakeFragmentLimit = other.handshakeFragmentLimit;
   environment = other.environment;
   const TextString* from[] = {&other.signatureAlgorithms12,
                               &other.supportedGroups12,
@@ -188,8 +190,8 @@ int TLSEngine::AuthenticatePeerCertificate(const char* chainText, const ByteStri
     text.AssignCStr(code);
   }
   text.AppendCStr(statusText ? statusText : "");
-  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode,
-                                                    text.CStr(), accept)
+  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode, text.CStr(),
+                                                    accept)
                : 0;
 }
 

@@ -17,9 +17,9 @@
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
 #include "tls/session_cache.h"
+#include "tls/tls13_key_schedule.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_extensions.h"
-#include "tls/tls13_key_schedule.h"
 #include "tls/tls_transport.h"
 
 namespace tavrel {
@@ -64,12 +64,12 @@ struct ServerHelloInfo;
 // The parameters of the last completed handshake, as the connection's SSLNegotiated* settings
 // report them.
 struct NegotiatedParameters {
-  TextString version;          // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
-  TextString cipher;           // the cipher name of the read context
-  TextString cipherSuite;      // the suite name
-  int32_t keySize = 0;         // cipher key bits
-  TextString keyExchange;      // the key-exchange kind's name (TLS 1.3: the group)
-  int32_t keyExchangeSize = 0; // bits
+  TextString version;           // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
+  TextString cipher;            // the cipher name of the read context
+  TextString cipherSuite;       // the suite name
+  int32_t keySize = 0;          // cipher key bits
+  TextString keyExchange;       // the key-exchange kind's name (TLS 1.3: the group)
+  int32_t keyExchangeSize = 0;  // bits
 };
 
 class TLSEngine : public TLSTransport {
@@ -100,8 +100,8 @@ class TLSEngine : public TLSTransport {
   // its DER, its private key (RSA or EC) and the intermediates of its chain to send after it.
   // 290 when the selected certificate has no private key; lastFailureText holds the reason.
   // The chain is built with caCerts and caFilePaths besides the store's own certificates.
-  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType,
-                        const char* password, const char* subject);
+  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType, const char* password,
+                        const char* subject);
   // Forgets the own certificate and its keys.
   void ClearOwnCertificate();
 
@@ -132,6 +132,8 @@ class TLSEngine : public TLSTransport {
   int EndFlight();
   int BeginHandshakeMessage(uint8_t type, ByteString& buffer);
   int SendHandshakeMessage(ByteString& buffer);
+  // Handshake bytes in records of at most handshakeFragmentLimit bytes each.
+  int WriteHandshakeRecords(uint16_t version, const uint8_t* data, int32_t length);
   int SendApplicationData(const uint8_t* data, int32_t length, int32_t& sent);
   int SendApplicationRecords(const uint8_t* data, int32_t length, int32_t& sent);
   int FlushPendingOutput();
@@ -353,8 +355,8 @@ class TLSEngine : public TLSTransport {
   int32_t securityFlags = 0;
   // Revocation checks of the peer's chain: CRL 0x1 lenient / 0x2 strict, OCSP 0x4 / 0x8.
   int32_t revocationFlags = 0;
-  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2,
-                           kRevocationOCSP = 0x4, kRevocationOCSPStrict = 0x8;
+  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2, kRevocationOCSP = 0x4,
+                           kRevocationOCSPStrict = 0x8;
   TextString revocationText;
   int32_t enabledProtocols = 0xFFFF;
   int32_t preferredDHBits = 2048;
@@ -397,6 +399,9 @@ class TLSEngine : public TLSTransport {
   TLSTransport* owner = nullptr;
   ByteString unsentOutput;
   int32_t suppressAlerts = 0;
+  // The largest fragment of a handshake record this engine writes: the plaintext limit, or
+  // less for a peer that takes only smaller records.
+  int32_t handshakeFragmentLimit = kMaxPlaintextLength;
   // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
   int32_t changeCipherSpecDue = 0;
   TLSEnvironment* environment = nullptr;

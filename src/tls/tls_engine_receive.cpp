@@ -146,10 +146,15 @@ int TLSEngine::ProcessRecord(ByteString& record) {
       return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
                           "Record inside a fragmented handshake message");
     }
+    // The piece is the plaintext: a protected record's fragment has lost its IV, MAC, padding
+    // or tag by now.
     ByteString joined;
     int rc = joined.Assign(record.Bytes(), kRecordHeaderLength);
     if (!rc) rc = joined.AppendString(pendingHandshake);
-    if (!rc) rc = joined.Append(record.Bytes() + kRecordHeaderLength, fragment);
+    if (!rc) {
+      rc = joined.Append(record.Bytes() + kRecordHeaderLength,
+                         record.Length() - kRecordHeaderLength);
+    }
     if (rc) return rc;
     pendingHandshake.Clear();
     record = std::move(joined);
