@@ -490,6 +490,8 @@ class TLSEngine : public TLSTransport {
   void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength, const uint8_t* wire,
                    int32_t wireLength);
   int ProcessOneHandshakeMessage(const uint8_t* message, int32_t length);
+  // unexpected_message for a TLS 1.3 message that must end its record and does not.
+  int RefuseUnalignedMessage();
 
   ByteString protectedCopy_;
 };

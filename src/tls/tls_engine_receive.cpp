@@ -20,6 +20,12 @@ bool IsKnownContentType(uint8_t type) {
   return type >= kContentChangeCipherSpec && type <= kContentApplicationData;
 }
 
+// The TLS 1.3 messages a key change may follow: ClientHello, ServerHello, EndOfEarlyData,
+// Finished and KeyUpdate. Bytes after one in its record would be read under the wrong keys.
+bool PrecedesKeyChange(uint8_t type) {
+  return type == 1 || type == 2 || type == 5 || type == 20 || type == 24;
+}
+
 }  // namespace
 
 int TLSEngine::RefuseRecord(uint8_t alert, int code, const char* text) {
@@ -122,7 +128,10 @@ int TLSEngine::ProcessRecord(ByteString& record) {
     }
     if (skipped) return 0;
     record = std::move(plain);
-    if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength) {
+    // TLS 1.3 counts the inner content type and the padding as well (RFC 8446 5.4): only the
+    // tag may come on top of 2^14 + 1 bytes.
+    if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength ||
+        (tls13 && fragment - RecordCipher::kTagLength > kMaxPlaintextLength + 1)) {
       return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
     }
   } else {
@@ -218,13 +227,22 @@ int TLSEngine::ProcessHandshakeRecord(const uint8_t* record, int32_t length) {
       // The message goes on in the next record.
       return pendingHandshake.Assign(at, remaining);
     }
+    // Checked before the message (the version is known) and after it (the hellos settle it).
+    const bool mustEnd = size < remaining && PrecedesKeyChange(at[0]);
+    if (mustEnd && tls13) return RefuseUnalignedMessage();
     const int rc = ProcessOneHandshakeMessage(at, size);
     pendingHandshake.Clear();
     if (rc) return rc;
+    if (mustEnd && tls13) return RefuseUnalignedMessage();
     at += size;
     remaining -= size;
   }
   return 0;
+}
+
+int TLSEngine::RefuseUnalignedMessage() {
+  return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                      "Handshake message not at the end of its record");
 }
 
 int TLSEngine::ProcessOneHandshakeMessage(const uint8_t* message, int32_t size) {

@@ -151,6 +151,60 @@ TEST(TLSHandshakeFragments, HandshakesInSmallRecords) {
   }
 }
 
+// Under TLS 1.3 the messages a key change may follow (ClientHello, ServerHello,
+// EndOfEarlyData, Finished, KeyUpdate) end their record: anything after them in the same record
+// is refused with unexpected_message before it is read; under TLS 1.2 they may share a record.
+TEST(TLSHandshakeFragments, MessagesBeforeAKeyChangeEndTheirRecord) {
+  for (uint8_t type : {1, 2, 5, 20, 24}) {
+    for (bool partialNext : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (partialNext ? " with a piece" : " with a message"));
+      const Bytes message = Message(type, type == 24 ? 1 : 12);
+      Bytes both = message;
+      const Bytes next = Message(24, 1);
+      Append(both, next.data(), partialNext ? 2 : next.size());
+      for (int32_t role : {1, 0}) {
+        ScriptedPeer peer(0x1301, 0x0304, role);
+        EXPECT_EQ(276, peer.Deliver(peer.Records(both, {})));
+        EXPECT_EQ("276 Handshake message not at the end of its record",
+                  peer.receiverOwner.errors.back());
+        EXPECT_TRUE(peer.receiver.messages.empty());
+        test::tls::MemoryTransport& senderOwner = peer.senderOwner;
+        const Bytes alert = peer.receiverOwner.Take();
+        senderOwner.errors.clear();
+        peer.sender.ReceiveData(alert.data(), static_cast<int32_t>(alert.size()));
+        ASSERT_FALSE(senderOwner.errors.empty());
+        EXPECT_EQ("286 Received fatal alert: UNEXPECTED_MESSAGE", senderOwner.errors.back());
+        // The same bytes in two records are read.
+        ScriptedPeer split(0x1301, 0x0304, role);
+        if (!partialNext) {
+          ASSERT_EQ(0, split.Deliver(split.Records(both, {message.size()})));
+          EXPECT_EQ(2u, split.receiver.messages.size());
+        }
+        ScriptedPeer older(0xC02F, 0x0303, role);
+        ASSERT_EQ(0, older.Deliver(older.Records(both, {})));
+        EXPECT_EQ(1u + (partialNext ? 0u : 1u), older.receiver.messages.size());
+      }
+    }
+  }
+}
+
+// Two KeyUpdates in one record on an established TLS 1.3 connection: the second would be read
+// under keys it was not protected with, so the record is refused.
+TEST(TLSHandshakeFragments, TwoKeyUpdatesInOneRecord) {
+  Conversation talk(0x3000, 0x1301, "rsa");
+  ASSERT_EQ(0, talk.Handshake()) << talk.Failures();
+  const Bytes updates = {24, 0, 0, 1, 0, 24, 0, 0, 1, 0};
+  ASSERT_EQ(0, talk.client.WriteRecord(22, 0x0303, updates.data(), 10));
+  const Bytes wire = talk.clientOwner.Take();
+  EXPECT_EQ(276, talk.server.ReceiveData(wire.data(), static_cast<int32_t>(wire.size())));
+  ASSERT_FALSE(talk.serverOwner.failures.empty());
+  EXPECT_EQ("276 Handshake message not at the end of its record", talk.serverOwner.failures.back());
+  const Bytes alert = talk.serverOwner.Take();
+  talk.client.ReceiveData(alert.data(), static_cast<int32_t>(alert.size()));
+  ASSERT_FALSE(talk.clientOwner.failures.empty());
+  EXPECT_EQ("286 Received fatal alert: UNEXPECTED_MESSAGE", talk.clientOwner.failures.back());
+}
+
 #ifndef _WIN32
 // The client against openssl s_server cutting its records at 512 bytes, and against one whose
 // certificate (24 KB) is larger than a record, in both versions.

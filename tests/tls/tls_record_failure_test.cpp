@@ -170,6 +170,14 @@ TEST(TLSRecordFailures, Table) {
          return TLS13Inner(p, inner);
        },
        286, "SSL record too long", "RECORD_OVERFLOW"},
+      {"TLS 1.3 inner plaintext over 2^14 + 1 with its padding", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         Bytes inner(16384, 'a');
+         inner.push_back(23);
+         inner.resize(inner.size() + 40, 0);
+         return TLS13Inner(p, inner);
+       },
+       286, "SSL record too long", "RECORD_OVERFLOW"},
       {"TLS 1.3 record of 16 bytes", 0x1301, 0x0304,
        [](EnginePair&) { return Record(23, 0x0303, Bytes(16, 0)); }, 286,
        "AEAD encrypted packet is too short.", "DECODE_ERROR"},
@@ -264,8 +272,7 @@ TEST(TLSRecordFailures, Table) {
     EXPECT_TRUE(pair.serverOwner.delivered.empty()) << row.name;
     if (row.code == 2010) {
       const std::vector<std::string>& log = pair.serverOwner.statuses;
-      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "AEAD decrypt failed."))
-          << row.name;
+      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "AEAD decrypt failed.")) << row.name;
     }
   }
 }
