@@ -52,6 +52,7 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   unsentOutput.Clear();
   suppressAlerts = 0;
   handshakeFragmentLimit = kMaxPlaintextLength;
+  warningAlertsInARow = 0;
   changeCipherSpecDue = 0;
 }
 
@@ -143,6 +144,7 @@ int TLSEngine::StartHandshake() {
   secrets13.Clear();
   pskAccepted = earlyDataInUse = 0;
   earlyDataSkipLimit = earlyDataSkipped = 0;
+  warningAlertsInARow = 0;
   helloRetrySent = 0;
   if (!role) return 0;
   ReportStatus("Socket connection established.");

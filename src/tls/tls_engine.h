@@ -56,6 +56,10 @@ struct TLSSession {
 };
 
 constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
+
+// How much early data a TLS 1.3 server that does not take it passes over: the larger of the
+// ticket's and the server's limit, and at least 2^14 bytes when the server allows no 0-RTT.
+uint32_t RejectedEarlyDataLimit(uint32_t ticketLimit, uint32_t serverLimit);
 constexpr int32_t kHandshakeStateClosed = 20;
 constexpr int32_t kHandshakeStateAwaitClientHello = 2;
 
@@ -476,6 +480,9 @@ class TLSEngine : public TLSTransport {
   // HelloRetryRequest of protected records before the second ClientHello. 0: nothing skipped.
   uint32_t earlyDataSkipLimit = 0;
   uint32_t earlyDataSkipped = 0;
+  // Warning alerts received one after another, with nothing else between them.
+  int32_t warningAlertsInARow = 0;
+  static constexpr int32_t kMaxWarningAlertsInARow = 4;
   // TLS 1.3 could not be chosen for this ClientHello (no TLS 1.3 suite): no downgrade sentinel.
   int32_t tls13Unavailable = 0;
   ByteString clientHelloMessage;

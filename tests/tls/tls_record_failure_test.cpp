@@ -257,7 +257,50 @@ TEST(TLSRecordFailures, Table) {
        [](EnginePair&) {
          return Record(24, 0x0303, Bytes{1, 2});
        },
-       278, "SSL data packet with unknown Content Type", ""},
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"unknown content type at a TLS 1.3 server", 0x1301, 0x0304,
+       [](EnginePair&) {
+         return Record(24, 0x0303, Bytes{1, 2});
+       },
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"unknown inner content type under TLS 1.3", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         return TLS13Inner(p, Bytes{'d', 'a', 't', 'a', 24});
+       },
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.3 alert record", 0x1301, 0x0304,
+       [](EnginePair& p) { return Sealed(p, 21, Bytes()); }, 276, "Empty alert record received",
+       "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.2 alert record", 0xC02F, 0x0303,
+       [](EnginePair& p) { return Sealed(p, 21, Bytes()); }, 276, "Empty alert record received",
+       "UNEXPECTED_MESSAGE"},
+      {"five warning alerts in a row", 0xC02F, 0x0303,
+       [](EnginePair& p) {
+         Bytes r;
+         for (int i = 0; i < 5; ++i) Append(r, Sealed(p, 21, Bytes{1, 90}));
+         return r;
+       },
+       276, "Too many warning alerts received", "UNEXPECTED_MESSAGE"},
+      {"five TLS 1.3 warning alerts in a row", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         Bytes r;
+         for (int i = 0; i < 5; ++i) Append(r, Sealed(p, 21, Bytes{1, 90}));
+         return r;
+       },
+       276, "Too many warning alerts received", "UNEXPECTED_MESSAGE"},
+      // Before the client's Finished a server takes no application data, empty records too.
+      {"empty TLS 1.2 application data during the handshake", 0xC02F, 0x0303,
+       [](EnginePair& p) {
+         p.server.tlsState = 1;
+         return Sealed(p, 23, Bytes());
+       },
+       276, "Unexpected application data received during the handshake", "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.3 application data during the handshake", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         p.server.tlsState = 1;
+         return Sealed(p, 23, Bytes());
+       },
+       276, "Unexpected application data received during the handshake", "UNEXPECTED_MESSAGE"},
   };
   for (const FailureRow& row : rows) {
     EnginePair pair(row.suite, row.version);
@@ -334,6 +377,29 @@ TEST(TLSRecordFailures, WarningAlertsOnlyLog) {
   const auto& s = pair.serverOwner.statuses;
   EXPECT_EQ("Warning Alert: USER_CANCELED", s[s.size() - 2]);
   EXPECT_EQ("Warning Alert: UNKOWN_ALERT", s.back());
+}
+
+// Four warnings in a row are read; any other record between them starts the count again, so
+// warnings among data never end the connection.
+TEST(TLSRecordFailures, WarningAlertsAmongDataAreRead) {
+  EnginePair pair(0x1302, 0x0304);
+  for (int round = 0; round < 10; ++round) {
+    Bytes bytes;
+    for (int i = 0; i < 4; ++i) Append(bytes, Sealed(pair, 21, Bytes{1, 90}));
+    Append(bytes, Sealed(pair, 23, Bytes{'x'}));
+    ASSERT_EQ(0, pair.server.ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size())))
+        << round;
+  }
+  EXPECT_EQ(Bytes(10, 'x'), pair.serverOwner.delivered);
+}
+
+// A client answers bytes that are no record with unexpected_message as well.
+TEST(TLSRecordFailures, ClientRefusesUnknownContentTypeWithAnAlert) {
+  EnginePair pair(0xC02F, 0x0303);
+  const Bytes bytes = Record(24, 0x0303, Bytes{1, 2});
+  EXPECT_EQ(276, pair.client.ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size())));
+  EXPECT_EQ("276 Unrecognized SSL packet data received.", pair.clientOwner.errors.back());
+  EXPECT_EQ("UNEXPECTED_MESSAGE", AlertIn(pair.clientOwner.Take(), pair.server, pair.serverOwner));
 }
 
 // A handshake message over three records is processed once, when its last byte is in; two
