@@ -270,6 +270,8 @@ class TLSEngine : public TLSTransport {
   int OnServerKeyExchange(const uint8_t* body, int32_t length);
   int OnServerECDHKeyExchange(const uint8_t* body, int32_t length);
   int OnServerDHKeyExchange(const uint8_t* body, int32_t length);
+  // illegal_parameter for a TLS 1.2 signature pair the ClientHello did not list; else 0.
+  int RefuseUnofferedSignaturePair(int32_t scheme);
   int VerifyServerKeyExchangeSignature(const uint8_t* signedParams, int32_t paramsLength,
                                        const uint8_t* rest, int32_t restLength,
                                        const char* hashName, bool pss);
