@@ -45,8 +45,10 @@ struct TLSSession {
   void SetCreatedTime(TLSEnvironment& environment);
   // Milliseconds since the ticket came, plus ticket_age_add (the low 32 bits go on the wire).
   uint64_t ObfuscatedTicketAge(TLSEnvironment& environment) const;
-  // A ticket within its lifetime, or a session id with its master secret.
-  bool IsValid(TLSEnvironment& environment) const;
+  // A ticket within its lifetime, or a session id with its master secret made less than
+  // lifetimeSeconds ago.
+  bool IsValid(TLSEnvironment& environment,
+               uint32_t lifetimeSeconds = SessionCache::kDefaultLifetime) const;
   bool HoldsTLS13Ticket() const { return ticketAgeAdd != 0 || !ticketNonce.IsEmpty(); }
   bool IsOlderThan(const TLSSession& other) const { return createdTime < other.createdTime; }
   bool MatchesHost(const char* host) const;
@@ -463,6 +465,10 @@ class TLSEngine : public TLSTransport {
   // the groups of the ClientHello the server accepts (client's order), the group chosen, and
   // the host name of the ClientHello's server_name.
   std::shared_ptr<SessionCache> sessionCache;
+  // The lifetime of a session without a ticket, in seconds: the cache's, for both roles.
+  uint32_t SessionLifetime() const {
+    return sessionCache ? sessionCache->lifetime : SessionCache::kDefaultLifetime;
+  }
   std::vector<uint16_t> acceptedGroups;
   int32_t selectedGroup = 0;
   TextString clientServerName;

@@ -164,6 +164,8 @@ int TLSEngine::SendChangeCipherSpec() {
     session.serverName.AssignString(serverName);
     session.version = pending.version;
     session.cipherSuite = pending.writeContext.suite.id;
+    // A resumed session keeps the time of the full handshake that made it.
+    if (!resumed) session.SetCreatedTime(Environment());
   }
   if (!current.IsEstablished() || !role) {
     if (int rc = current.Copy(pending, !current.IsEstablished())) return rc;
