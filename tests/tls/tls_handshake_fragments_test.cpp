@@ -17,16 +17,7 @@ namespace {
 using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::Conversation;
-
-// An engine that keeps the handshake messages it is given.
-class RecordingEngine : public TLSEngine {
- public:
-  int ProcessHandshakeMessage(const uint8_t* message, int32_t length) override {
-    messages.emplace_back(message, message + length);
-    return 0;
-  }
-  std::vector<Bytes> messages;
-};
+using test::tls::RecordingEngine;
 
 Bytes Message(uint8_t type, size_t bodyLength) {
   Bytes m = {type, static_cast<uint8_t>(bodyLength >> 16), static_cast<uint8_t>(bodyLength >> 8),

@@ -15,16 +15,7 @@ using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::EnginePair;
 using test::tls::MemoryTransport;
-
-// An engine that keeps the handshake messages it is given.
-class RecordingEngine : public TLSEngine {
- public:
-  int ProcessHandshakeMessage(const uint8_t* message, int32_t length) override {
-    messages.emplace_back(message, message + length);
-    return 0;
-  }
-  std::vector<Bytes> messages;
-};
+using test::tls::RecordingEngine;
 
 Bytes Record(uint8_t type, uint16_t version, const Bytes& body) {
   Bytes out = {type, static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version),

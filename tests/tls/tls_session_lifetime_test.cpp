@@ -35,14 +35,18 @@ bool Connect(Listener& listener, const TLSEngine* earlier, TLSEngine* keep = nul
              int64_t ageShift = 0) {
   Conversation talk(kTLS12, 0xC02F, "");
   EXPECT_EQ(0, talk.server.CopyConfiguration(listener.engine));
-  if (earlier) EXPECT_EQ(0, talk.client.CopyConfiguration(*earlier));
+  if (earlier) {
+    EXPECT_EQ(0, talk.client.CopyConfiguration(*earlier));
+  }
   talk.client.enabledProtocols = kTLS12;
   talk.client.reuseSession = 1;
   talk.client.session.createdTime -= static_cast<uint64_t>(ageShift);
   EXPECT_EQ(0, talk.Handshake()) << talk.Failures();
   EXPECT_EQ(talk.client.resumed, talk.server.resumed);
   talk.ExchangeData();
-  if (keep) EXPECT_EQ(0, keep->CopyConfiguration(talk.client));
+  if (keep) {
+    EXPECT_EQ(0, keep->CopyConfiguration(talk.client));
+  }
   return talk.client.resumed != 0;
 }
 
