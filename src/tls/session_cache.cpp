@@ -37,6 +37,12 @@ int SessionCache::Add(const TLSSession& session) {
   entry.extendedMasterSecret = session.extendedMasterSecret;
   entry.created = NowMillis();
   std::lock_guard<std::mutex> guard(lock_);
+  for (const CachedSession& e : entries_) {
+    if (e.sessionId.Equals(entry.sessionId) && e.masterSecret.Equals(entry.masterSecret) &&
+        e.created < entry.created) {
+      entry.created = e.created;
+    }
+  }
   entries_.emplace_back();
   rc = entries_.back().CopyFrom(entry);
   if (rc) {
@@ -52,7 +58,7 @@ bool SessionCache::Find(const ByteString& sessionId, CachedSession& out) {
   std::lock_guard<std::mutex> guard(lock_);
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (!entries_[i].sessionId.Equals(sessionId)) continue;
-    if (!entries_[i].IsValid()) {
+    if (!entries_[i].IsValid(NowMillis(), lifetime)) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
       return false;
     }
@@ -68,8 +74,9 @@ void SessionCache::Purge() {
 
 void SessionCache::PurgeLocked() {
   bool removed = false;
+  const uint64_t now = NowMillis();
   for (size_t i = entries_.size(); i-- > 0;) {
-    if (!entries_[i].IsValid()) {
+    if (!entries_[i].IsValid(now, lifetime)) {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
       removed = true;
     }

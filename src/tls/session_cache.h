@@ -24,30 +24,39 @@ struct CachedSession {
   // Milliseconds of a steady clock when the entry was made.
   uint64_t created = 0;
 
-  // An entry without a ticket is valid with a session id and a master secret, for ever.
-  bool IsValid() const { return !sessionId.IsEmpty() && !masterSecret.IsEmpty(); }
+  // An entry is valid with a session id and a master secret while it is younger than
+  // lifetimeSeconds at now (milliseconds of the same clock as created).
+  bool IsValid(uint64_t now, uint32_t lifetimeSeconds) const {
+    return !sessionId.IsEmpty() && !masterSecret.IsEmpty() && now >= created &&
+           now - created < uint64_t{lifetimeSeconds} * 1000;
+  }
   int CopyFrom(const CachedSession& other);
 };
 
 class SessionCache {
  public:
   static constexpr int32_t kDefaultLimit = 200;
+  // How long a session may be resumed after the full handshake that made it, in seconds (RFC
+  // 5246 F.1.4: no more than 24 hours); it bounds the client's saved session as well.
+  static constexpr uint32_t kDefaultLifetime = 24 * 60 * 60;
 
   SessionCache() = default;
   SessionCache(const SessionCache&) = delete;
   SessionCache& operator=(const SessionCache&) = delete;
 
-  // A copy of the session goes to the end of the list (its created time set now); a list then
-  // longer than its limit is purged once. 200 when memory runs out.
+  // A copy of the session goes to the end of the list (its created time set now, or kept from
+  // an entry of the same session: resuming never makes a session younger); a list then longer
+  // than its limit is purged once. 200 when memory runs out.
   int Add(const TLSSession& session);
-  // The first entry with this session id, copied into out, when it is valid (an invalid one is
-  // removed). An empty id never matches.
+  // The first entry with this session id, copied into out, when it is valid (an invalid or
+  // expired one is removed). An empty id never matches.
   bool Find(const ByteString& sessionId, CachedSession& out);
-  // Removes every invalid entry; when there was none, the oldest valid entry.
+  // Removes every invalid or expired entry; when there was none, the oldest valid entry.
   void Purge();
   int32_t Count();
   void Clear();
   int32_t limit = kDefaultLimit;
+  uint32_t lifetime = kDefaultLifetime;
 
  private:
   void PurgeLocked();

@@ -51,6 +51,8 @@ void TLSEngine::Reset(TLSTransport* newOwner, int32_t newRole) {
   transcript.Clear();
   unsentOutput.Clear();
   suppressAlerts = 0;
+  handshakeFragmentLimit = kMaxPlaintextLength;
+  warningAlertsInARow = 0;
   changeCipherSpecDue = 0;
 }
 
@@ -76,6 +78,7 @@ int TLSEngine::CopyConfiguration(const TLSEngine& other) {
   logPackets = other.logPackets;
   maskSensitiveData = other.maskSensitiveData;
   suppressAlerts = other.suppressAlerts;
+  handshakeFragmentLimit = other.handshakeFragmentLimit;
   environment = other.environment;
   const TextString* from[] = {&other.signatureAlgorithms12,
                               &other.supportedGroups12,
@@ -141,6 +144,7 @@ int TLSEngine::StartHandshake() {
   secrets13.Clear();
   pskAccepted = earlyDataInUse = 0;
   earlyDataSkipLimit = earlyDataSkipped = 0;
+  warningAlertsInARow = 0;
   helloRetrySent = 0;
   if (!role) return 0;
   ReportStatus("Socket connection established.");
@@ -188,8 +192,8 @@ int TLSEngine::AuthenticatePeerCertificate(const char* chainText, const ByteStri
     text.AssignCStr(code);
   }
   text.AppendCStr(statusText ? statusText : "");
-  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode,
-                                                    text.CStr(), accept)
+  return owner ? owner->AuthenticatePeerCertificate(chainText, certificate, statusCode, text.CStr(),
+                                                    accept)
                : 0;
 }
 

@@ -17,9 +17,9 @@
 #include "tls/connection_state.h"
 #include "tls/record_protection.h"
 #include "tls/session_cache.h"
+#include "tls/tls13_key_schedule.h"
 #include "tls/tls_environment.h"
 #include "tls/tls_extensions.h"
-#include "tls/tls13_key_schedule.h"
 #include "tls/tls_transport.h"
 
 namespace tavrel {
@@ -45,8 +45,10 @@ struct TLSSession {
   void SetCreatedTime(TLSEnvironment& environment);
   // Milliseconds since the ticket came, plus ticket_age_add (the low 32 bits go on the wire).
   uint64_t ObfuscatedTicketAge(TLSEnvironment& environment) const;
-  // A ticket within its lifetime, or a session id with its master secret.
-  bool IsValid(TLSEnvironment& environment) const;
+  // A ticket within its lifetime, or a session id with its master secret made less than
+  // lifetimeSeconds ago.
+  bool IsValid(TLSEnvironment& environment,
+               uint32_t lifetimeSeconds = SessionCache::kDefaultLifetime) const;
   bool HoldsTLS13Ticket() const { return ticketAgeAdd != 0 || !ticketNonce.IsEmpty(); }
   bool IsOlderThan(const TLSSession& other) const { return createdTime < other.createdTime; }
   bool MatchesHost(const char* host) const;
@@ -56,6 +58,10 @@ struct TLSSession {
 };
 
 constexpr int32_t kMaxHandshakeMessage = 128 * 1024;
+
+// How much early data a TLS 1.3 server that does not take it passes over: the larger of the
+// ticket's and the server's limit, and at least 2^14 bytes when the server allows no 0-RTT.
+uint32_t RejectedEarlyDataLimit(uint32_t ticketLimit, uint32_t serverLimit);
 constexpr int32_t kHandshakeStateClosed = 20;
 constexpr int32_t kHandshakeStateAwaitClientHello = 2;
 
@@ -64,12 +70,12 @@ struct ServerHelloInfo;
 // The parameters of the last completed handshake, as the connection's SSLNegotiated* settings
 // report them.
 struct NegotiatedParameters {
-  TextString version;          // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
-  TextString cipher;           // the cipher name of the read context
-  TextString cipherSuite;      // the suite name
-  int32_t keySize = 0;         // cipher key bits
-  TextString keyExchange;      // the key-exchange kind's name (TLS 1.3: the group)
-  int32_t keyExchangeSize = 0; // bits
+  TextString version;           // "SSL3", "TLS1", "TLS1.1", "TLS1.2", "TLS1.3"
+  TextString cipher;            // the cipher name of the read context
+  TextString cipherSuite;       // the suite name
+  int32_t keySize = 0;          // cipher key bits
+  TextString keyExchange;       // the key-exchange kind's name (TLS 1.3: the group)
+  int32_t keyExchangeSize = 0;  // bits
 };
 
 class TLSEngine : public TLSTransport {
@@ -100,8 +106,8 @@ class TLSEngine : public TLSTransport {
   // its DER, its private key (RSA or EC) and the intermediates of its chain to send after it.
   // 290 when the selected certificate has no private key; lastFailureText holds the reason.
   // The chain is built with caCerts and caFilePaths besides the store's own certificates.
-  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType,
-                        const char* password, const char* subject);
+  int SetOwnCertificate(const void* store, int32_t length, int32_t storeType, const char* password,
+                        const char* subject);
   // Forgets the own certificate and its keys.
   void ClearOwnCertificate();
 
@@ -132,6 +138,8 @@ class TLSEngine : public TLSTransport {
   int EndFlight();
   int BeginHandshakeMessage(uint8_t type, ByteString& buffer);
   int SendHandshakeMessage(ByteString& buffer);
+  // Handshake bytes in records of at most handshakeFragmentLimit bytes each.
+  int WriteHandshakeRecords(uint16_t version, const uint8_t* data, int32_t length);
   int SendApplicationData(const uint8_t* data, int32_t length, int32_t& sent);
   int SendApplicationRecords(const uint8_t* data, int32_t length, int32_t& sent);
   int FlushPendingOutput();
@@ -264,6 +272,8 @@ class TLSEngine : public TLSTransport {
   int OnServerKeyExchange(const uint8_t* body, int32_t length);
   int OnServerECDHKeyExchange(const uint8_t* body, int32_t length);
   int OnServerDHKeyExchange(const uint8_t* body, int32_t length);
+  // illegal_parameter for a TLS 1.2 signature pair the ClientHello did not list; else 0.
+  int RefuseUnofferedSignaturePair(int32_t scheme);
   int VerifyServerKeyExchangeSignature(const uint8_t* signedParams, int32_t paramsLength,
                                        const uint8_t* rest, int32_t restLength,
                                        const char* hashName, bool pss);
@@ -357,8 +367,8 @@ class TLSEngine : public TLSTransport {
   int32_t securityFlags = 0;
   // Revocation checks of the peer's chain: CRL 0x1 lenient / 0x2 strict, OCSP 0x4 / 0x8.
   int32_t revocationFlags = 0;
-  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2,
-                           kRevocationOCSP = 0x4, kRevocationOCSPStrict = 0x8;
+  static constexpr int32_t kRevocationCRL = 0x1, kRevocationCRLStrict = 0x2, kRevocationOCSP = 0x4,
+                           kRevocationOCSPStrict = 0x8;
   TextString revocationText;
   int32_t enabledProtocols = 0xFFFF;
   int32_t preferredDHBits = 2048;
@@ -401,6 +411,9 @@ class TLSEngine : public TLSTransport {
   TLSTransport* owner = nullptr;
   ByteString unsentOutput;
   int32_t suppressAlerts = 0;
+  // The largest fragment of a handshake record this engine writes: the plaintext limit, or
+  // less for a peer that takes only smaller records.
+  int32_t handshakeFragmentLimit = kMaxPlaintextLength;
   // Set by the handshake when a ChangeCipherSpec is the next thing allowed.
   int32_t changeCipherSpecDue = 0;
   TLSEnvironment* environment = nullptr;
@@ -459,6 +472,10 @@ class TLSEngine : public TLSTransport {
   // the groups of the ClientHello the server accepts (client's order), the group chosen, and
   // the host name of the ClientHello's server_name.
   std::shared_ptr<SessionCache> sessionCache;
+  // The lifetime of a session without a ticket, in seconds: the cache's, for both roles.
+  uint32_t SessionLifetime() const {
+    return sessionCache ? sessionCache->lifetime : SessionCache::kDefaultLifetime;
+  }
   std::vector<uint16_t> acceptedGroups;
   int32_t selectedGroup = 0;
   TextString clientServerName;
@@ -478,6 +495,9 @@ class TLSEngine : public TLSTransport {
   // HelloRetryRequest of protected records before the second ClientHello. 0: nothing skipped.
   uint32_t earlyDataSkipLimit = 0;
   uint32_t earlyDataSkipped = 0;
+  // Warning alerts received one after another, with nothing else between them.
+  int32_t warningAlertsInARow = 0;
+  static constexpr int32_t kMaxWarningAlertsInARow = 4;
   // TLS 1.3 could not be chosen for this ClientHello (no TLS 1.3 suite): no downgrade sentinel.
   int32_t tls13Unavailable = 0;
   ByteString clientHelloMessage;
@@ -492,6 +512,8 @@ class TLSEngine : public TLSTransport {
   void TraceRecord(bool outgoing, const uint8_t* plain, int32_t plainLength, const uint8_t* wire,
                    int32_t wireLength);
   int ProcessOneHandshakeMessage(const uint8_t* message, int32_t length);
+  // unexpected_message for a TLS 1.3 message that must end its record and does not.
+  int RefuseUnalignedMessage();
 
   ByteString protectedCopy_;
 };

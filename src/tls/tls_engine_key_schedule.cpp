@@ -147,7 +147,7 @@ int TLSEngine::OnKeyUpdate(const uint8_t* body, int32_t length) {
 int TLSEngine::SendKeyUpdate(bool requestPeerUpdate) {
   const uint8_t message[5] = {kHandshakeKeyUpdate, 0, 0, 1,
                               static_cast<uint8_t>(requestPeerUpdate ? 1 : 0)};
-  if (int rc = WriteRecord(kContentHandshake, current.version, message, 5)) return rc;
+  if (int rc = WriteHandshakeRecords(current.version, message, 5)) return rc;
   return UpdateTrafficSecret(true);
 }
 

@@ -20,6 +20,12 @@ bool IsKnownContentType(uint8_t type) {
   return type >= kContentChangeCipherSpec && type <= kContentApplicationData;
 }
 
+// The TLS 1.3 messages a key change may follow: ClientHello, ServerHello, EndOfEarlyData,
+// Finished and KeyUpdate. Bytes after one in its record would be read under the wrong keys.
+bool PrecedesKeyChange(uint8_t type) {
+  return type == 1 || type == 2 || type == 5 || type == 20 || type == 24;
+}
+
 }  // namespace
 
 int TLSEngine::RefuseRecord(uint8_t alert, int code, const char* text) {
@@ -62,11 +68,13 @@ int TLSEngine::ExtractRecord(const ByteString& buffer, int32_t& offset, ByteStri
       size = static_cast<int32_t>(Read16(at + 3)) + kRecordHeaderLength;
     } else if (role) {
       pendingInput.Clear();
-      return Fail(kResultTLSProtocol, "Unrecognized SSL packet data received.");
+      return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                          "Unrecognized SSL packet data received.");
     } else if (handshakeState != kHandshakeStateAwaitClientHello) {
       // Only a first hello may come in the SSL 2.0 form.
       pendingInput.Clear();
-      return Fail(kResultTLSUnsupported, "SSL data packet with unknown Content Type");
+      return RefuseRecord(kAlertUnexpectedMessage, kResultTLSUnsupported,
+                          "SSL data packet with unknown Content Type");
     } else {
       size = static_cast<int32_t>(Read16(at) & 0x7FFF) + 2;
     }
@@ -92,7 +100,8 @@ int TLSEngine::ProcessRecord(ByteString& record) {
     if (!role && handshakeState == kHandshakeStateAwaitClientHello) {
       return OnSSL2Record(record.Bytes(), record.Length());
     }
-    return Fail(kResultTLSUnsupported, "SSL data packet with unknown Content Type");
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSUnsupported,
+                        "SSL data packet with unknown Content Type");
   }
   const bool readProtected = current.IsEstablished() && current.readContext.active;
   const int32_t fragment = record.Length() - kRecordHeaderLength;
@@ -122,7 +131,10 @@ int TLSEngine::ProcessRecord(ByteString& record) {
     }
     if (skipped) return 0;
     record = std::move(plain);
-    if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength) {
+    // TLS 1.3 counts the inner content type and the padding as well (RFC 8446 5.4): only the
+    // tag may come on top of 2^14 + 1 bytes.
+    if (record.Length() - kRecordHeaderLength > kMaxPlaintextLength ||
+        (tls13 && fragment - RecordCipher::kTagLength > kMaxPlaintextLength + 1)) {
       return RefuseRecord(kAlertRecordOverflow, kResultTLSRecord, "SSL record too long");
     }
   } else {
@@ -140,16 +152,28 @@ int TLSEngine::ProcessRecord(ByteString& record) {
     return Fail(kResultTLSUnsupported, "No supported protocol versions enabled");
   }
   type = record.Bytes()[0];
+  if (!IsKnownContentType(type)) {
+    // A TLS 1.3 inner content type: never taken for application data.
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSUnsupported,
+                        "SSL data packet with unknown Content Type");
+  }
+  // A run of warning alerts is cut short; anything else in between ends it.
+  if (type != kContentAlert) warningAlertsInARow = 0;
   if (!pendingHandshake.IsEmpty()) {
     // A handshake message continues: nothing else may come between its pieces.
     if (type != kContentHandshake) {
       return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
                           "Record inside a fragmented handshake message");
     }
+    // The piece is the plaintext: a protected record's fragment has lost its IV, MAC, padding
+    // or tag by now.
     ByteString joined;
     int rc = joined.Assign(record.Bytes(), kRecordHeaderLength);
     if (!rc) rc = joined.AppendString(pendingHandshake);
-    if (!rc) rc = joined.Append(record.Bytes() + kRecordHeaderLength, fragment);
+    if (!rc) {
+      rc = joined.Append(record.Bytes() + kRecordHeaderLength,
+                         record.Length() - kRecordHeaderLength);
+    }
     if (rc) return rc;
     pendingHandshake.Clear();
     record = std::move(joined);
@@ -213,13 +237,22 @@ int TLSEngine::ProcessHandshakeRecord(const uint8_t* record, int32_t length) {
       // The message goes on in the next record.
       return pendingHandshake.Assign(at, remaining);
     }
+    // Checked before the message (the version is known) and after it (the hellos settle it).
+    const bool mustEnd = size < remaining && PrecedesKeyChange(at[0]);
+    if (mustEnd && tls13) return RefuseUnalignedMessage();
     const int rc = ProcessOneHandshakeMessage(at, size);
     pendingHandshake.Clear();
     if (rc) return rc;
+    if (mustEnd && tls13) return RefuseUnalignedMessage();
     at += size;
     remaining -= size;
   }
   return 0;
+}
+
+int TLSEngine::RefuseUnalignedMessage() {
+  return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                      "Handshake message not at the end of its record");
 }
 
 int TLSEngine::ProcessOneHandshakeMessage(const uint8_t* message, int32_t size) {
@@ -229,7 +262,6 @@ int TLSEngine::ProcessOneHandshakeMessage(const uint8_t* message, int32_t size) 
 }
 
 int TLSEngine::DeliverRecordData(const uint8_t* record, int32_t length) {
-  if (length <= kRecordHeaderLength) return 0;
   if (!role && tlsState == 1) {
     // A server takes data during its first handshake only as TLS 1.3 early data within the
     // ticket's limit: before the client's Finished the peer has proved nothing.
@@ -241,6 +273,7 @@ int TLSEngine::DeliverRecordData(const uint8_t* record, int32_t length) {
     }
     earlyDataReceived += n;
   }
+  if (length <= kRecordHeaderLength) return 0;
   DeliverApplicationData(record + kRecordHeaderLength, length - kRecordHeaderLength);
   return 0;
 }
@@ -288,6 +321,12 @@ int TLSEngine::SkipRejectedEarlyData(const ByteString& record, bool readProtecte
   return 0;
 }
 
+uint32_t RejectedEarlyDataLimit(uint32_t ticketLimit, uint32_t serverLimit) {
+  // Without 0-RTT the server still passes over what a client may send early: a record's worth.
+  const uint32_t own = serverLimit ? serverLimit : static_cast<uint32_t>(kMaxPlaintextLength);
+  return ticketLimit > own ? ticketLimit : own;
+}
+
 int TLSEngine::RefuseProtectedRecord(int rc, const RecordFailure& failure) {
   if (failure.alert == 0) return rc;
   SendFatalAlert(failure.alert, failure.text);
@@ -319,6 +358,9 @@ int TLSEngine::OnChangeCipherSpec(const uint8_t* body, int32_t length) {
 }
 
 int TLSEngine::OnAlert(const uint8_t* body, int32_t length) {
+  if (length == 0) {
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol, "Empty alert record received");
+  }
   if (length != 2) {
     return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "Malformed alert received");
   }
@@ -338,6 +380,11 @@ int TLSEngine::OnAlert(const uint8_t* body, int32_t length) {
   text.AssignCStr("Warning Alert: ");
   text.AppendCStr(AlertName(description));
   ReportStatus(text.CStr());
+  // A peer sending warnings without end would keep this side busy for nothing.
+  if (++warningAlertsInARow > kMaxWarningAlertsInARow) {
+    return RefuseRecord(kAlertUnexpectedMessage, kResultTLSProtocol,
+                        "Too many warning alerts received");
+  }
   return 0;
 }
 

@@ -100,14 +100,19 @@ int TLSEngine::SendHandshakeMessage(ByteString& buffer) {
   buffer.Bytes()[2] = static_cast<uint8_t>(body >> 8);
   buffer.Bytes()[3] = static_cast<uint8_t>(body);
   if (int rc = AddToTranscript(buffer.Bytes(), buffer.Length())) return rc;
+  return WriteHandshakeRecords(pending.version, buffer.Bytes(), buffer.Length());
+}
+
+int TLSEngine::WriteHandshakeRecords(uint16_t version, const uint8_t* data, int32_t length) {
   // A message longer than a record (a long certificate chain) goes in several records: a peer
   // refuses records above the plaintext limit.
-  for (int32_t offset = 0; offset < buffer.Length(); offset += kMaxPlaintextLength) {
-    const int32_t left = buffer.Length() - offset;
-    const int32_t n = left < kMaxPlaintextLength ? left : kMaxPlaintextLength;
-    if (int rc = WriteRecord(kContentHandshake, pending.version, buffer.Bytes() + offset, n)) {
-      return rc;
-    }
+  const int32_t most = handshakeFragmentLimit > 0 && handshakeFragmentLimit < kMaxPlaintextLength
+                           ? handshakeFragmentLimit
+                           : kMaxPlaintextLength;
+  for (int32_t offset = 0; offset < length; offset += most) {
+    const int32_t left = length - offset;
+    const int32_t n = left < most ? left : most;
+    if (int rc = WriteRecord(kContentHandshake, version, data + offset, n)) return rc;
   }
   return 0;
 }
@@ -159,6 +164,8 @@ int TLSEngine::SendChangeCipherSpec() {
     session.serverName.AssignString(serverName);
     session.version = pending.version;
     session.cipherSuite = pending.writeContext.suite.id;
+    // A resumed session keeps the time of the full handshake that made it.
+    if (!resumed) session.SetCreatedTime(Environment());
   }
   if (!current.IsEstablished() || !role) {
     if (int rc = current.Copy(pending, !current.IsEstablished())) return rc;

@@ -14,11 +14,11 @@ uint64_t TLSSession::ObfuscatedTicketAge(TLSEnvironment& environment) const {
   return environment.CurrentTimeMillis() - createdTime + ticketAgeAdd;
 }
 
-bool TLSSession::IsValid(TLSEnvironment& environment) const {
-  if (!ticket.IsEmpty()) {
-    return environment.CurrentTimeMillis() < createdTime + uint64_t{ticketLifetime} * 1000;
-  }
-  return !sessionId.IsEmpty() && !masterSecret.IsEmpty();
+bool TLSSession::IsValid(TLSEnvironment& environment, uint32_t lifetimeSeconds) const {
+  const uint64_t now = environment.CurrentTimeMillis();
+  if (!ticket.IsEmpty()) return now < createdTime + uint64_t{ticketLifetime} * 1000;
+  return !sessionId.IsEmpty() && !masterSecret.IsEmpty() && now >= createdTime &&
+         now - createdTime < uint64_t{lifetimeSeconds} * 1000;
 }
 
 bool TLSSession::MatchesHost(const char* host) const {

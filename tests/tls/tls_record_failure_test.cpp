@@ -15,16 +15,7 @@ using test::tls::Append;
 using test::tls::Bytes;
 using test::tls::EnginePair;
 using test::tls::MemoryTransport;
-
-// An engine that keeps the handshake messages it is given.
-class RecordingEngine : public TLSEngine {
- public:
-  int ProcessHandshakeMessage(const uint8_t* message, int32_t length) override {
-    messages.emplace_back(message, message + length);
-    return 0;
-  }
-  std::vector<Bytes> messages;
-};
+using test::tls::RecordingEngine;
 
 Bytes Record(uint8_t type, uint16_t version, const Bytes& body) {
   Bytes out = {type, static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version),
@@ -170,6 +161,14 @@ TEST(TLSRecordFailures, Table) {
          return TLS13Inner(p, inner);
        },
        286, "SSL record too long", "RECORD_OVERFLOW"},
+      {"TLS 1.3 inner plaintext over 2^14 + 1 with its padding", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         Bytes inner(16384, 'a');
+         inner.push_back(23);
+         inner.resize(inner.size() + 40, 0);
+         return TLS13Inner(p, inner);
+       },
+       286, "SSL record too long", "RECORD_OVERFLOW"},
       {"TLS 1.3 record of 16 bytes", 0x1301, 0x0304,
        [](EnginePair&) { return Record(23, 0x0303, Bytes(16, 0)); }, 286,
        "AEAD encrypted packet is too short.", "DECODE_ERROR"},
@@ -249,7 +248,50 @@ TEST(TLSRecordFailures, Table) {
        [](EnginePair&) {
          return Record(24, 0x0303, Bytes{1, 2});
        },
-       278, "SSL data packet with unknown Content Type", ""},
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"unknown content type at a TLS 1.3 server", 0x1301, 0x0304,
+       [](EnginePair&) {
+         return Record(24, 0x0303, Bytes{1, 2});
+       },
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"unknown inner content type under TLS 1.3", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         return TLS13Inner(p, Bytes{'d', 'a', 't', 'a', 24});
+       },
+       278, "SSL data packet with unknown Content Type", "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.3 alert record", 0x1301, 0x0304,
+       [](EnginePair& p) { return Sealed(p, 21, Bytes()); }, 276, "Empty alert record received",
+       "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.2 alert record", 0xC02F, 0x0303,
+       [](EnginePair& p) { return Sealed(p, 21, Bytes()); }, 276, "Empty alert record received",
+       "UNEXPECTED_MESSAGE"},
+      {"five warning alerts in a row", 0xC02F, 0x0303,
+       [](EnginePair& p) {
+         Bytes r;
+         for (int i = 0; i < 5; ++i) Append(r, Sealed(p, 21, Bytes{1, 90}));
+         return r;
+       },
+       276, "Too many warning alerts received", "UNEXPECTED_MESSAGE"},
+      {"five TLS 1.3 warning alerts in a row", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         Bytes r;
+         for (int i = 0; i < 5; ++i) Append(r, Sealed(p, 21, Bytes{1, 90}));
+         return r;
+       },
+       276, "Too many warning alerts received", "UNEXPECTED_MESSAGE"},
+      // Before the client's Finished a server takes no application data, empty records too.
+      {"empty TLS 1.2 application data during the handshake", 0xC02F, 0x0303,
+       [](EnginePair& p) {
+         p.server.tlsState = 1;
+         return Sealed(p, 23, Bytes());
+       },
+       276, "Unexpected application data received during the handshake", "UNEXPECTED_MESSAGE"},
+      {"empty TLS 1.3 application data during the handshake", 0x1301, 0x0304,
+       [](EnginePair& p) {
+         p.server.tlsState = 1;
+         return Sealed(p, 23, Bytes());
+       },
+       276, "Unexpected application data received during the handshake", "UNEXPECTED_MESSAGE"},
   };
   for (const FailureRow& row : rows) {
     EnginePair pair(row.suite, row.version);
@@ -264,8 +306,7 @@ TEST(TLSRecordFailures, Table) {
     EXPECT_TRUE(pair.serverOwner.delivered.empty()) << row.name;
     if (row.code == 2010) {
       const std::vector<std::string>& log = pair.serverOwner.statuses;
-      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "AEAD decrypt failed."))
-          << row.name;
+      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "AEAD decrypt failed.")) << row.name;
     }
   }
 }
@@ -327,6 +368,29 @@ TEST(TLSRecordFailures, WarningAlertsOnlyLog) {
   const auto& s = pair.serverOwner.statuses;
   EXPECT_EQ("Warning Alert: USER_CANCELED", s[s.size() - 2]);
   EXPECT_EQ("Warning Alert: UNKOWN_ALERT", s.back());
+}
+
+// Four warnings in a row are read; any other record between them starts the count again, so
+// warnings among data never end the connection.
+TEST(TLSRecordFailures, WarningAlertsAmongDataAreRead) {
+  EnginePair pair(0x1302, 0x0304);
+  for (int round = 0; round < 10; ++round) {
+    Bytes bytes;
+    for (int i = 0; i < 4; ++i) Append(bytes, Sealed(pair, 21, Bytes{1, 90}));
+    Append(bytes, Sealed(pair, 23, Bytes{'x'}));
+    ASSERT_EQ(0, pair.server.ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size())))
+        << round;
+  }
+  EXPECT_EQ(Bytes(10, 'x'), pair.serverOwner.delivered);
+}
+
+// A client answers bytes that are no record with unexpected_message as well.
+TEST(TLSRecordFailures, ClientRefusesUnknownContentTypeWithAnAlert) {
+  EnginePair pair(0xC02F, 0x0303);
+  const Bytes bytes = Record(24, 0x0303, Bytes{1, 2});
+  EXPECT_EQ(276, pair.client.ReceiveData(bytes.data(), static_cast<int32_t>(bytes.size())));
+  EXPECT_EQ("276 Unrecognized SSL packet data received.", pair.clientOwner.errors.back());
+  EXPECT_EQ("UNEXPECTED_MESSAGE", AlertIn(pair.clientOwner.Take(), pair.server, pair.serverOwner));
 }
 
 // A handshake message over three records is processed once, when its last byte is in; two

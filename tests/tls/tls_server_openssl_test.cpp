@@ -483,6 +483,30 @@ TEST(TLSServerOpenSSL, ClientCertificate) {
   }
 }
 
+// A client certificate of 24 KB, larger than a record, from s_client cutting its records at
+// 512 bytes: under TLS 1.3 the server joins the pieces of the protected Certificate.
+TEST(TLSServerOpenSSL, ClientCertificateLargerThanARecord) {
+  const std::string dir = TheServerFiles().dir;
+  const std::string big = test::PeerPath(dir) + "/bigclient";
+  ASSERT_EQ(0, test::RunPeerCommand(
+                   "openssl req -x509 -nodes -days 2 -subj /CN=client -newkey rsa:2048 -addext "
+                   "extendedKeyUsage=clientAuth -addext nsComment=$(head -c 24000 /dev/zero | "
+                   "tr '\\0' x) -keyout '" +
+                   big + ".key' -out '" + big + ".pem'"));
+  for (const char* version : {"-tls1_3", "-tls1_2"}) {
+    SCOPED_TRACE(version);
+    EngineServer server(0xFFFF);
+    test::tls::LoadOwnCertificate(server.listening, dir + "/rsa");
+    server.listening.requireClientCertificate = 1;
+    server.Start();
+    const std::string out =
+        Client(server.port, std::string(version) + " -max_send_frag 512 -cert '" + big +
+                                ".pem' -key '" + big + ".key'");
+    EXPECT_NE(std::string::npos, out.find("pong: ping")) << out << server.Failures();
+    EXPECT_EQ(1, server.authenticated.load());
+  }
+}
+
 // The client's EdDSA certificate under TLS 1.3 (our CertificateRequest lists ed25519 and ed448;
 // s_client signs with ed448 only when its own list names it).
 TEST(TLSServerOpenSSL, EdDSAClientCertificate) {

@@ -136,6 +136,16 @@ class RecordingTransport : public MemoryTransport {
   std::vector<std::string> failures;
 };
 
+// An engine that keeps the handshake messages it is given instead of handling them.
+class RecordingEngine : public TLSEngine {
+ public:
+  int ProcessHandshakeMessage(const uint8_t* message, int32_t length) override {
+    messages.emplace_back(message, message + length);
+    return 0;
+  }
+  std::vector<Bytes> messages;
+};
+
 // Random bytes from a counter and a fixed clock, so records can be compared.
 class FixedEnvironment : public TLSEnvironment {
  public:

@@ -73,8 +73,10 @@ int TLSEngine::PreparePendingState() {
     if (int rc = pending.peerCertificate.AssignString(current.peerCertificate)) return rc;
   } else if (role && reuseSession && !session.masterSecret.IsEmpty() &&
              (!session.sessionId.IsEmpty() || !session.ticket.IsEmpty()) &&
-             session.version < kVersionTLS13 && session.serverName.Equals(serverName)) {
-    // Offered only to the host the session was saved for.
+             session.version < kVersionTLS13 && session.serverName.Equals(serverName) &&
+             (!session.ticket.IsEmpty() || session.IsValid(Environment(), SessionLifetime()))) {
+    // Offered only to the host the session was saved for, and a session id only within its
+    // lifetime (a ticket's age is the server's to judge).
     if (int rc = pending.sessionId.AssignString(session.sessionId)) return rc;
     if (int rc = pending.masterSecret.AssignString(session.masterSecret)) return rc;
     if (pending.sessionId.IsEmpty()) {
@@ -130,8 +132,8 @@ int TLSEngine::SendClientHelloTLS() {
   if (!rc) rc = hello.sessionId.AssignString(pending.sessionId);
   hello.cipherSuites = offeredSuites;
   hello.compressionMethods = {0};
-  const bool offerTicket = reuseSession && !session.ticket.IsEmpty() &&
-                           !pending.masterSecret.IsEmpty();
+  const bool offerTicket =
+      reuseSession && !session.ticket.IsEmpty() && !pending.masterSecret.IsEmpty();
   const ByteString noTicket;
   if (!rc) {
     rc = BuildClientHelloExtensions12(offeredSuites.data(),

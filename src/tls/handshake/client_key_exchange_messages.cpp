@@ -36,17 +36,45 @@ constexpr SchemeHash kPSSSchemes[] = {{0x0804, "SHA256", true}, {0x0809, "SHA256
 
 const char* TLS12HashByte(int32_t hash) {
   switch (hash) {
-    case 1: return "MD5";
-    case 2: return "SHA1";
-    case 3: return "SHA224";
-    case 4: return "SHA256";
-    case 5: return "SHA384";
-    case 6: return "SHA512";
-    default: return nullptr;
+    case 1:
+      return "MD5";
+    case 2:
+      return "SHA1";
+    case 3:
+      return "SHA224";
+    case 4:
+      return "SHA256";
+    case 5:
+      return "SHA384";
+    case 6:
+      return "SHA512";
+    default:
+      return nullptr;
   }
 }
 
+// Whether the client's hello listed the TLS 1.2 signature pair; without signature_algorithms
+// only SHA-1 pairs count as offered (RFC 5246 7.4.1.4.1).
+bool OfferedSignaturePair(const TLSExtensionList& offered, int32_t scheme) {
+  const TLSExtension* list = offered.Find(kExtSignatureAlgorithms);
+  if (!list) return (scheme >> 8) == 2;
+  std::vector<uint16_t> pairs;
+  if (ReadUInt16List(*list, pairs) != 0) return false;
+  for (uint16_t pair : pairs) {
+    if (pair == scheme) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int TLSEngine::RefuseUnofferedSignaturePair(int32_t scheme) {
+  // A server may only sign with a pair the client listed: MD5 or SHA-1 among others it never
+  // asked for would let a weak hash in (RFC 5246 7.4.1.4.1, RFC 9155).
+  if (OfferedSignaturePair(offeredExtensions, scheme)) return 0;
+  return RefuseRecord(kAlertIllegalParameter, kResultTLSProtocol,
+                      "ServerKeyExchange signed with a signature algorithm that was not offered");
+}
 
 int TLSEngine::OnServerKeyExchange(const uint8_t* body, int32_t length) {
   ReportStatus("ServerKeyExchange message received");
@@ -55,8 +83,8 @@ int TLSEngine::OnServerKeyExchange(const uint8_t* body, int32_t length) {
   // ServerHelloDone.
   const bool needsCertificate = !IsAnonymousKind(kind);
   if (handshakeState != 1 || (serverMessagesSeen & ~1) != 0 ||
-      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA ||
-      kind == kKexECDHECDSA || kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
+      (needsCertificate && !(serverMessagesSeen & 1)) || kind == kKexRSA || kind == kKexECDHECDSA ||
+      kind == kKexECDHRSA || kind == kKexDHDSS || kind == kKexDHRSA) {
     return OnUnexpectedMessage("ServerKeyExchange");
   }
   serverMessagesSeen |= 2;
@@ -106,6 +134,10 @@ int TLSEngine::OnServerECDHKeyExchange(const uint8_t* body, int32_t length) {
       const int32_t hashByte = static_cast<int32_t>(in.ReadUInt(1));
       const int32_t signatureByte = static_cast<int32_t>(in.ReadUInt(1));
       const int32_t scheme = hashByte << 8 | signatureByte;
+      if (in.Failed()) {
+        return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ServerKeyExchange");
+      }
+      if (int rc = RefuseUnofferedSignaturePair(scheme)) return rc;
       const char* named = TLS12HashByte(hashByte);
       for (const SchemeHash& s : kPSSSchemes) {
         if (s.code == scheme) {
@@ -166,6 +198,10 @@ int TLSEngine::OnServerDHKeyExchange(const uint8_t* body, int32_t length) {
     bool pss = false;
     if (pending.version >= kVersionTLS12) {
       const int32_t scheme = static_cast<int32_t>(in.ReadUInt(2));
+      if (in.Failed()) {
+        return RefuseRecord(kAlertDecodeError, kResultTLSProtocol, "ServerKeyExchange");
+      }
+      if ((rc = RefuseUnofferedSignaturePair(scheme))) return rc;
       if (rsaSigned) hash = pending.prfHash == 2 ? "SHA384" : "SHA256";
       const char* named = nullptr;
       // The hash byte names the digest for RSA and DSA alike (RFC 5246 7.4.1.4.1).

@@ -178,7 +178,7 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   // Early data not taken is passed over, as much of it as the ticket or this server allows.
   const bool earlyDataOffered = !retry && hello.extensions.Has(kExtEarlyData);
   const uint32_t earlyDataAllowed =
-      ticketEarlyDataLimit > maxEarlyDataSize ? ticketEarlyDataLimit : maxEarlyDataSize;
+      RejectedEarlyDataLimit(ticketEarlyDataLimit, maxEarlyDataSize);
   if (earlyDataOffered && !earlyDataInUse) earlyDataSkipLimit = earlyDataAllowed;
   TextString offeredAlgorithms;
   std::vector<uint16_t> clientSchemes;

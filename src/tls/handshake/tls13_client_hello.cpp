@@ -44,7 +44,7 @@ bool TLSEngine::IsTLS13Enabled() const {
 
 bool TLSEngine::CanResume() {
   return reuseSession && (!session.sessionId.IsEmpty() || !session.ticket.IsEmpty()) &&
-         session.IsValid(Environment());
+         session.IsValid(Environment(), SessionLifetime());
 }
 
 int TLSEngine::SendClientHelloTLS13() {
