@@ -166,14 +166,22 @@ int TLSEngine::ProcessRecord(ByteString& record) {
                           "Record inside a fragmented handshake message");
     }
     // The piece is the plaintext: a protected record's fragment has lost its IV, MAC, padding
-    // or tag by now.
+    // or tag by now. While the message (its header read and checked) is still short, the piece
+    // joins it in place: building the joined record anew for every piece would cost the square
+    // of the message's length when a peer sends it in records of a few bytes.
+    const int32_t piece = record.Length() - kRecordHeaderLength;
+    if (pendingHandshake.Length() >= 4 && pendingHandshake.Length() + int64_t{piece} <
+                                              int64_t{Read24(pendingHandshake.Bytes() + 1)} + 4) {
+      if (logPackets) {
+        TraceRecord(false, record.Bytes(), record.Length(), protectedCopy_.Bytes(),
+                    protectedCopy_.Length());
+      }
+      return pendingHandshake.Append(record.Bytes() + kRecordHeaderLength, piece);
+    }
     ByteString joined;
     int rc = joined.Assign(record.Bytes(), kRecordHeaderLength);
     if (!rc) rc = joined.AppendString(pendingHandshake);
-    if (!rc) {
-      rc = joined.Append(record.Bytes() + kRecordHeaderLength,
-                         record.Length() - kRecordHeaderLength);
-    }
+    if (!rc) rc = joined.Append(record.Bytes() + kRecordHeaderLength, piece);
     if (rc) return rc;
     pendingHandshake.Clear();
     record = std::move(joined);

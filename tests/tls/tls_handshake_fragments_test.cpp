@@ -4,9 +4,12 @@
 // small fragments.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/heap.h"
 #include "tls/tls_conversation.h"
 #include "tls/tls_openssl_peer.h"
 #include "tls/tls_test_support.h"
@@ -102,6 +105,34 @@ TEST(TLSHandshakeFragments, EveryMessageTypeAtEveryRecordBoundary) {
       }
     }
   }
+}
+
+// The bytes of released heap blocks of at least 4 KB: what rebuilding a growing buffer costs.
+struct LargeReleases {
+  static void Observe(const void*, std::size_t size, void* context) {
+    if (size >= 4096) static_cast<LargeReleases*>(context)->bytes += size;
+  }
+  uint64_t bytes = 0;
+};
+
+// A long message in records of three bytes costs work in proportion to its length: its pieces
+// join it in place instead of a new copy of all that came before for every record.
+TEST(TLSHandshakeFragments, ALongMessageInTinyRecordsCostsItsLength) {
+  const Bytes message = Message(11, 60000);
+  std::vector<size_t> cuts;
+  for (size_t cut = 3; cut < message.size(); cut += 3) cuts.push_back(cut);
+  ScriptedPeer peer(0xC02F, 0x0303, 1);
+  const Bytes wire = peer.Records(message, cuts);
+  LargeReleases released;
+  plat::SetHeapReleaseObserver(&LargeReleases::Observe, &released);
+  const int rc = peer.Deliver(wire);
+  plat::SetHeapReleaseObserver(nullptr, nullptr);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(1u, peer.receiver.messages.size());
+  EXPECT_EQ(message, peer.receiver.messages[0]);
+  // The receive buffers and the message's own growth and copies release some twenty times its
+  // length; one copy per record released about 20,000 blocks of 30 KB on average (1.8 GB).
+  EXPECT_LT(released.bytes, 64u * message.size());
 }
 
 // Whole handshakes whose every handshake record holds a few bytes at most: TLS 1.2 with ECDHE,
