@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tavrel::URLParts parts;
       parts.path.AssignCStr("/base/dir/page?q");
       tavrel::URLEncoding encoding{(data[0] & 4) != 0, (data[0] & 8) != 0};
-      if (tavrel::ResolveURL(text, length, (data[0] & 16) != 0, encoding, parts)) std::abort();
-      if (parts.path.IsEmpty()) std::abort();
+      // A port that is no number from 1 to 65535 is refused; anything else resolves to a path.
+      const int result = tavrel::ResolveURL(text, length, (data[0] & 16) != 0, encoding, parts);
+      if (result == tavrel::kResultBadURLPort) break;
+      if (result || parts.path.IsEmpty()) std::abort();
       break;
     }
     case 2: {
