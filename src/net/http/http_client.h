@@ -366,6 +366,9 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int CheckRequestText();
   int WaitForResponse();
   int FinishResponse(int code);
+  // The same action again (a redirect, an authentication round): the body stream goes back to
+  // where the caller's request found it, or the repeat fails with 302 when it cannot seek.
+  int RepeatAction(int action);
   int EndResponse(int code);
   // One received header field: the response state, the challenges, the cookies.
   int ProcessResponseHeaders(const char* name, const char* value);
@@ -395,6 +398,9 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   bool SendingBody = false;
   bool HeadSent = false;
   ByteString CompressedBody;
+  // Where the body stream stood when the caller's request began (-1: it cannot seek).
+  int64_t BodyStreamStart = -1;
+  bool RepeatingAction = false;
   std::unique_ptr<WinINetWorker> Worker;
   int DoActionWinInet(int action);
   TextString LastHeaderName;

@@ -61,7 +61,7 @@ int HTTPClient::FinishResponse(int code) {
       ++WWWRetryCount;
       if (int result = BuildAuthorizationHeader(true)) return result;
       WWWServerToken.Clear();
-      return DoAction(action);
+      return RepeatAction(action);
     }
     WWWRetryCount = 0;
     return kResultHTTPProtocol;
@@ -72,7 +72,7 @@ int HTTPClient::FinishResponse(int code) {
       ++ProxyRetryCount;
       CurrentAction = 0;
       if (int result = BuildProxyAuthorization(true)) return result;
-      return DoAction(action);
+      return RepeatAction(action);
     }
     ProxyRetryCount = 0;
     return kResultProxyAuth;
@@ -112,7 +112,18 @@ int HTTPClient::FinishResponse(int code) {
     if (!CustomVerb.IsEmpty() && !http::EqualsNoCase(CustomVerb.CStr(), "GET")) CustomVerb.Clear();
   }
   SetLastErrorText("");
-  return DoAction(next);
+  return RepeatAction(next);
+}
+
+int HTTPClient::RepeatAction(int action) {
+  if (BodyStream && HasBody(action) &&
+      (BodyStreamStart < 0 || BodyStream->Seek(BodyStreamStart, 0) != BodyStreamStart)) {
+    SetLastErrorText(
+        "The request cannot be repeated: its body stream cannot seek back to where it began.");
+    return kResultLocalFile;
+  }
+  RepeatingAction = true;
+  return DoAction(action);
 }
 
 int HTTPClient::SetURL(const char* url, bool isRedirect) {

@@ -89,6 +89,11 @@ int HTTPClient::DoAction(int action) {
     SetLastErrorText("Busy performing current action.");
     return kResultBusy;
   }
+  // A repeat reads the body again from where the caller's request began.
+  const bool repeat = RepeatingAction;
+  RepeatingAction = false;
+  if (!repeat && (action == kPost || action == kPut || action == kPatch))
+    BodyStreamStart = BodyStream && BodyStream->CanSeek() ? BodyStream->Seek(0, 1) : -1;
   ArmTimeout();
   const bool running = CurrentAction != 0;
   if (running) InterruptRequest = 0;
@@ -782,9 +787,13 @@ int HTTPClient::CompressRequestBody() {
     feed(PostData.Data(), static_cast<uint32_t>(PostData.Length()), Z_NO_FLUSH);
   ByteString block;
   block.SetLength(kBlockSize);
+  // A read that fails must not pass for the end of the body: the gzip would be cut short.
+  const char* readError = nullptr;
   if (!failure && BodyStream) {
-    for (int32_t got; !failure && (got = BodyStream->Read(block.Data(), kBlockSize)) > 0;)
+    int32_t got = 0;
+    while (!failure && (got = BodyStream->Read(block.Data(), kBlockSize)) > 0)
       feed(block.Data(), static_cast<uint32_t>(got), Z_NO_FLUSH);
+    if (!failure && got < 0) readError = "Error reading the body stream.";
   } else if (!failure && !PostDataFile.IsEmpty()) {
     FileHandle file;
     if (file.OpenForRead(PostDataFile.CStr(), 0, 0) != 0) {
@@ -793,8 +802,16 @@ int HTTPClient::CompressRequestBody() {
       return kResultLocalFile;
     }
     uint32_t got = 0;
-    while (!failure && file.ReadSome(block.Data(), kBlockSize, &got) == 0 && got > 0)
+    int status = 0;
+    while (!failure && (status = file.ReadSome(block.Data(), kBlockSize, &got)) == 0 && got > 0)
       feed(block.Data(), got, Z_NO_FLUSH);
+    if (!failure && status != 0) readError = "Error reading the body file.";
+  }
+  if (readError) {
+    deflateEnd(&z);
+    CompressedBody.Clear();
+    SetLastErrorText(readError);
+    return kResultLocalFile;
   }
   if (!failure) feed(nullptr, 0, Z_FINISH);
   deflateEnd(&z);
