@@ -348,6 +348,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   }
   int32_t HTTP2LogLevel() const override { return LogLevel; }
   bool HTTP2Interrupted() const override { return InterruptRequest != 0; }
+  const char* HTTP2WaitEndText() const override { return LastErrorText.CStr(); }
   // Body bytes of the response so far, as framed.
   int64_t BodyBytesReceived() const;
   // Points the connection at a host or port; a live connection elsewhere is closed.

@@ -22,7 +22,12 @@ int64_t HTTPClient::BodyBytesReceived() const {
 }
 
 int HTTPClient::HTTP2SendBytes(const void* data, int32_t length, const char** errorText) {
+  // Frames go out after a failure too (the reset of a refused stream): the socket's send must
+  // not wipe the failure's text.
+  TextString kept;
+  if (!LastErrorText.IsEmpty()) kept.AssignString(LastErrorText);
   int result = SendBytes(data, static_cast<uint32_t>(length), false, false);
+  if (!result && !kept.IsEmpty()) SetLastErrorText(kept.CStr());
   if (result) {
     // A socket the server closed reports no text of its own.
     if (LastErrorText.IsEmpty())
@@ -78,7 +83,10 @@ int HTTPClient::SendRequestBodyHTTP2(const void* data, int32_t length, const cha
                                      bool last) {
   ByteString text;
   int result = HTTP2SendRequestBody(HTTP2, data, length, name, last, text);
-  if (result) SetLastErrorText(text.CStr());
+  if (result) {
+    SetLastErrorText(text.CStr());
+    FireErrorEvent(result, text.CStr());
+  }
   return result;
 }
 
@@ -307,6 +315,13 @@ int HTTPClient::OnHTTP2Response(int32_t event, const char* data, int32_t length,
       return OnResponseBody(data, length);
     case kHTTP2EventEndOfResponse:
       LogVerbose("Response Received", "", "Info");
+      // A body shorter than its content-length is malformed (RFC 9113 8.1.1), as a cut body is
+      // over HTTP/1.1.
+      if (!ResponseResult && ContentLength >= 0 && HTTP2Received < ContentLength &&
+          !HTTP2HeadEndsResponse(CurrentMethod.CStr(), StatusCode))
+        FailResponse(kResultIncompleteBody,
+                     "The stream ended before all data was received. Http response data is "
+                     "incomplete.");
       if (int result = HTTP2Decoder.Finish()) {
         if (!ResponseResult) FailResponse(result, HTTP2Decoder.ErrorText());
       }
@@ -319,6 +334,10 @@ int HTTPClient::OnHTTP2Response(int32_t event, const char* data, int32_t length,
 
 int HTTPClient::OnResponseBody(const char* data, int32_t length) {
   HTTP2Received += length;
+  if (ContentLength >= 0 && HTTP2Received > ContentLength)
+    return FailResponse(kResultIncompleteBody,
+                        "The response body is longer than its "
+                        "content-length.");
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
   if (HTTP2Decoder.kind() == ContentDecoder::kNone) return OnResponseBody(bytes, length);
   int result = HTTP2Decoder.Write(bytes, length, HTTP2Sink);

@@ -262,7 +262,9 @@ int HTTP2Connection::WaitForSendWindow(HTTP2Stream& stream) {
     int result = Owner.HTTP2PumpOnce();
     if (LastErrorCode != 0) return LastErrorCode;
     if (result != 0 || Owner.HTTP2Interrupted()) {
-      return SetLastErrorAndCode(kResultInterrupted, kTextInterrupted), kResultInterrupted;
+      const char* why = Owner.HTTP2WaitEndText();
+      return SetLastErrorAndCode(kResultInterrupted, why && *why ? why : kTextInterrupted),
+             kResultInterrupted;
     }
     if (!StreamActive || stream.State == kStreamClosed) {
       return SetLastErrorAndCode(kResultHTTP2StreamReset,

@@ -128,7 +128,8 @@ int HTTP2Connection::OnFrame(HTTP2Stream& stream, const uint8_t* bytes, int32_t 
   // Frames of a stream count only on the open stream: those of a stream this client reset or
   // finished are dropped (their DATA still uses connection credit), an even or idle stream is
   // a protocol error.
-  if (IsStreamFrame(type) && streamId != 0 && (streamId != stream.StreamId || !StreamActive)) {
+  if (IsStreamFrame(type) && streamId != 0 &&
+      (streamId != stream.StreamId || !StreamActive || stream.LocallyReset)) {
     if (streamId % 2 == 0 || streamId > LastOpenedStreamId) {
       FormatString(scratch_,
                    "PROTOCOL_ERROR: Receive %s on stream %u, which this client did not open.",
@@ -311,10 +312,24 @@ int HTTP2Connection::OnData(HTTP2Stream& stream, DataFrame& frame) {
   if (result != 0) return result;
   if (!frame.Data.IsEmpty()) {
     result = Owner.OnResponseBody(frame.Data.Data(), frame.Data.Length());
-    if (result != 0) return SetLastErrorAndCode(result, "The response body was refused."), result;
+    if (result != 0) return RefuseStream(stream, end);
   }
   if (end) EndStreamReceived(stream);
   return 0;
+}
+
+int HTTP2Connection::RefuseStream(HTTP2Stream& stream, bool ended) {
+  // The owner could not take the body (its file or stream failed, or the body broke its own
+  // framing) and keeps the reason. Only this stream ends: the frame reader goes on in step,
+  // and the stream's later frames are dropped.
+  if (ended) {
+    EndStreamReceived(stream);
+    return 0;
+  }
+  stream.LocallyReset = 1;
+  responseEnded_ = true;
+  Owner.OnHTTP2Response(kHTTP2EventEndOfResponse, nullptr, 0, nullptr, 0);
+  return stream.SendRstStream();
 }
 
 int HTTP2Connection::AppendBlockFragment(const ByteString& fragment) {

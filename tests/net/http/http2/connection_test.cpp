@@ -537,6 +537,39 @@ TEST(HTTP2Connection, ServerFaultsFailTheRequestWithTheirCodeAndText) {
   }
 }
 
+TEST(HTTP2Connection, ARefusedBodyResetsItsStreamAndTheReaderStaysInStep) {
+  Session s;
+  s.Open();
+  s.owner.TakeFrames();
+  s.owner.refuseBody = 302;
+  // The head, three DATA frames and a PING in one piece, then the stream's trailers.
+  const std::string in = s.Head() + FrameBytes(kHTTP2Data, 0, 1, "first") +
+                         FrameBytes(kHTTP2Data, 0, 1, "second") +
+                         FrameBytes(kHTTP2Data, kHTTP2FlagEndStream, 1, "third") +
+                         FrameBytes(kHTTP2Ping, 0, 0, "pingpong");
+  EXPECT_EQ(0, s.owner.Receive(in.substr(0, in.size() - 3)));
+  EXPECT_EQ(0, s.owner.Receive(in.substr(in.size() - 3)));
+  EXPECT_EQ(1, s.owner.refusals);
+  EXPECT_EQ((std::vector<std::string>{":status: 200", "<head>", "<end>"}), s.owner.events);
+  EXPECT_FALSE(s.connection.Failed);
+  EXPECT_EQ(0, s.connection.LastErrorCode);
+  std::vector<SentFrame> frames = s.owner.TakeFrames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(kHTTP2RstStream, frames[0].type);
+  EXPECT_EQ(1u, frames[0].stream);
+  EXPECT_EQ(U32(8), frames[0].payload);
+  EXPECT_EQ(kHTTP2Ping, frames[1].type);
+  EXPECT_EQ(kHTTP2FlagAck, frames[1].flags);
+  // The reset stream is not reset again, and the next stream works.
+  EXPECT_EQ(0, s.connection.CloseStream());
+  EXPECT_TRUE(s.owner.TakeFrames().empty());
+  s.owner.refuseBody = 0;
+  s.Open();
+  s.owner.TakeFrames();
+  EXPECT_EQ(0, s.owner.Receive(s.Head() + FrameBytes(kHTTP2Data, kHTTP2FlagEndStream, 3, "ok")));
+  EXPECT_EQ("ok", s.owner.body);
+}
+
 TEST(HTTP2Connection, ConnectionFramesBetweenRequestsAreHandled) {
   Session s;
   s.Open();
