@@ -10,6 +10,7 @@
 #include "net/http/http_client.h"
 #include "net/http/portable/header_list.h"
 #include "net/http/portable/http_text.h"
+#include "platform/socket_api.h"
 
 namespace tavrel {
 
@@ -167,6 +168,10 @@ int HTTPClient::SendRequestHTTP2(const char* method, bool hasBody) {
     case HTTP2Route::kHTTP2:
       break;
   }
+  // HTTP/2 answers the server with small frames (WINDOW_UPDATE, acknowledgements) that must
+  // not wait for its delayed ACK: Nagle is off on this connection, whatever TcpNoDelay says.
+  if (!HTTP2.PrefaceSent && Socket != plat::kInvalidSocket)
+    plat::SetSocketOption(Socket, plat::kIpprotoTcp, plat::kTcpNoDelay, 1);
   if (!HTTP2.PrefaceSent && (result = HTTP2.SendPreface()) != 0) {
     SetLastErrorText(HTTP2.LastErrorText.CStr());
     return result;

@@ -226,6 +226,12 @@ TEST(HTTPClientHTTP2Scripted, ResetsGoawayAndTrailers) {
       {"trailers", 0, ""},
       {"gzip", 0, ""},
       {"cut", 10057, "Connection closed."},
+      {"overflow", 3,
+       "FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the connection window above "
+       "2^31 - 1."},
+      {"streamoverflow", 3,
+       "FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream window above 2^31 "
+       "- 1."},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.mode);

@@ -62,6 +62,7 @@ int HTTP2Connection::Reset() {
   receiveBuffer_.Clear();
   incoming_.Clear();
   pendingOutput_.Clear();
+  holdOutput_ = false;
   LastErrorCode = 0;
   LastErrorText.SetLength(0);
   return 0;
@@ -101,7 +102,7 @@ int HTTP2Connection::SendBytes(const void* data, int32_t length) {
   Rearm();
   // The owner may pump events while a send waits, and a frame handled there may answer: its
   // bytes wait until this send is complete, so that no frame goes out inside another.
-  if (sending_) {
+  if (sending_ || holdOutput_) {
     int result = pendingOutput_.Append(data, length);
     return result ? SetLastErrorAndCode(result, kTextOutOfMemory), result : 0;
   }

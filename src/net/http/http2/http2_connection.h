@@ -134,6 +134,7 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   ByteString pendingOutput_;      // frames to send once the send in progress is complete
   bool processing_ = false;
   bool sending_ = false;
+  bool holdOutput_ = false;  // frames being read: their answers wait for one write
   ByteString scratch_;
 };
 

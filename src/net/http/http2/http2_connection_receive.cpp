@@ -50,15 +50,26 @@ int HTTP2Connection::ProcessFrames(HTTP2Stream& stream, const void* data, int32_
     return result ? ConnectionError(result, kTextOutOfMemory) : 0;
   }
   processing_ = true;
+  // What the handlers answer (WINDOW_UPDATE, SETTINGS and PING acknowledgements, a reset) goes
+  // out in one write after the frames in hand: small writes of their own would each wait for
+  // the peer's delayed ACK.
+  holdOutput_ = true;
   int result = ReadFrames(stream, data, length);
   while (result == 0 && !incoming_.IsEmpty()) {
     ByteString more(std::move(incoming_));
     incoming_.Clear();
     result = ReadFrames(stream, more.Data(), more.Length());
   }
+  holdOutput_ = false;
   processing_ = false;
   if (result != 0) incoming_.Clear();
-  return result;
+  int sent = 0;
+  if (!sending_ && !pendingOutput_.IsEmpty()) {
+    ByteString answers(std::move(pendingOutput_));
+    pendingOutput_.Clear();
+    sent = SendBytes(answers.Data(), answers.Length());
+  }
+  return result ? result : sent;
 }
 
 int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t length) {
@@ -228,7 +239,7 @@ int HTTP2Connection::ConnectionError(int code, const char* text) {
     goaway.ErrorCode = static_cast<uint32_t>(code);
     ByteString bytes;
     if (goaway.Write(bytes) == 0) {
-      if (sending_) {
+      if (sending_ || holdOutput_) {
         pendingOutput_.AppendString(bytes);
       } else {
         const char* ignored = nullptr;

@@ -3,7 +3,8 @@ port once it listens, argv[2] the behaviour for every request (ok, reset, goaway
 trailers, bigheaders, gzip, cut: the connection closes in the middle of the body; redirect: the
 first request gets a 307 to /again, later ones a 200 with the request body; short and long: a
 content-length of 10 and of 3 before 5 and 8 bytes; manydata: 256 DATA frames of 64 bytes in
-one write; nowindow: the
+one write; overflow and streamoverflow: a WINDOW_UPDATE that lifts the connection's or the
+stream's window above 2^31 - 1 before the answer; nowindow: the
 request body is never given window). Serves one connection, then ends."""
 import gzip
 import socket
@@ -64,6 +65,11 @@ while not done:
                 conn.send_headers(sid, [(":status", "200")])
                 for i in range(256):
                     conn.send_data(sid, b"%064d" % i, end_stream=(i == 255))
+            elif mode in ("overflow", "streamoverflow"):
+                target = 0 if mode == "overflow" else sid
+                sock.sendall(conn.data_to_send() + b"\x00\x00\x04\x08\x00" +
+                             target.to_bytes(4, "big") + b"\x7f\xff\xff\xff")
+                conn.send_headers(sid, [(":status", "200")], end_stream=True)
             elif mode == "goaway":
                 conn.close_connection(error_code=2, additional_data=b"going", last_stream_id=0)
             else:

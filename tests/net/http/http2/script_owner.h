@@ -55,6 +55,7 @@ class ScriptOwner : public HTTP2Owner {
       *errorText = "send failed";
       return sendFailure;
     }
+    ++writes;
     const char* p = static_cast<const char*>(data);
     if (feedDuringSend.empty()) {
       sent.append(p, static_cast<size_t>(length));
@@ -139,6 +140,7 @@ class ScriptOwner : public HTTP2Owner {
   int receiveResult = 0;
   int sendFailure = 0;
   int refuseBody = 0;  // what OnResponseBody answers (0 takes the bytes)
+  int writes = 0;      // calls of HTTP2SendBytes
   int refusals = 0;
   std::string feedDuringSend;  // received in the middle of the next send
 };
