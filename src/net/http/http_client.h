@@ -402,6 +402,8 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   // Where the body stream stood when the caller's request began (-1: it cannot seek).
   int64_t BodyStreamStart = -1;
   bool RepeatingAction = false;
+  // The firewall holds the CONNECT tunnel this client set up for ProxyServer.
+  bool TunnelConfigured = false;
   std::unique_ptr<WinINetWorker> Worker;
   int DoActionWinInet(int action);
   TextString LastHeaderName;

@@ -260,6 +260,17 @@ int HTTPClient::ConnectForRequest(const char* method) {
   int mode = ProxySSL;
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   if (useProxy && mode == 0 && secure) mode = 3;
+  const bool tunnel = useProxy && mode == 3;
+  if (tunnel != TunnelConfigured) {
+    // A connection made through the tunnel must not carry a request that goes elsewhere, nor a
+    // direct one a request meant for the tunnel.
+    if (Connected || Socket != plat::kInvalidSocket) Close(0);
+    if (TunnelConfigured) {
+      Firewall.SetType(0);
+      Firewall.Port = 0;
+    }
+    TunnelConfigured = false;
+  }
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
@@ -279,7 +290,12 @@ int HTTPClient::ConnectForRequest(const char* method) {
   if (result) return result;
   LogVerbose("HTTP Method: ", method, "Info");
   LogVerbose("HTTP Version: ", HTTPVersion.CStr(), "Info");
-  if (int tls = SetSSLActive(secure)) {
+  // Through a plain proxy ProxySSL 1 and 2 choose the TLS of the proxy connection; a direct or
+  // tunnelled request takes TLS exactly for the secure scheme.
+  bool tlsOn = secure;
+  if (useProxy && mode == 1) tlsOn = true;
+  if (useProxy && mode == 2) tlsOn = false;
+  if (int tls = SetSSLActive(tlsOn)) {
     ByteString text("Cannot enable SSL");
     if (LastErrorText.IsEmpty()) {
       text.AppendByte('.');
@@ -317,7 +333,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
     }
     LogAtLevel(1, line.CStr(), "Info");
   }
-  if (mode == 3) {
+  if (tunnel) {
     static const int8_t kTunnelTypes[] = {1, 6, -1, 1, 4, 5};
     int type = ProxyAuthScheme < 6 ? kTunnelTypes[ProxyAuthScheme] : -1;
     if (type < 0) {
@@ -330,6 +346,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
     Firewall.Port = ProxyPort;
     Firewall.SetUser(ProxyUser.CStr());
     Firewall.SetPassword(ProxyPassword.CStr());
+    TunnelConfigured = true;
   }
   if (!Connected && AsyncMode()) {
     // The request goes out from ReportConnected once the connect has completed.
