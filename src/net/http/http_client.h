@@ -308,7 +308,11 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   KerberosAuthClientPlace KerberosAuthClient;
 
   // ---- forms
-  uint8_t FormEncoding = 0;
+  // How SubmitForm sends the variables.
+  enum : uint8_t { kFormPost = 0, kFormGet = 1, kFormMultipart = 2 };
+  uint8_t FormEncoding = kFormPost;
+  // SetPostDataEncoding's kind: 0 urlencoded, 1 multipart, 2 none.
+  uint8_t PostDataEncoding = 0;
   uint8_t FormBusy = 0;
   StringList FormNames, FormValues, FormContentTypes;
 
@@ -370,6 +374,8 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   // The same action again (a redirect, an authentication round): the body stream goes back to
   // where the caller's request found it, or the repeat fails with 302 when it cannot seek.
   int RepeatAction(int action);
+  // The form variables as a multipart/form-data body in PostData, with its ContentType.
+  int BuildMultipartForm();
   int EndResponse(int code);
   // One received header field: the response state, the challenges, the cookies.
   int ProcessResponseHeaders(const char* name, const char* value);

@@ -749,7 +749,7 @@ TEST(HTTPClient, SmallAccessors) {
   EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
   c.SetPostDataEncoding(9);
   EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
-  EXPECT_EQ(c.FormEncoding, 9);
+  EXPECT_EQ(c.PostDataEncoding, 9);
   c.AddFormVar("a", "1", 1);
   c.AddFormVar("b", "2", 1);
   EXPECT_EQ(0, c.RemoveFormVar(1));
