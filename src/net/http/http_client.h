@@ -275,6 +275,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   uint8_t UseIDNs = 0, ReuseDigest = 0, CompressHTTPRequest = 0;
   uint8_t FallBackToHTTPProxy = 1, InterruptImmediately = 1, UseProxyAutoConfigURL = 1;
   uint8_t PreserveConnection = 0, KerberosIncludePAC = 0;
+  uint8_t SingleLineMode = 0;  // cleared again by each response status line
   int32_t KerberosMaxAuthRetryCount = 0;
   TextString KerberosKDC, KerberosKeytabFile;
   int64_t MaxTransferredData = 0;
