@@ -7,6 +7,7 @@
 
 #include "http_test_peer.h"
 #include "net/http/http_client.h"
+#include "support/hex_text.h"
 #include "support/peer_command.h"
 #include "support/test_paths.h"
 
@@ -43,16 +44,6 @@ with open(sys.argv[2], "w") as out:
   return parts;
 }
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
-
 TEST(HTTPClientForm, MultipartFormDataIsReadBackByAServerParser) {
   RecordingHTTPClient c;
   c.SetURL(PeerURL("/echo/multipart").c_str(), false);
@@ -67,8 +58,9 @@ TEST(HTTPClientForm, MultipartFormDataIsReadBackByAServerParser) {
   const std::string echoed = c.Data();
   EXPECT_EQ(echoed.rfind("POST /echo/multipart HTTP/1.1\r\n", 0), 0u) << echoed;
   EXPECT_NE(echoed.find("\r\nContent-Type: multipart/form-data; boundary=\""), std::string::npos);
-  EXPECT_EQ(ParseWithPython(echoed), "name|text/plain|8|" + Hex("John Doe") + "\n" +
-                                         "file|application/octet-stream|20|" + Hex(binary) + "\n" +
+  EXPECT_EQ(ParseWithPython(echoed), "name|text/plain|8|" + test::HexText("John Doe") + "\n" +
+                                         "file|application/octet-stream|20|" +
+                                         test::HexText(binary) + "\n" +
                                          "say %22hi%22|text/plain|0|\n");
 }
 

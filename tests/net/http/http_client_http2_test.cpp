@@ -213,6 +213,12 @@ int StartScriptedPeer(const std::string& mode) {
   return 0;
 }
 
+// The URL of a fresh scripted peer in the mode given; "" when it did not start.
+std::string ScriptedURL(const std::string& mode) {
+  const int port = StartScriptedPeer(mode);
+  return port ? Cat("http://127.0.0.1:", std::to_string(port), "/x") : std::string();
+}
+
 TEST(HTTPClientHTTP2Scripted, ResetsGoawayAndTrailers) {
   const struct {
     const char* mode;
@@ -264,15 +270,14 @@ TEST(HTTPClientHTTP2Scripted, ARedirectSendsTheBodyStreamAgain) {
   for (int i = 0; content.size() < 40000; ++i) content += Cat("line ", std::to_string(i), "\n");
   for (bool sized : {true, false}) {
     SCOPED_TRACE(sized ? "sized" : "unsized");
-    const int port = StartScriptedPeer("redirect");
-    ASSERT_NE(port, 0);
+    const std::string url = ScriptedURL("redirect");
+    ASSERT_FALSE(url.empty());
     ALPNClient c;
     c.KeepAlive = 1;
     c.FollowRedirects = 1;
     MemoryDataStream known(content.data(), static_cast<int32_t>(content.size()));
     UnsizedStream unknown(content.data(), static_cast<int32_t>(content.size()));
     c.BodyStream = sized ? static_cast<DataStream*>(&known) : &unknown;
-    const std::string url = Cat("http://127.0.0.1:", std::to_string(port), "/x");
     ASSERT_EQ(0, c.Post(url.c_str())) << c.Text();
     EXPECT_EQ(c.StatusCode, 200);
     EXPECT_TRUE(c.Data() == content) << c.Data().size();
@@ -290,23 +295,21 @@ TEST(HTTPClientHTTP2Scripted, ABodyOtherThanItsContentLengthFails) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.mode);
-    const int port = StartScriptedPeer(k.mode);
-    ASSERT_NE(port, 0);
+    const std::string url = ScriptedURL(k.mode);
+    ASSERT_FALSE(url.empty());
     ALPNClient c;
     c.KeepAlive = 1;
-    const std::string url = Cat("http://127.0.0.1:", std::to_string(port), "/x");
     EXPECT_EQ(165, c.Get(url.c_str()));
     EXPECT_EQ(c.Text(), k.text);
   }
 }
 
 TEST(HTTPClientHTTP2Scripted, ALocalFileThatCannotOpenResetsOnlyItsStream) {
-  const int port = StartScriptedPeer("manydata");
-  ASSERT_NE(port, 0);
+  const std::string url = ScriptedURL("manydata");
+  ASSERT_FALSE(url.empty());
   ALPNClient c;
   c.KeepAlive = 1;
   c.LogLevel = 3;
-  const std::string url = Cat("http://127.0.0.1:", std::to_string(port), "/x");
   const std::string dir = test::PeerTempDir("h2file");
   const char* slash = dir.find('\\') != std::string::npos ? "\\" : "/";
   const std::string file = Cat(dir, slash, Cat("missing", slash, "out.bin"));
@@ -324,14 +327,13 @@ TEST(HTTPClientHTTP2Scripted, ALocalFileThatCannotOpenResetsOnlyItsStream) {
 }
 
 TEST(HTTPClientHTTP2Scripted, AnUploadWithoutWindowEndsAtTheTimeoutWithItsText) {
-  const int port = StartScriptedPeer("nowindow");
-  ASSERT_NE(port, 0);
+  const std::string url = ScriptedURL("nowindow");
+  ASSERT_FALSE(url.empty());
   ALPNClient c;
   c.KeepAlive = 1;
   c.SetTimeout(2, true);
   const std::string body(200000, 'w');
   c.PostData.Assign(body.data(), static_cast<int32_t>(body.size()));
-  const std::string url = Cat("http://127.0.0.1:", std::to_string(port), "/x");
   EXPECT_EQ(151, c.Post(url.c_str()));
   EXPECT_EQ(c.Text(), "Cannot upload PostData: Timeout.");
   EXPECT_EQ(c.errors, std::vector<std::string>{"151 Cannot upload PostData: Timeout."});

@@ -2,7 +2,6 @@
 // 407) reads its body stream again from where it began, and a body stream that fails while it
 // is compressed fails the request.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
@@ -13,6 +12,7 @@
 namespace tavrel {
 namespace {
 
+using test::Gunzip;
 using test::LastRequest;
 using test::PieceURL;
 using test::RecordingHTTPClient;
@@ -54,20 +54,6 @@ std::string Dechunk(const std::string& body) {
     joined += body.substr(eol + 2, size);
     at = eol + 2 + size + 2;
   }
-}
-
-std::string Gunzip(const std::string& data) {
-  z_stream z{};
-  inflateInit2(&z, 31);
-  std::string out(1 << 20, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int code = inflate(&z, Z_FINISH);
-  out.resize(code == Z_STREAM_END ? z.total_out : 0);
-  inflateEnd(&z);
-  return out;
 }
 
 // The body of a recorded request as it was before its transfer and content codings.
