@@ -34,6 +34,8 @@ class BenchClient : public tavrel::HTTPClient {
     Reset();
     SetTimeout(120, true);
     ConfigText("HTTPVersion=2.0", nullptr);
+    // As the HTTP/1.1 bench: a receive buffer that takes large reads.
+    ConfigText("MaxLineLength=262144", nullptr);
     SetSSLProvider(tavrel::kSSLProviderOwn);
   }
   const char* NegotiatedALPN() const override {
