@@ -177,14 +177,8 @@ int TCPConnection::Close(int code) {
   }
   if (Connected) {
     Connected = 0;
-    const bool negotiating = Firewall.Negotiating;
     Firewall.Negotiating = false;
-    if (Firewall.Type != 0) {
-      ReportStatus("Firewall host disconnected.", (code >> 16) & 0xFFFF);
-      // A firewall that closes before its tunnel stands gave no reply to report: the failure
-      // carries what the status said.
-      if (negotiating && LastErrorText.IsEmpty()) SetLastErrorText("Firewall host disconnected.");
-    }
+    if (Firewall.Type != 0) ReportStatus("Firewall host disconnected.", (code >> 16) & 0xFFFF);
     OnRemoteDisconnect(code);
     RecordFile.Close();
   }

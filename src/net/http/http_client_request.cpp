@@ -362,6 +362,10 @@ int HTTPClient::ConnectForRequest(const char* method) {
     Connecting = 1;
     result = ConnectAndWait();
     Connecting = 0;
+    // A proxy that closes before its tunnel stands gives no reply to report: the failure says
+    // what the ConnectionStatus event said.
+    if (result && tunnel && LastErrorText.IsEmpty())
+      SetLastErrorText("Firewall host disconnected.");
     if (result) {
       if (InterruptRequest || TimedOut) Close(0);
       return result;
