@@ -93,6 +93,8 @@ NetworkInfo::~NetworkInfo() {
 }
 
 int NetworkInfo::Init() {
+  // Look-ups still pending would answer into a table that no longer knows them.
+  CancelRequests(0);
   Reset();
   plat::InitNetworkInfoTables();
   Requests.Clear();

@@ -487,6 +487,10 @@ void ServerSocket::CopyOptions(ServerConnection* connection) {
     report(connection->SetKeepAlive(KeepAlive != 0),
            "Error setting KeepAlive option for new connection.");
   }
+  // The server's debug log goes on in its connections' lines.
+  report(connection->SetLogDebugFile(LogDebugFile.CStr()),
+         "Error setting LogDebugFile for new connection.");
+  connection->LogDebugOption = LogDebugOption;
   connection->MaxReceiveDataTime = MaxReadTime;
   connection->SetOOBInline(true);
   if (TcpNoDelay) connection->SetTcpNoDelay(true);

@@ -1,7 +1,9 @@
 // ServerSocket::Config: the listener's settings and the per-connection queries (the setting's
 // index is a ConnectionId); other keys go to the socket chain.
 #include "core/config_setting.h"
+#include "core/process_switches.h"
 #include "net/server_socket.h"
+#include "tls/tls_settings.h"
 
 namespace tavrel {
 
@@ -56,8 +58,16 @@ int ServerSocket::Config(ConfigSetting& s, const char** answer) {
     if (query) return AnswerConfigText(c->SSLEnabledCipherSuites.CStr(), answer);
     return c->TLSActive ? c->SSLEnabledCipherSuites.AssignString(s.Value) : 0;
   }
-  if (s.NameIs("SSLEnabledCipherSuites") || s.NameIs("SSLAlgorithmList"))
+  if (s.NameIs("SSLEnabledCipherSuites") || s.NameIs("SSLAlgorithmList")) {
+    // Under the FIPS switch the server offers only FIPS suites: the answer says which.
+    if (query && Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed)) {
+      TextString filtered;
+      if (int result = FilterFIPSCipherSuites(SSLEnabledCipherSuites.CStr(), filtered))
+        return result;
+      return AnswerConfigText(filtered.CStr(), answer);
+    }
     return text(SSLEnabledCipherSuites);
+  }
   if (s.NameIs("MaxConnections")) {
     if (query) return AnswerConfigInt(Connections.Capacity(), answer);
     return SetMaxConnections(s.ValueAsInt());
@@ -138,11 +148,38 @@ int ServerSocket::Config(ConfigSetting& s, const char** answer) {
     return allowed ? SetAllowedClients(s.Value.CStr()) : SetDeniedClients(s.Value.CStr());
   }
   if (s.NameIs("DefaultConnectionTimeout")) return integer(ConnectionTimeout);
-  if (s.NameIs("TLS13SignatureAlgorithms")) return text(TLS13SignatureAlgorithms);
-  if (s.NameIs("TLS12SignatureAlgorithms")) return text(TLS12SignatureAlgorithms);
-  if (s.NameIs("TLS13KeyShareGroups")) return text(TLS13KeyShareGroups);
-  if (s.NameIs("TLS13SupportedGroups")) return text(TLS13SupportedGroups);
-  if (s.NameIs("TLS12SupportedGroups")) return text(TLS12SupportedGroups);
+  // The lists are parsed when set: a bad one is refused before the server listens with it.
+  auto refuseList = [&](int result) {
+    if (result == 0) return 0;
+    ByteString message("Invalid ");
+    message.AppendString(s.Name);
+    message.AppendCStr(" value '");
+    message.AppendString(s.Value);
+    message.AppendCStr("'.");
+    SetLastErrorText(message.CStr());
+    return kResultInvalidSetting;
+  };
+  if (s.NameIs("TLS13SignatureAlgorithms")) {
+    if (query) return text(TLS13SignatureAlgorithms);
+    return refuseList(ValidateSignatureSchemes(s.Value.CStr(), TLS13SignatureAlgorithms));
+  }
+  if (s.NameIs("TLS12SignatureAlgorithms")) {
+    if (query) return text(TLS12SignatureAlgorithms);
+    TextString message;
+    const int result =
+        ParseTLS12SignatureAlgorithms(s.Value.CStr(), TLS12SignatureAlgorithms, message);
+    if (result) SetLastErrorText(message.CStr());
+    return result;
+  }
+  if (s.NameIs("TLS13KeyShareGroups") || s.NameIs("TLS13SupportedGroups") ||
+      s.NameIs("TLS12SupportedGroups")) {
+    const bool tls12 = s.NameIs("TLS12SupportedGroups");
+    TextString& list = tls12                             ? TLS12SupportedGroups
+                       : s.NameIs("TLS13KeyShareGroups") ? TLS13KeyShareGroups
+                                                         : TLS13SupportedGroups;
+    if (query) return text(list);
+    return refuseList(ValidateSupportedGroups(s.Value.CStr(), !tls12, list));
+  }
   if (s.NameIs("LogSSLPackets")) return flag32(LogSSLPackets);
   if (s.NameIs("SSLKeyLogFile")) return text(SSLKeyLogFile);
   if (s.NameIs("MaskSensitiveData") || s.NameIs("MaskSensitive")) return flag01(MaskSensitiveData);

@@ -24,6 +24,8 @@ constexpr int kResultRemotePortActive = 115;
 constexpr int kResultRemotePortZero = 116;
 constexpr int kResultUseConnectionActive = 117;
 constexpr int kResultPacketCapture = 118;
+// WSAEAFNOSUPPORT: the raw frame path has no IPv6 frames.
+constexpr int kResultRawNeedsIPv4 = 10047;
 constexpr int kResultBufferAllocation = 200;
 
 constexpr char kTextUnreachable[] = "Destination unreachable (service unavailable?).";
@@ -204,8 +206,8 @@ int UDPSocket::SetMaxPacketSize(uint32_t n) {
 int UDPSocket::SetTOS(uint32_t value) {
   SetLastErrorAndCode(0, "");
   if (value == 0 && QOSFlags == 0) return 0;
-  if (IsActive() && plat::SetSocketOption(Socket, plat::kIpprotoIP, plat::kIpTos,
-                                          static_cast<int>(value)) != 0)
+  if (IsActive() &&
+      plat::SetSocketOption(Socket, plat::kIpprotoIP, plat::kIpTos, static_cast<int>(value)) != 0)
     return plat::SocketLastError();
   QOSFlags = value;
   return 0;
@@ -283,8 +285,8 @@ int UDPSocket::Activate() {
   if (bound == 0) {
     SetInBufferSize(InBufferSize);
     SetOutBufferSize(OutBufferSize);
-    if (QOSFlags) plat::SetSocketOption(Socket, plat::kIpprotoIP, plat::kIpTos,
-                                        static_cast<int>(QOSFlags));
+    if (QOSFlags)
+      plat::SetSocketOption(Socket, plat::kIpprotoIP, plat::kIpTos, static_cast<int>(QOSFlags));
     if (TimeToLive) SetTimeToLive(TimeToLive);
     plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoDontRoute, 0);
     if (!IPv6) plat::SetSocketOption(Socket, plat::kSolSocket, plat::kSoBroadcast, 1);
@@ -305,7 +307,11 @@ int UDPSocket::Activate() {
       plat::SockAddrIn6 destination;  // large enough for either family
       plat::SocketAddressOf(peer, &destination);
       const int qos = ApplyQOS(plat::kInvalidSocket, Socket, &destination);
-      if (qos) return qos;
+      if (qos) {
+        // A socket that would never notify must not stay active: the activation fails whole.
+        CloseSocket();
+        return qos;
+      }
     }
     if (AsyncSelect(Socket, Window, kMsgUDPNotify, plat::kFdRead | plat::kFdWrite) == 0) return 0;
   }
@@ -384,6 +390,14 @@ int UDPSocket::Send(const void* data, uint32_t n) {
 }
 
 int UDPSocket::SendRaw(const void* data, uint32_t n) {
+  // The frame builder writes IPv4 headers: an IPv6 remote (or any text that is no IPv4
+  // address, which would read as 255.255.255.255) would go out as a broadcast.
+  const uint32_t destination = plat::InetAddr(GetRemoteHost());
+  if (IPv6 ||
+      (destination == 0xFFFFFFFFu && std::strcmp(GetRemoteHost(), "255.255.255.255") != 0)) {
+    SetLastErrorText("Raw frames go to IPv4 remote addresses only.");
+    return kResultRawNeedsIPv4;
+  }
   if (LoadPacketCapture() != 0) {
     SetLastErrorText(PacketCaptureErrorText());
     return kResultPacketCapture;
@@ -392,7 +406,6 @@ int UDPSocket::SendRaw(const void* data, uint32_t n) {
   const bool ownMAC = ParseSourceMAC(SourceMACAddress.CStr(), mac);
   uint32_t source = 0;
   if (SourceIPAddress.Length()) ResolveIPv4(SourceIPAddress.CStr(), &source, 0, 0);
-  const uint32_t destination = plat::InetAddr(GetRemoteHost());
   if (SendUDPFrame(n, ownMAC ? mac : nullptr, source, destination,
                    static_cast<uint16_t>(GetLocalPort()), static_cast<uint16_t>(RemotePort),
                    data) != 0) {
@@ -419,8 +432,8 @@ int UDPSocket::OnReadable(bool drain) {
     int received;
     if (CaptureIPPacketInfo) {
       plat::DatagramPeer destination;
-      received = plat::ReceiveDatagramWithDestination(Socket, space, static_cast<int>(room),
-                                                      &from, &destination);
+      received = plat::ReceiveDatagramWithDestination(Socket, space, static_cast<int>(room), &from,
+                                                      &destination);
       if (received >= 0 && destination.family == plat::kAfInet6) {
         char text[60];
         DestinationAddress.AssignCStr(FormatIPv6Address(destination.ipv6, text));

@@ -33,15 +33,16 @@ void ReadHostEntry(const void* buffer, HostEntry* out);
 void ReadServiceEntry(const void* buffer, ServiceEntry* out);
 
 // Each gives the request handle, or 0 with the Winsock error set.
-uintptr_t AsyncHostByName(void* window, uint32_t message, const char* name, void* buffer,
-                          int size);
-uintptr_t AsyncHostByAddr(void* window, uint32_t message, uint32_t address, void* buffer,
-                          int size);
+uintptr_t AsyncHostByName(void* window, uint32_t message, const char* name, void* buffer, int size);
+uintptr_t AsyncHostByAddr(void* window, uint32_t message, uint32_t address, void* buffer, int size);
 uintptr_t AsyncServiceByPort(void* window, uint32_t message, uint16_t portNetworkOrder,
                              const char* protocol, void* buffer, int size);
-uintptr_t AsyncServiceByName(void* window, uint32_t message, const char* name,
-                             const char* protocol, void* buffer, int size);
+uintptr_t AsyncServiceByName(void* window, uint32_t message, const char* name, const char* protocol,
+                             void* buffer, int size);
 int CancelAsyncRequest(uintptr_t handle);
+// Tests: each handle given to CancelAsyncRequest is also handed to the observer (null: none).
+using CancelObserver = void (*)(uintptr_t handle);
+void SetCancelObserverForTest(CancelObserver observer);
 
 // getaddrinfo of text (family AF_INET6, SOCK_STREAM, the flags given): the first address and,
 // when asked and given, the canonical name (truncated to canonicalSize). The getaddrinfo

@@ -17,6 +17,7 @@
 
 #include "loopback_peer.h"
 #include "net/portable/dns_record_text.h"
+#include "platform/host_lookup_api.h"
 #include "support/peer_lines.h"
 #include "support/sleep_at_least.h"
 
@@ -156,6 +157,25 @@ TEST(NetworkInfo, AnswersOfUnknownOrCancelledRequestsGive132) {
   EXPECT_EQ((std::vector<std::string>{"132 Message for unknown request.",
                                       "132 Message for unknown request."}),
             n.errors);
+}
+
+std::vector<uintptr_t> g_cancelled;
+
+TEST(NetworkInfo, InitCancelsThePendingLookUps) {
+  RecordingInfo n;
+  std::vector<uintptr_t> pending;
+  for (uint32_t port = 20; port < 25; ++port) {
+    ASSERT_EQ(0, n.ResolvePort(port));
+    pending.push_back(n.LastRequest);
+  }
+  g_cancelled.clear();
+  plat::SetCancelObserverForTest([](uintptr_t handle) { g_cancelled.push_back(handle); });
+  n.Init();
+  plat::SetCancelObserverForTest(nullptr);
+  EXPECT_EQ(0, n.Requests.count);
+  // Nothing was pumped: every look-up was still in the table, and each was cancelled with the
+  // system before the table dropped it.
+  EXPECT_EQ(pending, g_cancelled);
 }
 
 TEST(NetworkInfo, ConfigKeys) {

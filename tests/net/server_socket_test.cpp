@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config_setting.h"
+#include "core/process_switches.h"
 #include "loopback_peer.h"
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
@@ -659,6 +660,63 @@ TEST_P(ServerSocketTest, ConfigKeysAndTheirCouplings) {
   EXPECT_EQ("4294967295", server.Query("InBufferSize"));
   EXPECT_EQ(-1, server.SetConfig("NoSuchServerKey=1"));
   EXPECT_EQ("3072", server.Query("SSLEnabledProtocols"));
+}
+
+TEST_P(ServerSocketTest, TLSListsAreParsedWhenSet) {
+  const struct {
+    const char* setting;
+    const char* key;
+    const char* answer;  // "" when refused
+    const char* text;
+  } cases[] = {
+      {"TLS12SignatureAlgorithms=sha256-rsa,sha384-ecdsa", "TLS12SignatureAlgorithms",
+       "sha256-rsa,sha384-ecdsa", ""},
+      {"TLS12SignatureAlgorithms=sha256-rsa,md4-bogus", "", "",
+       "Invalid TLS12SignatureAlgorithms value 'md4-bogus'."},
+      {"TLS13SignatureAlgorithms=ed25519,rsa_pss_sha256", "TLS13SignatureAlgorithms",
+       "ed25519,rsa_pss_sha256", ""},
+      {"TLS13SignatureAlgorithms=ecdsa_secp256r1_sha256,no_such_scheme", "", "",
+       "Invalid TLS13SignatureAlgorithms value 'ecdsa_secp256r1_sha256,no_such_scheme'."},
+      {"TLS13KeyShareGroups=ecdhe_x25519,ecdhe_nogroup", "", "",
+       "Invalid TLS13KeyShareGroups value 'ecdhe_x25519,ecdhe_nogroup'."},
+      {"TLS13SupportedGroups=ecdhe_x25519", "TLS13SupportedGroups", "ecdhe_x25519", ""},
+      {"TLS12SupportedGroups=nothing_at_all", "", "",
+       "Invalid TLS12SupportedGroups value 'nothing_at_all'."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.setting);
+    const std::string before = *k.key ? "" : server.Query("TLS12SignatureAlgorithms");
+    const int result = server.SetConfig(k.setting);
+    if (*k.answer) {
+      EXPECT_EQ(0, result) << server.LastErrorText.CStr();
+      EXPECT_EQ(k.answer, server.Query(k.key));
+    } else {
+      EXPECT_EQ(202, result);
+      EXPECT_STREQ(k.text, server.LastErrorText.CStr());
+      EXPECT_EQ(before, server.Query("TLS12SignatureAlgorithms"));  // a refused list stores nothing
+    }
+  }
+  // Under the FIPS switch the suite list answers its FIPS suites only.
+  ASSERT_EQ(0, server.SetConfig("SSLEnabledCipherSuites=*"));
+  EXPECT_EQ("*", server.Query("SSLEnabledCipherSuites"));
+  Switches().useFIPSCompliantAPI = true;
+  const std::string fips = server.Query("SSLEnabledCipherSuites");
+  Switches().useFIPSCompliantAPI = false;
+  EXPECT_NE("*", fips);
+  EXPECT_EQ(std::string::npos, fips.find("CHACHA20")) << fips;
+  EXPECT_NE(std::string::npos, fips.find("AES")) << fips;
+}
+
+TEST_P(ServerSocketTest, NewConnectionsTakeTheServersDebugLog) {
+  const std::string log = Cat(test::PeerTempDir("server-debug-log"), "/debug.log");
+  ASSERT_EQ(0, server.SetLogDebugFile(log.c_str()));
+  ASSERT_EQ(0, StartListening());
+  Client a(port);
+  ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 1; }));
+  const ServerConnection* c = server.GetConnection(IdOf(a));
+  ASSERT_NE(nullptr, c);
+  EXPECT_STREQ(log.c_str(), c->LogDebugFile.CStr());
+  EXPECT_EQ(1, c->DebugLogOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerSocketTest,

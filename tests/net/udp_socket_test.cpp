@@ -430,6 +430,16 @@ TEST(UDPSocketQOS, WithoutQWaveActivationFailsWith307) {
   EXPECT_EQ(0u, std::string(s.LastErrorText.CStr())
                     .find("Could not initialize the QOS/QWave subsystem (error 0x"));
   EXPECT_EQ(')', s.LastErrorText.CStr()[s.LastErrorText.Length() - 2]);
+  // The failed activation closed the socket: it is not active, and trying again gives the same
+  // failure, not "already active".
+  EXPECT_FALSE(s.IsActive());
+  EXPECT_EQ(307, s.SetActive(true));
+  EXPECT_FALSE(s.IsActive());
+  ASSERT_EQ(0, s.ConfigText("QOSTrafficType=BestEffort", nullptr));
+  ASSERT_EQ(0, s.SetActive(true)) << s.LastErrorText.CStr();
+  ASSERT_EQ(0, s.Send("after", 5));
+  EXPECT_TRUE(s.WaitFor(1));
+  EXPECT_EQ(0, s.SetActive(false));
 }
 
 TEST(UDPSocketQOS, TheSystemsQWaveAnswers) {
@@ -451,6 +461,19 @@ TEST(UDPSocketRaw, MissingCaptureLibraryGives118) {
   EXPECT_EQ(118, s.Send("raw", 3));
   EXPECT_STREQ("Failed to load library 'wpcap.dll'.", s.LastErrorText.CStr());
   SetPacketCaptureMissingForTest(false);
+  EXPECT_EQ(0, s.SetActive(false));
+}
+
+TEST(UDPSocketRaw, AnIPv6RemoteIsRefusedOnTheRawPath) {
+  RecordingUDP s;
+  ASSERT_EQ(0, s.ConfigText("UseIPv6=true", nullptr));
+  ASSERT_EQ(0, s.ConfigText("SourceMACAddress=1", nullptr));
+  ASSERT_EQ(0, s.SetRemoteHost("::1"));
+  ASSERT_EQ(0, s.SetRemotePort(9));
+  ASSERT_EQ(0, s.SetActive(true)) << s.LastErrorText.CStr();
+  // The frame builder writes IPv4 frames only: nothing goes out as a broadcast instead.
+  EXPECT_EQ(10047, s.Send("raw", 3));
+  EXPECT_STREQ("Raw frames go to IPv4 remote addresses only.", s.LastErrorText.CStr());
   EXPECT_EQ(0, s.SetActive(false));
 }
 

@@ -107,6 +107,7 @@ int HTTPClient::Reset() {
   UseIDNs = 0;
   InterruptImmediately = 1;
   ProxySSL = 0;
+  SingleLineMode = 0;
   UseWinInet = 0;
   UseWinInetCookies = 1;
   ReadContentLength = 0;

@@ -284,6 +284,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   uint8_t UseIDNs = 0, ReuseDigest = 0, CompressHTTPRequest = 0;
   uint8_t FallBackToHTTPProxy = 1, InterruptImmediately = 1, UseProxyAutoConfigURL = 1;
   uint8_t PreserveConnection = 0, KerberosIncludePAC = 0;
+  uint8_t SingleLineMode = 0;  // cleared again by each response status line
   int32_t KerberosMaxAuthRetryCount = 0;
   TextString KerberosKDC, KerberosKeytabFile;
   int64_t MaxTransferredData = 0;
@@ -317,7 +318,11 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   KerberosAuthClientPlace KerberosAuthClient;
 
   // ---- forms
-  uint8_t FormEncoding = 0;
+  // How SubmitForm sends the variables.
+  enum : uint8_t { kFormPost = 0, kFormGet = 1, kFormMultipart = 2 };
+  uint8_t FormEncoding = kFormPost;
+  // SetPostDataEncoding's kind: 0 urlencoded, 1 multipart, 2 none.
+  uint8_t PostDataEncoding = 0;
   uint8_t FormBusy = 0;
   StringList FormNames, FormValues, FormContentTypes;
 
@@ -357,6 +362,7 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   }
   int32_t HTTP2LogLevel() const override { return LogLevel; }
   bool HTTP2Interrupted() const override { return InterruptRequest != 0; }
+  const char* HTTP2WaitEndText() const override { return LastErrorText.CStr(); }
   // Body bytes of the response so far, as framed.
   int64_t BodyBytesReceived() const;
   // Points the connection at a host or port; a live connection elsewhere is closed.
@@ -375,6 +381,11 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   int CheckRequestText();
   int WaitForResponse();
   int FinishResponse(int code);
+  // The same action again (a redirect, an authentication round): the body stream goes back to
+  // where the caller's request found it, or the repeat fails with 302 when it cannot seek.
+  int RepeatAction(int action);
+  // The form variables as a multipart/form-data body in PostData, with its ContentType.
+  int BuildMultipartForm();
   int EndResponse(int code);
   // One received header field: the response state, the challenges, the cookies.
   int ProcessResponseHeaders(const char* name, const char* value);
@@ -404,6 +415,11 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   bool SendingBody = false;
   bool HeadSent = false;
   ByteString CompressedBody;
+  // Where the body stream stood when the caller's request began (-1: it cannot seek).
+  int64_t BodyStreamStart = -1;
+  bool RepeatingAction = false;
+  // The firewall holds the CONNECT tunnel this client set up for ProxyServer.
+  bool TunnelConfigured = false;
   std::unique_ptr<WinINetWorker> Worker;
   int DoActionWinInet(int action);
   TextString LastHeaderName;

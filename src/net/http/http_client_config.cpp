@@ -191,7 +191,8 @@ int HTTPClient::Config(ConfigSetting& s, const char** answer) {
     return SetProxyPassword(s.Value.CStr());
   }
   if (s.NameIs("SingleLineMode")) {
-    if (query) return AnswerConfigInt(0, answer);
+    if (query) return AnswerConfigInt(SingleLineMode ? 1 : 0, answer);
+    SingleLineMode = s.ValueIsTrue() ? 1 : 0;
     return 0;
   }
   if (s.NameIs("LocalFile")) {

@@ -10,6 +10,7 @@
 #include "net/http/http_client.h"
 #include "net/http/portable/header_list.h"
 #include "net/http/portable/http_text.h"
+#include "platform/socket_api.h"
 
 namespace tavrel {
 
@@ -22,7 +23,12 @@ int64_t HTTPClient::BodyBytesReceived() const {
 }
 
 int HTTPClient::HTTP2SendBytes(const void* data, int32_t length, const char** errorText) {
+  // Frames go out after a failure too (the reset of a refused stream): the socket's send must
+  // not wipe the failure's text.
+  TextString kept;
+  if (!LastErrorText.IsEmpty()) kept.AssignString(LastErrorText);
   int result = SendBytes(data, static_cast<uint32_t>(length), false, false);
+  if (!result && !kept.IsEmpty()) SetLastErrorText(kept.CStr());
   if (result) {
     // A socket the server closed reports no text of its own.
     if (LastErrorText.IsEmpty())
@@ -80,7 +86,10 @@ int HTTPClient::SendRequestBodyHTTP2(const void* data, int32_t length, const cha
                                      bool last) {
   ByteString text;
   int result = HTTP2SendRequestBody(HTTP2, data, length, name, last, text);
-  if (result) SetLastErrorText(text.CStr());
+  if (result) {
+    SetLastErrorText(text.CStr());
+    FireErrorEvent(result, text.CStr());
+  }
   return result;
 }
 
@@ -161,6 +170,10 @@ int HTTPClient::SendRequestHTTP2(const char* method, bool hasBody) {
     case HTTP2Route::kHTTP2:
       break;
   }
+  // HTTP/2 answers the server with small frames (WINDOW_UPDATE, acknowledgements) that must
+  // not wait for its delayed ACK: Nagle is off on this connection, whatever TcpNoDelay says.
+  if (!HTTP2.PrefaceSent && Socket != plat::kInvalidSocket)
+    plat::SetSocketOption(Socket, plat::kIpprotoTcp, plat::kTcpNoDelay, 1);
   if (!HTTP2.PrefaceSent && (result = HTTP2.SendPreface()) != 0) {
     SetLastErrorText(HTTP2.LastErrorText.CStr());
     return result;
@@ -309,6 +322,13 @@ int HTTPClient::OnHTTP2Response(int32_t event, const char* data, int32_t length,
       return OnResponseBody(data, length);
     case kHTTP2EventEndOfResponse:
       LogVerbose("Response Received", "", "Info");
+      // A body shorter than its content-length is malformed (RFC 9113 8.1.1), as a cut body is
+      // over HTTP/1.1.
+      if (!ResponseResult && ContentLength >= 0 && HTTP2Received < ContentLength &&
+          !HTTP2HeadEndsResponse(CurrentMethod.CStr(), StatusCode))
+        FailResponse(kResultIncompleteBody,
+                     "The stream ended before all data was received. Http response data is "
+                     "incomplete.");
       if (int result = HTTP2Decoder.Finish()) {
         if (!ResponseResult) FailResponse(result, HTTP2Decoder.ErrorText());
       }
@@ -321,6 +341,10 @@ int HTTPClient::OnHTTP2Response(int32_t event, const char* data, int32_t length,
 
 int HTTPClient::OnResponseBody(const char* data, int32_t length) {
   HTTP2Received += length;
+  if (ContentLength >= 0 && HTTP2Received > ContentLength)
+    return FailResponse(kResultIncompleteBody,
+                        "The response body is longer than its "
+                        "content-length.");
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
   if (HTTP2Decoder.kind() == ContentDecoder::kNone) return OnResponseBody(bytes, length);
   int result = HTTP2Decoder.Write(bytes, length, HTTP2Sink);

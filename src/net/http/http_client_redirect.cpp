@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/codec/url_coding.h"
+#include "docs/mime/mime_codec.h"
 #include "net/http/http_client.h"
 #include "net/http/portable/http_text.h"
 
@@ -61,7 +62,7 @@ int HTTPClient::FinishResponse(int code) {
       ++WWWRetryCount;
       if (int result = BuildAuthorizationHeader(true)) return result;
       WWWServerToken.Clear();
-      return DoAction(action);
+      return RepeatAction(action);
     }
     WWWRetryCount = 0;
     return kResultHTTPProtocol;
@@ -72,7 +73,7 @@ int HTTPClient::FinishResponse(int code) {
       ++ProxyRetryCount;
       CurrentAction = 0;
       if (int result = BuildProxyAuthorization(true)) return result;
-      return DoAction(action);
+      return RepeatAction(action);
     }
     ProxyRetryCount = 0;
     return kResultProxyAuth;
@@ -112,7 +113,18 @@ int HTTPClient::FinishResponse(int code) {
     if (!CustomVerb.IsEmpty() && !http::EqualsNoCase(CustomVerb.CStr(), "GET")) CustomVerb.Clear();
   }
   SetLastErrorText("");
-  return DoAction(next);
+  return RepeatAction(next);
+}
+
+int HTTPClient::RepeatAction(int action) {
+  if (BodyStream && HasBody(action) &&
+      (BodyStreamStart < 0 || BodyStream->Seek(BodyStreamStart, 0) != BodyStreamStart)) {
+    SetLastErrorText(
+        "The request cannot be repeated: its body stream cannot seek back to where it began.");
+    return kResultLocalFile;
+  }
+  RepeatingAction = true;
+  return DoAction(action);
 }
 
 int HTTPClient::SetURL(const char* url, bool isRedirect) {
@@ -234,11 +246,15 @@ int HTTPClient::SetURL(const char* url, bool isRedirect) {
 // ---- forms
 
 int HTTPClient::SetPostDataEncoding(int kind) {
-  FormEncoding = static_cast<uint8_t>(kind);
+  // This setter numbers 0 urlencoded, 1 multipart, 2 none; SubmitForm's own encoding numbers
+  // 0 POST, 1 GET, 2 multipart.
+  PostDataEncoding = static_cast<uint8_t>(kind);
   switch (kind) {
     case 0:
+      FormEncoding = kFormPost;
       return ContentType.AssignCStr("application/x-www-form-urlencoded");
     case 1:
+      FormEncoding = kFormMultipart;
       return ContentType.AssignCStr("multipart/form-data");
     case 2:
       return ContentType.AssignCStr("");
@@ -271,6 +287,67 @@ int HTTPClient::AddFormVar(const char* name, const void* value, int32_t valueLen
   return result;
 }
 
+namespace {
+
+// A form field name inside its quoted Content-Disposition parameter: a quote, CR and LF are
+// percent-encoded (as browsers send them), so a name cannot end the parameter or the header.
+void AppendQuotedFieldName(ByteString& out, const char* name) {
+  for (const char* p = name; *p; ++p) {
+    if (*p == '"')
+      out.AppendCStr("%22");
+    else if (*p == '\r')
+      out.AppendCStr("%0D");
+    else if (*p == '\n')
+      out.AppendCStr("%0A");
+    else
+      out.AppendByte(*p);
+  }
+}
+
+}  // namespace
+
+int HTTPClient::BuildMultipartForm() {
+  MIMECodec codec;
+  int result = codec.DoAction(kMIMEClear);
+  if (!result) result = codec.SetPartCount(FormNames.Count());
+  for (int32_t i = 0; !result && i < FormNames.Count(); ++i) {
+    result = codec.SetPartDecodedString(i, FormValues.Item(i), FormValues.ItemLength(i));
+    if (!result) result = codec.SetPartEncoding(i, 0);
+    // The part's header block replaces what the codec would build, so it carries the
+    // variable's content type itself.
+    const bool typed = i < FormContentTypes.Count() && FormContentTypes.ItemLength(i) > 0;
+    if (!result && typed &&
+        http::HasLineBreakOrNul(FormContentTypes.Item(i), FormContentTypes.ItemLength(i))) {
+      SetLastErrorText(
+          "The request was not sent: a form variable's content type holds a CR, LF or NUL byte.");
+      return kResultBadRequestText;
+    }
+    if (!result) {
+      ByteString headers("Content-Disposition: form-data; name=\"");
+      AppendQuotedFieldName(headers, FormNames.Item(i));
+      headers.AppendCStr("\"\r\n");
+      if (typed) {
+        headers.AppendCStr("Content-Type: ");
+        headers.AppendCStr(FormContentTypes.Item(i));
+        headers.AppendCStr("\r\n");
+      }
+      result = codec.SetPartHeaders(i, headers.CStr());
+    }
+  }
+  if (!result) result = codec.DoAction(kMIMEEncodeText);
+  if (result) {
+    SetLastErrorText(codec.LastErrorText.IsEmpty() ? "The multipart form could not be built."
+                                                   : codec.LastErrorText.CStr());
+    return result;
+  }
+  result = PostData.AssignString(codec.Message);
+  ByteString type("multipart/form-data; boundary=\"");
+  type.AppendString(codec.Boundary);
+  type.AppendByte('"');
+  if (!result) result = ContentType.AssignString(type);
+  return result;
+}
+
 int HTTPClient::SubmitForm(int action) {
   if (FormBusy) {
     if (action == 0) {
@@ -297,11 +374,11 @@ int HTTPClient::SubmitForm(int action) {
   }
   if (!result) {
     switch (FormEncoding) {
-      case 0:
+      case kFormPost:
         result = PostData.AssignString(pairs);
         if (!result) result = DoAction(kPost);
         break;
-      case 1: {
+      case kFormGet: {
         TextString url(URL);
         url.AppendByte('?');
         url.AppendString(pairs);
@@ -309,8 +386,11 @@ int HTTPClient::SubmitForm(int action) {
         if (!result) result = DoAction(kGet);
         break;
       }
+      case kFormMultipart:
+        result = BuildMultipartForm();
+        if (!result) result = DoAction(kPost);
+        break;
       default:
-        // The multipart form comes with the MIME codec.
         break;
     }
   }

@@ -89,6 +89,11 @@ int HTTPClient::DoAction(int action) {
     SetLastErrorText("Busy performing current action.");
     return kResultBusy;
   }
+  // A repeat reads the body again from where the caller's request began.
+  const bool repeat = RepeatingAction;
+  RepeatingAction = false;
+  if (!repeat && (action == kPost || action == kPut || action == kPatch))
+    BodyStreamStart = BodyStream && BodyStream->CanSeek() ? BodyStream->Seek(0, 1) : -1;
   ArmTimeout();
   const bool running = CurrentAction != 0;
   if (running) InterruptRequest = 0;
@@ -256,6 +261,17 @@ int HTTPClient::ConnectForRequest(const char* method) {
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   if (useProxy && mode == 0 && secure) mode = 3;
   ViaPlainProxy = useProxy && mode != 3;
+  const bool tunnel = useProxy && mode == 3;
+  if (tunnel != TunnelConfigured) {
+    // A connection made through the tunnel must not carry a request that goes elsewhere, nor a
+    // direct one a request meant for the tunnel.
+    if (Connected || Socket != plat::kInvalidSocket) Close(0);
+    if (TunnelConfigured) {
+      Firewall.SetType(0);
+      Firewall.Port = 0;
+    }
+    TunnelConfigured = false;
+  }
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
@@ -275,7 +291,12 @@ int HTTPClient::ConnectForRequest(const char* method) {
   if (result) return result;
   LogVerbose("HTTP Method: ", method, "Info");
   LogVerbose("HTTP Version: ", HTTPVersion.CStr(), "Info");
-  if (int tls = SetSSLActive(secure)) {
+  // Through a plain proxy ProxySSL 1 and 2 choose the TLS of the proxy connection; a direct or
+  // tunnelled request takes TLS exactly for the secure scheme.
+  bool tlsOn = secure;
+  if (useProxy && mode == 1) tlsOn = true;
+  if (useProxy && mode == 2) tlsOn = false;
+  if (int tls = SetSSLActive(tlsOn)) {
     ByteString text("Cannot enable SSL");
     if (LastErrorText.IsEmpty()) {
       text.AppendByte('.');
@@ -313,7 +334,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
     }
     LogAtLevel(1, line.CStr(), "Info");
   }
-  if (mode == 3) {
+  if (tunnel) {
     static const int8_t kTunnelTypes[] = {1, 6, -1, 1, 4, 5};
     int type = ProxyAuthScheme < 6 ? kTunnelTypes[ProxyAuthScheme] : -1;
     if (type < 0) {
@@ -326,6 +347,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
     Firewall.Port = ProxyPort;
     Firewall.SetUser(ProxyUser.CStr());
     Firewall.SetPassword(ProxyPassword.CStr());
+    TunnelConfigured = true;
   }
   if (!Connected && AsyncMode()) {
     // The request goes out from ReportConnected once the connect has completed.
@@ -341,6 +363,10 @@ int HTTPClient::ConnectForRequest(const char* method) {
     Connecting = 1;
     result = ConnectAndWait();
     Connecting = 0;
+    // A proxy that closes before its tunnel stands gives no reply to report: the failure says
+    // what the ConnectionStatus event said.
+    if (result && tunnel && LastErrorText.IsEmpty())
+      SetLastErrorText("Firewall host disconnected.");
     if (result) {
       if (InterruptRequest || TimedOut) Close(0);
       return result;
@@ -787,9 +813,13 @@ int HTTPClient::CompressRequestBody() {
     feed(PostData.Data(), static_cast<uint32_t>(PostData.Length()), Z_NO_FLUSH);
   ByteString block;
   block.SetLength(kBlockSize);
+  // A read that fails must not pass for the end of the body: the gzip would be cut short.
+  const char* readError = nullptr;
   if (!failure && BodyStream) {
-    for (int32_t got; !failure && (got = BodyStream->Read(block.Data(), kBlockSize)) > 0;)
+    int32_t got = 0;
+    while (!failure && (got = BodyStream->Read(block.Data(), kBlockSize)) > 0)
       feed(block.Data(), static_cast<uint32_t>(got), Z_NO_FLUSH);
+    if (!failure && got < 0) readError = "Error reading the body stream.";
   } else if (!failure && !PostDataFile.IsEmpty()) {
     FileHandle file;
     if (file.OpenForRead(PostDataFile.CStr(), 0, 0) != 0) {
@@ -798,8 +828,16 @@ int HTTPClient::CompressRequestBody() {
       return kResultLocalFile;
     }
     uint32_t got = 0;
-    while (!failure && file.ReadSome(block.Data(), kBlockSize, &got) == 0 && got > 0)
+    int status = 0;
+    while (!failure && (status = file.ReadSome(block.Data(), kBlockSize, &got)) == 0 && got > 0)
       feed(block.Data(), got, Z_NO_FLUSH);
+    if (!failure && status != 0) readError = "Error reading the body file.";
+  }
+  if (readError) {
+    deflateEnd(&z);
+    CompressedBody.Clear();
+    SetLastErrorText(readError);
+    return kResultLocalFile;
   }
   if (!failure) feed(nullptr, 0, Z_FINISH);
   deflateEnd(&z);

@@ -88,6 +88,7 @@ int HTTPClient::EndResponse(int code) {
 }
 
 int HTTPClient::OnStatus(const char* version, int32_t code, const char* reason) {
+  SingleLineMode = 0;
   LogVerbose("Response Received", "", "Info");
   StatusLine.AssignString(Parser.StatusLine());
   LogVerbose("Status Line: ", StatusLine.CStr(), "Info");

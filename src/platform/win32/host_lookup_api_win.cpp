@@ -51,10 +51,9 @@ uintptr_t AsyncHostByName(void* window, uint32_t message, const char* name, void
 
 uintptr_t AsyncHostByAddr(void* window, uint32_t message, uint32_t address, void* buffer,
                           int size) {
-  return reinterpret_cast<uintptr_t>(
-      ::WSAAsyncGetHostByAddr(static_cast<HWND>(window), message,
-                              reinterpret_cast<const char*>(&address), 4, AF_INET,
-                              static_cast<char*>(buffer), size));
+  return reinterpret_cast<uintptr_t>(::WSAAsyncGetHostByAddr(
+      static_cast<HWND>(window), message, reinterpret_cast<const char*>(&address), 4, AF_INET,
+      static_cast<char*>(buffer), size));
 }
 
 uintptr_t AsyncServiceByPort(void* window, uint32_t message, uint16_t portNetworkOrder,
@@ -64,13 +63,22 @@ uintptr_t AsyncServiceByPort(void* window, uint32_t message, uint16_t portNetwor
                                                              static_cast<char*>(buffer), size));
 }
 
-uintptr_t AsyncServiceByName(void* window, uint32_t message, const char* name,
-                             const char* protocol, void* buffer, int size) {
+uintptr_t AsyncServiceByName(void* window, uint32_t message, const char* name, const char* protocol,
+                             void* buffer, int size) {
   return reinterpret_cast<uintptr_t>(::WSAAsyncGetServByName(
       static_cast<HWND>(window), message, name, protocol, static_cast<char*>(buffer), size));
 }
 
+namespace {
+CancelObserver g_cancelObserver = nullptr;
+}  // namespace
+
+void SetCancelObserverForTest(CancelObserver observer) {
+  g_cancelObserver = observer;
+}
+
 int CancelAsyncRequest(uintptr_t handle) {
+  if (g_cancelObserver) g_cancelObserver(handle);
   return ::WSACancelAsyncRequest(reinterpret_cast<HANDLE>(handle));
 }
 

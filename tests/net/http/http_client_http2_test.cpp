@@ -31,8 +31,13 @@ class ALPNClient : public test::RecordingHTTPClient {
     return std::string(TransferredHeaders.Data(), TransferredHeaders.Length());
   }
   std::string Sent() const { return std::string(SentHeaders.Data(), SentHeaders.Length()); }
+  int OnError(int code, const char* description) override {
+    errors.push_back(Cat(std::to_string(code), " ", description));
+    return HTTPClient::OnError(code, description);
+  }
   std::string alpn = "h2";
   std::vector<std::string> sslStatus;
+  std::vector<std::string> errors;
   using HTTPClient::HTTP2;
   using HTTPClient::ResponseResult;
 };
@@ -211,6 +216,12 @@ int StartScriptedPeer(const std::string& mode) {
   return 0;
 }
 
+// The URL of a fresh scripted peer in the mode given; "" when it did not start.
+std::string ScriptedURL(const std::string& mode) {
+  const int port = StartScriptedPeer(mode);
+  return port ? Cat("http://127.0.0.1:", std::to_string(port), "/x") : std::string();
+}
+
 TEST(HTTPClientHTTP2Scripted, ResetsGoawayAndTrailers) {
   const struct {
     const char* mode;
@@ -224,6 +235,12 @@ TEST(HTTPClientHTTP2Scripted, ResetsGoawayAndTrailers) {
       {"trailers", 0, ""},
       {"gzip", 0, ""},
       {"cut", 10057, "Connection closed."},
+      {"overflow", 3,
+       "FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the connection window above "
+       "2^31 - 1."},
+      {"streamoverflow", 3,
+       "FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream window above 2^31 "
+       "- 1."},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.mode);
@@ -249,6 +266,80 @@ TEST(HTTPClientHTTP2Scripted, ResetsGoawayAndTrailers) {
       EXPECT_NE(c.Text().find("HTTP/2 Protocol Error: "), std::string::npos) << c.Text();
     }
   }
+}
+
+TEST(HTTPClientHTTP2Scripted, ARedirectSendsTheBodyStreamAgain) {
+  std::string content;
+  for (int i = 0; content.size() < 40000; ++i) content += Cat("line ", std::to_string(i), "\n");
+  for (bool sized : {true, false}) {
+    SCOPED_TRACE(sized ? "sized" : "unsized");
+    const std::string url = ScriptedURL("redirect");
+    ASSERT_FALSE(url.empty());
+    ALPNClient c;
+    c.KeepAlive = 1;
+    c.FollowRedirects = 1;
+    MemoryDataStream known(content.data(), static_cast<int32_t>(content.size()));
+    UnsizedStream unknown(content.data(), static_cast<int32_t>(content.size()));
+    c.BodyStream = sized ? static_cast<DataStream*>(&known) : &unknown;
+    ASSERT_EQ(0, c.Post(url.c_str())) << c.Text();
+    EXPECT_EQ(c.StatusCode, 200);
+    EXPECT_TRUE(c.Data() == content) << c.Data().size();
+    c.BodyStream = nullptr;
+  }
+}
+
+TEST(HTTPClientHTTP2Scripted, ABodyOtherThanItsContentLengthFails) {
+  const struct {
+    const char* mode;
+    const char* text;
+  } cases[] = {
+      {"short", "The stream ended before all data was received. Http response data is incomplete."},
+      {"long", "The response body is longer than its content-length."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.mode);
+    const std::string url = ScriptedURL(k.mode);
+    ASSERT_FALSE(url.empty());
+    ALPNClient c;
+    c.KeepAlive = 1;
+    EXPECT_EQ(165, c.Get(url.c_str()));
+    EXPECT_EQ(c.Text(), k.text);
+  }
+}
+
+TEST(HTTPClientHTTP2Scripted, ALocalFileThatCannotOpenResetsOnlyItsStream) {
+  const std::string url = ScriptedURL("manydata");
+  ASSERT_FALSE(url.empty());
+  ALPNClient c;
+  c.KeepAlive = 1;
+  c.LogLevel = 3;
+  const std::string dir = test::PeerTempDir("h2file");
+  const char* slash = dir.find('\\') != std::string::npos ? "\\" : "/";
+  const std::string file = Cat(dir, slash, Cat("missing", slash, "out.bin"));
+  ASSERT_EQ(0, c.SetLocalFile(file.c_str()));
+  EXPECT_EQ(302, c.Get(url.c_str()));
+  EXPECT_EQ(c.Text(), "Can't open local file for writing.");
+  EXPECT_EQ(c.errors, std::vector<std::string>{"302 Can't open local file for writing."});
+  EXPECT_TRUE(Has(c.logs, "HTTP2: Send HTTP/2 Frame type is RstSteamFrame(3)."));
+  // The connection read on in step: the next request on it is whole.
+  ASSERT_EQ(0, c.SetLocalFile(""));
+  ASSERT_EQ(0, c.Get(url.c_str())) << c.Text();
+  EXPECT_EQ(c.Data().size(), 256u * 64u);
+  EXPECT_EQ(c.HTTP2.NextStreamId, 5u);
+  EXPECT_EQ(c.errors.size(), 1u);
+}
+
+TEST(HTTPClientHTTP2Scripted, AnUploadWithoutWindowEndsAtTheTimeoutWithItsText) {
+  const std::string url = ScriptedURL("nowindow");
+  ASSERT_FALSE(url.empty());
+  ALPNClient c;
+  c.KeepAlive = 1;
+  c.SetTimeout(2, true);
+  const std::string body(200000, 'w');
+  c.PostData.Assign(body.data(), static_cast<int32_t>(body.size()));
+  EXPECT_EQ(151, c.Post(url.c_str()));
+  EXPECT_EQ(c.Text(), "Cannot upload PostData: Timeout.");
+  EXPECT_EQ(c.errors, std::vector<std::string>{"151 Cannot upload PostData: Timeout."});
 }
 
 TEST(HTTPClientHTTP2Route, RefusalsAndFallback) {

@@ -25,7 +25,8 @@ std::unique_ptr<DaemonPeer> StartNginx(const std::string& protocols) {
   auto peer = std::make_unique<DaemonPeer>("nginx-tls");
   peer->Run(
       "mkdir -p www && printf hello-tls > www/small.txt && "
-      "yes abcdefghijklmnopqrstuvwxyz | head -c 300000 > www/large.txt && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj /CN=localhost "
+      "yes abcdefghijklmnopqrstuvwxyz | head -c 300000 > www/large.txt && openssl req -x509 -nodes "
+      "-days 2 -newkey rsa:2048 -subj /CN=localhost "
       "-addext subjectAltName=DNS:localhost -addext extendedKeyUsage=serverAuth "
       "-keyout server.key -out server.pem 2>/dev/null");
   peer->Write("nginx.conf",
@@ -76,6 +77,22 @@ TEST(HTTPClientNginxTLS, GetsBodiesOverEachVersion) {
     EXPECT_EQ(1, c.startingAccept);
     EXPECT_EQ("OK", c.status);
   }
+}
+
+// ProxySSL 1: the connection to a plain proxy takes TLS whatever the URL scheme is; nginx as
+// the proxy serves the absolute-form request from its own files.
+TEST(HTTPClientNginxTLS, ProxySSLOneTakesTLSToAPlainProxy) {
+  auto nginx = StartNginx("TLSv1.2");
+  ASSERT_TRUE(nginx->ready()) << nginx->Read("out.txt");
+  HTTPSClient c;
+  c.SSLServerCACerts.AssignCStr(nginx->Read("server.pem").c_str());
+  c.ProxyServer.AssignCStr("localhost");
+  c.ProxyPort = nginx->Port();
+  ASSERT_EQ(0, c.SetProxySSL(1));
+  const std::string url = Cat("http://localhost:", std::to_string(nginx->Port()), "/small.txt");
+  ASSERT_EQ(0, c.Get(url.c_str())) << c.Text() << nginx->Read("error.log");
+  EXPECT_EQ("hello-tls", c.Data());
+  EXPECT_EQ(1, c.decisions);
 }
 
 TEST(HTTPClientNginxTLS, RefusesAnUntrustedServer) {

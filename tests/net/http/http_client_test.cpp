@@ -18,6 +18,7 @@
 namespace tavrel {
 namespace {
 
+using test::Gunzip;
 using test::LastRequest;
 using test::PeerURL;
 using test::PieceURL;
@@ -45,20 +46,6 @@ std::string Compress(const std::string& data, int windowBits) {
   deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
-  return out;
-}
-
-std::string Gunzip(const std::string& data) {
-  z_stream z{};
-  inflateInit2(&z, 31);
-  std::string out(1 << 20, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  int code = inflate(&z, Z_FINISH);
-  out.resize(code == Z_STREAM_END ? z.total_out : 0);
-  inflateEnd(&z);
   return out;
 }
 
@@ -928,7 +915,7 @@ TEST(HTTPClient, SmallAccessors) {
   EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
   c.SetPostDataEncoding(9);
   EXPECT_STREQ(c.ContentType.CStr(), "multipart/form-data");
-  EXPECT_EQ(c.FormEncoding, 9);
+  EXPECT_EQ(c.PostDataEncoding, 9);
   c.AddFormVar("a", "1", 1);
   c.AddFormVar("b", "2", 1);
   EXPECT_EQ(0, c.RemoveFormVar(1));
@@ -1200,6 +1187,18 @@ TEST(HTTPClient, RecordsAndTracesTheRequest) {
   EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "StartTransfer 0"), 1);
   EXPECT_EQ(std::count(c.events.begin(), c.events.end(), "EndTransfer 0"), 1);
   EXPECT_EQ(Answer(c, "BytesTransferred"), std::to_string(c.Data().size()));
+}
+
+TEST(HTTPClient, SingleLineModeIsStoredUntilTheNextStatusLine) {
+  RecordingHTTPClient c;
+  EXPECT_EQ("0", Answer(c, "SingleLineMode"));
+  ASSERT_EQ(0, c.ConfigText("SingleLineMode=true", nullptr));
+  EXPECT_EQ("1", Answer(c, "SingleLineMode"));
+  ASSERT_EQ(0, c.Get(PeerURL("/echo/single").c_str())) << c.Text();
+  EXPECT_EQ("0", Answer(c, "SingleLineMode"));
+  ASSERT_EQ(0, c.ConfigText("SingleLineMode=1", nullptr));
+  c.Reset();
+  EXPECT_EQ("0", Answer(c, "SingleLineMode"));
 }
 
 // ---- forms

@@ -20,6 +20,9 @@ struct HTTPPeer {
 // Starts the peer on first use; it stops when the test program ends.
 const HTTPPeer& HTTPPeerPorts();
 
+// The inflated bytes of a gzip stream ("" when it is not a whole one).
+std::string Gunzip(const std::string& data);
+
 // "http://127.0.0.1:PORT" + path.
 std::string PeerURL(const std::string& path, int port = 0);
 // A target that makes the peer send each piece as its own segment (then close when asked).

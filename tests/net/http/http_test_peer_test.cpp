@@ -1,15 +1,16 @@
 #include "http_test_peer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "net/loopback_peer.h"
+#include "support/hex_text.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
-#include "support/hex_text.h"
 
 namespace tavrel::test {
 
@@ -70,6 +71,20 @@ std::string PieceURL(const std::vector<std::string>& pieces, bool close, int por
   }
   if (close) path += "?close=1";
   return PeerURL(path, port);
+}
+
+std::string Gunzip(const std::string& data) {
+  z_stream z{};
+  inflateInit2(&z, 31);
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int code = inflate(&z, Z_FINISH);
+  out.resize(code == Z_STREAM_END ? z.total_out : 0);
+  inflateEnd(&z);
+  return out;
 }
 
 RecordedRequest LastRequest(int back) {

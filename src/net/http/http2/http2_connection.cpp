@@ -62,6 +62,7 @@ int HTTP2Connection::Reset() {
   receiveBuffer_.Clear();
   incoming_.Clear();
   pendingOutput_.Clear();
+  holdOutput_ = false;
   LastErrorCode = 0;
   LastErrorText.SetLength(0);
   return 0;
@@ -101,7 +102,7 @@ int HTTP2Connection::SendBytes(const void* data, int32_t length) {
   Rearm();
   // The owner may pump events while a send waits, and a frame handled there may answer: its
   // bytes wait until this send is complete, so that no frame goes out inside another.
-  if (sending_) {
+  if (sending_ || holdOutput_) {
     int result = pendingOutput_.Append(data, length);
     return result ? SetLastErrorAndCode(result, kTextOutOfMemory), result : 0;
   }
@@ -262,7 +263,9 @@ int HTTP2Connection::WaitForSendWindow(HTTP2Stream& stream) {
     int result = Owner.HTTP2PumpOnce();
     if (LastErrorCode != 0) return LastErrorCode;
     if (result != 0 || Owner.HTTP2Interrupted()) {
-      return SetLastErrorAndCode(kResultInterrupted, kTextInterrupted), kResultInterrupted;
+      const char* why = Owner.HTTP2WaitEndText();
+      return SetLastErrorAndCode(kResultInterrupted, why && *why ? why : kTextInterrupted),
+             kResultInterrupted;
     }
     if (!StreamActive || stream.State == kStreamClosed) {
       return SetLastErrorAndCode(kResultHTTP2StreamReset,

@@ -113,6 +113,8 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   int FinishHeaderBlock(HTTP2Stream& stream);
   int DeliverFields(HTTP2Stream& stream, const StringList& fields);
   void EndStreamReceived(HTTP2Stream& stream);
+  // The owner refused the stream's body: RST_STREAM CANCEL unless the stream has ended.
+  int RefuseStream(HTTP2Stream& stream, bool ended);
   int ConsumeReceiveWindow(HTTP2Stream* stream, uint32_t length, bool endStream);
   int WaitForSendWindow(HTTP2Stream& stream);
   int SendWindowUpdateFrame(HTTP2Stream* stream, uint32_t streamId, uint32_t increment);
@@ -132,6 +134,7 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
   ByteString pendingOutput_;      // frames to send once the send in progress is complete
   bool processing_ = false;
   bool sending_ = false;
+  bool holdOutput_ = false;  // frames being read: their answers wait for one write
   ByteString scratch_;
 };
 

@@ -50,15 +50,26 @@ int HTTP2Connection::ProcessFrames(HTTP2Stream& stream, const void* data, int32_
     return result ? ConnectionError(result, kTextOutOfMemory) : 0;
   }
   processing_ = true;
+  // What the handlers answer (WINDOW_UPDATE, SETTINGS and PING acknowledgements, a reset) goes
+  // out in one write after the frames in hand: small writes of their own would each wait for
+  // the peer's delayed ACK.
+  holdOutput_ = true;
   int result = ReadFrames(stream, data, length);
   while (result == 0 && !incoming_.IsEmpty()) {
     ByteString more(std::move(incoming_));
     incoming_.Clear();
     result = ReadFrames(stream, more.Data(), more.Length());
   }
+  holdOutput_ = false;
   processing_ = false;
   if (result != 0) incoming_.Clear();
-  return result;
+  int sent = 0;
+  if (!sending_ && !pendingOutput_.IsEmpty()) {
+    ByteString answers(std::move(pendingOutput_));
+    pendingOutput_.Clear();
+    sent = SendBytes(answers.Data(), answers.Length());
+  }
+  return result ? result : sent;
 }
 
 int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t length) {
@@ -128,7 +139,8 @@ int HTTP2Connection::OnFrame(HTTP2Stream& stream, const uint8_t* bytes, int32_t 
   // Frames of a stream count only on the open stream: those of a stream this client reset or
   // finished are dropped (their DATA still uses connection credit), an even or idle stream is
   // a protocol error.
-  if (IsStreamFrame(type) && streamId != 0 && (streamId != stream.StreamId || !StreamActive)) {
+  if (IsStreamFrame(type) && streamId != 0 &&
+      (streamId != stream.StreamId || !StreamActive || stream.LocallyReset)) {
     if (streamId % 2 == 0 || streamId > LastOpenedStreamId) {
       FormatString(scratch_,
                    "PROTOCOL_ERROR: Receive %s on stream %u, which this client did not open.",
@@ -227,7 +239,7 @@ int HTTP2Connection::ConnectionError(int code, const char* text) {
     goaway.ErrorCode = static_cast<uint32_t>(code);
     ByteString bytes;
     if (goaway.Write(bytes) == 0) {
-      if (sending_) {
+      if (sending_ || holdOutput_) {
         pendingOutput_.AppendString(bytes);
       } else {
         const char* ignored = nullptr;
@@ -311,10 +323,24 @@ int HTTP2Connection::OnData(HTTP2Stream& stream, DataFrame& frame) {
   if (result != 0) return result;
   if (!frame.Data.IsEmpty()) {
     result = Owner.OnResponseBody(frame.Data.Data(), frame.Data.Length());
-    if (result != 0) return SetLastErrorAndCode(result, "The response body was refused."), result;
+    if (result != 0) return RefuseStream(stream, end);
   }
   if (end) EndStreamReceived(stream);
   return 0;
+}
+
+int HTTP2Connection::RefuseStream(HTTP2Stream& stream, bool ended) {
+  // The owner could not take the body (its file or stream failed, or the body broke its own
+  // framing) and keeps the reason. Only this stream ends: the frame reader goes on in step,
+  // and the stream's later frames are dropped.
+  if (ended) {
+    EndStreamReceived(stream);
+    return 0;
+  }
+  stream.LocallyReset = 1;
+  responseEnded_ = true;
+  Owner.OnHTTP2Response(kHTTP2EventEndOfResponse, nullptr, 0, nullptr, 0);
+  return stream.SendRstStream();
 }
 
 int HTTP2Connection::AppendBlockFragment(const ByteString& fragment) {

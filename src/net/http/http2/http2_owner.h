@@ -27,6 +27,8 @@ class HTTP2Owner {
   virtual void HTTP2Log(int32_t level, const char* text, const char* tag) = 0;
   virtual int32_t HTTP2LogLevel() const = 0;
   virtual bool HTTP2Interrupted() const = 0;
+  // Why the last pump pass ended the wait ("Timeout.", "Interrupted."); null when unknown.
+  virtual const char* HTTP2WaitEndText() const { return nullptr; }
   virtual int OnHTTP2Response(int32_t event, const char* data, int32_t length, const char* value,
                               int32_t valueLength) = 0;
   virtual int OnResponseBody(const char* data, int32_t length) = 0;

@@ -76,6 +76,7 @@ void HTTP2Stream::Reset() {
   State = kStreamIdle;
   RemoteEnded = 0;
   StatusSeen = 0;
+  LocallyReset = 0;
   Message.SetLength(0);
   HeaderFields.Clear();
 }

@@ -45,6 +45,8 @@ class HTTP2Stream {
   HTTP2Connection* Connection = nullptr;
   uint8_t RemoteEnded = 0;
   uint8_t StatusSeen = 0;
+  // This client reset the stream because its owner refused the body: its later frames drop.
+  uint8_t LocallyReset = 0;
   int32_t State = kStreamIdle;
   uint32_t StreamId = 1;
   int32_t SendWindow = 65535;

@@ -6,6 +6,7 @@
 #include "net/http/http2/hpack_coding.h"
 #include "net/http/http2/hpack_story.h"
 #include "net/http/http2/http2_connection.h"
+#include "net/http/http2/http2_names.h"
 #include "net/http/http2/script_owner.h"
 #include "platform/clock.h"
 
@@ -217,6 +218,41 @@ TEST(HTTP2Connection, ReceiveWindowIsGivenBackAtHalf) {
   // First at or below 1048576 after 68 frames.
   EXPECT_EQ(U32(2097152 - (65535 + 2097152 - 68 * 16384)), updates[1].payload);
   EXPECT_EQ(72u * 16384, s.owner.body.size());
+}
+
+TEST(HTTP2Connection, AnswersToTheFramesInHandGoOutInOneWrite) {
+  Session s;
+  s.Open();
+  ASSERT_EQ(0, s.owner.Receive(s.Head()));
+  s.owner.TakeFrames();
+  // 128 frames of 16384 bytes: the stream's window is given back twice, the connection's once;
+  // then SETTINGS and PING to acknowledge.
+  std::string in;
+  for (int i = 0; i < 128; ++i) in += FrameBytes(kHTTP2Data, 0, 1, std::string(16384, 'd'));
+  in += FrameBytes(kHTTP2Settings, 0, 0, Setting(3, 50)) + FrameBytes(kHTTP2Ping, 0, 0, "12345678");
+  const int before = s.owner.writes;
+  ASSERT_EQ(0, s.owner.Receive(in));
+  EXPECT_EQ(before + 1, s.owner.writes);
+  std::vector<SentFrame> frames = s.owner.TakeFrames();
+  ASSERT_EQ(5u, frames.size());
+  EXPECT_EQ(kHTTP2WindowUpdate, frames[0].type);
+  EXPECT_EQ(1u, frames[0].stream);
+  EXPECT_EQ(kHTTP2WindowUpdate, frames[1].type);
+  EXPECT_EQ(0u, frames[1].stream);
+  EXPECT_EQ(kHTTP2WindowUpdate, frames[2].type);
+  EXPECT_EQ(1u, frames[2].stream);
+  EXPECT_EQ(kHTTP2Settings, frames[3].type);
+  EXPECT_EQ(kHTTP2FlagAck, frames[3].flags);
+  EXPECT_EQ(kHTTP2Ping, frames[4].type);
+  EXPECT_EQ(kHTTP2FlagAck, frames[4].flags);
+  // A protocol fault's GOAWAY follows the answers already due, in the same write.
+  ASSERT_EQ(kHTTP2ProtocolError, s.owner.Receive(FrameBytes(kHTTP2Ping, 0, 0, "abcdefgh") +
+                                                 FrameBytes(kHTTP2Data, 0, 2, "x")));
+  EXPECT_EQ(before + 2, s.owner.writes);
+  frames = s.owner.TakeFrames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(kHTTP2Ping, frames[0].type);
+  EXPECT_EQ(kHTTP2Goaway, frames[1].type);
 }
 
 TEST(HTTP2Connection, KeepalivePingAfterTheInterval) {
@@ -535,6 +571,39 @@ TEST(HTTP2Connection, ServerFaultsFailTheRequestWithTheirCodeAndText) {
         << Str(s.connection.LastErrorText);
     EXPECT_FALSE(s.connection.AcceptsNewStream() && fault.code != 162);
   }
+}
+
+TEST(HTTP2Connection, ARefusedBodyResetsItsStreamAndTheReaderStaysInStep) {
+  Session s;
+  s.Open();
+  s.owner.TakeFrames();
+  s.owner.refuseBody = 302;
+  // The head, three DATA frames and a PING in one piece, then the stream's trailers.
+  const std::string in = s.Head() + FrameBytes(kHTTP2Data, 0, 1, "first") +
+                         FrameBytes(kHTTP2Data, 0, 1, "second") +
+                         FrameBytes(kHTTP2Data, kHTTP2FlagEndStream, 1, "third") +
+                         FrameBytes(kHTTP2Ping, 0, 0, "pingpong");
+  EXPECT_EQ(0, s.owner.Receive(in.substr(0, in.size() - 3)));
+  EXPECT_EQ(0, s.owner.Receive(in.substr(in.size() - 3)));
+  EXPECT_EQ(1, s.owner.refusals);
+  EXPECT_EQ((std::vector<std::string>{":status: 200", "<head>", "<end>"}), s.owner.events);
+  EXPECT_FALSE(s.connection.Failed);
+  EXPECT_EQ(0, s.connection.LastErrorCode);
+  std::vector<SentFrame> frames = s.owner.TakeFrames();
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(kHTTP2RstStream, frames[0].type);
+  EXPECT_EQ(1u, frames[0].stream);
+  EXPECT_EQ(U32(8), frames[0].payload);
+  EXPECT_EQ(kHTTP2Ping, frames[1].type);
+  EXPECT_EQ(kHTTP2FlagAck, frames[1].flags);
+  // The reset stream is not reset again, and the next stream works.
+  EXPECT_EQ(0, s.connection.CloseStream());
+  EXPECT_TRUE(s.owner.TakeFrames().empty());
+  s.owner.refuseBody = 0;
+  s.Open();
+  s.owner.TakeFrames();
+  EXPECT_EQ(0, s.owner.Receive(s.Head() + FrameBytes(kHTTP2Data, kHTTP2FlagEndStream, 3, "ok")));
+  EXPECT_EQ("ok", s.owner.body);
 }
 
 TEST(HTTP2Connection, ConnectionFramesBetweenRequestsAreHandled) {

@@ -55,6 +55,7 @@ class ScriptOwner : public HTTP2Owner {
       *errorText = "send failed";
       return sendFailure;
     }
+    ++writes;
     const char* p = static_cast<const char*>(data);
     if (feedDuringSend.empty()) {
       sent.append(p, static_cast<size_t>(length));
@@ -96,6 +97,10 @@ class ScriptOwner : public HTTP2Owner {
     return 0;
   }
   int OnResponseBody(const char* data, int32_t length) override {
+    if (refuseBody) {
+      ++refusals;
+      return refuseBody;
+    }
     body.append(data, static_cast<size_t>(length));
     return 0;
   }
@@ -134,6 +139,9 @@ class ScriptOwner : public HTTP2Owner {
   int pumps = 0;
   int receiveResult = 0;
   int sendFailure = 0;
+  int refuseBody = 0;  // what OnResponseBody answers (0 takes the bytes)
+  int writes = 0;      // calls of HTTP2SendBytes
+  int refusals = 0;
   std::string feedDuringSend;  // received in the middle of the next send
 };
 
