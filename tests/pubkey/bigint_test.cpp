@@ -228,7 +228,7 @@ TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
     ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | c.Allocate(n) | d.Allocate(n), 0);
     for (int32_t xBits : {1, bits - 1 > 0 ? bits - 1 : 1, bits, 2 * bits + 5, 3 * bits}) {
       ASSERT_EQ(BigInteger::RandomBits(xBits, source, x), 0);
-      fixed.ToMontFixedTime(x, a.Data());
+      ASSERT_EQ(fixed.ToMontFixedTime(x, a.Data()), 0);
       ASSERT_EQ(fixed.FromMont(a.Data(), back), 0);
       ASSERT_EQ(x.Mod(m, expected), 0);
       EXPECT_TRUE(back.Equals(expected)) << bits << " " << xBits;
@@ -238,8 +238,8 @@ TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
     // (m - 1) + (m - 1) and 0 - (m - 1) wrap.
     BigInteger top;
     ASSERT_EQ(m.Subtract(BigInteger::One(), top), 0);
-    fixed.ToMontFixedTime(top, a.Data());
-    fixed.ToMontFixedTime(BigInteger::Zero(), b.Data());
+    ASSERT_EQ(fixed.ToMontFixedTime(top, a.Data()), 0);
+    ASSERT_EQ(fixed.ToMontFixedTime(BigInteger::Zero(), b.Data()), 0);
     fixed.AddMod(c.Data(), a.Data(), a.Data());
     fixed.SubMod(d.Data(), b.Data(), a.Data());
     ASSERT_EQ(fixed.FromMont(c.Data(), sum), 0);

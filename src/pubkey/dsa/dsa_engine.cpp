@@ -123,8 +123,8 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   if (int e = acc.Allocate(n)) return e;
   if (int e = exponent.Allocate(qWords)) return e;
   WordsLittleEndian(qMinus2, exponent.Data(), qWords);
-  mont.ToMontFixedTime(x_, xm.Data());
-  mont.ToMontFixedTime(z, zm.Data());
+  if (int e = mont.ToMontFixedTime(x_, xm.Data())) return e;
+  if (int e = mont.ToMontFixedTime(z, zm.Data())) return e;
   ByteString kBytes, rBytes, sBytes, qBytes;
   if (int e = kBytes.SetLength(qb)) return e;
   if (int e = q_.ToFixedBytes(qb, qBytes)) return e;
@@ -140,12 +140,12 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
     WordsLittleEndian(k, kWords.Data(), qWords);
     if (int e = montP.PowSecret(gm.Data(), kWords.Data(), qWords, power.Data())) return e;
     if (int e = montP.FromMont(power.Data(), t)) return e;
-    mont.ToMontFixedTime(t, acc.Data());
+    if (int e = mont.ToMontFixedTime(t, acc.Data())) return e;
     if (int e = mont.FromMont(acc.Data(), r)) return e;
     // s = k^-1 (z + x r) mod q
-    mont.ToMontFixedTime(k, km.Data());
+    if (int e = mont.ToMontFixedTime(k, km.Data())) return e;
     if (int e = mont.PowSecret(km.Data(), exponent.Data(), qWords, km.Data())) return e;
-    mont.ToMontFixedTime(r, acc.Data());
+    if (int e = mont.ToMontFixedTime(r, acc.Data())) return e;
     mont.Mul(acc.Data(), acc.Data(), xm.Data());
     mont.AddMod(acc.Data(), acc.Data(), zm.Data());
     mont.Mul(acc.Data(), acc.Data(), km.Data());

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "platform/heap.h"
 #include "pubkey/dsa/dsa_engine.h"
 #include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/rsa/rsa_results.h"
@@ -96,6 +97,35 @@ TEST(DSAEngineKeys, LoadingCodes) {
   SetDSAParts(pub, {"17", "0b", "04", "08"});
   ASSERT_EQ(engine.SetKey(pub), 0);
   EXPECT_EQ(engine.Sign(&h, 1, sig), kResultDSANoPrivateKey);
+}
+
+// Every allocation of a signature made to fail in turn, with repeatable random bytes: 200 or a
+// valid signature, and the engine signs validly right after.
+TEST(DSAEngine, FailedAllocationsGive200AndLeaveNoStateBehind) {
+  DSAEngine generator;
+  ASSERT_EQ(generator.SetKeySize(1024), 0);
+  DSAKeyParts parts;
+  ASSERT_EQ(generator.Generate(true, parts, 0), 0);
+  DSAEngine engine;
+  ASSERT_EQ(engine.SetKey(parts), 0);
+  RepeatableRandom random;
+  engine.SetRandomFill(RepeatableRandom::Fill, &random);
+  const auto hash = HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  bool passed = false;
+  for (long allowed = 0; allowed < 5000 && !passed; ++allowed) {
+    random.Restart();
+    ByteString sig;
+    plat::SetHeapFailureAfter(allowed);
+    const int rc = engine.Sign(hash.data(), 32, sig);
+    plat::SetHeapFailureAfter(-1);
+    ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
+    passed = rc == 0;
+    if (passed) EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+    ByteString next;
+    ASSERT_EQ(engine.Sign(hash.data(), 32, next), 0) << allowed;
+    EXPECT_TRUE(VerifyRaw(engine, hash, {next.Bytes(), next.Bytes() + next.Length()})) << allowed;
+  }
+  EXPECT_TRUE(passed);
 }
 
 TEST(DSAEngine, SignaturesInteroperateAndEdgeCases) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/heap.h"
 #include "pubkey/rsa/rsa_results.h"
 #include "pubkey/rsa/rsa_test_support.h"
 
@@ -156,6 +157,34 @@ TEST(RSAEngineKeys, FaultyCRTPartIsCaughtByTheCheck) {
   ByteString none;
   EXPECT_EQ(SignHash(withoutD, hash, "SHA1", none), kResultRSAFaultDetected);
   EXPECT_EQ(none.Length(), 0);
+}
+
+// Every allocation of a signature made to fail in turn, on a fresh engine with repeatable random
+// bytes (so each run of the call also draws the same blinding pair): the call fails with 200 or
+// gives a valid signature, and the signature after it is valid, so nothing half-made by the
+// failed call is kept.
+TEST(RSAEngineKeys, FailedAllocationsGive200AndLeaveNoStateBehind) {
+  const auto& k = PeerKey(512);
+  const auto hash = Bytes("0123456789abcdefghij");
+  RepeatableRandom random;
+  bool passed = false;
+  for (long allowed = 0; allowed < 5000 && !passed; ++allowed) {
+    RSAEngine engine;
+    Load(engine, k);
+    random.Restart();
+    engine.SetRandomFill(RepeatableRandom::Fill, &random);
+    ByteString sig;
+    plat::SetHeapFailureAfter(allowed);
+    const int rc = SignHash(engine, hash, "SHA1", sig);
+    plat::SetHeapFailureAfter(-1);
+    ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
+    passed = rc == 0;
+    if (passed) EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(sig))) << allowed;
+    ByteString next;
+    ASSERT_EQ(SignHash(engine, hash, "SHA1", next), 0) << allowed;
+    EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(next))) << allowed;
+  }
+  EXPECT_TRUE(passed);
 }
 
 TEST(RSAEngineKeys, OddSizedModulusPadsToItsBytes) {
