@@ -38,10 +38,14 @@ bool RSAKeyParts::HasPrivateKey() const {
   return !n.IsEmpty() && (!d.IsEmpty() || (!p.IsEmpty() && !q.IsEmpty()));
 }
 
-int32_t RSAKeyParts::ModulusLength() const {
+int32_t RSAKeyParts::ModulusBytes() const {
   int32_t i = 0;
   while (i < n.Length() && n.Bytes()[i] == 0) ++i;
-  return (n.Length() - i + 7) / 8 * 8;
+  return n.Length() - i;
+}
+
+int32_t RSAKeyParts::ModulusLength() const {
+  return (ModulusBytes() + 7) / 8 * 8;
 }
 
 namespace {
