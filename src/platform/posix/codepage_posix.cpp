@@ -1,8 +1,9 @@
 // The code-page functions on Linux, written to behave as the Windows calls do: UTF-8, Windows-1252,
-// Latin-1 and the byte form of UTF-16LE are converted here; every other page goes through iconv by
-// its code page number. Invalid input is replaced (U+FFFD when decoding, the default character
-// when encoding) unless the caller asks for it to be refused. The pages only .NET knows (1201,
-// 12000, 12001) are refused as Windows refuses them, and so is a page iconv does not have.
+// Latin-1, the byte form of UTF-16LE and HZ (over iconv's GB2312, codepage_hz.cpp) are converted
+// here; every other page goes through iconv by its code page number. Invalid input is replaced
+// (U+FFFD when decoding, the default character when encoding) unless the caller asks for it to be
+// refused. The pages only .NET knows (1201, 12000, 12001) are refused as Windows refuses them, and
+// so is a page iconv does not have.
 #include <errno.h>
 #include <iconv.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/codepage_hz.h"
 
 namespace plat {
 namespace {
@@ -490,6 +492,8 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* wide,
       return WideToSingleByte(codePage, wide, count, out, outSize, defaultChar, usedDefault);
     case kCodePageUTF16LE:
       return WideToUtf16Bytes(wide, count, out, outSize);
+    case kCodePageHZ:
+      return WideToHz(wide, count, out, outSize, defaultChar, usedDefault);
     case 65000:  // UTF-7
       if (defaultChar || usedDefault) return 0;
       [[fallthrough]];
@@ -513,6 +517,8 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* text, int
       return SingleByteToWide(codePage, bytes, length, out, outCount);
     case kCodePageUTF16LE:
       return Utf16BytesToWide(bytes, length, out, outCount);
+    case kCodePageHZ:
+      return HzToWide(flags, text, length, out, outCount);
     default:
       return IconvToWide(codePage, flags, text, length, out, outCount);
   }
@@ -550,6 +556,8 @@ bool IsValidCodePage(uint32_t codePage) {
     case kCodePageLatin1:
     case kCodePageUTF16LE:
       return true;
+    case kCodePageHZ:
+      return IsValidCodePage(20936);
     case 0:
     case 1:
     case 2:
