@@ -1,30 +1,12 @@
 #include "platform/codepage_hz.h"
 
 #include "platform/codepage.h"
+#include "platform/codepage_output.h"
 
 namespace plat {
 namespace {
 
 constexpr uint32_t kCodePageGB2312 = 20936;
-
-// Counts, or writes into the caller's buffer and notes when it is full (the calls then give 0).
-template <typename T>
-class Units {
- public:
-  Units(T* buffer, int capacity) : buffer_(capacity > 0 ? buffer : nullptr), capacity_(capacity) {}
-  void Add(T unit) {
-    if (buffer_ && written_ < capacity_) buffer_[written_] = unit;
-    full_ |= buffer_ && written_ >= capacity_;
-    ++written_;
-  }
-  int Result() const { return full_ ? 0 : written_; }
-
- private:
-  T* buffer_;
-  int capacity_;
-  int written_ = 0;
-  bool full_ = false;
-};
 
 // The character of a GB2312 pair written without its high bits; false when there is none.
 bool DecodePair(uint8_t first, uint8_t second, char16_t& unit) {
@@ -51,7 +33,7 @@ bool EncodePair(char16_t unit, uint8_t pair[2]) {
 
 int HzToWide(uint32_t flags, const char* text, int length, char16_t* out, int outCount) {
   const uint8_t* in = reinterpret_cast<const uint8_t*>(text);
-  Units<char16_t> sink(out, outCount);
+  Output<char16_t> sink(out, outCount);
   bool gb = false;
   for (int i = 0; i < length;) {
     const uint8_t c = in[i];
@@ -62,7 +44,7 @@ int HzToWide(uint32_t flags, const char* text, int length, char16_t* out, int ou
       const uint8_t next = left > 1 ? in[i + 1] : 0;
       used = 2;
       if (left > 1 && !gb && next == '~') {
-        sink.Add(u'~');
+        sink.Put(u'~');
       } else if (left > 1 && !gb && next == '{') {
         gb = true;
       } else if (left > 1 && !gb && next == '\n') {
@@ -75,12 +57,12 @@ int HzToWide(uint32_t flags, const char* text, int length, char16_t* out, int ou
     } else if (c & 0x80) {
       valid = false;
     } else if (!gb) {
-      sink.Add(static_cast<char16_t>(c));
+      sink.Put(static_cast<char16_t>(c));
     } else {
       char16_t unit = 0;
       used = 2;
       if (left > 1 && DecodePair(c, in[i + 1], unit)) {
-        sink.Add(unit);
+        sink.Put(unit);
       } else {
         valid = false;
       }
@@ -88,7 +70,7 @@ int HzToWide(uint32_t flags, const char* text, int length, char16_t* out, int ou
     if (!valid) {
       // One replacement for the first byte of what does not decode; the rest is read again.
       if (flags & kMbErrInvalidChars) return 0;
-      sink.Add(0xFFFD);
+      sink.Put(0xFFFD);
       used = 1;
     }
     i += used;
@@ -98,16 +80,16 @@ int HzToWide(uint32_t flags, const char* text, int length, char16_t* out, int ou
 
 int WideToHz(const char16_t* wide, int count, char* out, int outSize, const char* defaultChar,
              bool* usedDefault) {
-  Units<char> sink(out, outSize);
+  Output<char> sink(out, outSize);
   bool gb = false;
   auto ascii = [&](char c) {
     if (gb) {
-      sink.Add('~');
-      sink.Add('}');
+      sink.Put('~');
+      sink.Put('}');
       gb = false;
     }
-    sink.Add(c);
-    if (c == '~') sink.Add('~');
+    sink.Put(c);
+    if (c == '~') sink.Put('~');
   };
   for (int i = 0; i < count; ++i) {
     const char16_t unit = wide[i];
@@ -118,12 +100,12 @@ int WideToHz(const char16_t* wide, int count, char* out, int outSize, const char
     uint8_t pair[2];
     if (EncodePair(unit, pair)) {
       if (!gb) {
-        sink.Add('~');
-        sink.Add('{');
+        sink.Put('~');
+        sink.Put('{');
         gb = true;
       }
-      sink.Add(static_cast<char>(pair[0]));
-      sink.Add(static_cast<char>(pair[1]));
+      sink.Put(static_cast<char>(pair[0]));
+      sink.Put(static_cast<char>(pair[1]));
       continue;
     }
     // HZ has no such character: one default character, also for a whole surrogate pair.
@@ -134,8 +116,8 @@ int WideToHz(const char16_t* wide, int count, char* out, int outSize, const char
     ascii(defaultChar ? *defaultChar : '?');
   }
   if (gb) {
-    sink.Add('~');
-    sink.Add('}');
+    sink.Put('~');
+    sink.Put('}');
   }
   return sink.Result();
 }

@@ -13,6 +13,7 @@
 
 #include "platform/codepage.h"
 #include "platform/codepage_hz.h"
+#include "platform/codepage_output.h"
 
 namespace plat {
 namespace {
@@ -24,32 +25,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The output side of a conversion: counts only when there is no buffer (size query); with one,
-// notes an overflow instead of writing past its end.
-template <typename T>
-class Output {
- public:
-  Output(T* buffer, int capacity) : buffer_(capacity > 0 ? buffer : nullptr), capacity_(capacity) {}
-  void Put(T value) {
-    if (buffer_) {
-      if (count_ >= capacity_) {
-        overflow_ = true;
-        return;
-      }
-      buffer_[count_] = value;
-    }
-    ++count_;
-  }
-  // The Windows result: the number of units, or 0 when they did not fit.
-  int Result() const { return overflow_ ? 0 : count_; }
-
- private:
-  T* buffer_;
-  int capacity_;
-  int count_ = 0;
-  bool overflow_ = false;
-};
 
 uint32_t ResolveCodePage(uint32_t codePage) {
   switch (codePage) {
