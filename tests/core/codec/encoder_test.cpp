@@ -420,7 +420,9 @@ TEST(Encoder, HexHMACKeyMustBeHexThroughout) {
     std::string mac;
     EXPECT_EQ(EncodeInMemory(e, "data", mac), c.result);
     EXPECT_EQ(Text(e.LastErrorText), c.text);
-    if (c.result) EXPECT_TRUE(mac.empty());
+    if (c.result) {
+      EXPECT_TRUE(mac.empty());
+    }
   }
   // A refused key does not colour a later run's refusal of the algorithm.
   Encoder e;

@@ -145,7 +145,9 @@ void CheckCase(const CipherSetup& s, size_t length, std::mt19937& rng, int& chec
     SCOPED_TRACE(::testing::Message() << "encrypted in " << ::testing::PrintToString(split));
     Bytes pieceSealed;
     ASSERT_EQ(RunCalls(s, false, plain, split, pieceSealed), 0);
-    if (s.padding != kPaddingISO10126) EXPECT_EQ(pieceSealed, sealed);
+    if (s.padding != kPaddingISO10126) {
+      EXPECT_EQ(pieceSealed, sealed);
+    }
     ASSERT_EQ(RunCalls(s, true, pieceSealed, {pieceSealed.size()}, opened), 0);
     EXPECT_EQ(opened, plain);
     for (const auto& back : Splits(pieceSealed.size(), rng, false, longOne ? 1 : 3)) {

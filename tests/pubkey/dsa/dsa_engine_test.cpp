@@ -121,7 +121,9 @@ TEST(DSAEngine, FailedAllocationsGive200AndLeaveNoStateBehind) {
     plat::SetHeapFailureAfter(-1);
     ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
     passed = rc == 0;
-    if (passed) EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+    if (passed) {
+      EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+    }
     ByteString next;
     ASSERT_EQ(engine.Sign(hash.data(), 32, next), 0) << allowed;
     EXPECT_TRUE(VerifyRaw(engine, hash, {next.Bytes(), next.Bytes() + next.Length()})) << allowed;

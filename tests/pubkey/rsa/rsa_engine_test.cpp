@@ -179,7 +179,9 @@ TEST(RSAEngineKeys, FailedAllocationsGive200AndLeaveNoStateBehind) {
     plat::SetHeapFailureAfter(-1);
     ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
     passed = rc == 0;
-    if (passed) EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(sig))) << allowed;
+    if (passed) {
+      EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(sig))) << allowed;
+    }
     ByteString next;
     ASSERT_EQ(SignHash(engine, hash, "SHA1", next), 0) << allowed;
     EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(next))) << allowed;
