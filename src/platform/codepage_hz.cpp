@@ -6,20 +6,25 @@
 namespace plat {
 namespace {
 
-constexpr uint32_t kCodePageGB2312 = 20936;
+// GB2312 itself (20936), or, on a system without it, GBK (936), whose pairs of bytes from 0xA1 up
+// hold the same characters.
+uint32_t GB2312Page() {
+  static const uint32_t page = IsValidCodePage(20936) ? 20936 : 936;
+  return page;
+}
 
 // The character of a GB2312 pair written without its high bits; false when there is none.
 bool DecodePair(uint8_t first, uint8_t second, char16_t& unit) {
   if (first < 0x21 || first > 0x7E || second < 0x21 || second > 0x7E) return false;
   const char euc[2] = {static_cast<char>(first | 0x80), static_cast<char>(second | 0x80)};
-  return MultiByteToWideChar(kCodePageGB2312, kMbErrInvalidChars, euc, 2, &unit, 1) == 1;
+  return MultiByteToWideChar(GB2312Page(), kMbErrInvalidChars, euc, 2, &unit, 1) == 1;
 }
 
 // The GB2312 pair of a character, high bits removed; false when GB2312 has no such character.
 bool EncodePair(char16_t unit, uint8_t pair[2]) {
   char euc[4];
   bool missing = false;
-  if (WideCharToMultiByte(kCodePageGB2312, 0, &unit, 1, euc, sizeof euc, nullptr, &missing) != 2 ||
+  if (WideCharToMultiByte(GB2312Page(), 0, &unit, 1, euc, sizeof euc, nullptr, &missing) != 2 ||
       missing)
     return false;
   const uint8_t first = static_cast<uint8_t>(euc[0]), second = static_cast<uint8_t>(euc[1]);

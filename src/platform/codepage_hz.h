@@ -1,8 +1,8 @@
 // HZ (RFC 1843, code page 52936): 7-bit text in which "~{" switches to GB2312 characters written
 // as byte pairs without their high bits and "~}" switches back; "~~" is a tilde and "~" before a
-// line feed continues the line. Built over the platform's GB2312 page (20936), with the
-// conventions of the code-page calls (size queries, U+FFFD or a refusal for invalid input, the
-// default character for what HZ cannot write).
+// line feed continues the line. Built over the platform's GB2312 page (20936, or GBK where the
+// system lacks it), with the conventions of the code-page calls (size queries, U+FFFD or a
+// refusal for invalid input, the default character for what HZ cannot write).
 #pragma once
 
 #include <cstdint>

@@ -52,7 +52,7 @@ bool IsDBCSLeadByteEx(uint32_t codePage, uint8_t byte) {
 }
 
 bool IsValidCodePage(uint32_t codePage) {
-  if (codePage == kCodePageHZ && ::IsValidCodePage(20936)) return true;
+  if (codePage == kCodePageHZ && (::IsValidCodePage(20936) || ::IsValidCodePage(936))) return true;
   return ::IsValidCodePage(codePage) != FALSE;
 }
 
