@@ -309,6 +309,7 @@ int32_t SymmetricCipher::EffectiveTagBytes() const {
 int SymmetricCipher::SetupKey(bool encrypting, int32_t noPadding) {
   encrypting_ = encrypting;
   tag_.Clear();
+  xtsHold_.Clear();
   const uint8_t* k = key_.Bytes();
   const int32_t kl = key_.Length();
   const uint8_t* n = iv_.Bytes();
@@ -464,11 +465,7 @@ int SymmetricCipher::Update(const uint8_t* data, int32_t offset, int32_t& length
   const uint8_t* in = data ? data + offset : nullptr;
   if (mode_ == kModeXTS && algorithm_ == kSymAES) {
     length -= length % 16;
-    if (length == 0) return 0;
-    int rc;
-    uint8_t* dst = GrowBy(out, length, rc);
-    if (rc) return rc;
-    return xts_.Process(in, length, dst, false);
+    return length > 0 ? UpdateXTS(in, length, out) : 0;
   }
   if (!stream_) {
     BlockCipher* cipher = CurrentBlockCipher();
@@ -488,22 +485,43 @@ int SymmetricCipher::Update(const uint8_t* data, int32_t offset, int32_t& length
   return RunStream(in, length, out, false);
 }
 
+// XTS steals from the last whole block for a partial final one, so a non-final call keeps its
+// last block back for the next call: whatever the final call brings, even fewer than 16 bytes,
+// has that block before it. The consumed length is still every whole block given.
+int SymmetricCipher::UpdateXTS(const uint8_t* in, int32_t length, ByteString& out) {
+  const int32_t old = out.Length();
+  const int32_t held = xtsHold_.Length();
+  int rc;
+  uint8_t* dst = GrowBy(out, held + length - 16, rc);
+  if (rc) return rc;
+  int32_t first = held, rest = length - 16;
+  if ((held && (rc = xts_.Process(xtsHold_.Bytes(), first, dst, false))) ||
+      (rest && (rc = xts_.Process(in, rest, dst + held, false))) ||
+      (rc = xtsHold_.Assign(in + length - 16, 16))) {
+    out.SetLength(old);
+    return rc;
+  }
+  return 0;
+}
+
+int SymmetricCipher::FinalXTS(const uint8_t* in, int32_t length, ByteString& out) {
+  ByteString last;
+  int rc = last.AssignString(xtsHold_);
+  if (!rc && length > 0) rc = last.Append(in, length);
+  xtsHold_.Clear();
+  if (rc || last.IsEmpty()) return rc;
+  const int32_t old = out.Length();
+  uint8_t* dst = GrowBy(out, last.Length(), rc);
+  if (rc) return rc;
+  int32_t done = last.Length();
+  if ((rc = xts_.Process(last.Bytes(), done, dst, true))) out.SetLength(old);
+  return rc;
+}
+
 int SymmetricCipher::Final(const uint8_t* data, int32_t offset, int32_t length, ByteString& out) {
   if (length < 0) length = 0;
   const uint8_t* in = data ? data + offset : nullptr;
-  if (mode_ == kModeXTS && algorithm_ == kSymAES) {
-    if (length == 0) return 0;
-    const int32_t old = out.Length();
-    int rc;
-    uint8_t* dst = GrowBy(out, length, rc);
-    if (rc) return rc;
-    int32_t done = length;
-    if ((rc = xts_.Process(in, done, dst, true))) {
-      out.SetLength(old);
-      return rc;
-    }
-    return 0;
-  }
+  if (mode_ == kModeXTS && algorithm_ == kSymAES) return FinalXTS(in, length, out);
   if (stream_) return RunStream(in, length, out, true);
   BlockCipher* cipher = CurrentBlockCipher();
   if (!cipher) return kCipherUnknownAlgorithm;

@@ -131,6 +131,8 @@ class SymmetricCipher : public CipherEngine {
   int32_t EffectiveTagBytes() const;
   int CryptStream(const uint8_t* data, int32_t length, ByteString& out);
   int RunStream(const uint8_t* data, int32_t& length, ByteString& out, bool final);
+  int UpdateXTS(const uint8_t* in, int32_t length, ByteString& out);
+  int FinalXTS(const uint8_t* in, int32_t length, ByteString& out);
 
   int32_t algorithm_ = 0;
   int32_t keyBits_ = 256;
@@ -173,6 +175,7 @@ class SymmetricCipher : public CipherEngine {
   ChaCha20Poly1305Context chachaPoly_;
   Salsa20Context salsa_;
   XTSContext xts_;
+  ByteString xtsHold_;  // the last whole block of the non-final calls, for stealing
   OCBContext ocb_;
 };
 

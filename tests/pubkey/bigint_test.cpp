@@ -178,6 +178,10 @@ TEST(BigInteger, EdgeCases) {
       {"(-1)^4 mod 7", (BigInteger(-1).ModPow(BigInteger(4), BigInteger(7), r), ToHex(r)), "1"},
       {"3^-1 mod 7", (BigInteger(3).ModPow(BigInteger(-1), BigInteger(7), r), ToHex(r)), "5"},
       {"2^-1 mod 4", code(BigInteger(2).ModPow(BigInteger(-1), BigInteger(4), r)), "2002"},
+      {"0^-1 mod 7", code(BigInteger(0).ModPow(BigInteger(-1), BigInteger(7), r)), "2002"},
+      {"0^-3 mod 8", code(BigInteger(0).ModPow(BigInteger(-3), BigInteger(8), r)), "2002"},
+      {"7^-1 mod 7", code(BigInteger(7).ModPow(BigInteger(-1), BigInteger(7), r)), "2002"},
+      {"0^3 mod 7", (BigInteger(0).ModPow(BigInteger(3), BigInteger(7), r), ToHex(r)), "0"},
       {"3^5 mod 12", (BigInteger(3).ModPow(BigInteger(5), BigInteger(12), r), ToHex(r)), "3"},
       {"modpow m=0", code(BigInteger(3).ModPow(BigInteger(5), BigInteger(0), r)), "2003"},
       {"modexp e=0 m=1", (BigInteger(3).ModExp(BigInteger(0), BigInteger(1), r), ToHex(r)), "1"},
@@ -228,7 +232,7 @@ TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
     ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | c.Allocate(n) | d.Allocate(n), 0);
     for (int32_t xBits : {1, bits - 1 > 0 ? bits - 1 : 1, bits, 2 * bits + 5, 3 * bits}) {
       ASSERT_EQ(BigInteger::RandomBits(xBits, source, x), 0);
-      fixed.ToMontFixedTime(x, a.Data());
+      ASSERT_EQ(fixed.ToMontFixedTime(x, a.Data()), 0);
       ASSERT_EQ(fixed.FromMont(a.Data(), back), 0);
       ASSERT_EQ(x.Mod(m, expected), 0);
       EXPECT_TRUE(back.Equals(expected)) << bits << " " << xBits;
@@ -238,8 +242,8 @@ TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
     // (m - 1) + (m - 1) and 0 - (m - 1) wrap.
     BigInteger top;
     ASSERT_EQ(m.Subtract(BigInteger::One(), top), 0);
-    fixed.ToMontFixedTime(top, a.Data());
-    fixed.ToMontFixedTime(BigInteger::Zero(), b.Data());
+    ASSERT_EQ(fixed.ToMontFixedTime(top, a.Data()), 0);
+    ASSERT_EQ(fixed.ToMontFixedTime(BigInteger::Zero(), b.Data()), 0);
     fixed.AddMod(c.Data(), a.Data(), a.Data());
     fixed.SubMod(d.Data(), b.Data(), a.Data());
     ASSERT_EQ(fixed.FromMont(c.Data(), sum), 0);

@@ -253,6 +253,47 @@ TEST(KeyHolder, FailedAllocationGives200) {
   delete clone;
 }
 
+// A point encodes only with both coordinates present and none wider than the field: a key
+// without its public point is refused, not encoded as zeros.
+TEST(ECKeyParts, PointsNeedBothCoordinatesWithinTheField) {
+  const ECCurve& p256 = *FindNamedCurve(0);
+  const ByteString empty, x = Filled(32, 0x12, 0x34), y = Filled(31, 0x56, 0x57),
+                          wide = Filled(33, 0x01, 0x02);
+  const struct {
+    const ByteString* x;
+    const ByteString* y;
+    int result;
+  } kCases[] = {{&empty, &y, 1401}, {&x, &empty, 1401}, {&empty, &empty, 1401},
+                {&wide, &y, 1401},  {&x, &wide, 1401},  {&x, &y, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.x->Length() << " " << c.y->Length());
+    for (bool compressed : {false, true}) {
+      ByteString out("unchanged");
+      EXPECT_EQ(EncodeECPoint(*c.x, *c.y, p256, compressed, out), c.result);
+      if (c.result) {
+        EXPECT_TRUE(out.EqualsBytes("unchanged", 9));
+        continue;
+      }
+      // y is right-aligned in the field's 32 bytes.
+      ASSERT_EQ(out.Length(), compressed ? 33 : 65);
+      EXPECT_EQ(out.Bytes()[0], compressed ? 3 : 4);
+      if (!compressed) {
+        EXPECT_EQ(out.Bytes()[33], 0);
+        EXPECT_EQ(out.Bytes()[34], 0x56);
+      }
+    }
+  }
+  ECKeyParts k;
+  k.curveId = 0;
+  k.d = Filled(32, 1, 2);
+  ByteString out;
+  EXPECT_EQ(k.EncodePublicPoint(false, out), 1401);
+  k.x = x;
+  EXPECT_EQ(k.EncodePublicPoint(false, out), 1401);
+  k.y = y;
+  EXPECT_EQ(k.EncodePublicPoint(false, out), 0);
+}
+
 TEST(ECKeyParts, CurveTestsAndPoints) {
   ECKeyParts k;
   const struct {

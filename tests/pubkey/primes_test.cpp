@@ -191,6 +191,31 @@ TEST(PrimeSearch, CongruentPrimesMeetTheirResidue) {
   EXPECT_EQ(ToHex(only), "61");
 }
 
+// The random starts are uniform over the range (RSA's primes are not drawn from its top part
+// alone), and a range whose upper part holds no such prime still ends: the sixteenth try
+// searches the range from its start.
+TEST(PrimeSearch, RandomStartsCoverTheRangeAndTheSearchEnds) {
+  RandomSource source;
+  BigInteger prime;
+  ASSERT_TRUE(FindRandomCongruentPrime(BigInteger(100), BigInteger(126), BigInteger(1),
+                                       BigInteger(2), source, prime));
+  EXPECT_GE(prime.Compare(BigInteger(100)), 0);
+  EXPECT_LE(prime.Compare(BigInteger(126)), 0);
+  EXPECT_TRUE(prime.IsProbablePrime(40, &source));
+  // 64 searches in [2^12, 2^20]: a start drawn only from the top half would put every prime
+  // above the middle.
+  const BigInteger lo(int64_t{1} << 12), hi(int64_t{1} << 20), middle(int64_t{1} << 19);
+  int lower = 0;
+  for (int i = 0; i < 64; ++i) {
+    ASSERT_TRUE(FindRandomCongruentPrime(lo, hi, BigInteger(1), BigInteger(2), source, prime));
+    EXPECT_GE(prime.Compare(lo), 0);
+    EXPECT_LE(prime.Compare(hi), 0);
+    if (prime.Compare(middle) < 0) ++lower;
+  }
+  EXPECT_GT(lower, 8);
+  EXPECT_LT(lower, 56);
+}
+
 // Without any system generator the tests and searches stop with its code instead of calling
 // every candidate composite.
 TEST(PrimeSearch, AFailingRandomSourceEndsTheSearch) {

@@ -204,6 +204,7 @@ int Encoder::Config(ConfigSetting& setting, const char** answer) {
 }
 
 int Encoder::Run(int32_t action) {
+  badKeyText_.Clear();
   if (action == kEncoderDecode) return Finish(Decode());
   if (action == kEncoderEncode) return Finish(Encode());
   SetLastErrorText("");
@@ -216,12 +217,50 @@ int Encoder::Finish(int result) {
     SetLastErrorAndCode(result, kTextOutOfMemory);
   } else if (result == kResultNotImplemented) {
     SetLastErrorAndCode(result, kTextNotImplemented);
+  } else if (result == kEncoderBadHMACAlgorithm && !badKeyText_.IsEmpty()) {
+    SetLastErrorAndCode(result, badKeyText_.CStr());
   } else if (result == kEncoderBadHMACAlgorithm) {
     SetLastErrorAndCode(result, "Invalid HMACAlgorithm.");
   } else {
     SetLastErrorAndCode(result, EncoderErrorText(result));
   }
   return result;
+}
+
+int Encoder::CheckHexHMACKey() {
+  const char* key = HMACKey.CStr();
+  if (key[0] != '0' || key[1] != 'x') return 0;
+  // A stray character would pair into a key byte of 0xFF and give a MAC under another key
+  // without a word: the hex form is taken only when it is hex throughout.
+  const char* digits = key + 2;
+  int32_t count = 0;
+  for (; digits[count]; ++count) {
+    if (IsHexDigit(digits[count])) continue;
+    const unsigned char bad = static_cast<unsigned char>(digits[count]);
+    char shown[8];
+    if (bad >= 0x20 && bad < 0x7F) {
+      shown[0] = '\'';
+      shown[1] = static_cast<char>(bad);
+      shown[2] = '\'';
+      shown[3] = 0;
+    } else {
+      const char* hex = "0123456789ABCDEF";
+      shown[0] = '0';
+      shown[1] = 'x';
+      shown[2] = hex[bad >> 4];
+      shown[3] = hex[bad & 15];
+      shown[4] = 0;
+    }
+    badKeyText_.AssignCStr("Invalid hex digit ");
+    badKeyText_.AppendCStr(shown);
+    badKeyText_.AppendCStr(" in HMACKey.");
+    return kEncoderBadHMACAlgorithm;
+  }
+  if (count % 2) {
+    badKeyText_.AssignCStr("HMACKey has an odd number of hex digits.");
+    return kEncoderBadHMACAlgorithm;
+  }
+  return 0;
 }
 
 int Encoder::Decode() {
@@ -353,6 +392,7 @@ int Encoder::Encode() {
   if (Format == 10) {
     hmacId = HMACAlgorithmId(HMACAlgorithm.CStr(), &hmacLength);
     if (hmacId < 0) return kEncoderBadHMACAlgorithm;
+    if (int result = CheckHexHMACKey()) return result;
   }
 
   std::unique_ptr<CodecStream> sink;

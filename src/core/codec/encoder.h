@@ -65,6 +65,11 @@ class Encoder : public EngineBase {
   int Encode();
   // The last error of a run's result; negative results leave the text as it is.
   int Finish(int result);
+  // 0, or 500 with badKeyText_ set when an HMACKey in hex form ("0x" then digits) has a
+  // character that is no hex digit or a digit without its pair.
+  int CheckHexHMACKey();
+
+  TextString badKeyText_;  // the text of a refused HMACKey, for Finish
 };
 
 // Hex text (lower case) of data through a local encoder with format 8. Each step's result is

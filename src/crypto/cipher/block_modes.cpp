@@ -43,8 +43,9 @@ int BlockModeState::Reset(const uint8_t* iv, int32_t ivLength, int blockBytes) {
   if (iv && ivLength > 0)
     std::memcpy(chain_.Bytes(), iv,
                 static_cast<size_t>(ivLength < blockBytes ? ivLength : blockBytes));
-  ctrPosition_ = 0;
-  ctrBlock_.SetLength(0);
+  position_ = 0;
+  streamTail_ = 0;
+  keystream_.SetLength(0);
   hold_.SetLength(0);
   return 0;
 }
@@ -55,6 +56,13 @@ int BlockModeState::CryptBlocks(BlockCipher& c, const BlockModeSettings& s, cons
     int rc = Reset(chain_.Bytes(), chain_.Length(), c.BlockBytes());
     if (rc) return rc;
   }
+  const int rc = RunMode(c, s, data, length, out);
+  if (!rc && length > 0) streamTail_ = (streamTail_ + length % c.BlockBytes()) % c.BlockBytes();
+  return rc;
+}
+
+int BlockModeState::RunMode(BlockCipher& c, const BlockModeSettings& s, const uint8_t* data,
+                            int32_t length, ByteString& out) {
   switch (s.mode) {
     case kModeECB:
       return CryptWhole(c, false, s.encrypting, data, length, out);
@@ -88,7 +96,9 @@ int BlockModeState::Final(BlockCipher& c, const BlockModeSettings& s, const uint
     if (chain_.Length() != b) Reset(chain_.Bytes(), chain_.Length(), b);
     return FinalCTS(c, s.encrypting, data, length, out);
   }
-  const int32_t r = length % b;
+  // The pad completes the last block of the whole stream: earlier calls of the modes that take
+  // any length may have ended inside a block.
+  const int32_t r = (streamTail_ + length % b) % b;
   const bool anyLength = s.mode == kModeCFB || s.mode == kModeCTR;
   if (s.encrypting) {
     if (s.mode == kModeOFB || (s.padding == kPaddingNone && (r == 0 || anyLength)))
@@ -159,12 +169,15 @@ int BlockModeState::CryptOFB(BlockCipher& c, const uint8_t* data, int32_t length
   int rc;
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
+  // The register is the keystream block; a call that ends inside it leaves the rest of it to
+  // the next call, so the stream does not depend on how it is cut into calls.
   uint8_t* r = chain_.Bytes();
   for (int32_t done = 0; done < length;) {
-    if ((rc = c.EncryptBlock(r, r))) return rc;
-    int32_t m = length - done < b ? length - done : b;
-    XorBytes(dst + done, data + done, r, static_cast<size_t>(m));
+    if (position_ == 0 && (rc = c.EncryptBlock(r, r))) return rc;
+    const int32_t m = length - done < b - position_ ? length - done : b - position_;
+    XorBytes(dst + done, data + done, r + position_, static_cast<size_t>(m));
     done += m;
+    position_ = position_ + m == b ? 0 : position_ + m;
   }
   return 0;
 }
@@ -174,29 +187,27 @@ int BlockModeState::CryptCFB(BlockCipher& c, bool enc, const uint8_t* data, int3
   const int32_t b = c.BlockBytes();
   if (length <= 0) return 0;
   int rc;
+  if (keystream_.Length() != b && (rc = keystream_.SetLength(b))) return rc;
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
+  // The register fills with the ciphertext of the current block while its keystream block is
+  // used up; only a full register gives the next keystream block, whatever the calls were.
   uint8_t* reg = chain_.Bytes();
-  uint8_t* k = scratch_[1].Get(b, rc);
-  uint8_t* saved = rc ? nullptr : scratch_[2].Get(b, rc);
-  if (rc) return rc;
+  uint8_t* k = keystream_.Bytes();
   for (int32_t done = 0; done < length;) {
-    if ((rc = c.EncryptBlock(reg, k))) return rc;
-    int32_t m = length - done < b ? length - done : b;
+    if (position_ == 0 && (rc = c.EncryptBlock(reg, k))) return rc;
+    const int32_t m = length - done < b - position_ ? length - done : b - position_;
     const size_t mm = static_cast<size_t>(m);
     if (enc) {
-      XorBytes(dst + done, data + done, k, mm);
-      std::memcpy(k, dst + done, mm);
+      XorBytes(dst + done, data + done, k + position_, mm);
+      std::memcpy(reg + position_, dst + done, mm);
     } else {
       // The ciphertext is kept first: the output may overwrite the input.
-      std::memcpy(saved, data + done, mm);
-      XorBytes(dst + done, data + done, k, mm);
-      std::memcpy(k, saved, mm);
+      std::memcpy(reg + position_, data + done, mm);
+      XorBytes(dst + done, data + done, k + position_, mm);
     }
-    // The register becomes the keystream block with the ciphertext in its first bytes (for a
-    // whole block: the ciphertext block itself).
-    std::memcpy(reg, k, static_cast<size_t>(b));
     done += m;
+    position_ = position_ + m == b ? 0 : position_ + m;
   }
   return 0;
 }
@@ -226,28 +237,28 @@ int BlockModeState::CryptCTR(BlockCipher& c, const uint8_t* data, int32_t length
   const int32_t b = c.BlockBytes();
   if (length <= 0) return 0;
   int rc;
-  if (ctrBlock_.Length() != b && (rc = ctrBlock_.SetLength(b))) return rc;
+  if (keystream_.Length() != b && (rc = keystream_.SetLength(b))) return rc;
   uint8_t* dst = Grow(out, length, rc);
   if (rc) return rc;
   uint8_t* counter = chain_.Bytes();
-  uint8_t* s = ctrBlock_.Bytes();
+  uint8_t* s = keystream_.Bytes();
   int32_t done = 0;
   // Whole keystream blocks at once while the position is at a block boundary.
-  if (ctrPosition_ == 0 && length >= b) {
+  if (position_ == 0 && length >= b) {
     const int32_t n = length / b;
     if ((rc = c.CtrXor(counter, data, dst, static_cast<size_t>(n)))) return rc;
     done = n * b;
   }
   while (done < length) {
-    if (ctrPosition_ == 0 && (rc = c.EncryptBlock(counter, s))) return rc;
-    int32_t m = length - done < b - ctrPosition_ ? length - done : b - ctrPosition_;
-    XorBytes(dst + done, data + done, s + ctrPosition_, static_cast<size_t>(m));
+    if (position_ == 0 && (rc = c.EncryptBlock(counter, s))) return rc;
+    int32_t m = length - done < b - position_ ? length - done : b - position_;
+    XorBytes(dst + done, data + done, s + position_, static_cast<size_t>(m));
     done += m;
-    if (ctrPosition_ + m == b) {
+    if (position_ + m == b) {
       IncrementCounterBE(counter, b);
-      ctrPosition_ = 0;
+      position_ = 0;
     } else {
-      ctrPosition_ += m;
+      position_ += m;
     }
   }
   return 0;

@@ -63,15 +63,20 @@ class BlockModeState {
   const ByteString& ChainingValue() const { return chain_; }
 
  private:
+  int RunMode(BlockCipher& c, const BlockModeSettings& s, const uint8_t* data, int32_t length,
+              ByteString& out);
   int CbcEncryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks);
   int CbcDecryptInto(BlockCipher& c, const uint8_t* in, uint8_t* out, size_t blocks);
 
-  // 0: the next CBC chaining value; 1-4: keystream and saved blocks of CFB, OFB-8/CFB-8 and the
-  // stolen blocks of CTS.
+  // 0: the next CBC chaining value; 1-4: the keystream block of OFB-8/CFB-8 and the stolen
+  // blocks of CTS.
   ScratchBlock scratch_[5];
   ByteString chain_;
-  ByteString ctrBlock_;
-  int32_t ctrPosition_ = 0;
+  // The keystream block of CTR and CFB and the bytes of it used (also OFB's, whose keystream
+  // block is the register); the stream's length modulo the block, for the final pad.
+  ByteString keystream_;
+  int32_t position_ = 0;
+  int32_t streamTail_ = 0;
   ByteString hold_;
 };
 

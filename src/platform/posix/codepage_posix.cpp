@@ -1,8 +1,9 @@
 // The code-page functions on Linux, written to behave as the Windows calls do: UTF-8, Windows-1252,
-// Latin-1 and the byte form of UTF-16LE are converted here; every other page goes through iconv by
-// its code page number. Invalid input is replaced (U+FFFD when decoding, the default character
-// when encoding) unless the caller asks for it to be refused. The pages only .NET knows (1201,
-// 12000, 12001) are refused as Windows refuses them, and so is a page iconv does not have.
+// Latin-1, the byte form of UTF-16LE and HZ (over iconv's GB2312, codepage_hz.cpp) are converted
+// here; every other page goes through iconv by its code page number. Invalid input is replaced
+// (U+FFFD when decoding, the default character when encoding) unless the caller asks for it to be
+// refused. The pages only .NET knows (1201, 12000, 12001) are refused as Windows refuses them, and
+// so is a page iconv does not have.
 #include <errno.h>
 #include <iconv.h>
 
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/codepage_hz.h"
+#include "platform/codepage_output.h"
 
 namespace plat {
 namespace {
@@ -22,32 +25,6 @@ constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The output side of a conversion: counts only when there is no buffer (size query); with one,
-// notes an overflow instead of writing past its end.
-template <typename T>
-class Output {
- public:
-  Output(T* buffer, int capacity) : buffer_(capacity > 0 ? buffer : nullptr), capacity_(capacity) {}
-  void Put(T value) {
-    if (buffer_) {
-      if (count_ >= capacity_) {
-        overflow_ = true;
-        return;
-      }
-      buffer_[count_] = value;
-    }
-    ++count_;
-  }
-  // The Windows result: the number of units, or 0 when they did not fit.
-  int Result() const { return overflow_ ? 0 : count_; }
-
- private:
-  T* buffer_;
-  int capacity_;
-  int count_ = 0;
-  bool overflow_ = false;
-};
 
 uint32_t ResolveCodePage(uint32_t codePage) {
   switch (codePage) {
@@ -490,6 +467,8 @@ int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const char16_t* wide,
       return WideToSingleByte(codePage, wide, count, out, outSize, defaultChar, usedDefault);
     case kCodePageUTF16LE:
       return WideToUtf16Bytes(wide, count, out, outSize);
+    case kCodePageHZ:
+      return WideToHz(wide, count, out, outSize, defaultChar, usedDefault);
     case 65000:  // UTF-7
       if (defaultChar || usedDefault) return 0;
       [[fallthrough]];
@@ -513,6 +492,8 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char* text, int
       return SingleByteToWide(codePage, bytes, length, out, outCount);
     case kCodePageUTF16LE:
       return Utf16BytesToWide(bytes, length, out, outCount);
+    case kCodePageHZ:
+      return HzToWide(flags, text, length, out, outCount);
     default:
       return IconvToWide(codePage, flags, text, length, out, outCount);
   }
@@ -550,6 +531,8 @@ bool IsValidCodePage(uint32_t codePage) {
     case kCodePageLatin1:
     case kCodePageUTF16LE:
       return true;
+    case kCodePageHZ:
+      return IsValidCodePage(20936);
     case 0:
     case 1:
     case 2:

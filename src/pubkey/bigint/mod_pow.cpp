@@ -117,6 +117,8 @@ int BigInteger::ModPow(const BigInteger& exponent, const BigInteger& m, BigInteg
     return result.SetInt64(1);
   }
   if (sign_ == 0) {
+    // 0^-e would be the inverse of zero, which no modulus has (as for a base equal to m).
+    if (exponent.sign_ < 0) return kResultBigNotInvertible;
     result.Clear();
     return 0;
   }

@@ -136,15 +136,16 @@ int Montgomery::InitFixedTime(const BigInteger& m) {
   return 0;
 }
 
-void Montgomery::ToMontFixedTime(const BigInteger& x, MontLimb* out) {
+int Montgomery::ToMontFixedTime(const BigInteger& x, MontLimb* out) {
   const int32_t n = n_;
   const int32_t limbs = (x.WordCount() + kWordsPerLimb - 1) / kWordsPerLimb;
   const int32_t chunks = limbs == 0 ? 1 : (limbs + n - 1) / n;
   HeapWords<MontLimb> all, chunk, t;
-  if (all.Allocate(chunks * n) || chunk.Allocate(n) || t.Allocate(n)) {
-    std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
-    return;
-  }
+  // A zero in place of x would be taken for a real value (a zero blinding factor signs every
+  // message as zero), so a failed allocation is reported and out is left as it was.
+  if (int e = all.Allocate(chunks * n)) return e;
+  if (int e = chunk.Allocate(n)) return e;
+  if (int e = t.Allocate(n)) return e;
   ToLimbs(x, all.Data(), chunks * n);
   // Horner over chunks of n limbs: acc = acc * R + chunk, all in Montgomery form.
   std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
@@ -153,6 +154,7 @@ void Montgomery::ToMontFixedTime(const BigInteger& x, MontLimb* out) {
     Mul(chunk.Data(), all.Data() + c * n, rr_.Data());
     AddModLimbs(out, out, chunk.Data(), m_.Data(), t.Data(), n);
   }
+  return 0;
 }
 
 void Montgomery::AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b) {

@@ -29,8 +29,8 @@ class Montgomery {
   // division or a comparison of the values. 0 or 200.
   int InitFixedTime(const BigInteger& m);
   // x of any length into Montgomery form through R^2 mod m, chunk by chunk from the top, with
-  // no branch on the values of x or m (after InitFixedTime).
-  void ToMontFixedTime(const BigInteger& x, MontLimb* out);
+  // no branch on the values of x or m (after InitFixedTime). 0, or 200 with out untouched.
+  [[nodiscard]] int ToMontFixedTime(const BigInteger& x, MontLimb* out);
   // out = a + b mod m and a - b mod m for a and b in [0, m), with masked corrections.
   void AddMod(MontLimb* out, const MontLimb* a, const MontLimb* b);
   void SubMod(MontLimb* out, const MontLimb* a, const MontLimb* b);

@@ -10,6 +10,30 @@ namespace tavrel {
 
 namespace {
 
+// t uniform in [0, span]: bits of span's length (the top one not forced), drawn again while
+// above span, so every start of a range is as likely as every other.
+int UniformAtMost(const BigInteger& span, RandomSource& source, BigInteger& t) {
+  const int32_t bits = span.BitLength();
+  if (bits == 0) {
+    t.Clear();
+    return 0;
+  }
+  const int32_t bytes = (bits + 7) / 8;
+  uint8_t drawn[64];
+  ByteString wide;
+  uint8_t* buffer = drawn;
+  if (bytes > static_cast<int32_t>(sizeof drawn)) {
+    if (int e = wide.SetLength(bytes)) return e;
+    buffer = wide.Bytes();
+  }
+  do {
+    if (int e = source.Generate(buffer, 0, bytes)) return e;
+    if (bits % 8) buffer[0] &= static_cast<uint8_t>((1u << (bits % 8)) - 1);
+    if (int e = t.FromBytes(buffer, bytes)) return e;
+  } while (t.Compare(span) > 0);
+  return 0;
+}
+
 // Rounds of Miller-Rabin by size.
 int32_t RoundsForBits(int32_t bits) {
   if (bits < 100) return 100;
@@ -458,27 +482,20 @@ bool FindRandomCongruentPrime(const BigInteger& lo, const BigInteger& hi, const 
   BigInteger span;
   if ((err = hi.Subtract(lo, span))) return false;
   if (span.Sign() < 0) return false;
-  const int32_t spanBits = span.BitLength();
   BigInteger reach;
   if ((err = m.Multiply(BigInteger(hi.BitLength()), reach))) return false;
   for (int32_t attempt = 1;; ++attempt) {
+    // Fifteen random starts found nothing near them: the whole range is searched from its
+    // start, and the first prime there (or none) is the answer, so the search always ends.
     if (attempt == 16) {
       BigInteger first;
       if ((err = first.Assign(lo))) return false;
       if (!FindCongruentPrime(first, hi, r, m, &err)) return false;
-      BigInteger again;
-      if ((err = first.Add(BigInteger::One(), again))) return false;
-      if (!FindCongruentPrime(again, hi, r, m, &err)) {
-        if (err) return false;
-        result = std::move(first);
-        return true;
-      }
-      continue;
+      result = std::move(first);
+      return true;
     }
     BigInteger t, x, end;
-    do {
-      if ((err = BigInteger::RandomBits(spanBits, source, t))) return false;
-    } while (t.Compare(span) > 0);
+    if ((err = UniformAtMost(span, source, t))) return false;
     if ((err = lo.Add(t, x)) || (err = x.Add(reach, end))) return false;
     if (end.Compare(hi) > 0 && (err = end.Assign(hi))) return false;
     if (FindCongruentPrime(x, end, r, m, &err)) {

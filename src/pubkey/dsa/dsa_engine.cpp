@@ -95,8 +95,12 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   if (g_.IsZero()) return kResultDSANoGenerator;
   if (x_.IsZero()) return kResultDSANoPrivateKey;
   if (!p_.IsOdd() || !q_.IsOdd()) return kResultDSABadKey;
-  const int32_t qb = q_.BitLength() / 8;
-  if (qb <= 0) return kResultDSABadKey;
+  // The nonce takes every bit of q: whole bytes enough for them, the excess top bits masked off,
+  // so no top bit of k is always zero (a bias that leaks the key over many signatures).
+  const int32_t qBits = q_.BitLength();
+  const int32_t qb = (qBits + 7) / 8;
+  const uint8_t topMask = qBits % 8 ? static_cast<uint8_t>((1u << (qBits % 8)) - 1) : 0xFF;
+  if (qBits < 8) return kResultDSABadKey;
   BigInteger z, k, r, s, t, qMinus2;
   if (int e = HashNumber(hash, hashLength, z)) return e;
   if (int e = q_.Subtract(BigInteger(2), qMinus2)) return e;
@@ -123,13 +127,14 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   if (int e = acc.Allocate(n)) return e;
   if (int e = exponent.Allocate(qWords)) return e;
   WordsLittleEndian(qMinus2, exponent.Data(), qWords);
-  mont.ToMontFixedTime(x_, xm.Data());
-  mont.ToMontFixedTime(z, zm.Data());
+  if (int e = mont.ToMontFixedTime(x_, xm.Data())) return e;
+  if (int e = mont.ToMontFixedTime(z, zm.Data())) return e;
   ByteString kBytes, rBytes, sBytes, qBytes;
   if (int e = kBytes.SetLength(qb)) return e;
   if (int e = q_.ToFixedBytes(qb, qBytes)) return e;
   for (;;) {
     if (int e = DrawRandom(kBytes.Bytes(), qb)) return e;
+    kBytes.Bytes()[0] &= topMask;
     // The constant-time check follows the nonce as a secret from here on.
     TAVREL_CLASSIFY(kBytes.Bytes(), static_cast<size_t>(qb));
     uint32_t inRange = 0;
@@ -140,12 +145,12 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
     WordsLittleEndian(k, kWords.Data(), qWords);
     if (int e = montP.PowSecret(gm.Data(), kWords.Data(), qWords, power.Data())) return e;
     if (int e = montP.FromMont(power.Data(), t)) return e;
-    mont.ToMontFixedTime(t, acc.Data());
+    if (int e = mont.ToMontFixedTime(t, acc.Data())) return e;
     if (int e = mont.FromMont(acc.Data(), r)) return e;
     // s = k^-1 (z + x r) mod q
-    mont.ToMontFixedTime(k, km.Data());
+    if (int e = mont.ToMontFixedTime(k, km.Data())) return e;
     if (int e = mont.PowSecret(km.Data(), exponent.Data(), qWords, km.Data())) return e;
-    mont.ToMontFixedTime(r, acc.Data());
+    if (int e = mont.ToMontFixedTime(r, acc.Data())) return e;
     mont.Mul(acc.Data(), acc.Data(), xm.Data());
     mont.AddMod(acc.Data(), acc.Data(), zm.Data());
     mont.Mul(acc.Data(), acc.Data(), km.Data());
@@ -153,9 +158,11 @@ int DSAEngine::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
     // r and s are the signature, public from here on.
     TAVREL_DECLASSIFY(r.Words(), static_cast<size_t>(r.WordCount()) * 4);
     TAVREL_DECLASSIFY(s.Words(), static_cast<size_t>(s.WordCount()) * 4);
-    if (int e = r.ToMagnitudeBytes(rBytes)) return e;
-    if (int e = s.ToMagnitudeBytes(sBytes)) return e;
-    if (rBytes.Length() == qb && sBytes.Length() == qb) break;
+    // r and s are written in q's width whatever their value; only a zero one needs a new k.
+    if (r.IsZero() || s.IsZero()) continue;
+    if (int e = r.ToFixedBytes(qb, rBytes)) return e;
+    if (int e = s.ToFixedBytes(qb, sBytes)) return e;
+    break;
   }
   kBytes.Clear();
   k.Clear();

@@ -94,21 +94,28 @@ int ECCurve::SetParameters(const ByteString& p0, const ByteString& a0, const Byt
   if (int e = n.AssignString(n0)) return e;
   cofactor = cofactor0;
   namedId = -1;
-  namedId = GetNamedId();
-  return 0;
+  return Identify();
 }
 
 int32_t ECCurve::GetNamedId() {
   if (namedId != -1) return namedId;
+  return Identify() ? -1 : namedId;
+}
+
+int ECCurve::Identify() {
   for (int32_t i = 0; i < kNamedCurveCount; ++i) {
     const ECCurve& known = Table().curves[i];
     if (Equals(known)) {
-      if (CopyFrom(known)) return -1;  // out of memory: not identified yet
-      return namedId;
+      // A half-made copy is no named curve: the id stays unknown, and the caller learns why.
+      if (int e = CopyFrom(known)) {
+        namedId = -1;
+        return e;
+      }
+      return 0;
     }
   }
   namedId = kNamedIdNone;
-  return namedId;
+  return 0;
 }
 
 bool ECCurve::Equals(const ECCurve& o) const {

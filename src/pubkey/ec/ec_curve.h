@@ -35,6 +35,8 @@ class ECCurve {
   // p, a, b, Gx, Gy and n equal as numbers (leading zero bytes aside).
   bool Equals(const ECCurve& other) const;
   int CopyFrom(const ECCurve& other);
+  // The look-up of GetNamedId: 0, or the code of a failed copy (the id then stays -1).
+  int Identify();
   // Bytes of a coordinate (the length of p) and the bit length of p.
   int32_t FieldSize() const { return p.Length(); }
   int32_t BitSize() const;

@@ -38,10 +38,14 @@ bool RSAKeyParts::HasPrivateKey() const {
   return !n.IsEmpty() && (!d.IsEmpty() || (!p.IsEmpty() && !q.IsEmpty()));
 }
 
-int32_t RSAKeyParts::ModulusLength() const {
+int32_t RSAKeyParts::ModulusBytes() const {
   int32_t i = 0;
   while (i < n.Length() && n.Bytes()[i] == 0) ++i;
-  return (n.Length() - i + 7) / 8 * 8;
+  return n.Length() - i;
+}
+
+int32_t RSAKeyParts::ModulusLength() const {
+  return (ModulusBytes() + 7) / 8 * 8;
 }
 
 namespace {
@@ -152,6 +156,8 @@ const ECCurve* ECKeyParts::GetCurve() {
 int ECKeyParts::EncodePublicPoint(bool compressed, ByteString& out) {
   const ECCurve* c = GetCurve();
   if (!c) return kResultECInvalidCurve;
+  // A key without its public point has nothing to encode; fitting would make it all zeros.
+  if (x.IsEmpty() || y.IsEmpty()) return kResultECInvalidCurve;
   const int32_t width = c->FieldSize();
   ByteString fx, fy;
   if (int e = FitBytesToLength(x.Bytes(), x.Length(), width, fx)) return e;
@@ -183,14 +189,20 @@ void SetPointEncoder(PointEncoder encoder) {
 
 int EncodeECPoint(const ByteString& x, const ByteString& y, const ECCurve& curve, bool compressed,
                   ByteString& out) {
-  (void)curve;
+  const int32_t size = curve.FieldSize();
+  if (x.IsEmpty() || y.IsEmpty() || x.Length() > size || y.Length() > size)
+    return kResultECInvalidCurve;
+  const uint8_t parity = y.Bytes()[y.Length() - 1] & 1;
   ByteString encoded;
-  const uint8_t parity = y.IsEmpty() ? 0 : (y.Bytes()[y.Length() - 1] & 1);
-  if (int e = encoded.AppendByte(compressed ? static_cast<uint8_t>(0x02 | parity) : 0x04)) return e;
-  if (int e = encoded.AppendString(x)) return e;
-  if (!compressed) {
-    if (int e = encoded.AppendString(y)) return e;
-  }
+  int e = encoded.SetLength(1 + (compressed ? 1 : 2) * size);
+  if (e) return e;
+  uint8_t* b = encoded.Bytes();
+  std::memset(b, 0, static_cast<size_t>(encoded.Length()));
+  b[0] = compressed ? static_cast<uint8_t>(0x02 | parity) : 0x04;
+  // Each coordinate right-aligned in the field's width.
+  std::memcpy(b + 1 + size - x.Length(), x.Bytes(), static_cast<size_t>(x.Length()));
+  if (!compressed)
+    std::memcpy(b + 1 + 2 * size - y.Length(), y.Bytes(), static_cast<size_t>(y.Length()));
   return out.AssignString(encoded);
 }
 

@@ -31,6 +31,9 @@ class RSAKeyParts : public KeyParts {
   bool HasPrivateKey() const;
   // The length of n without leading zero bytes, rounded up to a multiple of 8.
   int32_t ModulusLength() const;
+  // The length of n without its leading zero bytes: (bits of n + 7) / 8, the length of every
+  // block of the key.
+  int32_t ModulusBytes() const;
   // n and d to the modulus length, p, q, dp, dq and qi to half of it (absent parts stay absent,
   // shorter ones get zero bytes in front, longer ones lose leading zero bytes only).
   int PadToModulusLength();

@@ -90,7 +90,9 @@ int CryptoProvider::RSAVerify(const uint8_t* hash, int32_t hashLength, const uin
       SetLastErrorText(kRSAVerifyHashText);
       return kProviderFIPSRefused;
     }
-    const int32_t k = rsaKey_->GetParts().ModulusLength();
+    // The blocks of a key are as long as its modulus, not its rounded key size: a 2040-bit
+    // key's are 255 bytes.
+    const int32_t k = rsaKey_->GetParts().ModulusBytes();
     if (signature && signatureLength != k) {
       ByteString fitted;
       // A longer signature whose excess is not zero is no signature of this key.
@@ -137,7 +139,9 @@ int CryptoProvider::RSADecrypt(const uint8_t* data, int32_t length, ByteString& 
       SetLastErrorText(kRSADecryptMGF1HashText);
       return kProviderFIPSRefused;
     }
-    const int32_t k = rsaKey_->GetParts().ModulusLength();
+    // The blocks of a key are as long as its modulus, not its rounded key size: a 2040-bit
+    // key's are 255 bytes.
+    const int32_t k = rsaKey_->GetParts().ModulusBytes();
     if (data && length != k) {
       ByteString fitted;
       if (!FitToModulus(data, length, k, fitted)) return kResultRSADecryptFailed;

@@ -32,7 +32,7 @@ int PowFixedTime(Montgomery& mont, const BigInteger& base, const BigInteger& exp
   if (int e = exp.Allocate(words)) return e;
   if (int e = b.Allocate(mont.Limbs())) return e;
   WordsLittleEndian(exponent, exp.Data(), words);
-  mont.ToMontFixedTime(base, b.Data());
+  if (int e = mont.ToMontFixedTime(base, b.Data())) return e;
   return mont.PowSecret(b.Data(), exp.Data(), words, out);
 }
 
@@ -141,7 +141,7 @@ int RSAEngine::LoadNumbers() {
     if (int e = montP_.InitFixedTime(p_)) return e;
     if (int e = montQ_.InitFixedTime(q_)) return e;
     if (int e = qiMontP_.Allocate(montP_.Limbs())) return e;
-    montP_.ToMontFixedTime(qi_, qiMontP_.Data());
+    if (int e = montP_.ToMontFixedTime(qi_, qiMontP_.Data())) return e;
   }
   // Without e the private operation could be neither blinded nor checked: derive one from d
   // when the factors are known (any inverse of d modulo (p - 1)(q - 1) serves).
@@ -186,7 +186,7 @@ int RSAEngine::PrivateCore(const BigInteger& c, BigInteger& m) {
     if (int e = PowFixedTime(montQ_, c, dq_, q_.WordCount(), m2q.Data())) return e;
     BigInteger m2, h, t;
     if (int e = montQ_.FromMont(m2q.Data(), m2)) return e;
-    montP_.ToMontFixedTime(m2, m2p.Data());
+    if (int e = montP_.ToMontFixedTime(m2, m2p.Data())) return e;
     montP_.SubMod(m1.Data(), m1.Data(), m2p.Data());
     montP_.Mul(m1.Data(), m1.Data(), qiMontP_.Data());
     if (int e = montP_.FromMont(m1.Data(), h)) return e;
@@ -198,6 +198,8 @@ int RSAEngine::PrivateCore(const BigInteger& c, BigInteger& m) {
 }
 
 int RSAEngine::NextBlinding() {
+  // A pair is only kept once both halves are whole: a failed draw leaves none, and the next
+  // call draws again.
   if (blindUses_ > 0 && blindUses_ < kBlindingRefresh) {
     // (r^e)^2 = (r^2)^e and (r^-1)^2 = (r^2)^-1: the next pair without an inversion.
     montN_.Sqr(blind_.Data(), blind_.Data());
@@ -205,6 +207,7 @@ int RSAEngine::NextBlinding() {
     ++blindUses_;
     return 0;
   }
+  blindUses_ = 0;
   const int32_t k = ModulusBytes();
   BigInteger r, rInverse, t;
   ByteString randomBytes;
@@ -219,8 +222,8 @@ int RSAEngine::NextBlinding() {
   }
   plat::WipeBytes(randomBytes.Bytes(), static_cast<size_t>(k));
   if (int e = t.ModPow(e_, n_, r)) return e;
-  montN_.ToMontFixedTime(r, blind_.Data());
-  montN_.ToMontFixedTime(rInverse, unblind_.Data());
+  if (int e = montN_.ToMontFixedTime(r, blind_.Data())) return e;
+  if (int e = montN_.ToMontFixedTime(rInverse, unblind_.Data())) return e;
   blindUses_ = 1;
   return 0;
 }
@@ -253,7 +256,7 @@ int RSAEngine::PrivateOpFixed(const uint8_t* input, int32_t length, ByteString& 
   // The blinded result is c^d r: uniform whatever the key, so it may be handled as public.
   TAVREL_DECLASSIFY(m.Words(), static_cast<size_t>(m.WordCount()) * 4);
   // The result must give its input back under e; a CRT fault is retried once without CRT.
-  montN_.ToMontFixedTime(m, work.Data());
+  if (int e = montN_.ToMontFixedTime(m, work.Data())) return e;
   if (int e = montN_.PowPublic(work.Data(), e_, back.Data())) return e;
   montN_.Reduce(back.Data(), back.Data());
   if (std::memcmp(back.Data(), blindedLimbs.Data(),

@@ -111,14 +111,16 @@ int RSAEngine::VerifyPKCS1(const uint8_t* hash, int32_t hashLength, const ByteSt
                            const uint8_t* signature, int32_t signatureLength, bool /*strict*/,
                            bool& valid) {
   valid = false;
-  if (!hash) return kResultRSANoHash;
+  if (!hash || hashLength < 1) return kResultRSANoHash;
   if (!signature || signatureLength <= 0) return kResultRSANoSignature;
   if (!prefix.IsEmpty() && prefix.Bytes()[prefix.Length() - 1] != hashLength)
     return kResultRSAHashLength;
   if (n_.IsZero()) return kResultRSANoPublicKey;
   const int32_t k = ModulusBytes();
   if (k < hashLength + prefix.Length() + 11) return kResultRSAModulusTooSmall;
-  if (signatureLength != k) return 0;
+  // A signer that drops the leading zero bytes of its number sends a shorter signature; it is
+  // the same number. A longer one is no signature of this key.
+  if (signatureLength > k) return 0;
   ByteString em;
   int rc = PublicOp(signature, signatureLength, em);
   if (rc == kResultRSAInputOutOfRange) return 0;

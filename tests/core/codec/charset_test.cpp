@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,104 @@ TEST(ConvertCodePage, AgreesWithPythonCodecs) {
     ++checked;
   }
   EXPECT_GE(checked, 19);
+}
+
+// HZ-GB-2312 (52936) both ways, with the bytes of Python's "hz" codec (errors replaced):
+// GB2312 runs between "~{" and "~}" as pairs without their high bits, "~~" for a tilde, "~" and a
+// line feed for nothing; what does not decode gives U+FFFD for its first byte.
+struct HzCase {
+  const char* utf8;
+  const char* hz;
+};
+const HzCase kHzBothWays[] = {
+    {"", ""},
+    {"plain ascii", "plain ascii"},
+    {"\xe4\xb8\xad\xe6\x96\x87", "~{VPND~}"},
+    {"a\xe4\xb8\xad"
+     "b\xe6\x96\x87"
+     "c",
+     "a~{VP~}b~{ND~}c"},
+    {"~tilde~", "~~tilde~~"},
+    {"\xe4\xb8\xad~\xe6\x96\x87", "~{VP~}~~~{ND~}"},
+    {"line one\n\xe4\xb8\xad\xe6\x96\x87\n", "line one\n~{VPND~}\n"},
+    {"\xce\xa9 and \xc3\xa9", "~{&8~} and ~{(&~}"},
+    {"\xe3\x80\x80", "~{!!~}"},
+};
+const HzCase kHzDecodeOnly[] = {
+    {"~\xe4\xb8\xad"
+     "x",
+     "~~~{VP~}~\nx"},
+    {"a\xef\xbf\xbd"
+     "xb",
+     "a~xb"},
+    {"\xe4\xb8\xad\xef\xbf\xbd", "~{VP\x80~}"},
+    {"\xe7\xad\x91\xef\xbf\xbd", "~{V~}"},
+    {"\xe4\xb8\xad\xe6\x96\x87", "~{VPND"},
+    {"abc\xef\xbf\xbd", "abc~"},
+    {"\xef\xbf\xbd\xef\xbf\xbd", "~{~~~}"},
+    {"\xef\xbf\xbd"
+     "abc",
+     "\xe9"
+     "abc"},
+    {"\xe4\xb8\xad\xef\xbf\xbd\xe6\x96\x87", "~{VP\nND~}"},
+};
+// Characters that GB2312 lacks become the default character, outside the GB2312 run.
+const HzCase kHzEncodeOnly[] = {
+    {"\xe6\xb1\x89\xe5\xad\x97\xf0\xa0\x80\x80x", "~{::WV~}?x"},
+};
+
+std::string Convert(const std::string& text, int32_t from, int32_t to) {
+  ByteString out;
+  EXPECT_EQ(ConvertCodePage(text.data(), int32_t(text.size()), from, to, out), 0);
+  std::string s = Str(out);
+  if (!s.empty() && s.back() == '\0') s.pop_back();
+  return s;
+}
+
+TEST(ConvertCodePage, HzGb2312AgreesWithPython) {
+  ASSERT_EQ(CodePageFromCharsetName("hz-gb-2312"), 52936);
+  EXPECT_TRUE(plat::IsValidCodePage(52936));
+  for (const HzCase& c : kHzBothWays) {
+    SCOPED_TRACE(c.hz);
+    EXPECT_EQ(Convert(c.utf8, 65001, 52936), c.hz);
+    EXPECT_EQ(Convert(c.hz, 52936, 65001), c.utf8);
+  }
+  for (const HzCase& c : kHzDecodeOnly) EXPECT_EQ(Convert(c.hz, 52936, 65001), c.utf8) << c.hz;
+  for (const HzCase& c : kHzEncodeOnly) EXPECT_EQ(Convert(c.utf8, 65001, 52936), c.hz) << c.hz;
+  // Refusing invalid input, and the size query of both calls.
+  char16_t wide[16];
+  EXPECT_EQ(plat::MultiByteToWideChar(52936, plat::kMbErrInvalidChars, "a~x", 3, wide, 16), 0);
+  EXPECT_EQ(plat::MultiByteToWideChar(52936, 0, "~{VPND~}", 8, nullptr, 0), 2);
+  EXPECT_EQ(plat::MultiByteToWideChar(52936, 0, "~{VPND~}", 8, wide, 1), 0);
+  const char16_t two[] = {0x4E2D, 0x6587};
+  EXPECT_EQ(plat::WideCharToMultiByte(52936, 0, two, 2, nullptr, 0, nullptr, nullptr), 8);
+#ifndef _WIN32
+  // The table is Python's: its codec gives the same bytes and text for every row.
+  std::string script = "import sys\nfor h, t in [";
+  auto hex = [](const std::string& s) {
+    std::string out;
+    char b[3];
+    for (unsigned char ch : s) {
+      std::snprintf(b, sizeof b, "%02x", ch);
+      out += b;
+    }
+    return out;
+  };
+  for (const HzCase& c : kHzBothWays) script += "('" + hex(c.hz) + "','" + hex(c.utf8) + "'),";
+  script +=
+      "]:\n  h = bytes.fromhex(h); t = bytes.fromhex(t).decode()\n"
+      "  assert t.encode('hz') == h and h.decode('hz') == t, (h, t)\n"
+      "for h, t in [";
+  for (const HzCase& c : kHzDecodeOnly) script += "('" + hex(c.hz) + "','" + hex(c.utf8) + "'),";
+  script += "]:\n  assert bytes.fromhex(h).decode('hz', 'replace') == bytes.fromhex(t).decode()\n";
+  script += "assert '\\u6c49\\u5b57\\U00020000x'.encode('hz', 'replace') == b'~{::WV~}?x'\n";
+  const std::string path = test::MakeTempDir("hz-codec") + "/check.py";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(script.c_str(), f);
+  std::fclose(f);
+  EXPECT_EQ(std::system(("/usr/bin/python3 " + path).c_str()), 0);
+#endif
 }
 
 TEST(ConvertCodePage, SystemUtf7AgreesWithPython) {

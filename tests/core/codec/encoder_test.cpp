@@ -392,6 +392,50 @@ TEST(Encoder, XMLEntitiesStopAtAFailingWrite) {
   }
 }
 
+// An HMACKey in hex form ("0x", lower-case x) is decoded only when it is hex throughout: a
+// stray character, or a digit without its pair, fails the run with the character named instead
+// of keying the MAC with a 0xFF byte.
+TEST(Encoder, HexHMACKeyMustBeHexThroughout) {
+  plat::LoadCryptoApis();
+  const struct {
+    const char* key;
+    int result;
+    const char* text;
+  } kCases[] = {
+      {"0xzz", 500, "Invalid hex digit 'z' in HMACKey."},
+      {"0x0b0g", 500, "Invalid hex digit 'g' in HMACKey."},
+      {"0x0b 0b", 500, "Invalid hex digit ' ' in HMACKey."},
+      {"0x0b\xe9", 500, "Invalid hex digit 0xE9 in HMACKey."},
+      {"0x0b0", 500, "HMACKey has an odd number of hex digits."},
+      {"0x0B0b", 0, ""},
+      {"0x", 0, ""},
+      {"0Xzz", 0, ""},  // not the hex form: the key is these four bytes
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    Encoder e;
+    e.Format = 10;
+    e.HMACAlgorithm.AssignCStr("SHA-256");
+    e.HMACKey.AssignCStr(c.key);
+    std::string mac;
+    EXPECT_EQ(EncodeInMemory(e, "data", mac), c.result);
+    EXPECT_EQ(Text(e.LastErrorText), c.text);
+    if (c.result) {
+      EXPECT_TRUE(mac.empty());
+    }
+  }
+  // A refused key does not colour a later run's refusal of the algorithm.
+  Encoder e;
+  e.Format = 10;
+  e.HMACAlgorithm.AssignCStr("SHA-256");
+  e.HMACKey.AssignCStr("0xq");
+  std::string mac;
+  EXPECT_EQ(EncodeInMemory(e, "data", mac), 500);
+  e.HMACAlgorithm.AssignCStr("nothing");
+  EXPECT_EQ(EncodeInMemory(e, "data", mac), 500);
+  EXPECT_EQ(Text(e.LastErrorText), "Invalid HMACAlgorithm.");
+}
+
 TEST(Encoder, DigestsAndHMACAgreeWithPeers) {
   plat::LoadCryptoApis();  // as the library's start-up does
   std::mt19937 random(4);

@@ -326,7 +326,10 @@ TEST(YEnc, VectorMessages) {
   EXPECT_TRUE(Str(e.DecodedData) == Slurp(test::VectorPath("mimekit/yenc/joystick.jpg")));
   EXPECT_EQ(Str(e.FileName), "joystick.jpg");
   // A part whose data was damaged fails its part CRC.
-  size_t at = parts.find("=ypart") + 40;
+  const size_t ypart = parts.find("=ypart");
+  ASSERT_NE(ypart, std::string::npos) << "no =ypart line in the vectors";
+  ASSERT_LT(ypart + 40, parts.size());
+  const size_t at = ypart + 40;
   parts[at] = parts[at] == 'a' ? 'b' : 'a';
   e.EncodedData.Assign(parts.data(), static_cast<int32_t>(parts.size()));
   EXPECT_EQ(e.Run(kEncoderDecode), 24);

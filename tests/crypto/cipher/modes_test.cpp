@@ -64,7 +64,7 @@ TEST(BlockPadding, RemovalFindsEachPaddingAndRefusesBadOnes) {
     int32_t kept;
   } cases[] = {
       {"4142434404040404", kPaddingPKCS7, 0, 4},
-      {"41424344040404", kPaddingPKCS7, kCipherBadPadding, 7},  // only three of four
+      {"41424344040404", kPaddingPKCS7, kCipherBadPadding, 7},    // only three of four
       {"4142434400040404", kPaddingPKCS7, kCipherBadPadding, 8},  // an inner pad byte is wrong
       {"41424300", kPaddingPKCS7, kCipherBadPadding, 4},          // 0 is no PKCS#7 count
       {"4142434490", kPaddingPKCS7, kCipherBadPadding, 5},        // more than the data
@@ -72,7 +72,7 @@ TEST(BlockPadding, RemovalFindsEachPaddingAndRefusesBadOnes) {
       {"00000000", kPaddingZeros, 0, 0},
       {"414200000003", kPaddingANSIX923, 0, 3},
       {"4142ab3c2903", kPaddingISO10126, 0, 3},
-      {"414243ff", kPaddingANSIX923, kCipherBadPadding, 4},        // negative count
+      {"414243ff", kPaddingANSIX923, kCipherBadPadding, 4},  // negative count
       {"4143", kPaddingNone, 0, 2},
       {"", kPaddingPKCS7, kCipherBadPadding, 0},  // no pad at all
       {"", kPaddingZeros, 0, 0},
@@ -127,8 +127,9 @@ TEST_P(ModeEdges, DecryptedPkcs7PadIsCheckedByteByByte) {
   const struct {
     const char* tail;
     int result;
-  } cases[] = {{"00", kCipherBadPadding}, {"11", kCipherBadPadding}, {"90", kCipherBadPadding},
-               {"01", 0},                 {"0303", kCipherBadPadding}, {"030303", 0}};
+  } cases[] = {{"00", kCipherBadPadding},   {"11", kCipherBadPadding},
+               {"90", kCipherBadPadding},   {"01", 0},
+               {"0303", kCipherBadPadding}, {"030303", 0}};
   for (const auto& c : cases) {
     Bytes tail = Hex(c.tail);
     Bytes pt(16 - tail.size(), 0x02);
@@ -272,10 +273,9 @@ TEST_P(ModeEdges, ManyCallsEqualOneCall) {
     for (int fb : {0, 8}) {
       if (fb == 8 && mode != kModeOFB && mode != kModeCFB) continue;
       for (int trial = 0; trial < 8; ++trial) {
-        // CTR and the 8-bit feedback modes stream bytes across calls; full-block CFB and OFB
-        // restart their register at each call, so they are split at block boundaries.
-        bool streamy = mode == kModeCTR || fb == 8;
-        bool anyTail = streamy || mode == kModeOFB || mode == kModeCFB;
+        // CTR, CFB and OFB stream bytes across calls: a call may end inside a block.
+        bool streamy = mode == kModeCTR || mode == kModeOFB || mode == kModeCFB;
+        bool anyTail = streamy;
         size_t len = 16 * (1 + rng() % 40) + (anyTail ? rng() % 16 : 0);
         Bytes pt(len);
         for (auto& b : pt) b = static_cast<uint8_t>(rng());
@@ -337,14 +337,16 @@ TEST_P(ModeEdges, WycheproofCbcPkcs5) {
   EXPECT_GT(invalid, 50);
 }
 
-int XtsRun(const Bytes& key, bool enc, const Bytes& tweak, uint64_t unit, bool useUnit, const Bytes& in,
-           Bytes& out, int32_t unitLength = 0) {
+int XtsRun(const Bytes& key, bool enc, const Bytes& tweak, uint64_t unit, bool useUnit,
+           const Bytes& in, Bytes& out, int32_t unitLength = 0) {
   XTSContext x;
   int rc = x.Init(key.data(), static_cast<int32_t>(key.size()), enc);
   if (rc) return rc;
-  rc = useUnit ? x.SetTweak(unit) : x.SetTweakBytes(tweak.data(), static_cast<int32_t>(tweak.size()));
+  rc = useUnit ? x.SetTweak(unit)
+               : x.SetTweakBytes(tweak.data(), static_cast<int32_t>(tweak.size()));
   if (rc) return rc;
-  x.SetDataUnitLength(unitLength ? unitLength : std::max<int32_t>(512, static_cast<int32_t>(in.size())));
+  x.SetDataUnitLength(unitLength ? unitLength
+                                 : std::max<int32_t>(512, static_cast<int32_t>(in.size())));
   out.assign(in.size(), 0);
   int32_t len = static_cast<int32_t>(in.size());
   return x.Process(in.data(), len, out.data(), true);
@@ -354,7 +356,8 @@ TEST_P(ModeEdges, XtsNistAndWycheproof) {
   int checked = 0;
   for (const char* bits : {"128", "256"}) {
     for (const char* form : {"tweak-dataunitseqno", "tweak-128hexstr"}) {
-      std::string path = std::string("pyca-vectors/ciphers/AES/XTS/") + form + "/XTSGenAES" + bits + ".rsp";
+      std::string path =
+          std::string("pyca-vectors/ciphers/AES/XTS/") + form + "/XTSGenAES" + bits + ".rsp";
       for (const auto& r : ReadNist(path)) {
         if (!r.Has("PT")) continue;
         int unitBits = std::stoi(r.Text("DATAUNITLEN"));
@@ -410,7 +413,8 @@ TEST_P(ModeEdges, XtsDataUnitsAndLengthRules) {
   EXPECT_EQ(x.Process(buf, len, buf, false), kCipherNotWholeBlocks);
   len = 0;
   EXPECT_EQ(x.Process(buf, len, buf, true), 0);
-  for (int bad : {16, 24, 40, 63}) EXPECT_EQ(x.Init(key.data(), bad, true), kCipherBadKeySize) << bad;
+  for (int bad : {16, 24, 40, 63})
+    EXPECT_EQ(x.Init(key.data(), bad, true), kCipherBadKeySize) << bad;
 }
 
 TAVREL_CIPHER_PATHS(ModeEdges);

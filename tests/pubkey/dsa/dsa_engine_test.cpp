@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "platform/heap.h"
+#include "pubkey/bigint/prime_search.h"
 #include "pubkey/dsa/dsa_engine.h"
 #include "pubkey/ec/ec_signature_der.h"
 #include "pubkey/rsa/rsa_results.h"
@@ -96,6 +98,90 @@ TEST(DSAEngineKeys, LoadingCodes) {
   SetDSAParts(pub, {"17", "0b", "04", "08"});
   ASSERT_EQ(engine.SetKey(pub), 0);
   EXPECT_EQ(engine.Sign(&h, 1, sig), kResultDSANoPrivateKey);
+}
+
+// Every allocation of a signature made to fail in turn, with repeatable random bytes: 200 or a
+// valid signature, and the engine signs validly right after.
+TEST(DSAEngine, FailedAllocationsGive200AndLeaveNoStateBehind) {
+  DSAEngine generator;
+  ASSERT_EQ(generator.SetKeySize(1024), 0);
+  DSAKeyParts parts;
+  ASSERT_EQ(generator.Generate(true, parts, 0), 0);
+  DSAEngine engine;
+  ASSERT_EQ(engine.SetKey(parts), 0);
+  RepeatableRandom random;
+  engine.SetRandomFill(RepeatableRandom::Fill, &random);
+  const auto hash = HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  bool passed = false;
+  for (long allowed = 0; allowed < 5000 && !passed; ++allowed) {
+    random.Restart();
+    ByteString sig;
+    plat::SetHeapFailureAfter(allowed);
+    const int rc = engine.Sign(hash.data(), 32, sig);
+    plat::SetHeapFailureAfter(-1);
+    ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
+    passed = rc == 0;
+    if (passed) {
+      EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + sig.Length()}));
+    }
+    ByteString next;
+    ASSERT_EQ(engine.Sign(hash.data(), 32, next), 0) << allowed;
+    EXPECT_TRUE(VerifyRaw(engine, hash, {next.Bytes(), next.Bytes() + next.Length()})) << allowed;
+  }
+  EXPECT_TRUE(passed);
+}
+
+// Random bytes from the random source, with the length of every draw written down.
+struct CountingRandom {
+  RandomSource source;
+  std::vector<int32_t> draws;
+  static int Fill(void* context, uint8_t* buffer, int32_t count) {
+    auto* self = static_cast<CountingRandom*>(context);
+    self->draws.push_back(count);
+    return self->source.Generate(buffer, 0, count);
+  }
+};
+
+// A q of 161 bits (no multiple of 8): every nonce is drawn from 21 bytes masked to 161 bits, so
+// its top bit is used, and the signature is two 21-byte numbers that a plain-integer
+// verification accepts.
+TEST(DSAEngine, NonceTakesEveryBitOfAnOddSizedQ) {
+  RandomSource source;
+  BigInteger q, twoQ, low, high, p, pMinus1, cofactor, g, x, y;
+  ASSERT_EQ(BigInteger::RandomPrime(161, 40, source, q), 0);
+  ASSERT_EQ(q.Add(q, twoQ), 0);
+  ASSERT_EQ(BigInteger::One().ShiftLeft(511, low), 0);
+  ASSERT_EQ(BigInteger::One().ShiftLeft(512, high), 0);
+  ASSERT_EQ(high.Subtract(BigInteger::One(), high), 0);
+  ASSERT_TRUE(FindRandomCongruentPrime(low, high, BigInteger::One(), twoQ, source, p));
+  ASSERT_EQ(p.Subtract(BigInteger::One(), pMinus1), 0);
+  ASSERT_EQ(pMinus1.Divide(q, cofactor), 0);
+  for (int64_t h = 2; h < 100; ++h) {
+    ASSERT_EQ(BigInteger(h).ModPow(cofactor, p, g), 0);
+    if (!g.Equals(BigInteger::One())) break;
+  }
+  ASSERT_EQ(BigInteger::RandomBits(150, source, x), 0);
+  ASSERT_EQ(g.ModPow(x, p, y), 0);
+  DSAKeyParts parts;
+  for (auto [to, from] :
+       {std::pair{&parts.p, &p}, {&parts.q, &q}, {&parts.g, &g}, {&parts.y, &y}, {&parts.x, &x}})
+    ASSERT_EQ(from->ToMagnitudeBytes(*to), 0);
+  DSAEngine engine;
+  ASSERT_EQ(engine.SetKey(parts), 0);
+  CountingRandom random;
+  engine.SetRandomFill(CountingRandom::Fill, &random);
+  const auto hash = HexBytes("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  for (int i = 0; i < 4; ++i) {
+    ByteString sig;
+    ASSERT_EQ(engine.Sign(hash.data(), 32, sig), 0);
+    ASSERT_EQ(sig.Length(), 42);
+    EXPECT_TRUE(VerifyRaw(engine, hash, {sig.Bytes(), sig.Bytes() + 42}));
+    EXPECT_EQ(PeerLine(Cat("verify-numbers ", Str(parts.p), " ", Str(parts.q), " ", Str(parts.g),
+                           " ", Str(parts.y), " ", BytesHex(hash.data(), 32), " ", Str(sig))),
+              "ok");
+  }
+  ASSERT_FALSE(random.draws.empty());
+  for (int32_t n : random.draws) EXPECT_EQ(n, 21);
 }
 
 TEST(DSAEngine, SignaturesInteroperateAndEdgeCases) {

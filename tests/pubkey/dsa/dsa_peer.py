@@ -73,3 +73,18 @@ elif op == "check-params":
         r = subprocess.run(["openssl", "pkeyparam", "-in", f, "-check", "-noout"],
                            capture_output=True, text=True)
         print("ok" if r.returncode == 0 and "valid" in (r.stdout + r.stderr).lower() else "bad")
+elif op == "verify-numbers":
+    # DSA verification with plain integers, for groups the cryptography package refuses (a q of
+    # any bit length): p q g y, the hash in hexadecimal (its leftmost bits of q taken), raw r || s.
+    p, q, g, y = (int(v, 16) for v in a[0:4])
+    h = bytes.fromhex(a[4])
+    sig = bytes.fromhex(a[5])
+    half = len(sig) // 2
+    r, s = int.from_bytes(sig[:half], "big"), int.from_bytes(sig[half:], "big")
+    z = int.from_bytes(h, "big") >> max(0, 8 * len(h) - q.bit_length())
+    ok = 0 < r < q and 0 < s < q
+    if ok:
+        w = pow(s, -1, q)
+        v = pow(g, z * w % q, p) * pow(y, r * w % q, p) % p % q
+        ok = v == r
+    print("ok" if ok else "bad")

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/heap.h"
 #include "pubkey/ec/ec_engine.h"
 #include "pubkey/ec/ec_point_encoding.h"
 #include "pubkey/ec/ec_signature_der.h"
@@ -131,6 +132,33 @@ INSTANTIATE_TEST_SUITE_P(Curves, WycheproofECDSA,
                          ::testing::Values("secp256r1", "secp384r1", "secp521r1", "secp256k1",
                                            "brainpoolp224r1", "brainpoolp256r1", "brainpoolp320r1",
                                            "brainpoolp384r1", "brainpoolp512r1"));
+
+// Every allocation of a signature made to fail in turn, on a fresh engine: 200 or a valid
+// signature, and the engine signs validly right after.
+TEST(ECDSA, FailedAllocationsGive200AndLeaveNoStateBehind) {
+  const std::vector<uint8_t> hash = HashOf(kHashSHA256, Text("abc"));
+  bool passed = false;
+  for (long allowed = 0; allowed < 5000 && !passed; ++allowed) {
+    ECEngine engine;
+    SetKey(engine, "secp256r1", kD, kX, kY);
+    ByteString sig;
+    plat::SetHeapFailureAfter(allowed);
+    const int rc = engine.Sign(hash.data(), 32, sig);
+    plat::SetHeapFailureAfter(-1);
+    ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
+    passed = rc == 0;
+    int32_t valid = 0;
+    if (passed) {
+      ASSERT_EQ(0, engine.Verify(hash.data(), 32, sig.Bytes(), sig.Length(), valid));
+      EXPECT_EQ(valid, 1) << allowed;
+    }
+    ByteString next;
+    ASSERT_EQ(0, engine.Sign(hash.data(), 32, next)) << allowed;
+    ASSERT_EQ(0, engine.Verify(hash.data(), 32, next.Bytes(), next.Length(), valid));
+    EXPECT_EQ(valid, 1) << allowed;
+  }
+  EXPECT_TRUE(passed);
+}
 
 TEST(ECDSA, SignatureSizesRangesAndTruncation) {
   ECEngine p256;

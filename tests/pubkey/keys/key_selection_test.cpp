@@ -241,6 +241,44 @@ TEST(KeySelection, FIPSRefusalsInTheirOrder) {
   EXPECT_EQ(out.Length(), 256);
 }
 
+// A 2040-bit key counts as 2048 bits, but its signatures and ciphertexts are 255 bytes: FIPS
+// mode fits what it is given to 255 bytes, not to 256.
+TEST(KeySelection, FIPSFitsToTheModulusBytesOfAnOddSizedKey) {
+  RecordingPlatform platform;
+  KeyHolder key;
+  ASSERT_EQ(GenerateKeyByName("RSA", 2040, key), 0);
+  FIPSSwitches fips(true);
+  CryptoProvider provider;
+  ASSERT_EQ(provider.SetRSAKey(key.rsaParts, 1), 0);
+  uint8_t hash[32] = {7, 1, 3};
+  ByteString sig;
+  ASSERT_EQ(provider.RSASign(hash, 32, "SHA256", sig, false, 0), 0);
+  ASSERT_EQ(sig.Length(), 255);
+  ByteString zeroExcess("\x00", 1);
+  zeroExcess.AppendString(sig);
+  for (const ByteString* given : {&sig, &zeroExcess}) {
+    SCOPED_TRACE(given->Length());
+    g_platformCalls.lastSignatureLength = -1;
+    int32_t valid = -1;
+    EXPECT_EQ(provider.RSAVerify(hash, 32, given->Bytes(), given->Length(), "SHA256", valid, false,
+                                 0, true),
+              0);
+    EXPECT_EQ(valid, 1);
+    EXPECT_EQ(g_platformCalls.lastSignatureLength, 255);
+  }
+  ByteString cipher, plain;
+  ASSERT_EQ(provider.RSAEncrypt(reinterpret_cast<const uint8_t*>("secret"), 6, cipher, true,
+                                nullptr, 0, "SHA256", "SHA256"),
+            0);
+  ASSERT_EQ(cipher.Length(), 255);
+  g_platformCalls.lastDataLength = -1;
+  EXPECT_EQ(provider.RSADecrypt(cipher.Bytes(), cipher.Length(), plain, true, nullptr, 0, "SHA256",
+                                "SHA256"),
+            0);
+  EXPECT_EQ(g_platformCalls.lastDataLength, 255);
+  EXPECT_TRUE(plain.EqualsBytes("secret", 6));
+}
+
 TEST(KeySelection, FIPSFitsRSASignaturesAndCiphertextsToTheModulus) {
   RecordingPlatform platform;
   const KeyHolder& k = SharedKeys().rsa1024;
@@ -268,7 +306,7 @@ TEST(KeySelection, FIPSFitsRSASignaturesAndCiphertextsToTheModulus) {
     int32_t seenLength;  // what the key received; -1 nothing
   } cases[] = {
       {true, &shortSig, 1, 128}, {true, &zeroExcess, 1, 128}, {true, &nonZeroExcess, 0, -1},
-      {true, &sig, 1, 128},      {false, &shortSig, -1, 127}, {false, &zeroExcess, -1, 129},
+      {true, &sig, 1, 128},      {false, &shortSig, 1, 127},  {false, &zeroExcess, -1, 129},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fips << " " << c.signature->Length());

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/heap.h"
 #include "pubkey/rsa/rsa_results.h"
 #include "pubkey/rsa/rsa_test_support.h"
 
@@ -158,6 +159,36 @@ TEST(RSAEngineKeys, FaultyCRTPartIsCaughtByTheCheck) {
   EXPECT_EQ(none.Length(), 0);
 }
 
+// Every allocation of a signature made to fail in turn, on a fresh engine with repeatable random
+// bytes (so each run of the call also draws the same blinding pair): the call fails with 200 or
+// gives a valid signature, and the signature after it is valid, so nothing half-made by the
+// failed call is kept.
+TEST(RSAEngineKeys, FailedAllocationsGive200AndLeaveNoStateBehind) {
+  const auto& k = PeerKey(512);
+  const auto hash = Bytes("0123456789abcdefghij");
+  RepeatableRandom random;
+  bool passed = false;
+  for (long allowed = 0; allowed < 5000 && !passed; ++allowed) {
+    RSAEngine engine;
+    Load(engine, k);
+    random.Restart();
+    engine.SetRandomFill(RepeatableRandom::Fill, &random);
+    ByteString sig;
+    plat::SetHeapFailureAfter(allowed);
+    const int rc = SignHash(engine, hash, "SHA1", sig);
+    plat::SetHeapFailureAfter(-1);
+    ASSERT_TRUE(rc == 0 || rc == 200) << allowed << ": " << rc;
+    passed = rc == 0;
+    if (passed) {
+      EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(sig))) << allowed;
+    }
+    ByteString next;
+    ASSERT_EQ(SignHash(engine, hash, "SHA1", next), 0) << allowed;
+    EXPECT_TRUE(VerifyHash(engine, hash, "SHA1", Vec(next))) << allowed;
+  }
+  EXPECT_TRUE(passed);
+}
+
 TEST(RSAEngineKeys, OddSizedModulusPadsToItsBytes) {
   const auto& k = PeerKey(2040);
   RSAEngine engine;
@@ -238,6 +269,52 @@ TEST(RSAPaddings, SignatureEdgeCases) {
   int rc = 0;
   EXPECT_FALSE(VerifyHash(engine, h20, "SHA1", {}, &rc));
   EXPECT_EQ(rc, kResultRSANoSignature);
+}
+
+// A hash length below 1 is refused before anything is built; a signature whose leading zero
+// byte was dropped is the same number and verifies, one with a zero byte more does not.
+TEST(RSAPaddings, VerifyRefusesEmptyHashesAndTakesShortSignatures) {
+  const auto& k = PeerKey(512);
+  RSAEngine engine;
+  Load(engine, k);
+  const uint8_t hash[20] = {1, 2, 3};
+  const uint8_t someSignature[64] = {0, 5};
+  for (int32_t length : {0, -1, -20, -100000}) {
+    bool valid = true;
+    EXPECT_EQ(engine.Verify(hash, length, "RAW", someSignature, 64, valid, false, 0, false),
+              kResultRSANoHash)
+        << length;
+    EXPECT_FALSE(valid);
+    valid = true;
+    EXPECT_EQ(engine.Verify(hash, length, "RAW", someSignature, 64, valid, false, 0, true),
+              kResultRSANoHash)
+        << length;
+    EXPECT_FALSE(valid);
+  }
+  ByteString sig;
+  std::vector<uint8_t> h20 = Bytes("0123456789abcdefghij");
+  for (int i = 0; i < 20000; ++i) {
+    h20[0] = static_cast<uint8_t>(i);
+    h20[1] = static_cast<uint8_t>(i >> 8);
+    sig.Clear();
+    ASSERT_EQ(SignHash(engine, h20, "SHA1", sig), 0);
+    if (sig.Bytes()[0] == 0) break;
+  }
+  ASSERT_EQ(sig.Length(), 64);
+  ASSERT_EQ(sig.Bytes()[0], 0);
+  const std::vector<uint8_t> full = Vec(sig);
+  const std::vector<uint8_t> shorter(full.begin() + 1, full.end());
+  std::vector<uint8_t> longer = full;
+  longer.insert(longer.begin(), 0);
+  int rc = -1;
+  EXPECT_TRUE(VerifyHash(engine, h20, "SHA1", full, &rc));
+  EXPECT_TRUE(VerifyHash(engine, h20, "SHA1", shorter, &rc));
+  EXPECT_EQ(rc, 0);
+  EXPECT_FALSE(VerifyHash(engine, h20, "SHA1", longer, &rc));
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(PeerLine(Cat("openssl-verify sha1 ", KeyArgs(k), " ", BytesHex(h20.data(), 20), " ",
+                         Str(sig))),
+            "ok");
 }
 
 TEST(RSAPaddings, PKCS1SignaturesInteroperate) {

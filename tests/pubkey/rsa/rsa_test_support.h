@@ -41,6 +41,21 @@ struct FixedRandom {
   }
 };
 
+// Random bytes of a fixed generator that starts again at each Restart: an engine then takes the
+// same path, with the same allocations, on every run of a call.
+struct RepeatableRandom {
+  uint32_t state = 0;
+  void Restart() { state = 0x2545F491u; }
+  static int Fill(void* context, uint8_t* buffer, int32_t count) {
+    auto* self = static_cast<RepeatableRandom*>(context);
+    for (int32_t i = 0; i < count; ++i) {
+      self->state = self->state * 1103515245u + 12345u;
+      buffer[i] = static_cast<uint8_t>(self->state >> 16);
+    }
+    return 0;
+  }
+};
+
 inline std::string Str(const ByteString& b) {
   return BytesHex(b);
 }
