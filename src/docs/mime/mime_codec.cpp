@@ -9,8 +9,9 @@ MIMECodec::MIMECodec() {
 }
 
 MIMECodec::~MIMECodec() {
-  for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
-                           &TempFilePath, &HeaderValueBuffer, &Charset, &HeaderNameBuffer})
+  for (TextString* text :
+       {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr, &TempFilePath,
+        &HeaderValueBuffer, &Charset, &HeaderNameBuffer, &DecodedSource})
     text->Clear();
 }
 
@@ -24,13 +25,13 @@ void MIMECodec::Reset() {
   BoundaryPrefix = "--boundary";
   BoundaryCounter = 0;
   SanitizeFilename = DecodeMessageHeaders = 0;
-  InputStream = OutputStream = nullptr;
+  InputStream = OutputStream = DecodedStream = nullptr;
   ResetErrorAndCharset();
 }
 
 void MIMECodec::ResetKeepCounter() {
   for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
-                           &TempFilePath, &HeaderValueBuffer, &Charset})
+                           &TempFilePath, &HeaderValueBuffer, &Charset, &DecodedSource})
     text->Clear();
   const int32_t counter = BoundaryCounter;
   Reset();
@@ -57,8 +58,9 @@ int MIMECodec::DoAction(int action) {
       return Encode(action);
     case kMIMEClear: {
       for (TextString* text :
-           {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr})
+           {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr, &DecodedSource})
         text->Clear();
+      DecodedStream = nullptr;
       RunningAction = 0;
       const int result = Parts.SetCount(0);
       if (result) SetLastErrorAndCode(result, kTextOutOfMemory);

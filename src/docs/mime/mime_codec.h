@@ -143,6 +143,11 @@ class MIMECodec : public EngineBase {
   const char* BoundaryPrefix = "--boundary";
   MIMEPartList Parts;
   int32_t CurrentPart = 0;
+  // The message the parts were decoded from, kept apart from Message and InputStream, which the
+  // owner points at the output before it re-encodes them: a copy of the text (SourceKind 0 and
+  // 2), the file name (1) or the stream (6, not owned).
+  TextString DecodedSource;
+  DataStream* DecodedStream = nullptr;
   TextString HeaderNameBuffer;
   MIMECodecEvents* Events = nullptr;
 
@@ -157,6 +162,9 @@ class MIMECodec : public EngineBase {
   // Turns a file part back into an in-memory part.
   int ClearFilePart(int32_t index);
   int Encode(int action);
+  // Decodes the part's body from the decoded message into out. False when the source cannot be
+  // read (the codec's error set); else true with the decoder's code and text in result and text.
+  bool DecodeFromSource(const MIMEPart& part, ByteString& out, int& result, const char*& text);
   int Decode(int action);
   int GenerateBoundary();
 };

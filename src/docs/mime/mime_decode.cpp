@@ -216,6 +216,12 @@ int MIMECodec::Decode(int action) {
   if (!source) return failCode(kResultOutOfMemory);
   source->Binary = 1;
   SourceKind = static_cast<uint8_t>(action);
+  DecodedStream = action == kMIMEDecodeStream ? InputStream : nullptr;
+  if (action == kMIMEDecodeStream) {
+    DecodedSource.Clear();
+  } else if (DecodedSource.AssignString(Message) != 0) {
+    return failCode(kResultOutOfMemory);
+  }
   CodecStream& in = *source;
   const int64_t sourceSize = in.TotalSize();
 

@@ -478,3 +478,39 @@ TEST(MIMEDecode, DecodedFilesGoWithTheirPartsUnlessMoved) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A body that fails to decode leaves nothing cached: each later call reports the fault again
+// instead of handing out the cut data as a success, and no decoded file stays behind.
+TEST(MIMEDecode, AFailedDecodeKeepsNoPartialResult) {
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\nkept part=ZZ lost part\r\n--b--\r\n";
+  for (int kind : {0, 1, 6}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const std::string dir = test::MakeTempDir(test::CurrentTestName() + std::to_string(kind));
+    Decoding d(message, kind, dir);
+    d.codec.TempFilePath.AssignCStr(dir.c_str());
+    ASSERT_EQ(0, d.Run());
+    for (int call = 0; call < 2; ++call) {
+      const char* data = nullptr;
+      int32_t length = -1;
+      EXPECT_NE(0, d.codec.GetPartDecodedData(0, &data, &length)) << "call " << call;
+      EXPECT_EQ(0, length);
+      EXPECT_TRUE(d.codec.Part(0)->DecodedData.IsEmpty());
+    }
+    for (int call = 0; call < 2; ++call) {
+      const char* file = d.codec.GetPartDecodedFile(0);
+      ASSERT_NE(nullptr, file);
+      EXPECT_STREQ("", file) << "call " << call;
+      EXPECT_NE(0, d.codec.LastErrorCode);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ("message.eml", entry.path().filename().string());
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
