@@ -25,6 +25,7 @@ void MIMECodec::Reset() {
   BoundaryPrefix = "--boundary";
   BoundaryCounter = 0;
   SanitizeFilename = DecodeMessageHeaders = 0;
+  MaxPartCount = kMIMEDefaultMaxParts;
   InputStream = OutputStream = DecodedStream = nullptr;
   ResetErrorAndCharset();
 }
@@ -107,6 +108,12 @@ int MIMECodec::Config(ConfigSetting& setting, const char** answer) {
     *f.field = setting.ValueIsTrue() ? 1 : 0;
     return 0;
   }
+  if (setting.NameIs("MaxPartCount")) {
+    if (query) return AnswerConfigInt(MaxPartCount, answer);
+    const int32_t cap = setting.ValueAsInt();
+    MaxPartCount = cap > 0 ? cap : kMIMEDefaultMaxParts;
+    return 0;
+  }
   return EngineBase::Config(setting, answer);
 }
 
@@ -117,7 +124,7 @@ int MIMECodec::GetMessageText(const char** data, int32_t* length) {
 }
 
 MIMEPart* MIMECodec::Part(int32_t index) const {
-  return index >= 0 && index < Parts.Count() ? Parts.GetAt(static_cast<uint16_t>(index)) : nullptr;
+  return index >= 0 && index < Parts.Count() ? Parts.GetAt(index) : nullptr;
 }
 
 MIMEPart* MIMECodec::CheckPart(int32_t index) {

@@ -38,7 +38,12 @@ constexpr int kMIMEFileNotFound = 283;
 constexpr int kMIMEBusy = 284;
 constexpr int kMIMETempFileFailed = 285;
 constexpr int kMIMEMessageFileUnreadable = 286;
+constexpr int kMIMETooManyParts = 287;
 constexpr int kMIMEHeaderIndex = 432;
+
+// The most parts a decoded message may have unless MaxPartCount says otherwise: every part costs
+// a record, so a small message of empty parts must not claim the memory of a large one.
+constexpr int32_t kMIMEDefaultMaxParts = 5000;
 
 constexpr const char kTextInvalidPartIdx[] = "Invalid PartIdx";
 
@@ -137,8 +142,9 @@ class MIMECodec : public EngineBase {
   TextString Charset;
   int32_t SanitizeFilename = 0;
   int32_t DecodeMessageHeaders = 0;
-  DataStream* InputStream = nullptr;   // not owned
-  DataStream* OutputStream = nullptr;  // not owned
+  int32_t MaxPartCount = kMIMEDefaultMaxParts;  // config key; a decoded message with more fails
+  DataStream* InputStream = nullptr;            // not owned
+  DataStream* OutputStream = nullptr;           // not owned
   uint8_t RunningAction = 0;
   const char* BoundaryPrefix = "--boundary";
   MIMEPartList Parts;

@@ -141,7 +141,7 @@ int MIMECodec::Encode(int action) {
   const uint16_t step = static_cast<uint16_t>(100 / count > 0 ? 100 / count : 1);
   for (int32_t i = 0; !r && i < count; ++i) {
     CurrentPart = i;
-    MIMEPart& part = *Parts.GetAt(static_cast<uint16_t>(i));
+    MIMEPart& part = *Parts.GetAt(i);
     if (multipart) {
       if (i > 0) r = WriteText(sink, "\r\n", 2);
       if (!r) r = WriteText(sink, "--", 2);

@@ -514,3 +514,58 @@ TEST(MIMEDecode, AFailedDecodeKeepsNoPartialResult) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+std::string ManyParts(int32_t count) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (int32_t i = 0; i < count; ++i)
+    message += "--b\r\nContent-Id: <p" + std::to_string(i) + ">\r\n\r\nx\r\n";
+  return message + "--b--\r\n";
+}
+
+// Past 65536 parts each part still gets its own record: part 65536 cannot overwrite part 0.
+TEST(MIMEDecode, PartsPastSixteenBitsKeepTheirOwnRecords) {
+  MIMECodec codec;
+  const char* answer = nullptr;
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount=70000", &answer));
+  const std::string message = ManyParts(65538);
+  codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+  ASSERT_EQ(0, codec.DoAction(0)) << codec.LastErrorText.CStr();
+  ASSERT_EQ(65538, codec.PartCount());
+  for (int32_t i : {0, 1, 65535, 65536, 65537})
+    EXPECT_EQ("<p" + std::to_string(i) + ">", Str(codec.Part(i)->ContentId)) << i;
+}
+
+// A message of more parts than MaxPartCount (a few thousand by default) is refused whole.
+TEST(MIMEDecode, PartCountIsCapped) {
+  MIMECodec codec;
+  const char* answer = nullptr;
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
+  ASSERT_NE(nullptr, answer);
+  const int32_t cap = std::atoi(answer);
+  EXPECT_GE(cap, 1000);
+  EXPECT_LE(cap, 10000);
+  for (int32_t count : {cap, cap + 1}) {
+    const std::string message = ManyParts(count);
+    codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+    codec.MessageHeaders.Clear();
+    const int result = codec.DoAction(0);
+    if (count == cap) {
+      EXPECT_EQ(0, result);
+      EXPECT_EQ(cap, codec.PartCount());
+    } else {
+      EXPECT_EQ(kMIMETooManyParts, result);
+      EXPECT_STREQ("The message has more parts than MaxPartCount allows.",
+                   codec.LastErrorText.CStr());
+      EXPECT_EQ(0, codec.PartCount());
+    }
+  }
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount=3", &answer));
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
+  EXPECT_STREQ("3", answer);
+}
+
+}  // namespace
+}  // namespace tavrel
