@@ -569,3 +569,50 @@ TEST(MIMEDecode, PartCountIsCapped) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Quoted parameter values with quoted-pairs (an escaped quote or backslash), written by
+// Python's email and by our own composer, read back whole by the other side.
+TEST(MIMEDecode, QuotedPairsInParametersRoundTripWithPython) {
+  const std::vector<std::string> names = {
+      "quote\"d.txt",          "a b;c\"d.bin",   "back\\slash.txt", "end\\",
+      "mid\"dle\" quotes.txt", "semi;colon.txt", "x\\\"y\\\\z.dat"};
+  test::PeerDir dir(test::CurrentTestName());
+  std::string command = test::PeerScript() + " named " + dir.Unix("");
+  for (const std::string& name : names) command += " " + test::Hex(name);
+  ASSERT_EQ(0, test::RunPeerCommand(command));
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    std::string message;
+    ASSERT_TRUE(test::ReadFile(dir.Host(std::to_string(i) + ".eml"), message));
+    MIMECodec codec;
+    codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+    ASSERT_EQ(0, codec.DoAction(0));
+    ASSERT_EQ(2, codec.PartCount());
+    EXPECT_EQ(names[i], Str(codec.Part(1)->Filename));
+    EXPECT_EQ(names[i], Str(codec.Part(1)->Name));
+
+    MIMECodec composer;
+    ASSERT_EQ(0, composer.SetPartCount(1));
+    ASSERT_EQ(0, composer.SetPartDecodedString(0, "data", 4));
+    ASSERT_EQ(0, composer.SetAttachmentDefaults(0, names[i].c_str()));
+    composer.IncludeHeaders = 1;
+    ASSERT_EQ(0, composer.DoAction(4));
+    const auto lines = test::PeerDescribe(dir, Str(composer.Message), "ours.eml");
+    ASSERT_EQ(2u, lines.size());
+    const auto words = test::SplitWords(lines[1]);
+    ASSERT_EQ(7u, words.size());
+    EXPECT_EQ(test::Hex(names[i]), words[4]);
+    EXPECT_EQ(test::Hex(names[i]), words[5]);
+    // And our decoder reads what our composer wrote.
+    MIMECodec reader;
+    reader.Message = composer.Message;
+    ASSERT_EQ(0, reader.DoAction(0));
+    EXPECT_EQ(names[i], Str(reader.Part(0)->Filename));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
