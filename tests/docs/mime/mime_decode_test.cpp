@@ -204,6 +204,33 @@ TEST(MIMEDecode, DecodedMessageHeadersAndHeaderAccess) {
   EXPECT_STREQ("Topic", codec.GetMessageHeaderName(0));
 }
 
+// A line break given to a header setter never starts a header line of its own (a Bcc slipped
+// into a value); a fold (a line break before a blank) stays a fold.
+TEST(MIMEDecode, HeaderSettersAddNoLines) {
+  struct Case {
+    bool name;
+    const char* text;
+  } cases[] = {{false, "c@d\r\nBcc: evil@example.com"},
+               {false, "c@d\nBcc: evil@example.com"},
+               {false, "c@d\rBcc: evil@example.com"},
+               {true, "X-A\r\nBcc"},
+               {true, "X-A\nBcc: evil@example.com\r\nX-B"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MIMECodec codec;
+    codec.MessageHeaders.AssignCStr("Subject: s\r\nTo: a@b\r\nX-Last: z");
+    ASSERT_EQ(
+        0, c.name ? codec.SetMessageHeaderName(1, c.text) : codec.SetMessageHeaderValue(1, c.text));
+    EXPECT_EQ(3, codec.GetMessageHeaderCount()) << Str(codec.MessageHeaders);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_STRNE("Bcc", codec.GetMessageHeaderName(i));
+    EXPECT_STREQ("X-Last", codec.GetMessageHeaderName(2));
+  }
+  MIMECodec codec;
+  codec.MessageHeaders.AssignCStr("Subject: s\r\nTo: a@b");
+  ASSERT_EQ(0, codec.SetMessageHeaderValue(0, "one\r\n two"));
+  EXPECT_EQ("Subject: one\r\n two\r\nTo: a@b", Str(codec.MessageHeaders));
+}
+
 class RecordingEvents : public MIMECodecEvents {
  public:
   void SetEventCodePage(int32_t) override {}
