@@ -1,5 +1,6 @@
 #include "docs/mime/mime_codec.h"
 
+#include "core/codec/encoder_sizes.h"
 #include "core/config_setting.h"
 
 namespace tavrel {
@@ -137,7 +138,13 @@ MIMEPart* MIMECodec::CheckPart(int32_t index) {
 
 int MIMECodec::Rebuild(MIMEPart& part) {
   const int result = part.BuildHeaders(CodePage, CharsetMode, Charset.CStr());
-  if (result) SetLastErrorAndCode(result, kTextOutOfMemory);
+  if (result == kResultConversionFailed) {
+    SetLastErrorAndCode(
+        result, "The part's name or file name cannot be converted from the code page to UTF-8.");
+  } else if (result) {
+    SetLastErrorAndCode(result,
+                        result == kResultOutOfMemory ? kTextOutOfMemory : EncoderErrorText(result));
+  }
   return result;
 }
 

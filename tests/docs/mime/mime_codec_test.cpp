@@ -175,6 +175,22 @@ TEST(MIMECodec, SetPartFileTakesTheFileOrLeavesThePart) {
   EXPECT_TRUE(codec.Part(0)->ContentType.IsEmpty());
 }
 
+// A part setter whose header rebuild fails reports the rebuild's own code and text.
+TEST(MIMECodec, PartSettersPassTheRebuildFailureOn) {
+  for (const char* setter : {"name", "filename"}) {
+    SCOPED_TRACE(setter);
+    MIMECodec codec;
+    codec.CodePage = 12345;  // a code page the system does not have
+    ASSERT_EQ(0, codec.SetPartCount(1));
+    const char* text = "\xE9t\xE9 name";
+    EXPECT_EQ(kResultConversionFailed,
+              setter[0] == 'n' ? codec.SetPartName(0, text) : codec.SetPartFilename(0, text));
+    EXPECT_EQ(kResultConversionFailed, codec.LastErrorCode);
+    EXPECT_STREQ("The part's name or file name cannot be converted from the code page to UTF-8.",
+                 codec.LastErrorText.CStr());
+  }
+}
+
 TEST(MIMECodec, SinglePartMessageHeadersHoldThePartHeaders) {
   MIMECodec codec;
   codec.MultipartAlways = 0;
