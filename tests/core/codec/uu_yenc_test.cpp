@@ -347,17 +347,33 @@ TEST(YEnc, ThePartsCases) {
   std::string upper = text;
   for (size_t at = upper.find("crc32=") + 6; at < upper.size(); ++at)
     upper[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[at])));
+  // The CRC is a number: upper-case digits read as well.
   if (upper != text) {
-    YDecode(upper, &r);
-    EXPECT_EQ(r, 24);
+    EXPECT_EQ(YDecode(upper, &r), std::string("\xD6\x00", 2));
+    EXPECT_EQ(r, 0);
   }
   YDecode("=ybegin line=128 size=2 name=a\r\n=@*\r\n=yend size=2 crc32=123\r\n", &r);
   EXPECT_EQ(r, 24);
   YDecode("=ybegin line=128 size=2 name=a\r\n=@*\r\n=yend size=2\r\n", &r);
   EXPECT_EQ(r, 24);
   EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=ab12\r\n", " crc32=", 0xab12), 0);
-  EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=AB12\r\n", " crc32=", 0xab12), 24);
-  EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=0000ab12\r\n", " crc32=", 0xab12), 24);
+  const struct {
+    const char* line;
+    uint32_t crc;
+    int result;
+  } checks[] = {
+      {"=yend size=1 crc32=AB12\r\n", 0xab12, 0},
+      {"=yend size=1 crc32=0000ab12\r\n", 0xab12, 0},
+      {"=yend size=1 crc32=0000AB12 part=1\r\n", 0xab12, 0},
+      {"=yend size=0 crc32=00000000\r\n", 0, 0},
+      {"=yend size=1 crc32=ab13\r\n", 0xab12, 24},
+      {"=yend size=1 crc32=\r\n", 0, 24},
+      {"=yend size=1 crc32=ab1g\r\n", 0xab1, 24},
+      {"=yend size=1 crc32=1000000ab12\r\n", 0xab12, 24},
+      {"=yend size=1 crc32=-ab12\r\n", 0xab12, 24},
+  };
+  for (const auto& c : checks)
+    EXPECT_EQ(YEncCheckCRC(c.line, " crc32=", c.crc), c.result) << c.line;
 }
 
 TEST(YEnc, RoundTripsAndLineLengths) {
