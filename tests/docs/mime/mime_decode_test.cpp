@@ -46,6 +46,12 @@ struct Decoding {
   int action;
 };
 
+// The folder holds the message copy of Decoding and no temporary file.
+void ExpectOnlyTheMessageIn(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ("message.eml", entry.path().filename().string());
+}
+
 const char kTwoParts[] =
     "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"xyz\"\r\n\r\n"
     "preamble\r\n--xyz\r\nContent-Type: text/plain\r\n\r\nfirst\r\n--xyzA not a boundary\r\n"
@@ -468,8 +474,7 @@ TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
     }
   }
   // Every temporary file went with its part: the folder holds only the message copies.
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    EXPECT_EQ("message.eml", entry.path().filename().string());
+  ExpectOnlyTheMessageIn(dir);
 }
 
 }  // namespace
@@ -503,12 +508,6 @@ TEST(MIMEDecode, DecodedFilesGoWithTheirPartsUnlessMoved) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // A body that fails to decode leaves nothing cached: each later call reports the fault again
 // instead of handing out the cut data as a success, and no decoded file stays behind.
 TEST(MIMEDecode, AFailedDecodeKeepsNoPartialResult) {
@@ -534,16 +533,9 @@ TEST(MIMEDecode, AFailedDecodeKeepsNoPartialResult) {
       EXPECT_STREQ("", file) << "call " << call;
       EXPECT_NE(0, d.codec.LastErrorCode);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-      EXPECT_EQ("message.eml", entry.path().filename().string());
+    ExpectOnlyTheMessageIn(dir);
   }
 }
-
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
 
 std::string ManyParts(int32_t count) {
   std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
@@ -593,12 +585,6 @@ TEST(MIMEDecode, PartCountIsCapped) {
   ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
   EXPECT_STREQ("3", answer);
 }
-
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
 
 // Quoted parameter values with quoted-pairs (an escaped quote or backslash), written by
 // Python's email and by our own composer, read back whole by the other side.
