@@ -283,7 +283,9 @@ TEST(MIMECodec, DecodedMessagesReencodeByEveryAction) {
       if (encode == 3) codec.Message.AssignCStr(out.c_str());
       if (encode == 7) codec.OutputStream = &sink;
       ASSERT_EQ(0, codec.DoAction(encode)) << codec.LastErrorText.CStr();
-      if (encode == 3) ASSERT_TRUE(test::ReadFile(out, message));
+      if (encode == 3) {
+        ASSERT_TRUE(test::ReadFile(out, message));
+      }
       if (encode == 4) message = Str(codec.Message);
       if (encode == 7) message = sink.written;
       const auto lines = test::PeerDescribe(dir, message, "m.eml");

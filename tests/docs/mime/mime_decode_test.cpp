@@ -594,7 +594,10 @@ TEST(MIMEDecode, QuotedPairsInParametersRoundTripWithPython) {
       "mid\"dle\" quotes.txt", "semi;colon.txt", "x\\\"y\\\\z.dat"};
   test::PeerDir dir(test::CurrentTestName());
   std::string command = test::PeerScript() + " named " + dir.Unix("");
-  for (const std::string& name : names) command += " " + test::Hex(name);
+  for (const std::string& name : names) {
+    command += ' ';
+    command += test::Hex(name);
+  }
   ASSERT_EQ(0, test::RunPeerCommand(command));
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
