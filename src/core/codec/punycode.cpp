@@ -46,13 +46,17 @@ bool IsLowSurrogate(uint32_t u) {
   return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// The code points of UTF-16 units: a surrogate pair is one; a lone surrogate stands as it is.
+// The code points of UTF-16 units (a surrogate pair is one); -1 for a lone surrogate, which is
+// no character and would give a text that no decoder takes.
 int32_t UnitsToCodePoints(const char16_t* units, int32_t count, uint32_t* points) {
   int32_t n = 0;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t u = units[i];
-    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+    if (IsHighSurrogate(u) && i + 1 < count && IsLowSurrogate(units[i + 1])) {
       u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+      return -1;
+    }
     points[n++] = u;
   }
   return n;
@@ -116,6 +120,10 @@ int PunycodeEncode(char* output, int32_t* size, const char16_t* units, int32_t c
   }
   const uint32_t* codes = buffer.Data();
   count = UnitsToCodePoints(units, count, buffer.Data());
+  if (count < 0) {
+    if (size) *size = 0;
+    return -1;
+  }
 
   int32_t basic = 0;
   for (int32_t i = 0; i < count; ++i) {

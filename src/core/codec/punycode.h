@@ -12,10 +12,10 @@ int PunycodeDigitValue(int character);
 // The bias adaptation of RFC 3492 section 6.1.
 int32_t PunycodeAdapt(int32_t delta, int32_t numPoints, bool firstTime);
 
-// Encodes count units (a lone surrogate counts as the code point of its value). *size holds the
-// capacity of output in bytes on entry (output may be null with capacity 0 to ask for the size) and
-// the full encoded length on return, even when that is more than the capacity; bytes are written
-// only while they fit. Returns 0, or -1 when a delta overflows 2^31 - 1.
+// Encodes count units. *size holds the capacity of output in bytes on entry (output may be null
+// with capacity 0 to ask for the size) and the full encoded length on return, even when that is
+// more than the capacity; bytes are written only while they fit. Returns 0, or -1 for a lone
+// surrogate or a delta past 2^31 - 1.
 int PunycodeEncode(char* output, int32_t* size, const char16_t* units, int32_t count);
 
 // Decodes a zero-terminated punycode text into UTF-16 units. *size holds the capacity of output

@@ -88,7 +88,7 @@ int32_t XMLEngine::NameCharLength(const uint8_t* b, int32_t p, int32_t end, bool
   if (need == 0) return 1;
   uint32_t cp = lead & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
   for (int32_t k = 1; k < need; ++k) {
-    if (p + k >= end) return end - p;
+    if (p + k >= end) return -1;
     if ((b[p + k] & 0xC0) != 0x80) return 1;
     cp = cp << 6 | (b[p + k] & 0x3Fu);
   }
@@ -100,11 +100,14 @@ int32_t XMLEngine::NameCharLength(const uint8_t* b, int32_t p, int32_t end, bool
 
 int32_t XMLEngine::NameReferenceLength(const uint8_t* b, int32_t p, int32_t end, bool start) const {
   // Only the references the transcoder writes ("&#" decimal ";") stand for name characters.
-  if (InputEncoding == 0 || p + 3 >= end || b[p] != '&' || b[p + 1] != '#') return 0;
+  if (InputEncoding == 0 || b[p] != '&') return 0;
+  if (p + 1 >= end) return -1;
+  if (b[p + 1] != '#') return 0;
   uint32_t cp = 0;
   int32_t q = p + 2;
   for (; q < end && b[q] >= '0' && b[q] <= '9' && q - p < 10; ++q) cp = cp * 10 + (b[q] - '0');
-  if (q == p + 2 || q >= end || b[q] != ';') return 0;
+  if (q >= end) return q - p < 10 ? -1 : 0;
+  if (q == p + 2 || b[q] != ';') return 0;
   const bool allowed = start ? IsXMLNameStartChar(cp) : IsXMLNameChar(cp);
   return allowed ? q + 1 - p : 0;
 }

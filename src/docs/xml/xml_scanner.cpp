@@ -217,7 +217,9 @@ XMLEngine::ScanStep(int32_t end) {
         state_ = kScanEndTagName;
         return 0;
       }
-      if (IsNameStartAt(b, pos_, end) || c == '?' || c == '!') {
+      const bool nameStart = IsNameStartAt(b, pos_, end);
+      if (starved_) return 0;
+      if (nameStart || c == '?' || c == '!') {
         if ((r = CommitMarkup())) return r;
         if (c == '?') {
           tokenStart_ = ++pos_;
@@ -239,7 +241,7 @@ XMLEngine::ScanStep(int32_t end) {
     }
     case kScanTagName: {
       pos_ = SkipNameBytes(b, pos_, end);
-      if (pos_ >= end) return 0;
+      if (pos_ >= end || starved_) return 0;
       if ((r = AssignName(elementName_, b + tokenStart_, pos_ - tokenStart_))) return SetError(200);
       tagRecords_ = records_.Length();
       attributes_.Clear(false);
@@ -255,7 +257,9 @@ XMLEngine::ScanStep(int32_t end) {
           continue;
         }
         if (c == '>') return TagEnd(pos_);
-        if (IsNameStartAt(b, pos_, end) || Lenient()) {
+        const bool nameStart = IsNameStartAt(b, pos_, end);
+        if (starved_) return 0;
+        if (nameStart || Lenient()) {
           tokenStart_ = pos_;
           state_ = kScanAttributeName;
           return 0;
@@ -269,10 +273,12 @@ XMLEngine::ScanStep(int32_t end) {
       return 0;
     case kScanAttributeName:
       pos_ = SkipNameBytes(b, pos_, end);
+      if (starved_) return 0;
       while (pos_ < end) {
         const uint8_t c = b[pos_];
         if (IsWhite(c) || c == '>' || c == '=' || c == '/') break;
-        if (!IsNameByte(c) && !Lenient()) {
+        // The name's characters beyond ASCII were taken above; one left here is no name's.
+        if ((c >= 0x80 || !IsNameByte(c)) && !Lenient()) {
           char ch[2] = {static_cast<char>(c), 0};
           ErrorText.AssignCStr("Invalid character ");
           ErrorText.AppendCStr(ch);
@@ -417,14 +423,16 @@ XMLEngine::ScanStep(int32_t end) {
     }
     case kScanEndTagName: {
       if (pos_ == tokenStart_) {
-        if (!IsNameStartAt(b, pos_, end)) {
+        const bool nameStart = IsNameStartAt(b, pos_, end);
+        if (starved_) return 0;
+        if (!nameStart) {
           state_ = kScanText;  // "</" is text
           return 0;
         }
         if ((r = CommitMarkup(true))) return r;
       }
       pos_ = SkipNameBytes(b, pos_, end);
-      if (pos_ >= end) return 0;
+      if (pos_ >= end || starved_) return 0;
       if (AssignName(endName_, b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
       if (IsWhite(b[pos_])) {
         ++pos_;

@@ -96,6 +96,13 @@ TEST(Punycode, CharactersBeyondTheBasicPlaneAreOneCodePoint) {
     EXPECT_EQ(result, 0);
   }
   EXPECT_EQ(ToASCII("\xF0\xA0\x80\x80x.com"), "xn--x-s17s.com");
+  // A lone surrogate is no character.
+  const std::u16string lones[] = {{u'\xD800'}, {u'a', u'\xDC00', u'b'}, {u'\xDBFF', u'x'}};
+  for (const std::u16string& lone : lones) {
+    int result = 0;
+    Encode(lone, &result);
+    EXPECT_EQ(result, -1);
+  }
 }
 
 TEST(Punycode, SizeQueryGivesTheFullLength) {

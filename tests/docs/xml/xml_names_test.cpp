@@ -79,6 +79,8 @@ const std::u32string kDocuments[] = {
     // Not names: a copyright sign, a multiplication sign, a combining mark at the start.
     U"<a\u00A9b/>",
     U"<r \u00D7=\"1\"/>",
+    U"<r a\u00D7=\"1\"/>",
+    U"<a\u00A9>x</a\u00A9>",
     U"<\u0301a/>",
 };
 
