@@ -265,8 +265,8 @@ int XMLEngine::StartElement(bool emptyTag) {
   if (StrictXML) {
     int32_t attrNs = 0;
     for (int32_t i = 0; i < attributes_.Count(); ++i) {
-      if (int r =
-              ResolveAttributeName(*attributes_.NameAt(i), &attrLocal, &attrLocalLength, &attrNs)) {
+      if (int r = ResolveAttributeName(*attributes_.NameAt(i), &attrLocal, &attrLocalLength,
+                                       &attrNs)) {
         return r;
       }
     }

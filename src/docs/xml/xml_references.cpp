@@ -112,8 +112,8 @@ bool XMLEngine::DecodeReference(const char* ref, int32_t length, ByteString& out
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int
-XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon, ByteString& value) {
+inline int XMLEngine::DecodeEntity(const char* ref, int32_t length, bool endedBySemicolon,
+                            ByteString& value) {
   value.SetLength(0);
   if (length == 0 && !Lenient()) {
     return SetErrorText(kXMLErrorMarkup, "Unescaped character & in the XML");

@@ -20,8 +20,9 @@ inline int32_t FindAny3(const uint8_t* b, int32_t from, int32_t end, uint8_t x, 
   const __m128i vz = _mm_set1_epi8(static_cast<char>(z));
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vx), _mm_cmpeq_epi8(v, vy)),
-                                     _mm_cmpeq_epi8(v, vz));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vx), _mm_cmpeq_epi8(v, vy)),
+                     _mm_cmpeq_epi8(v, vz));
     const int mask = _mm_movemask_epi8(hit);
     if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
@@ -60,9 +61,9 @@ inline int32_t SkipAsciiNameBytes(const uint8_t* b, int32_t from, int32_t end) {
     const __m128i letter =
         _mm_and_si128(_mm_cmpgt_epi8(lower, beforeA), _mm_cmplt_epi8(lower, afterZ));
     // "-" to ":" holds the digits, "-", "." and ":", and the "/" that is no name byte.
-    const __m128i punctuation = _mm_andnot_si128(
-        _mm_cmpeq_epi8(v, slash),
-        _mm_and_si128(_mm_cmpgt_epi8(v, beforeDash), _mm_cmplt_epi8(v, afterColon)));
+    const __m128i punctuation =
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, slash),
+                         _mm_and_si128(_mm_cmpgt_epi8(v, beforeDash), _mm_cmplt_epi8(v, afterColon)));
     const __m128i name =
         _mm_or_si128(_mm_or_si128(letter, punctuation), _mm_cmpeq_epi8(v, underscore));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(name));
