@@ -129,8 +129,8 @@ TEST(XMLNames, NamesBeyondASCIIAgreeWithLxmlInEveryEncoding) {
   for (size_t d = 0; d < std::size(kDocuments); ++d) {
     for (int encoding = 0; encoding <= 5; ++encoding) {
       for (size_t piece : {size_t{0}, size_t{1}}) {
-        SCOPED_TRACE("document " + std::to_string(d) + " encoding " + std::to_string(encoding) +
-                     " piece " + std::to_string(piece));
+        SCOPED_TRACE(testing::Message()
+                     << "document " << d << " encoding " << encoding << " piece " << piece);
         // Encoding 0 passes bytes as they are: it cannot tell a character that is no name
         // character from one that is, so it takes the UTF-8 bytes of every name.
         if (encoding == 0 && expected[d] == "refused") continue;
