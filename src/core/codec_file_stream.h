@@ -24,6 +24,7 @@ class CodecFileStream : public CodecStream {
   // access kCodecAccessRead or kCodecAccessWrite. Writing: 8 when the file exists and Overwrite
   // is off, 3 for any other failure; reading: 4.
   int Open(const char* name, int access, int binary, int64_t sizeHint) override;
+  bool OpensFiles() const override { return true; }
   int32_t ReadBlock(void* buffer, int32_t n) override;
   int32_t ReadLine(void* buffer, int32_t max) override;
   int NextPart() override;

@@ -34,6 +34,8 @@ class CodecStream {
   virtual ~CodecStream();
 
   virtual int Open(const char* name, int access, int binary, int64_t sizeHint);
+  // True when Open creates or opens a file of the given name.
+  virtual bool OpensFiles() const { return false; }
   // Up to n bytes; 0 at the end.
   virtual int32_t ReadBlock(void* buffer, int32_t n) = 0;
   // Up to max - 1 bytes ending after the first LF or zero byte (the line end included).

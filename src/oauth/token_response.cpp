@@ -54,7 +54,8 @@ int UnexpectedResponseText(const char* body, int32_t length, ByteString& errorTe
 namespace {
 
 // A token of three dot-separated pieces whose middle piece is base64 text: its payload is
-// decoded into fields.jwtPayload and parsed into jwt.
+// decoded into fields.jwtPayload and parsed into jwt. A JWT writes the payload in base64url
+// without padding (RFC 7515 2); the standard alphabet is read as well.
 int ReadJWTPayload(const ByteString& token, JSONDocument& jwt, OAuthTokenFields& fields) {
   const char* text = token.CStr();
   const char* first = std::strchr(text, '.');
@@ -62,9 +63,15 @@ int ReadJWTPayload(const ByteString& token, JSONDocument& jwt, OAuthTokenFields&
   const char* second = std::strchr(first + 1, '.');
   if (!second || std::strchr(second + 1, '.')) return 0;
   int32_t length = static_cast<int32_t>(second - first - 1);
-  if (length < 1 || !IsBase64Text(first + 1, length)) return 0;
+  if (length < 1) return 0;
   ByteString payload(first + 1, length);
   if (payload.Length() != length) return 200;
+  char* p = payload.Data();
+  for (int32_t i = 0; i < length; ++i) {
+    if (p[i] == '-') p[i] = '+';
+    if (p[i] == '_') p[i] = '/';
+  }
+  if (!IsBase64Text(payload.CStr(), length)) return 0;
   if (length % 4 == 2 && payload.AppendCStr("==")) return 200;
   if (length % 4 == 3 && payload.AppendByte('=')) return 200;
   if (Base64Decode(payload, false, false, false) < 0) return 0;
@@ -100,7 +107,14 @@ int ReadTokenResponse(const char* body, int32_t length, JSONDocument& response, 
     return rc ? rc : kResultTokenEndpointError;
   }
   if (int rc = PrepareAnswerDocument(response)) return rc;
-  response.Parse(trimmed.CStr(), trimmed.Length());
+  // An answer cut off or garbled on the way is refused whole: a token read from part of it
+  // would be stored and cached as if the server had given it.
+  int parsed = response.Parse(trimmed.CStr(), trimmed.Length());
+  if (!parsed) parsed = response.CheckEndState();
+  if (int rc = parsed) {
+    int copied = errorText.AssignString(response.LastErrorText);
+    return copied ? copied : rc;
+  }
   if (int rc = ReadMembers(response, params)) return rc;
   for (int32_t i = 0; i < params.Count(); ++i) {
     const char* name = params.Name(i);

@@ -36,9 +36,9 @@ int PrepareAnswerDocument(JSONDocument& document);
 int UnexpectedResponseText(const char* body, int32_t length, ByteString& errorText);
 
 // Empties params, then reads the body. A body that is not a JSON object sets errorText to
-// "Unexpected response: " and the body with its secrets masked, and returns 811. A parse error
-// of the body is not reported: the members found before it are read. A JWT access token whose
-// payload does not parse returns the payload document's code.
+// "Unexpected response: " and the body with its secrets masked, and returns 811. A body that
+// does not parse whole returns the parser's code with its text in errorText, and nothing of it
+// is read. A JWT access token whose payload does not parse returns the payload document's code.
 int ReadTokenResponse(const char* body, int32_t length, JSONDocument& response, JSONDocument& jwt,
                       OAuthParams& params, OAuthTokenFields& fields, ByteString& errorText);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/oauth/oauth_component.h"
+#include "support/hex_text.h"
 #include "support/oauth_server_peer.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
@@ -438,6 +439,34 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
     }
     SetText(1, "");  // no token: the next round asks again
   }
+}
+
+// A token answer cut off on the way gives no token: the grant fails with the JSON parser's code
+// and text, the access token stays empty, and the next request asks the server again.
+TEST_F(OAuthComponentTest, ACutOffTokenAnswerGivesNoToken) {
+  const test::OAuthServerPeer& peer = test::OAuthServer();
+  ASSERT_NE(peer.port, 0) << "the fake OAuth server did not start";
+  auto answerURL = [&](const std::string& body) {
+    return "http://127.0.0.1:" + std::to_string(peer.port) + "/answer/" + test::HexText(body);
+  };
+  SetText(5, "app");
+  SetNumber(23, 3);  // client credentials: no browser
+  SetText(40, answerURL("{\"access_token\": \"tok-bad\", \"token_type\": \"Bearer\", "
+                        "\"expires_in\": ")
+                  .c_str());
+  void* out[1] = {};
+  int lengths[1] = {};
+  EXPECT_EQ(Tavrel_OAuth_Do(handle, 6, 1, out, lengths, 0), 10232);
+  EXPECT_EQ(Error(), "Invalid end state for parser.");
+  EXPECT_EQ(Text(1), "");
+  SetText(40, answerURL("{\"access_token\": \"tok-good\", \"token_type\": \"Bearer\", "
+                        "\"expires_in\": 60}")
+                  .c_str());
+  out[0] = nullptr;
+  ASSERT_EQ(Tavrel_OAuth_Do(handle, 6, 1, out, lengths, 0), 0) << Error();
+  ASSERT_NE(out[0], nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(out[0])), "Bearer tok-good");
+  EXPECT_EQ(Text(1), "tok-good");
 }
 
 TEST_F(OAuthComponentTest, NullHandles) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "core/codec/base64.h"
+#include "support/peer_command.h"
 
 namespace tavrel {
 namespace {
@@ -70,11 +72,72 @@ TEST_F(TokenResponseTest, JWTAccessTokenPayloadIsDecodedAndParsed) {
   EXPECT_STREQ(fields_.jwtPayload.CStr(), "not json");
 }
 
-TEST_F(TokenResponseTest, MalformedAnswersKeepWhatWasRead) {
-  // Truncated JSON: the members before the break are read, no error is reported.
-  EXPECT_EQ(Read("{\"access_token\":\"at1\",\"refresh_token\":\"rt1\",\"expires_in\":"), 0);
-  EXPECT_STREQ(fields_.accessToken.CStr(), "at1");
-  EXPECT_STREQ(fields_.refreshToken.CStr(), "rt1");
+// Real tokens carry their payload in base64url without padding (RFC 7515 2): python3-jwt makes
+// them, with payloads whose encoding holds "-" and "_".
+TEST_F(TokenResponseTest, JWTPayloadsOfPythonsTokensAreRead) {
+  const std::string dir = test::PeerTempDir("jwtpayload");
+  const char* script =
+      "import jwt,base64,json\n"
+      "out=[]\n"
+      "for i in range(40):\n"
+      "  claims={'sub':'user?>'+'~'*i+'\\u00e9\\u00ff?','n':i*7919,'aud':'api'*(i%5)}\n"
+      "  t=jwt.encode(claims,'secret-key-of-32-bytes-or-longer',algorithm='HS256')\n"
+      "  m=t.split('.')[1]\n"
+      "  out.append(t+' '+base64.urlsafe_b64decode(m+'='*(-len(m)%4)).hex())\n"
+      "open('out','w').write('\\n'.join(out)+'\\n')\n";
+  {
+    std::ofstream file(dir + "/make.py", std::ios::binary);
+    file << script;
+  }
+  ASSERT_EQ(test::RunPeerCommand("cd '" + test::PeerPath(dir) + "' && /usr/bin/python3 make.py"),
+            0);
+  std::ifstream listing(dir + "/out");
+  int tokens = 0;
+  bool dash = false;
+  bool underscore = false;
+  for (std::string token, hex; listing >> token >> hex;) {
+    std::string payload;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+      payload += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    const std::string middle =
+        token.substr(token.find('.') + 1, token.rfind('.') - token.find('.') - 1);
+    dash = dash || middle.find('-') != std::string::npos;
+    underscore = underscore || middle.find('_') != std::string::npos;
+    fields_.jwtPayload.Clear();
+    ASSERT_EQ(Read("{\"access_token\":\"" + token + "\",\"token_type\":\"Bearer\"}"), 0) << token;
+    EXPECT_EQ(
+        std::string(fields_.jwtPayload.CStr(), static_cast<size_t>(fields_.jwtPayload.Length())),
+        payload)
+        << token;
+    ASSERT_EQ(jwt_.SetXPath("/json/aud"), 0) << token;
+    ++tokens;
+  }
+  EXPECT_EQ(tokens, 40);
+  EXPECT_TRUE(dash);
+  EXPECT_TRUE(underscore);
+}
+
+TEST_F(TokenResponseTest, MalformedAnswers) {
+  // A cut-off answer is no answer: it fails with the parser's code and text, and nothing of it
+  // becomes a parameter or a token field.
+  fields_.accessToken.AssignCStr("earlier");
+  for (const char* body :
+       {"{\"access_token\": \"tok-bad\", \"token_type\": \"MAC\", \"expires_in\": ",
+        "{\"access_token\":\"at1\",\"refresh_token\":\"rt1\"",
+        "{\"access_token\":\"at1\"} trailing"}) {
+    SCOPED_TRACE(body);
+    error_.Clear();
+    const int rc = Read(body);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(rc, response_.LastErrorCode);
+    EXPECT_FALSE(error_.IsEmpty());
+    EXPECT_STREQ(error_.CStr(), response_.LastErrorText.CStr());
+    EXPECT_EQ(params_.Count(), 0);
+    EXPECT_STREQ(fields_.accessToken.CStr(), "earlier");
+    EXPECT_TRUE(fields_.refreshToken.IsEmpty());
+    EXPECT_EQ(fields_.tokenType, kTokenBearer);
+  }
+  ASSERT_EQ(Read("{\"access_token\":\"at1\",\"refresh_token\":\"rt1\"}"), 0);
 
   // A huge or negative lifetime is held within range; an empty one leaves the value.
   EXPECT_EQ(Read("{\"expires_in\":99999999999999999999999}"), 0);

@@ -1,5 +1,5 @@
-// Punycode (RFC 3492) encoding and decoding over UTF-16 code units: a character outside the basic
-// plane is encoded as its two surrogate units, as the host-name and encoder paths expect.
+// Punycode (RFC 3492) encoding and decoding of code points, given and returned as UTF-16 units: a
+// surrogate pair is one code point (a character beyond U+FFFF), as in IDNA.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,17 @@ int PunycodeDigitValue(int character);
 int32_t PunycodeAdapt(int32_t delta, int32_t numPoints, bool firstTime);
 
 // Encodes count units. *size holds the capacity of output in bytes on entry (output may be null
-// with capacity 0 to ask for the size) and the full encoded length on return, even when that
-// is more than the capacity; bytes are written only while they fit. Returns 0, or -1 when a
-// delta overflows 2^31 - 1.
+// with capacity 0 to ask for the size) and the full encoded length on return, even when that is
+// more than the capacity; bytes are written only while they fit. Returns 0, or -1 for a lone
+// surrogate or a delta past 2^31 - 1.
 int PunycodeEncode(char* output, int32_t* size, const char16_t* units, int32_t count);
 
 // Decodes a zero-terminated punycode text into UTF-16 units. *size holds the capacity of output
 // in bytes on entry (output may be null with capacity 0 to ask for the size) and the full
 // decoded length in bytes on return; units are written only while they fit. The characters
 // before the last "-" (when it is not the first character) are taken as they stand. Returns 0,
-// or -1 for an invalid digit, a text ending inside a number, or a value past 2^31 - 1.
+// or -1 for an invalid digit, a text ending inside a number, a value past 2^31 - 1, or a code
+// point that is no character (a surrogate, or past U+10FFFF).
 int PunycodeDecode(char16_t* output, int32_t* size, const char* text);
 
 }  // namespace tavrel

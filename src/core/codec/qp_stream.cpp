@@ -1,4 +1,6 @@
 // Quoted-printable between codec streams.
+#include <cstring>
+
 #include "core/codec/stream_coder_rules.h"
 #include "core/codec/stream_coders.h"
 #include "core/text/text_utils.h"
@@ -50,6 +52,8 @@ int QPEncodeStream(CodecStream& source, CodecStream& sink, int32_t limit) {
         bool beforeLineEnd = i + 2 < n && piece[i + 1] == '\r' && piece[i + 2] == '\n';
         bool lastOfAll = i + 1 == n && source.AtEnd();
         if (beforeLineEnd || lastOfAll) {
+          // Its escape must still fit the 76 characters of the line.
+          if (column > 72 && (failed = SoftBreak(sink, column)) != 0) break;
           failed = PutHexEscape(sink, c);
         } else {
           failed = sink.PutChar(c);
@@ -67,44 +71,67 @@ int QPEncodeStream(CodecStream& source, CodecStream& sink, int32_t limit) {
   return FinishCoding(source, sink, false);
 }
 
+// A line is decoded whole however many pieces it comes in: an escape cut by a piece's end is
+// carried to the next piece, and so are blanks, which RFC 2045 6.7 (3) drops at the line's end
+// (a transport may have added them, also after a soft line break's "=").
 int QPDecodeStream(CodecStream& source, CodecStream& sink, bool lenient) {
   BeginCoding(source);
-  uint8_t piece[kDecodePiece + 1];
-  // Set when a piece ended in "==": its escape digits begin the next line.
-  bool escapeAcrossLines = false;
+  constexpr int32_t kCarried = 2;
+  uint8_t buffer[kCarried + kDecodePiece + 1];
+  int32_t carried = 0;  // bytes of a cut escape at the front of buffer
+  ByteString blanks;    // blanks not yet known to be inside their line
   for (;;) {
     if (sink.ErrorCode) return FinishCoding(source, sink, true);
+    uint8_t* piece = buffer + carried;
     int32_t n = source.ReadLine(piece, kDecodePiece + 1);
     if (n <= 0) break;
-    bool hadLineEnd = piece[n - 1] == '\n';
+    const bool hadLineEnd = piece[n - 1] == '\n';
     if (hadLineEnd) --n;
     // A source read in binary mode keeps the CR of CR LF.
     if (hadLineEnd && n > 0 && piece[n - 1] == '\r') --n;
-    int32_t i = 0;
-    int failed = 0;
-    if (escapeAcrossLines) {
-      escapeAcrossLines = false;
-      int v = n >= 2 ? HexPairValue(reinterpret_cast<const char*>(piece)) : -1;
-      if (v < 0) return FailCoding(source, -1);
-      failed = sink.PutChar(static_cast<uint8_t>(v));
-      i = 2;
+    const bool lineEnds = hadLineEnd || source.AtEnd();
+    n += carried;
+    carried = 0;
+    if (lineEnds) {
+      while (n > 0 && (buffer[n - 1] == ' ' || buffer[n - 1] == '\t')) --n;
+      if (n == 0) blanks.Clear();
     }
     bool softBreak = false;
-    for (; i < n && !failed; ++i) {
-      uint8_t c = piece[i];
+    int failed = 0;
+    for (int32_t i = 0; i < n && !failed; ++i) {
+      const uint8_t c = buffer[i];
+      if (c == ' ' || c == '\t') {
+        if (blanks.AppendByte(c) != 0) return FailCoding(source, kResultOutOfMemory);
+        continue;
+      }
+      if (!blanks.IsEmpty()) {
+        failed = sink.Write(blanks.Data(), blanks.Length());
+        blanks.Clear();
+        if (failed) break;
+      }
       if (c != '=') {
         failed = sink.PutChar(c);
         continue;
       }
-      if (i + 1 == n) {
+      const int32_t after = n - i - 1;
+      if (!lineEnds && after < 2) {
+        // The escape goes on in the next piece of this line.
+        carried = after + 1;
+        std::memmove(buffer, buffer + i, static_cast<size_t>(carried));
+        break;
+      }
+      if (after == 0) {
         softBreak = true;
         break;
       }
-      if (i + 2 == n && piece[i + 1] == '=') {
-        escapeAcrossLines = softBreak = true;
+      if (after == 1 && buffer[i + 1] == '=') {
+        // "==" ending a line: the escape's two digits begin the next line.
+        buffer[0] = '=';
+        carried = 1;
+        softBreak = true;
         break;
       }
-      int v = i + 2 < n ? HexPairValue(reinterpret_cast<const char*>(piece + i + 1)) : -1;
+      const int v = after >= 2 ? HexPairValue(reinterpret_cast<const char*>(buffer + i + 1)) : -1;
       if (v >= 0) {
         failed = sink.PutChar(static_cast<uint8_t>(v));
         i += 2;
@@ -115,9 +142,12 @@ int QPDecodeStream(CodecStream& source, CodecStream& sink, bool lenient) {
       }
     }
     if (failed) break;
-    bool lastPiece = source.AtEnd() && !hadLineEnd;
-    if (!softBreak && !lastPiece && sink.Write("\r\n", 2) != 0) break;
+    if (!lineEnds) continue;
+    blanks.Clear();
+    if (!softBreak && hadLineEnd && sink.Write("\r\n", 2) != 0) break;
   }
+  if (carried > 0 && !lenient) return FailCoding(source, -1);
+  if (carried > 0 && sink.Write(buffer, carried) != 0) return FinishCoding(source, sink, true);
   return FinishCoding(source, sink, true);
 }
 

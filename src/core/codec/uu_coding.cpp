@@ -172,8 +172,13 @@ int UUDecoder(CodecStream& source, CodecStream& sink, TextString& decodedFile, T
   if (int result = fileName.AssignCStr(p)) return FailCoding(source, result);
 
   if (!skipOpen) {
+    // The name is checked only where it becomes a file's name; memory and streams take any.
     TextString safeName;
-    if (int result = UUSafeFileName(p, safeName)) return FailCoding(source, result);
+    if (!sink.OpensFiles()) {
+      if (int result = safeName.AssignCStr(p)) return FailCoding(source, result);
+    } else if (int result = UUSafeFileName(p, safeName)) {
+      return FailCoding(source, result);
+    }
     int32_t length = decodedFile.Length();
     int result = 0;
     if (length == 0)
@@ -204,7 +209,11 @@ int UUDecoder(CodecStream& source, CodecStream& sink, TextString& decodedFile, T
     if (strict) {
       const int32_t expected = ((length + 2) & 63) / 3 * 4 + 2;
       bool accepted;
-      if (n == expected && piece[0] != ' ')
+      const uint8_t lead = static_cast<uint8_t>(piece[0]);
+      if (n == expected && lead != ' ')
+        accepted = IsUULine(piece);
+      else if (n < expected && lead > ' ' && lead <= '`' && length > 0)
+        // A transport may strip the blanks (zero bits) a line ends in; they are put back.
         accepted = IsUULine(piece);
       else
         accepted = length == 0 && shorterSeen && IsUULine(piece);
@@ -219,7 +228,7 @@ int UUDecoder(CodecStream& source, CodecStream& sink, TextString& decodedFile, T
     // Whole groups of four characters after the length character, and only as many bytes as
     // the line says it holds.
     int32_t produced = 0;
-    for (int32_t i = 1; i < n && produced < length; i += 4) {
+    for (int32_t i = 1; produced < length; i += 4) {
       uint32_t v[4];
       for (int32_t k = 0; k < 4; ++k) {
         // A line cut short (trailing blanks lost in transit) counts its missing characters as 0.

@@ -124,11 +124,20 @@ int YEncCheckCRC(const char* line, const char* key, uint32_t crc) {
   const char* at = std::strstr(line, key);
   if (!at) return kEncoderYEncBadCRC;
   at += std::strlen(key);
+  // A number in hex: writers differ in case and in leading zeros ("%x", "%08X").
+  uint64_t value = 0;
   size_t n = 0;
-  while (at[n] && at[n] != ' ' && at[n] != '\t' && at[n] != '\r' && at[n] != '\n') ++n;
-  char expected[16];
-  int e = std::snprintf(expected, sizeof expected, "%x", crc);
-  return n == static_cast<size_t>(e) && std::memcmp(at, expected, n) == 0 ? 0 : kEncoderYEncBadCRC;
+  for (; at[n] && at[n] != ' ' && at[n] != '\t' && at[n] != '\r' && at[n] != '\n'; ++n) {
+    const char c = at[n];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return kEncoderYEncBadCRC;
+    value = value << 4 | static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return kEncoderYEncBadCRC;
+  }
+  return n > 0 && value == crc ? 0 : kEncoderYEncBadCRC;
 }
 
 int YEncDecode(CodecStream& source, CodecStream& sink, TextString& name) {

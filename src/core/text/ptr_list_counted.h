@@ -27,7 +27,7 @@ class CountedPtrList {
   int32_t SlotCapacity() const { return slots_.Count(); }
 
   // The pointer in slot i; the caller keeps i below Count() (null outside it here).
-  T* GetAt(uint16_t i) const { return i < count_ ? Slot(i) : nullptr; }
+  T* GetAt(int32_t i) const { return i >= 0 && i < count_ ? Slot(i) : nullptr; }
 
   // Above the count, new default elements fill the new slots (a slot stays null when its
   // element cannot be allocated); below it, the elements cut off are deleted.

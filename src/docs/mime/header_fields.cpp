@@ -125,6 +125,12 @@ int ExtractParameterValue(const char* text, int32_t length, ByteString& value) {
   ByteString joined;
   bool quoted = false;
   for (int32_t i = 0; i < length; ++i) {
+    if (text[i] == '\\' && quoted && i + 1 < length && text[i + 1] != '\r') {
+      // A quoted-pair stays as it is until the value is cut out; its quote closes nothing.
+      if (int r = joined.Append(text + i, 2)) return r;
+      ++i;
+      continue;
+    }
     if (text[i] == '"') quoted = !quoted;
     if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') {
       ++i;
@@ -135,9 +141,15 @@ int ExtractParameterValue(const char* text, int32_t length, ByteString& value) {
     if (int r = joined.AppendByte(static_cast<uint8_t>(text[i]))) return r;
   }
   if (joined.CharAt(0) == '"') {
-    int32_t close = joined.FindChar('"', 1);
-    if (close < 0) close = joined.Length();
-    return value.Assign(joined.Data() + 1, close - 1);
+    // RFC 5322 3.2.4: a backslash in a quoted string stands for the byte after it.
+    value.Clear();
+    for (int32_t i = 1; i < joined.Length(); ++i) {
+      char c = joined[i];
+      if (c == '"') break;
+      if (c == '\\' && i + 1 < joined.Length()) c = joined[++i];
+      if (int r = value.AppendByte(static_cast<uint8_t>(c))) return r;
+    }
+    return 0;
   }
   int32_t semicolon = joined.FindChar(';', 0);
   if (semicolon < 0) semicolon = joined.Length();

@@ -1,5 +1,6 @@
 #include "docs/mime/mime_codec.h"
 
+#include "core/codec/encoder_sizes.h"
 #include "core/config_setting.h"
 
 namespace tavrel {
@@ -9,8 +10,9 @@ MIMECodec::MIMECodec() {
 }
 
 MIMECodec::~MIMECodec() {
-  for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
-                           &TempFilePath, &HeaderValueBuffer, &Charset, &HeaderNameBuffer})
+  for (TextString* text :
+       {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr, &TempFilePath,
+        &HeaderValueBuffer, &Charset, &HeaderNameBuffer, &DecodedSource})
     text->Clear();
 }
 
@@ -24,13 +26,14 @@ void MIMECodec::Reset() {
   BoundaryPrefix = "--boundary";
   BoundaryCounter = 0;
   SanitizeFilename = DecodeMessageHeaders = 0;
-  InputStream = OutputStream = nullptr;
+  MaxPartCount = kMIMEDefaultMaxParts;
+  InputStream = OutputStream = DecodedStream = nullptr;
   ResetErrorAndCharset();
 }
 
 void MIMECodec::ResetKeepCounter() {
   for (TextString* text : {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr,
-                           &TempFilePath, &HeaderValueBuffer, &Charset})
+                           &TempFilePath, &HeaderValueBuffer, &Charset, &DecodedSource})
     text->Clear();
   const int32_t counter = BoundaryCounter;
   Reset();
@@ -57,8 +60,9 @@ int MIMECodec::DoAction(int action) {
       return Encode(action);
     case kMIMEClear: {
       for (TextString* text :
-           {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr})
+           {&Boundary, &Message, &MessageHeaders, &ContentType, &ContentTypeAttr, &DecodedSource})
         text->Clear();
+      DecodedStream = nullptr;
       RunningAction = 0;
       const int result = Parts.SetCount(0);
       if (result) SetLastErrorAndCode(result, kTextOutOfMemory);
@@ -105,6 +109,12 @@ int MIMECodec::Config(ConfigSetting& setting, const char** answer) {
     *f.field = setting.ValueIsTrue() ? 1 : 0;
     return 0;
   }
+  if (setting.NameIs("MaxPartCount")) {
+    if (query) return AnswerConfigInt(MaxPartCount, answer);
+    const int32_t cap = setting.ValueAsInt();
+    MaxPartCount = cap > 0 ? cap : kMIMEDefaultMaxParts;
+    return 0;
+  }
   return EngineBase::Config(setting, answer);
 }
 
@@ -115,7 +125,7 @@ int MIMECodec::GetMessageText(const char** data, int32_t* length) {
 }
 
 MIMEPart* MIMECodec::Part(int32_t index) const {
-  return index >= 0 && index < Parts.Count() ? Parts.GetAt(static_cast<uint16_t>(index)) : nullptr;
+  return index >= 0 && index < Parts.Count() ? Parts.GetAt(index) : nullptr;
 }
 
 MIMEPart* MIMECodec::CheckPart(int32_t index) {
@@ -128,7 +138,13 @@ MIMEPart* MIMECodec::CheckPart(int32_t index) {
 
 int MIMECodec::Rebuild(MIMEPart& part) {
   const int result = part.BuildHeaders(CodePage, CharsetMode, Charset.CStr());
-  if (result) SetLastErrorAndCode(result, kTextOutOfMemory);
+  if (result == kResultConversionFailed) {
+    SetLastErrorAndCode(
+        result, "The part's name or file name cannot be converted from the code page to UTF-8.");
+  } else if (result) {
+    SetLastErrorAndCode(result,
+                        result == kResultOutOfMemory ? kTextOutOfMemory : EncoderErrorText(result));
+  }
   return result;
 }
 

@@ -38,7 +38,12 @@ constexpr int kMIMEFileNotFound = 283;
 constexpr int kMIMEBusy = 284;
 constexpr int kMIMETempFileFailed = 285;
 constexpr int kMIMEMessageFileUnreadable = 286;
+constexpr int kMIMETooManyParts = 287;
 constexpr int kMIMEHeaderIndex = 432;
+
+// The most parts a decoded message may have unless MaxPartCount says otherwise: every part costs
+// a record, so a small message of empty parts must not claim the memory of a large one.
+constexpr int32_t kMIMEDefaultMaxParts = 5000;
 
 constexpr const char kTextInvalidPartIdx[] = "Invalid PartIdx";
 
@@ -137,12 +142,18 @@ class MIMECodec : public EngineBase {
   TextString Charset;
   int32_t SanitizeFilename = 0;
   int32_t DecodeMessageHeaders = 0;
-  DataStream* InputStream = nullptr;   // not owned
-  DataStream* OutputStream = nullptr;  // not owned
+  int32_t MaxPartCount = kMIMEDefaultMaxParts;  // config key; a decoded message with more fails
+  DataStream* InputStream = nullptr;            // not owned
+  DataStream* OutputStream = nullptr;           // not owned
   uint8_t RunningAction = 0;
   const char* BoundaryPrefix = "--boundary";
   MIMEPartList Parts;
   int32_t CurrentPart = 0;
+  // The message the parts were decoded from, kept apart from Message and InputStream, which the
+  // owner points at the output before it re-encodes them: a copy of the text (SourceKind 0 and
+  // 2), the file name (1) or the stream (6, not owned).
+  TextString DecodedSource;
+  DataStream* DecodedStream = nullptr;
   TextString HeaderNameBuffer;
   MIMECodecEvents* Events = nullptr;
 
@@ -157,6 +168,9 @@ class MIMECodec : public EngineBase {
   // Turns a file part back into an in-memory part.
   int ClearFilePart(int32_t index);
   int Encode(int action);
+  // Decodes the part's body from the decoded message into out. False when the source cannot be
+  // read (the codec's error set); else true with the decoder's code and text in result and text.
+  bool DecodeFromSource(const MIMEPart& part, ByteString& out, int& result, const char*& text);
   int Decode(int action);
   int GenerateBoundary();
 };

@@ -216,6 +216,12 @@ int MIMECodec::Decode(int action) {
   if (!source) return failCode(kResultOutOfMemory);
   source->Binary = 1;
   SourceKind = static_cast<uint8_t>(action);
+  DecodedStream = action == kMIMEDecodeStream ? InputStream : nullptr;
+  if (action == kMIMEDecodeStream) {
+    DecodedSource.Clear();
+  } else if (DecodedSource.AssignString(Message) != 0) {
+    return failCode(kResultOutOfMemory);
+  }
   CodecStream& in = *source;
   const int64_t sourceSize = in.TotalSize();
 
@@ -353,7 +359,7 @@ int MIMECodec::Decode(int action) {
         std::memcmp(line + 2, Boundary.Data(), static_cast<size_t>(Boundary.Length())) == 0 &&
         (n == boundaryLength || std::strchr("-\r\n \t", line[boundaryLength]) != nullptr)) {
       if (state != 1 && index >= 0) {
-        MIMEPart* part = Parts.GetAt(static_cast<uint16_t>(index));
+        MIMEPart* part = Parts.GetAt(index);
         if (part) FinishPart(*part, bodyStart, bodyBytes, lineBreak);
       }
       if (n >= boundaryLength + 2 && line[boundaryLength] == '-' &&
@@ -362,9 +368,13 @@ int MIMECodec::Decode(int action) {
         break;
       }
       ++index;
+      if (index >= MaxPartCount) {
+        Parts.SetCount(0);
+        return fail(kMIMETooManyParts, "The message has more parts than MaxPartCount allows.");
+      }
       if (index + 1 > Parts.Count() && Parts.SetCount(index + 1) != 0)
         return failCode(kResultOutOfMemory);
-      if (!Parts.GetAt(static_cast<uint16_t>(index))) return failCode(kResultOutOfMemory);
+      if (!Parts.GetAt(index)) return failCode(kResultOutOfMemory);
       bodyStart = position;
       bodyBytes = 0;
       lineBreak = 0;
@@ -372,7 +382,7 @@ int MIMECodec::Decode(int action) {
       continue;
     }
     if (state == 1) continue;
-    MIMEPart& part = *Parts.GetAt(static_cast<uint16_t>(index));
+    MIMEPart& part = *Parts.GetAt(index);
     if (state == 2) {
       if (startedLine && IsEmptyLine(line, n)) {
         bodyStart = position;
@@ -394,7 +404,7 @@ int MIMECodec::Decode(int action) {
   if (!closed) {
     if (!AllowMissingBoundary) return fail(kMIMENoBoundary, "Could not find final boundary.");
     if (index >= 0 && state != 1) {
-      MIMEPart* part = Parts.GetAt(static_cast<uint16_t>(index));
+      MIMEPart* part = Parts.GetAt(index);
       if (part) FinishPart(*part, bodyStart, bodyBytes, lineBreak);
     }
   }

@@ -20,7 +20,6 @@ namespace {
 constexpr const char kTextEncodedTooLarge[] =
     "The size of the encoded string is larger than the maximum value (0x7FFFFFFF).";
 constexpr int64_t kMaxInMemory = 0x80000000LL;
-constexpr int32_t kOldSourceBlock = 65536;
 
 template <class T, class... Args>
 std::unique_ptr<CodecStream> Make(Args&&... args) {
@@ -43,28 +42,6 @@ int CoderResult(int result, CodecStream& source, CodecStream& sink) {
   if (source.ErrorCode) return source.ErrorCode;
   if (sink.ErrorCode) return sink.ErrorCode;
   return result < 0 ? kCodecWriteFailed : 0;
-}
-
-// The bytes [offset, offset + length) of the message a part was decoded from: the file it names
-// when that is long enough, else the text itself.
-bool ReadOldSource(const TextString& old, uint32_t codePage, int64_t offset, int64_t length,
-                   ByteString& out) {
-  if (offset + length > 0x7FFFFFFF) return false;
-  FileHandle file;
-  if (!old.IsEmpty() && file.OpenForRead(old.CStr(), 0, codePage) == 0 &&
-      file.Size() >= offset + length && file.Seek(offset, 0) == offset) {
-    if (out.SetLength(static_cast<int32_t>(length)) != 0) return false;
-    int64_t done = 0;
-    while (done < length) {
-      const int64_t left = length - done;
-      const uint32_t want = static_cast<uint32_t>(left < kOldSourceBlock ? left : kOldSourceBlock);
-      if (file.ReadExact(out.Data() + done, want) != 0) return false;
-      done += want;
-    }
-    return true;
-  }
-  if (old.Length() < offset + length) return false;
-  return out.Assign(old.Data() + offset, static_cast<int32_t>(length)) == 0;
 }
 
 }  // namespace
@@ -139,7 +116,6 @@ int MIMECodec::Encode(int action) {
     r = MessageHeaders.SetLength(MessageHeaders.Length() - 2);
   if (r) return failCode(kResultOutOfMemory);
 
-  const TextString oldSource(Message);
   const uint32_t codePage = static_cast<uint32_t>(CodePage);
   TextString composed;
   std::unique_ptr<CodecStream> output;
@@ -161,10 +137,11 @@ int MIMECodec::Encode(int action) {
     r = WriteString(sink, MessageHeaders);
     if (!r) r = WriteText(sink, "\r\n\r\n", 4);
   }
+  bool sourceFault = false;  // the codec's error code and text tell it already
   const uint16_t step = static_cast<uint16_t>(100 / count > 0 ? 100 / count : 1);
   for (int32_t i = 0; !r && i < count; ++i) {
     CurrentPart = i;
-    MIMEPart& part = *Parts.GetAt(static_cast<uint16_t>(i));
+    MIMEPart& part = *Parts.GetAt(i);
     if (multipart) {
       if (i > 0) r = WriteText(sink, "\r\n", 2);
       if (!r) r = WriteText(sink, "--", 2);
@@ -172,6 +149,7 @@ int MIMECodec::Encode(int action) {
       if (!r) r = WriteText(sink, "\r\n", 2);
       if (r) break;
     }
+    TextString partial;
     std::unique_ptr<CodecStream> source;
     if (!part.File.IsEmpty()) {
       std::unique_ptr<MIMEFileStream> file(new (std::nothrow)
@@ -188,18 +166,26 @@ int MIMECodec::Encode(int action) {
     } else if (part.InputStream) {
       source = Make<MIMEReader>(part.InputStream, false, &ReportCodecProgress, this, step);
     } else {
+      ByteString* data = &part.DecodedData;
       if (part.DecodedData.IsEmpty() && part.SourceOffset > 0 && part.SourceLength > 0) {
-        ByteString raw;
-        if (ReadOldSource(oldSource, codePage, part.SourceOffset, part.SourceLength, raw)) {
-          CodecMemoryStream in(raw.Data(), raw.Length());
-          CodecBufferStream out(&part.DecodedData);
-          const char* text = nullptr;
-          if (DecodePartBody(part.Encoding, IgnoreInvalidQPEncoding != 0, in, out, &text) != 0)
-            SetLastErrorText(text ? text : "");
+        // A part still in the message it was decoded from: read from that message's source,
+        // which Message no longer names once it names the output.
+        int decoded = 0;
+        const char* text = nullptr;
+        if (!DecodeFromSource(part, partial, decoded, text)) {
+          r = LastErrorCode;
+          sourceFault = true;
+          break;
+        }
+        if (decoded != 0) {
+          SetLastErrorText(text ? text : "");
+          data = &partial;
+        } else {
+          part.DecodedData = std::move(partial);
         }
       }
-      source = Make<CodecMemoryStream>(part.DecodedData.Data(), part.DecodedData.Length(),
-                                       &ReportCodecProgress, this, step);
+      source =
+          Make<CodecMemoryStream>(data->Data(), data->Length(), &ReportCodecProgress, this, step);
     }
     if (!source) {
       r = kResultOutOfMemory;
@@ -252,6 +238,7 @@ int MIMECodec::Encode(int action) {
       return fail(kResultOutOfMemory, kTextEncodedTooLarge);
     if (!r) Message = std::move(composed);
   }
+  if (r && sourceFault) return r;
   if (r) return failCode(r);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The message header fields of the codec by index, read from and rewritten into MessageHeaders.
 #include "docs/mime/header_fields.h"
+#include "docs/mime/header_words.h"
 #include "docs/mime/mime_codec.h"
 
 namespace tavrel {
@@ -102,14 +103,38 @@ int RewriteField(MIMECodec& codec, int32_t index, const char* name, const char* 
   return r;
 }
 
+// The given text made safe for one header line: a name holds no line break at all, a value
+// only folds (a line break before a blank), so neither can start a field of its own.
+int OneLine(const char* text, bool name, ByteString& out) {
+  if (int r = out.AssignCStr(text ? text : "")) return r;
+  if (name) {
+    char* p = out.Data();
+    for (int32_t i = 0; i < out.Length(); ++i)
+      if (p[i] == '\r' || p[i] == '\n') p[i] = ' ';
+  } else {
+    NeutraliseLineBreaks(out);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int MIMECodec::SetMessageHeaderName(int32_t index, const char* name) {
-  return RewriteField(*this, index, name ? name : "", nullptr);
+  ByteString line;
+  if (int r = OneLine(name, true, line)) {
+    SetLastErrorAndCode(r, kTextOutOfMemory);
+    return r;
+  }
+  return RewriteField(*this, index, line.CStr(), nullptr);
 }
 
 int MIMECodec::SetMessageHeaderValue(int32_t index, const char* value) {
-  return RewriteField(*this, index, nullptr, value ? value : "");
+  ByteString line;
+  if (int r = OneLine(value, false, line)) {
+    SetLastErrorAndCode(r, kTextOutOfMemory);
+    return r;
+  }
+  return RewriteField(*this, index, nullptr, line.CStr());
 }
 
 }  // namespace tavrel

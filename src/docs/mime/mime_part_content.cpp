@@ -53,11 +53,12 @@ class PartSource {
 bool PartSource::Open(const MIMEPart& part) {
   if (part.SourceOffset < 0 || part.SourceLength < 0)
     return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
+  TextString& message = codec_.DecodedSource;
   if (codec_.SourceKind == 0 || codec_.SourceKind == 2) {
-    if (part.SourceOffset + part.SourceLength > codec_.Message.Length())
+    if (part.SourceOffset + part.SourceLength > message.Length())
       return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
-    stream_.reset(new (std::nothrow) CodecMemoryStream(codec_.Message.Data() + part.SourceOffset,
-                                                       part.SourceLength));
+    stream_.reset(new (std::nothrow)
+                      CodecMemoryStream(message.Data() + part.SourceOffset, part.SourceLength));
     if (!stream_) return Fail(kResultOutOfMemory, kTextOutOfMemory);
     return true;
   }
@@ -69,8 +70,7 @@ bool PartSource::Open(const MIMEPart& part) {
     if (!CopyToTemporary(part)) return false;
     if (file->OpenRead(copy_.CStr(), codePage) != 0)
       return Fail(kMIMETempFileFailed, kTextTempFailed);
-  } else if (file->OpenRead(codec_.Message.CStr(), codePage, part.SourceOffset,
-                            part.SourceLength) != 0) {
+  } else if (file->OpenRead(message.CStr(), codePage, part.SourceOffset, part.SourceLength) != 0) {
     // The body is read in place from the message file.
     return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
   }
@@ -85,7 +85,7 @@ bool PartSource::CopyToTemporary(const MIMEPart& part) {
     copy_.Clear();
     return Fail(kMIMETempFileFailed, kTextTempFailed);
   }
-  DataStream* stream = codec_.InputStream;
+  DataStream* stream = codec_.DecodedStream;
   if (!stream || stream->Seek(part.SourceOffset, 0) != part.SourceOffset)
     return Fail(kMIMEMessageFileUnreadable, kTextMessageUnreadable);
   FileHandle copy;
@@ -171,19 +171,32 @@ int MIMECodec::GetPartRawData(int32_t index, ByteString& out) {
   return 0;
 }
 
+bool MIMECodec::DecodeFromSource(const MIMEPart& part, ByteString& out, int& result,
+                                 const char*& text) {
+  PartSource source(*this);
+  if (!source.Open(part)) return false;
+  CodecBufferStream sink(&out);
+  text = nullptr;
+  result =
+      DecodePartBody(part.Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), sink, &text);
+  sink.Close();
+  return true;
+}
+
 int MIMECodec::GetPartDecodedData(int32_t index, const char** data, int32_t* length) {
   MIMEPart* part = CheckPart(index);
   if (!part) return kMIMEInvalidPart;
   if (part->DecodedData.IsEmpty()) {
-    PartSource source(*this);
-    if (!source.Open(*part)) return LastErrorCode;
-    CodecBufferStream sink(&part->DecodedData);
+    TextString decoded;
+    int result = 0;
     const char* text = nullptr;
-    const int result =
-        DecodePartBody(part->Encoding, IgnoreInvalidQPEncoding != 0, source.Stream(), sink, &text);
-    sink.Close();
+    if (!DecodeFromSource(*part, decoded, result, text)) return LastErrorCode;
     SetLastErrorAndCode(result, text);
-    part->Size = part->DecodedData.Length();
+    // Only a whole body is kept: a later call must not take a cut one for the part's data.
+    if (result == 0) {
+      part->DecodedData = std::move(decoded);
+      part->Size = part->DecodedData.Length();
+    }
   }
   if (data) *data = part->DecodedData.CStr();
   if (length) *length = part->DecodedData.Length();
@@ -232,11 +245,16 @@ const char* MIMECodec::GetPartDecodedFile(int32_t index) {
     text = kTextFileTooBig;
   }
   SetLastErrorAndCode(result, text);
+  if (result != 0) {
+    // A cut body is no decoded file: the next call decodes again and reports the fault again.
+    DeleteFileNamed(decoded.CStr(), codePage);
+    return "";
+  }
   part->File = decoded;
   part->DecodedFile = decoded;
   part->DecodedFileCodePage = codePage;
   part->Size = size;
-  return LastErrorCode != 0 ? "" : part->File.CStr();
+  return part->File.CStr();
 }
 
 }  // namespace tavrel

@@ -42,18 +42,101 @@ bool IsNameByteValue(uint8_t b) {
          (b >= 0xD8 && b <= 0xF6) || b >= 0xF8;
 }
 
+bool IsAsciiNameStart(uint8_t b) {
+  return b == ':' || (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z');
+}
+
 }  // namespace
+
+bool IsXMLNameStartChar(uint32_t cp) {
+  if (cp < 0x80) return IsAsciiNameStart(static_cast<uint8_t>(cp));
+  return (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
+         (cp >= 0x370 && cp <= 0x37D) || (cp >= 0x37F && cp <= 0x1FFF) ||
+         (cp >= 0x200C && cp <= 0x200D) || (cp >= 0x2070 && cp <= 0x218F) ||
+         (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) ||
+         (cp >= 0xF900 && cp <= 0xFDCF) || (cp >= 0xFDF0 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0xEFFFF);
+}
+
+bool IsXMLNameChar(uint32_t cp) {
+  if (cp < 0x80) return IsNameByteValue(static_cast<uint8_t>(cp));
+  return IsXMLNameStartChar(cp) || cp == 0xB7 || (cp >= 0x300 && cp <= 0x36F) ||
+         (cp >= 0x203F && cp <= 0x2040);
+}
 
 XMLEngine::XMLEngine() {
   for (int b = 0; b < 256; ++b) {
     const uint8_t v = static_cast<uint8_t>(b);
-    nameByte_[b] = IsNameByteValue(v) ? 1 : 0;
+    // Bytes beyond ASCII are taken into names as they stand: in the input encoding 0 they are
+    // bytes of an unknown code page, such as the UTF-8 of a name; other input encodings bring
+    // such characters as references, which the name scan reads itself.
+    nameByte_[b] = IsNameByteValue(v) || v >= 0x80 ? 1 : 0;
     refByte_[b] = (IsNameByteValue(v) || v == '#') ? 1 : 0;
-    nameStart_[b] =
-        (IsNameByteValue(v) && v != '-' && v != '.' && !(v >= '0' && v <= '9') && v != 0xB7) ? 1
-                                                                                             : 0;
+    nameStart_[b] = IsAsciiNameStart(v) || v >= 0x80 ? 1 : 0;
   }
   Reset();
+}
+
+int32_t XMLEngine::NameCharLength(const uint8_t* b, int32_t p, int32_t end, bool start) const {
+  if (b[p] == '&') return NameReferenceLength(b, p, end, start);
+  if (b[p] < 0x80) return 0;
+  const uint8_t lead = b[p];
+  const int32_t need = lead >= 0xF0 && lead <= 0xF4   ? 4
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                      : 0;
+  if (need == 0) return 1;
+  uint32_t cp = lead & (need == 2 ? 0x1Fu : need == 3 ? 0x0Fu : 0x07u);
+  for (int32_t k = 1; k < need; ++k) {
+    if (p + k >= end) return -1;
+    if ((b[p + k] & 0xC0) != 0x80) return 1;
+    cp = cp << 6 | (b[p + k] & 0x3Fu);
+  }
+  const bool shortest = need == 2 || (need == 3 && cp >= 0x800) || (need == 4 && cp >= 0x10000);
+  if (!shortest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
+  const bool allowed = start ? IsXMLNameStartChar(cp) : IsXMLNameChar(cp);
+  return allowed ? need : 0;
+}
+
+int32_t XMLEngine::NameReferenceLength(const uint8_t* b, int32_t p, int32_t end, bool start) const {
+  // Only the references the transcoder writes ("&#" decimal ";") stand for name characters.
+  if (InputEncoding == 0 || b[p] != '&') return 0;
+  if (p + 1 >= end) return -1;
+  if (b[p + 1] != '#') return 0;
+  uint32_t cp = 0;
+  int32_t q = p + 2;
+  for (; q < end && b[q] >= '0' && b[q] <= '9' && q - p < 10; ++q) cp = cp * 10 + (b[q] - '0');
+  if (q >= end) return q - p < 10 ? -1 : 0;
+  if (q == p + 2 || b[q] != ';') return 0;
+  const bool allowed = start ? IsXMLNameStartChar(cp) : IsXMLNameChar(cp);
+  return allowed ? q + 1 - p : 0;
+}
+
+int XMLEngine::AssignName(ByteString& name, const uint8_t* data, int32_t length) const {
+  const void* amp = std::memchr(data, '&', static_cast<size_t>(length));
+  if (!amp || InputEncoding == 0) return name.Assign(data, length);
+  // The name's references become its characters in the code page, as text does; one the code
+  // page cannot write stays as it was written.
+  name.Clear();
+  for (int32_t i = 0; i < length;) {
+    const int32_t n = NameReferenceLength(data, i, length, false);
+    if (n > 0) {
+      uint32_t cp = 0;
+      for (int32_t k = i + 2; k < i + n - 1; ++k) cp = cp * 10 + (data[k] - '0');
+      const int32_t before = name.Length();
+      if (AppendCharacter(cp, name)) {
+        i += n;
+        continue;
+      }
+      if (name.SetLength(before)) return 200;
+      if (name.Append(data + i, n)) return 200;
+      i += n;
+      continue;
+    }
+    if (name.AppendByte(data[i])) return 200;
+    ++i;
+  }
+  return 0;
 }
 
 void XMLEngine::SetAllowLeadingDigit(bool on) {

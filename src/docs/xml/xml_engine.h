@@ -237,12 +237,37 @@ class XMLEngine {
   // Scanner helpers.
   bool IsNameByte(uint8_t b) const { return nameByte_[b] != 0; }
   bool IsNameStart(uint8_t b) const { return nameStart_[b] != 0; }
-  // The index of the first byte from p on that is not a name byte (end when all are).
-  int32_t SkipNameBytes(const uint8_t* b, int32_t p, int32_t end) const {
-    p = xmlscan::SkipAsciiNameBytes(b, p, end);
-    while (p < end && nameByte_[b[p]]) ++p;
-    return p;
+  // The index of the first byte from p on that is not a name byte (end when all are); a name
+  // character beyond ASCII is part of the name. A character cut by the end of the input sets
+  // starved_ and gives its first byte, so that every split of the input reads alike.
+  int32_t SkipNameBytes(const uint8_t* b, int32_t p, int32_t end) {
+    for (;;) {
+      p = xmlscan::SkipAsciiNameBytes(b, p, end);
+      while (p < end && b[p] < 0x80 && nameByte_[b[p]]) ++p;
+      if (p >= end || (b[p] != '&' && b[p] < 0x80)) return p;
+      const int32_t more = NameCharLength(b, p, end, false);
+      if (more < 0) starved_ = true;
+      if (more <= 0) return p;
+      p += more;
+    }
   }
+  // Whether a name starts at p; false with starved_ set when the input ends inside its first
+  // character.
+  bool IsNameStartAt(const uint8_t* b, int32_t p, int32_t end) {
+    if (b[p] < 0x80 && b[p] != '&') return nameStart_[b[p]] != 0;
+    const int32_t length = NameCharLength(b, p, end, true);
+    if (length < 0) starved_ = true;
+    return length > 0;
+  }
+  // The length of the name character (a name-start character when start is set) at p that is
+  // not ASCII; 0 when there is none, -1 when the input ends inside it. In the input encoding 0
+  // it is a UTF-8 sequence of such a character, or any other byte beyond ASCII (a byte of
+  // another code page); in the others the "&#" decimal ";" reference the transcoder wrote for
+  // one.
+  int32_t NameCharLength(const uint8_t* b, int32_t p, int32_t end, bool start) const;
+  int32_t NameReferenceLength(const uint8_t* b, int32_t p, int32_t end, bool start) const;
+  // The name's bytes with its references turned into code-page characters; 0 or 200.
+  int AssignName(ByteString& name, const uint8_t* data, int32_t length) const;
   static int32_t SkipWhite(const uint8_t* b, int32_t p, int32_t end) {
     while (p < end && (b[p] == ' ' || b[p] == '\n' || b[p] == '\r' || b[p] == '\t' || b[p] == 12)) {
       ++p;
@@ -269,8 +294,8 @@ class XMLEngine {
   // Splits a qualified name and finds its namespace; 202 (or the Error event) for an
   // undeclared prefix unless quiet. The texts given back point into the name or into the
   // table of namespaces in scope.
-  int ResolveElementName(const ByteString& qname, bool quiet, const char** ns,
-                         const char** local, int32_t* nsRecord);
+  int ResolveElementName(const ByteString& qname, bool quiet, const char** ns, const char** local,
+                         int32_t* nsRecord);
   int ResolveAttributeName(const ByteString& qname, const char** local, int32_t* localLength,
                            int32_t* nsRecord);
   int FireError(int code);
@@ -285,8 +310,7 @@ class XMLEngine {
   int AppendAttributeRecord(const char* local, int32_t localLength, const ByteString& value,
                             int32_t nsRecord);
   int AppendNamespaceRecord(const ByteString& prefix, const ByteString& name, int32_t* at);
-  int CloseElementRecord(const char* text, int32_t textLength, int32_t tagEnd,
-                         int32_t endTagStart);
+  int CloseElementRecord(const char* text, int32_t textLength, int32_t tagEnd, int32_t endTagStart);
   int32_t Field(int32_t record, int32_t field) const;
   void SetField(int32_t record, int32_t field, int32_t value);
   uint8_t KindAt(int32_t record) const;

@@ -127,7 +127,8 @@ int XMLEngine::DeclarationStep(uint8_t c) {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int XMLEngine::ReferenceStep(int32_t end) {
+inline int
+XMLEngine::ReferenceStep(int32_t end) {
   const uint8_t* b = input_.Bytes();
   int32_t p = pos_;
   while (p < end && refByte_[b[p]]) ++p;
@@ -152,7 +153,8 @@ inline int XMLEngine::ReferenceStep(int32_t end) {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline int XMLEngine::ScanStep(int32_t end) {
+inline int
+XMLEngine::ScanStep(int32_t end) {
   const uint8_t* b = input_.Bytes();
   int r = 0;
   switch (state_) {
@@ -215,7 +217,9 @@ inline int XMLEngine::ScanStep(int32_t end) {
         state_ = kScanEndTagName;
         return 0;
       }
-      if (IsNameStart(c) || c == '?' || c == '!') {
+      const bool nameStart = IsNameStartAt(b, pos_, end);
+      if (starved_) return 0;
+      if (nameStart || c == '?' || c == '!') {
         if ((r = CommitMarkup())) return r;
         if (c == '?') {
           tokenStart_ = ++pos_;
@@ -237,8 +241,8 @@ inline int XMLEngine::ScanStep(int32_t end) {
     }
     case kScanTagName: {
       pos_ = SkipNameBytes(b, pos_, end);
-      if (pos_ >= end) return 0;
-      if ((r = elementName_.Assign(b + tokenStart_, pos_ - tokenStart_))) return SetError(200);
+      if (pos_ >= end || starved_) return 0;
+      if ((r = AssignName(elementName_, b + tokenStart_, pos_ - tokenStart_))) return SetError(200);
       tagRecords_ = records_.Length();
       attributes_.Clear(false);
       if (b[pos_] == '>') return TagEnd(pos_);
@@ -253,7 +257,9 @@ inline int XMLEngine::ScanStep(int32_t end) {
           continue;
         }
         if (c == '>') return TagEnd(pos_);
-        if (IsNameStart(c) || Lenient()) {
+        const bool nameStart = IsNameStartAt(b, pos_, end);
+        if (starved_) return 0;
+        if (nameStart || Lenient()) {
           tokenStart_ = pos_;
           state_ = kScanAttributeName;
           return 0;
@@ -267,10 +273,12 @@ inline int XMLEngine::ScanStep(int32_t end) {
       return 0;
     case kScanAttributeName:
       pos_ = SkipNameBytes(b, pos_, end);
+      if (starved_) return 0;
       while (pos_ < end) {
         const uint8_t c = b[pos_];
         if (IsWhite(c) || c == '>' || c == '=' || c == '/') break;
-        if (!IsNameByte(c) && !Lenient()) {
+        // The name's characters beyond ASCII were taken above; one left here is no name's.
+        if ((c >= 0x80 || !IsNameByte(c)) && !Lenient()) {
           char ch[2] = {static_cast<char>(c), 0};
           ErrorText.AssignCStr("Invalid character ");
           ErrorText.AppendCStr(ch);
@@ -280,7 +288,7 @@ inline int XMLEngine::ScanStep(int32_t end) {
         ++pos_;
       }
       if (pos_ >= end) return 0;
-      if (attrName_.Assign(b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
+      if (AssignName(attrName_, b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
       attrPending_ = true;
       switch (b[pos_]) {
         case '=':
@@ -415,15 +423,17 @@ inline int XMLEngine::ScanStep(int32_t end) {
     }
     case kScanEndTagName: {
       if (pos_ == tokenStart_) {
-        if (!IsNameStart(b[pos_])) {
+        const bool nameStart = IsNameStartAt(b, pos_, end);
+        if (starved_) return 0;
+        if (!nameStart) {
           state_ = kScanText;  // "</" is text
           return 0;
         }
         if ((r = CommitMarkup(true))) return r;
       }
       pos_ = SkipNameBytes(b, pos_, end);
-      if (pos_ >= end) return 0;
-      if (endName_.Assign(b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
+      if (pos_ >= end || starved_) return 0;
+      if (AssignName(endName_, b + tokenStart_, pos_ - tokenStart_)) return SetError(200);
       if (IsWhite(b[pos_])) {
         ++pos_;
         state_ = kScanAfterEndTagName;

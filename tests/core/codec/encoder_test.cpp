@@ -112,8 +112,8 @@ TEST(Encoder, ErrorsAsOneTable) {
       {"uu without name", 0, 2, "abc", "MD5", 7, "Please supply a filename for uuencoded data"},
       {"uu without begin", 0, 1, "abc\r\n", "MD5", 18,
        "The starting `begin' was not found. Is this uuencoded data?"},
-      {"uu device name", 0, 1, "begin 644 NUL\r\n#0V%T\r\n`\r\nend\r\n", "MD5", 3,
-       "Can't create the file for write (illegal name ?)"},
+      // Only a file output refuses such a name (UUCoding.BeginLineNamesStayInTheFolder).
+      {"uu device name into memory", 0, 1, "begin 644 NUL\r\n#0V%T\r\n`\r\nend\r\n", "MD5", 0, ""},
       {"yenc without end", 5, 1, "=ybegin line=128 size=1 name=a\r\n+\r\n", "MD5", 22,
        "No '=yend' found when YDecoding."},
       {"yenc escape at end", 5, 1, "=ybegin line=128 size=1 name=a\r\n+=\r\n", "MD5", 23,

@@ -69,10 +69,40 @@ TEST(Punycode, BadInputGivesMinusOne) {
     Decode(text, &result);
     EXPECT_EQ(result, -1) << text;
   }
-  // A value above the 16-bit units.
-  int result = 0;
-  Decode("ls8h", &result);
-  EXPECT_EQ(result, -1);
+  // Values that are no character: past U+10FFFF, or a surrogate.
+  for (const char* text : {"en32g", "ib9b", "zy0c"}) {
+    int result = 0;
+    Decode(text, &result);
+    EXPECT_EQ(result, -1) << text;
+  }
+}
+
+// Punycode counts code points, not UTF-16 units: a character beyond U+FFFF is one code point
+// (RFC 3492 7.1 and Python's codec), written back as its surrogate pair.
+TEST(Punycode, CharactersBeyondTheBasicPlaneAreOneCodePoint) {
+  const struct {
+    std::u16string units;
+    const char* encoded;
+  } cases[] = {
+      {u"\u4E67\uAC15\U0002A6D6", "2jqv79twy6t"},
+      {u"\U0001F4A9", "ls8h"},
+      {u"\U0010FFFF", "dn32g"},
+      {u"\U00020000x", "x-s17s"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Encode(c.units), c.encoded);
+    int result = -1;
+    EXPECT_EQ(HexUnits(Decode(c.encoded, &result)), HexUnits(c.units)) << c.encoded;
+    EXPECT_EQ(result, 0);
+  }
+  EXPECT_EQ(ToASCII("\xF0\xA0\x80\x80x.com"), "xn--x-s17s.com");
+  // A lone surrogate is no character.
+  const std::u16string lones[] = {{u'\xD800'}, {u'a', u'\xDC00', u'b'}, {u'\xDBFF', u'x'}};
+  for (const std::u16string& lone : lones) {
+    int result = 0;
+    Encode(lone, &result);
+    EXPECT_EQ(result, -1);
+  }
 }
 
 TEST(Punycode, SizeQueryGivesTheFullLength) {
@@ -199,11 +229,6 @@ TEST(IDNToASCII, UnicodeTestRowsWithoutMapping) {
     std::string unicode = field[1].empty() ? source : field[1];
     if (source.empty() || !field[2].empty() || !field[4].empty()) continue;
     if (SeparatorsAsDots(source) != unicode) continue;
-    // Characters past the basic plane are coded as their two surrogate units, which is not the
-    // IDNA form.
-    bool astral = false;
-    for (char c : source) astral = astral || static_cast<uint8_t>(c) >= 0xF0;
-    if (astral) continue;
     std::string expected = field[3].empty() ? unicode : field[3];
     EXPECT_EQ(ToASCII(source), expected) << source;
     ++rows;
@@ -215,7 +240,8 @@ TEST(IDNToASCII, AgreesWithPythonsIdnaCodec) {
   // Python writes random names its nameprep leaves unchanged, as hex UTF-8 and their ASCII form.
   const char* script =
       "import random,encodings.idna as I\n"
-      "r=random.Random(3);al='abcxyz09-\\u00fc\\u00e9\\u00f1\\u0436\\u4e2d\\u65e5\\u00df'\n"
+      "r=random.Random(3);al='abcxyz09-\\u00fc\\u00e9\\u00f1\\u0436\\u4e2d\\u65e5\\u00df"
+      "\\U00020000\\U0002a6d6\\U00020bb7'\n"
       "out=[]\n"
       "while len(out)<200:\n"
       "  labels=[''.join(r.choice(al) for _ in range(r.randint(1,8))) for _ in "
@@ -241,7 +267,7 @@ TEST(IDNToASCII, AgreesWithPythonsIdnaCodec) {
 }
 
 TEST(Punycode, AgreesWithPythonsCodec) {
-  // Random BMP text, and astral characters given as their surrogate units.
+  // Random BMP text, and text of characters beyond the basic plane (surrogate pairs for us).
   const char* script =
       "import random\n"
       "r=random.Random(9);out=[]\n"
@@ -250,12 +276,11 @@ TEST(Punycode, AgreesWithPythonsCodec) {
       "  if i%3==2:\n"
       "    s=''\n"
       "    for _ in range(n):\n"
-      "      c=r.randint(0x10000,0x10FFFF)-0x10000\n"
-      "      s+=chr(0xD800+(c>>10))+chr(0xDC00+(c&0x3FF))+r.choice('ab-')\n"
+      "      s+=chr(r.randint(0x10000,0x10FFFF))+r.choice('ab-')\n"
       "  else:\n"
       "    s=''.join(chr(r.choice([r.randint(0x20,0x7E),r.randint(0x80,0xD7FF),"
       "r.randint(0xE000,0xFFFF)])) for _ in range(n))\n"
-      "  out.append(s.encode('utf-16-le','surrogatepass').hex()+' '+s.encode('punycode').hex())\n"
+      "  out.append(s.encode('utf-16-le').hex()+' '+s.encode('punycode').hex())\n"
       "open('out','w').write('\\n'.join(out)+'\\n')\n";
   int status = -1;
   std::string listing = test::RunPeerOnFile("/usr/bin/python3 -c \"$(cat in)\"", script, &status);

@@ -121,6 +121,18 @@ TEST(StreamCoders, EdgeCases) {
       {"unqp escapes", &kUnQP, "a=3Db=ff\r\nc\r\n", 0, "a=b\xFF\r\nc\r\n"},
       {"unqp escape across lines", &kUnQP, "ab==\r\n3Dc", 0, "ab=c"},
       {"unqp escape across lines bad", &kUnQP, "ab==\r\nzz", -1, "ab"},
+      // RFC 2045 6.7 (1) and (3): blanks a transport added after "=" or at a line end go.
+      {"unqp padded soft break", &kUnQP, "a= \r\nb", 0, "ab"},
+      {"unqp padded soft break tab", &kUnQP, "a=\t \t\r\nb\r\n", 0, "ab\r\n"},
+      {"unqp trailing blanks", &kUnQP, "a b  \r\nc\t\r\nd ", 0, "a b\r\nc\r\nd"},
+      {"unqp escaped trailing blank", &kUnQP, "a=20 \r\n", 0, "a \r\n"},
+      {"unqp long line whole", &kUnQP, std::string(3000, 'q') + "\r\nz", 0,
+       std::string(3000, 'q') + "\r\nz"},
+      {"unqp escape across a long line's pieces", &kUnQP,
+       std::string(1021, 'q') + "=41=42" + std::string(1019, ' ') + "x=\r\n", 0,
+       std::string(1021, 'q') + "AB" + std::string(1019, ' ') + "x"},
+      {"unqp blanks across pieces dropped at line end", &kUnQP,
+       "a" + std::string(2500, ' ') + "\r\nb", 0, "a\r\nb"},
       {"url", &kURL, "a b*", 0, "a%20b*"},
       {"url high and controls", &kURL, std::string("\xFF\x01~.-_Az9+", 10), 0, "%FF%01~.-_Az9%2B"},
       {"unurl", &kUnURL, "a%2", 0, "a2"},
@@ -191,6 +203,22 @@ TEST(StreamCoders, RoundTripsAcrossPieces) {
       CodecBufferStream sink(&out);
       EXPECT_EQ((*encode)(source, sink), 0);
       EXPECT_EQ(std::string(out.CStr(), static_cast<size_t>(out.Length())), encoded) << size;
+    }
+  }
+}
+
+// Quoted-printable lines stay within 76 characters whatever byte falls at the line's end, and
+// decode back to the data.
+TEST(StreamCoders, QuotedPrintableLinesKeepTo76) {
+  for (int32_t column = 68; column <= 80; ++column) {
+    for (const char* tail : {" ", "\t", "=", "\xE9", " \r\nnext", "\t\r\n", "a "}) {
+      const std::string data = std::string(static_cast<size_t>(column), 'a') + tail;
+      const std::string encoded = Coded(kQP, data);
+      size_t start = 0;
+      for (size_t end; (end = encoded.find("\r\n", start)) != std::string::npos; start = end + 2)
+        EXPECT_LE(end - start, 76u) << column << " " << encoded;
+      EXPECT_LE(encoded.size() - start, 76u) << column << " " << encoded;
+      EXPECT_EQ(Coded(kUnQP, encoded), data) << column;
     }
   }
 }

@@ -78,8 +78,13 @@ TEST(UUCoding, StrictAndLenientAsATable) {
   const std::string begin = "begin 644 a\n";
   const Case cases[] = {
       {"clean", begin + "#0V%T\n`\nend\n", 0, "Cat", 0, "Cat"},
-      {"line with wrong length skipped", begin + "#0V%T\n$0V%T\n#0V%T\n`\nend\n", 0, "CatCat", 0,
-       std::string("Cat") + std::string("Cat\0", 4) + "Cat"},
+      {"line with wrong length skipped", begin + "#0V%T\n#0V%T0V%T\n#0V%T\n`\nend\n", 0, "CatCat",
+       0, "CatCatCat"},
+      // A line whose trailing blanks (zero bits) were lost in transit is padded back.
+      {"line that lost its blanks", begin + "&0V%T\n#0V%T\n`\nend\n", 0,
+       std::string("Cat\0\0\0Cat", 9), 0, std::string("Cat\0\0\0Cat", 9)},
+      {"length byte alone", begin + "$\n#0V%T\n`\nend\n", 0, std::string("\0\0\0\0Cat", 7), 0,
+       std::string("\0\0\0\0Cat", 7)},
       {"lowercase line skipped", begin + "#0v%t\n#0V%T\n`\nend\n", 0, "Cat", 0, "AaTCat"},
       {"space instead of backquote", begin + "#0V%T\n \nend\n", 0, "Cat", 0, "Cat"},
       {"end without backquote", begin + "#0V%T\nend\n", 0, "Cat", 1, ""},
@@ -93,6 +98,62 @@ TEST(UUCoding, StrictAndLenientAsATable) {
     if (!c.lenientData.empty()) {
       EXPECT_EQ(lenient.data, c.lenientData) << c.name;
     }
+  }
+}
+
+// Lines stripped of their trailing blanks, as a mail transport does, decode as Python's
+// binascii reads them: the missing characters count as zero bits.
+TEST(UUCoding, StrippedLinesAgreeWithPython) {
+  std::mt19937 random(5);
+  std::string data;
+  for (int i = 0; i < 400; ++i) data += static_cast<char>(i % 7 == 0 ? 0 : random() & 0xFF);
+  // Encoded the old way, with a space for zero bits, then stripped line by line.
+  std::string lines;
+  for (size_t at = 0; at < data.size(); at += 45) {
+    const std::string chunk = data.substr(at, 45);
+    std::string line(1, static_cast<char>(32 + chunk.size()));
+    for (size_t i = 0; i < chunk.size(); i += 3) {
+      uint32_t bits = 0;
+      for (size_t k = 0; k < 3; ++k)
+        bits = bits << 8 | (i + k < chunk.size() ? static_cast<uint8_t>(chunk[i + k]) : 0u);
+      for (int shift = 18; shift >= 0; shift -= 6)
+        line += static_cast<char>(32 + (bits >> shift & 63));
+    }
+    while (line.size() > 1 && line.back() == ' ') line.pop_back();
+    lines += line + "\n";
+  }
+  int status = -1;
+  const std::string python = test::RunPeerOnFile(
+      "/usr/bin/python3 -c \"import binascii;open('out','wb').write(b''.join("
+      "binascii.a2b_uu(l) for l in open('in','rb').read().splitlines()))\"",
+      lines, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(python, data);
+  for (bool strict : {true, false}) {
+    UUResult d = UUDecode("begin 644 a\n" + lines + "`\nend\n", strict);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_TRUE(d.data == data) << strict;
+  }
+}
+
+// The begin line's name only matters when it names an output file: decoding into memory or a
+// stream takes the data whatever the name, and gives the name as it was written.
+TEST(UUCoding, NamesAreCheckedForFileOutputOnly) {
+  for (const char* name : {"", "CON.txt", "dir/", "..", "ok.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string text = std::string("begin 644 ") + name + "\r\n#0V%T\r\n`\r\nend\r\n";
+    Encoder e;
+    e.Format = 0;
+    e.EncodedData.Assign(text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(e.Run(kEncoderDecode), 0) << e.LastErrorText.CStr();
+    EXPECT_EQ(Str(e.DecodedData), "Cat");
+    EXPECT_STREQ(e.FileName.CStr(), name);
+    ByteString in(text.data(), static_cast<int32_t>(text.size())), out;
+    CodecBufferStream source(&in), sink(&out);
+    TextString decodedFile, fileName;
+    char mode[12] = "";
+    EXPECT_EQ(UUDecoder(source, sink, decodedFile, fileName, true, mode, false), 0);
+    EXPECT_EQ(Str(out), "Cat");
   }
 }
 
@@ -286,17 +347,33 @@ TEST(YEnc, ThePartsCases) {
   std::string upper = text;
   for (size_t at = upper.find("crc32=") + 6; at < upper.size(); ++at)
     upper[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[at])));
+  // The CRC is a number: upper-case digits read as well.
   if (upper != text) {
-    YDecode(upper, &r);
-    EXPECT_EQ(r, 24);
+    EXPECT_EQ(YDecode(upper, &r), std::string("\xD6\x00", 2));
+    EXPECT_EQ(r, 0);
   }
   YDecode("=ybegin line=128 size=2 name=a\r\n=@*\r\n=yend size=2 crc32=123\r\n", &r);
   EXPECT_EQ(r, 24);
   YDecode("=ybegin line=128 size=2 name=a\r\n=@*\r\n=yend size=2\r\n", &r);
   EXPECT_EQ(r, 24);
   EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=ab12\r\n", " crc32=", 0xab12), 0);
-  EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=AB12\r\n", " crc32=", 0xab12), 24);
-  EXPECT_EQ(YEncCheckCRC("=yend size=1 crc32=0000ab12\r\n", " crc32=", 0xab12), 24);
+  const struct {
+    const char* line;
+    uint32_t crc;
+    int result;
+  } checks[] = {
+      {"=yend size=1 crc32=AB12\r\n", 0xab12, 0},
+      {"=yend size=1 crc32=0000ab12\r\n", 0xab12, 0},
+      {"=yend size=1 crc32=0000AB12 part=1\r\n", 0xab12, 0},
+      {"=yend size=0 crc32=00000000\r\n", 0, 0},
+      {"=yend size=1 crc32=ab13\r\n", 0xab12, 24},
+      {"=yend size=1 crc32=\r\n", 0, 24},
+      {"=yend size=1 crc32=ab1g\r\n", 0xab1, 24},
+      {"=yend size=1 crc32=1000000ab12\r\n", 0xab12, 24},
+      {"=yend size=1 crc32=-ab12\r\n", 0xab12, 24},
+  };
+  for (const auto& c : checks)
+    EXPECT_EQ(YEncCheckCRC(c.line, " crc32=", c.crc), c.result) << c.line;
 }
 
 TEST(YEnc, RoundTripsAndLineLengths) {

@@ -182,5 +182,21 @@ TEST(CountedPtrList, ShrinkingKeepsTheSlotStringAndRemoveAtRefusesBadIndexes) {
   EXPECT_EQ(0, Part::alive);
 }
 
+// Indexes past 65535 reach their own element, not one 65536 places lower.
+TEST(CountedPtrList, IndexesReachPastSixteenBits) {
+  Part::alive = 0;
+  {
+    PartList parts;
+    ASSERT_EQ(0, parts.SetCount(65540));
+    for (int32_t i : {65536, 65537, 65539}) {
+      ASSERT_NE(nullptr, parts.GetAt(i));
+      EXPECT_NE(parts.GetAt(i - 65536), parts.GetAt(i)) << i;
+    }
+    EXPECT_EQ(nullptr, parts.GetAt(65540));
+    EXPECT_EQ(nullptr, parts.GetAt(-1));
+  }
+  EXPECT_EQ(0, Part::alive);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -92,6 +92,11 @@ TEST(HeaderFields, ParameterValues) {
   EXPECT_EQ("plain ", Str(value));
   ASSERT_EQ(0, ExtractParameterValue("fol\r\n  ded", 10, value));
   EXPECT_EQ("folded", Str(value));
+  // Quoted-pairs: the escaped byte stands for itself, an escaped quote ends nothing.
+  ASSERT_EQ(0, ExtractParameterValue("\"a b;c\\\"d.bin\"; next", 20, value));
+  EXPECT_EQ("a b;c\"d.bin", Str(value));
+  ASSERT_EQ(0, ExtractParameterValue("\"x\\\\\"; y=\"z\"", 12, value));
+  EXPECT_EQ("x\\", Str(value));
   ByteString params("filename=\"f.txt\"; name=n.txt");
   ASSERT_TRUE(FindParameter(params, "name=", value));
   EXPECT_EQ("n.txt", Str(value));

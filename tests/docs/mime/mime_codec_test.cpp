@@ -175,6 +175,22 @@ TEST(MIMECodec, SetPartFileTakesTheFileOrLeavesThePart) {
   EXPECT_TRUE(codec.Part(0)->ContentType.IsEmpty());
 }
 
+// A part setter whose header rebuild fails reports the rebuild's own code and text.
+TEST(MIMECodec, PartSettersPassTheRebuildFailureOn) {
+  for (const char* setter : {"name", "filename"}) {
+    SCOPED_TRACE(setter);
+    MIMECodec codec;
+    codec.CodePage = 12345;  // a code page the system does not have
+    ASSERT_EQ(0, codec.SetPartCount(1));
+    const char* text = "\xE9t\xE9 name";
+    EXPECT_EQ(kResultConversionFailed,
+              setter[0] == 'n' ? codec.SetPartName(0, text) : codec.SetPartFilename(0, text));
+    EXPECT_EQ(kResultConversionFailed, codec.LastErrorCode);
+    EXPECT_STREQ("The part's name or file name cannot be converted from the code page to UTF-8.",
+                 codec.LastErrorText.CStr());
+  }
+}
+
 TEST(MIMECodec, SinglePartMessageHeadersHoldThePartHeaders) {
   MIMECodec codec;
   codec.MultipartAlways = 0;
@@ -234,6 +250,53 @@ TEST(MIMECodec, DecodedPartsReencodeFromTheOldSource) {
   ASSERT_EQ(0, codec.DoAction(4));
   EXPECT_EQ("hello world", Str(codec.Part(0)->DecodedData));
   EXPECT_NE(std::string::npos, Str(codec.Message).find("\r\n\r\naGVsbG8gd29ybGQ=\r\n--r--"));
+}
+
+// A decoded message re-encoded by each action from each kind of source: the parts that still
+// point into the old message are read from the source they were decoded from, whatever Message
+// names by then, and Python's email reads the bodies back.
+TEST(MIMECodec, DecodedMessagesReencodeByEveryAction) {
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string original =
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"q\"\r\n\r\n--q\r\n"
+      "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8gd29ybGQ=\r\n"
+      "--q\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "caf=C3=A9 au lait\r\n--q\r\nContent-Type: text/plain\r\n\r\nplain words\r\n--q--\r\n";
+  const std::string source = dir.Host("source.eml");
+  test::WriteBytes(source, original);
+  for (int decode : {0, 1, 6}) {
+    for (int encode : {3, 4, 7}) {
+      SCOPED_TRACE("decode " + std::to_string(decode) + " encode " + std::to_string(encode));
+      MIMECodec codec;
+      test::SplitStream in(original, 11);
+      if (decode == 0) codec.Message.Assign(original.data(), static_cast<int32_t>(original.size()));
+      if (decode == 1) codec.Message.AssignCStr(source.c_str());
+      if (decode == 6) codec.InputStream = &in;
+      ASSERT_EQ(0, codec.DoAction(decode));
+      ASSERT_EQ(3, codec.PartCount());
+      codec.MessageHeaders.Clear();
+      codec.Boundary.AssignCStr("re");
+      codec.IncludeHeaders = 1;
+      std::string message;
+      const std::string out = dir.Host("out" + std::to_string(decode) + std::to_string(encode));
+      test::SplitStream sink;
+      if (encode == 3) codec.Message.AssignCStr(out.c_str());
+      if (encode == 7) codec.OutputStream = &sink;
+      ASSERT_EQ(0, codec.DoAction(encode)) << codec.LastErrorText.CStr();
+      if (encode == 3) {
+        ASSERT_TRUE(test::ReadFile(out, message));
+      }
+      if (encode == 4) message = Str(codec.Message);
+      if (encode == 7) message = sink.written;
+      const auto lines = test::PeerDescribe(dir, message, "m.eml");
+      ASSERT_EQ(4u, lines.size()) << message;
+      EXPECT_EQ("top multipart/mixed " + test::Hex("re"), lines[0]);
+      EXPECT_EQ("part 0 text/plain base64 - - " + test::Hex("hello world"), lines[1]);
+      EXPECT_EQ("part 1 text/plain quoted-printable - - " + test::Hex("caf\xC3\xA9 au lait"),
+                lines[2]);
+      EXPECT_EQ("part 2 text/plain - - - " + test::Hex("plain words"), lines[3]);
+    }
+  }
 }
 
 // A message composed from every kind of part, read back by Python's email.

@@ -46,6 +46,12 @@ struct Decoding {
   int action;
 };
 
+// The folder holds the message copy of Decoding and no temporary file.
+void ExpectOnlyTheMessageIn(const std::string& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ("message.eml", entry.path().filename().string());
+}
+
 const char kTwoParts[] =
     "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"xyz\"\r\n\r\n"
     "preamble\r\n--xyz\r\nContent-Type: text/plain\r\n\r\nfirst\r\n--xyzA not a boundary\r\n"
@@ -202,6 +208,33 @@ TEST(MIMEDecode, DecodedMessageHeadersAndHeaderAccess) {
   EXPECT_STREQ("c@d", codec.GetMessageHeaderValue(1));
   ASSERT_EQ(0, codec.SetMessageHeaderName(0, "Topic"));
   EXPECT_STREQ("Topic", codec.GetMessageHeaderName(0));
+}
+
+// A line break given to a header setter never starts a header line of its own (a Bcc slipped
+// into a value); a fold (a line break before a blank) stays a fold.
+TEST(MIMEDecode, HeaderSettersAddNoLines) {
+  struct Case {
+    bool name;
+    const char* text;
+  } cases[] = {{false, "c@d\r\nBcc: evil@example.com"},
+               {false, "c@d\nBcc: evil@example.com"},
+               {false, "c@d\rBcc: evil@example.com"},
+               {true, "X-A\r\nBcc"},
+               {true, "X-A\nBcc: evil@example.com\r\nX-B"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MIMECodec codec;
+    codec.MessageHeaders.AssignCStr("Subject: s\r\nTo: a@b\r\nX-Last: z");
+    ASSERT_EQ(
+        0, c.name ? codec.SetMessageHeaderName(1, c.text) : codec.SetMessageHeaderValue(1, c.text));
+    EXPECT_EQ(3, codec.GetMessageHeaderCount()) << Str(codec.MessageHeaders);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_STRNE("Bcc", codec.GetMessageHeaderName(i));
+    EXPECT_STREQ("X-Last", codec.GetMessageHeaderName(2));
+  }
+  MIMECodec codec;
+  codec.MessageHeaders.AssignCStr("Subject: s\r\nTo: a@b");
+  ASSERT_EQ(0, codec.SetMessageHeaderValue(0, "one\r\n two"));
+  EXPECT_EQ("Subject: one\r\n two\r\nTo: a@b", Str(codec.MessageHeaders));
 }
 
 class RecordingEvents : public MIMECodecEvents {
@@ -441,8 +474,7 @@ TEST(MIMEDecode, EncoderVectorsDecodeToTheirOriginals) {
     }
   }
   // Every temporary file went with its part: the folder holds only the message copies.
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    EXPECT_EQ("message.eml", entry.path().filename().string());
+  ExpectOnlyTheMessageIn(dir);
 }
 
 }  // namespace
@@ -474,6 +506,128 @@ TEST(MIMEDecode, DecodedFilesGoWithTheirPartsUnlessMoved) {
   EXPECT_EQ(std::string("\0\1\2", 3), content);
   std::filesystem::remove(kept);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// A body that fails to decode leaves nothing cached: each later call reports the fault again
+// instead of handing out the cut data as a success, and no decoded file stays behind.
+TEST(MIMEDecode, AFailedDecodeKeepsNoPartialResult) {
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\nkept part=ZZ lost part\r\n--b--\r\n";
+  for (int kind : {0, 1, 6}) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    const std::string dir = test::MakeTempDir(test::CurrentTestName() + std::to_string(kind));
+    Decoding d(message, kind, dir);
+    d.codec.TempFilePath.AssignCStr(dir.c_str());
+    ASSERT_EQ(0, d.Run());
+    for (int call = 0; call < 2; ++call) {
+      const char* data = nullptr;
+      int32_t length = -1;
+      EXPECT_NE(0, d.codec.GetPartDecodedData(0, &data, &length)) << "call " << call;
+      EXPECT_EQ(0, length);
+      EXPECT_TRUE(d.codec.Part(0)->DecodedData.IsEmpty());
+    }
+    for (int call = 0; call < 2; ++call) {
+      const char* file = d.codec.GetPartDecodedFile(0);
+      ASSERT_NE(nullptr, file);
+      EXPECT_STREQ("", file) << "call " << call;
+      EXPECT_NE(0, d.codec.LastErrorCode);
+    }
+    ExpectOnlyTheMessageIn(dir);
+  }
+}
+
+std::string ManyParts(int32_t count) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (int32_t i = 0; i < count; ++i)
+    message += "--b\r\nContent-Id: <p" + std::to_string(i) + ">\r\n\r\nx\r\n";
+  return message + "--b--\r\n";
+}
+
+// Past 65536 parts each part still gets its own record: part 65536 cannot overwrite part 0.
+TEST(MIMEDecode, PartsPastSixteenBitsKeepTheirOwnRecords) {
+  MIMECodec codec;
+  const char* answer = nullptr;
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount=70000", &answer));
+  const std::string message = ManyParts(65538);
+  codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+  ASSERT_EQ(0, codec.DoAction(0)) << codec.LastErrorText.CStr();
+  ASSERT_EQ(65538, codec.PartCount());
+  for (int32_t i : {0, 1, 65535, 65536, 65537})
+    EXPECT_EQ("<p" + std::to_string(i) + ">", Str(codec.Part(i)->ContentId)) << i;
+}
+
+// A message of more parts than MaxPartCount (a few thousand by default) is refused whole.
+TEST(MIMEDecode, PartCountIsCapped) {
+  MIMECodec codec;
+  const char* answer = nullptr;
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
+  ASSERT_NE(nullptr, answer);
+  const int32_t cap = std::atoi(answer);
+  EXPECT_GE(cap, 1000);
+  EXPECT_LE(cap, 10000);
+  for (int32_t count : {cap, cap + 1}) {
+    const std::string message = ManyParts(count);
+    codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+    codec.MessageHeaders.Clear();
+    const int result = codec.DoAction(0);
+    if (count == cap) {
+      EXPECT_EQ(0, result);
+      EXPECT_EQ(cap, codec.PartCount());
+    } else {
+      EXPECT_EQ(kMIMETooManyParts, result);
+      EXPECT_STREQ("The message has more parts than MaxPartCount allows.",
+                   codec.LastErrorText.CStr());
+      EXPECT_EQ(0, codec.PartCount());
+    }
+  }
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount=3", &answer));
+  ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
+  EXPECT_STREQ("3", answer);
+}
+
+// Quoted parameter values with quoted-pairs (an escaped quote or backslash), written by
+// Python's email and by our own composer, read back whole by the other side.
+TEST(MIMEDecode, QuotedPairsInParametersRoundTripWithPython) {
+  const std::vector<std::string> names = {
+      "quote\"d.txt",          "a b;c\"d.bin",   "back\\slash.txt", "end\\",
+      "mid\"dle\" quotes.txt", "semi;colon.txt", "x\\\"y\\\\z.dat"};
+  test::PeerDir dir(test::CurrentTestName());
+  std::string command = test::PeerScript() + " named " + dir.Unix("");
+  for (const std::string& name : names) {
+    command += ' ';
+    command += test::Hex(name);
+  }
+  ASSERT_EQ(0, test::RunPeerCommand(command));
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    std::string message;
+    ASSERT_TRUE(test::ReadFile(dir.Host(std::to_string(i) + ".eml"), message));
+    MIMECodec codec;
+    codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+    ASSERT_EQ(0, codec.DoAction(0));
+    ASSERT_EQ(2, codec.PartCount());
+    EXPECT_EQ(names[i], Str(codec.Part(1)->Filename));
+    EXPECT_EQ(names[i], Str(codec.Part(1)->Name));
+
+    MIMECodec composer;
+    ASSERT_EQ(0, composer.SetPartCount(1));
+    ASSERT_EQ(0, composer.SetPartDecodedString(0, "data", 4));
+    ASSERT_EQ(0, composer.SetAttachmentDefaults(0, names[i].c_str()));
+    composer.IncludeHeaders = 1;
+    ASSERT_EQ(0, composer.DoAction(4));
+    const auto lines = test::PeerDescribe(dir, Str(composer.Message), "ours.eml");
+    ASSERT_EQ(2u, lines.size());
+    const auto words = test::SplitWords(lines[1]);
+    ASSERT_EQ(7u, words.size());
+    EXPECT_EQ(test::Hex(names[i]), words[4]);
+    EXPECT_EQ(test::Hex(names[i]), words[5]);
+    // And our decoder reads what our composer wrote.
+    MIMECodec reader;
+    reader.Message = composer.Message;
+    ASSERT_EQ(0, reader.DoAction(0));
+    EXPECT_EQ(names[i], Str(reader.Part(0)->Filename));
+  }
 }
 
 }  // namespace

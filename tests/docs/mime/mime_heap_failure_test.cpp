@@ -75,5 +75,42 @@ TEST(MIMEHeapFailure, EveryAllocationMayFail) {
   EXPECT_GT(successes, 10);
 }
 
+// A message of many parts whose records cannot all be had: the decoding ends with 200 and its
+// text wherever the heap runs out, and gives back every block it took.
+TEST(MIMEHeapFailure, ManyPartsRunningOutOfMemoryFailWith200) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    message += "--b\r\nContent-Id: <";
+    message += std::to_string(i);
+    message += ">\r\n\r\nx\r\n";
+  }
+  message += "--b--\r\n";
+  HeapFailureReset reset;
+  const long live = plat::HeapLiveBlocks();
+  int failed = 0;
+  for (long allowed = 1; allowed < 40000; allowed = allowed * 3 / 2 + 1) {
+    int result;
+    std::string text;
+    {
+      MIMECodec codec;
+      codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+      plat::SetHeapFailureAfter(allowed);
+      result = codec.DoAction(0);
+      plat::SetHeapFailureAfter(-1);
+      text = codec.LastErrorText.CStr();
+      if (result == 0) {
+        EXPECT_EQ(3000, codec.PartCount()) << allowed;
+      }
+    }
+    if (result != 0) {
+      ++failed;
+      EXPECT_EQ(kResultOutOfMemory, result) << allowed;
+      EXPECT_EQ("Out of memory.", text) << allowed;
+    }
+    EXPECT_EQ(live, plat::HeapLiveBlocks()) << allowed;
+  }
+  EXPECT_GT(failed, 10);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -9,6 +9,8 @@ words IN OUT      IN holds one header value per line as hex; OUT gets, per line,
                   the UTF-8 text decode_header/make_header give for it, then "ok" when every
                   encoded word of the value decodes alone, else "bad".
 make DIR          writes Python-made messages into DIR (see MESSAGES below).
+named DIR HEX...  writes DIR/<i>.eml per hex-given ASCII name: a message with one attachment
+                  whose Content-Type name and Content-Disposition filename are that name.
 """
 import email
 import email.header
@@ -110,6 +112,18 @@ def make(directory):
         f.write(data[:cut])
 
 
+def named(directory, names):
+    for i, name in enumerate(names):
+        msg = EmailMessage()
+        msg["Subject"] = "named"
+        msg.set_content("text")
+        msg.add_attachment(b"data", maintype="application", subtype="octet-stream",
+                           filename=bytes.fromhex(name).decode("ascii"))
+        msg.get_payload()[1].set_param("name", bytes.fromhex(name).decode("ascii"))
+        with open("%s/%d.eml" % (directory, i), "wb") as f:
+            f.write(msg.as_bytes(policy=email.policy.SMTP))
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     if command == "describe":
@@ -118,3 +132,5 @@ if __name__ == "__main__":
         words(sys.argv[2], sys.argv[3])
     elif command == "make":
         make(sys.argv[2])
+    elif command == "named":
+        named(sys.argv[2], sys.argv[3:])

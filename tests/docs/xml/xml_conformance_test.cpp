@@ -1,7 +1,6 @@
 // The W3C XML conformance suite: every valid and invalid XML 1.0 case parses, and its tree
 // agrees with python's expat parser and with lxml where the case needs no DTD processing;
-// not-well-formed
-// cases never crash and most are refused. Cases our rules read otherwise are counted by rule.
+// not-well-formed cases never crash and most are refused.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -77,13 +76,6 @@ int ParseCase(XMLEngine& e, const std::string& data) {
   return r;
 }
 
-bool HasHighBytes(const std::string& data) {
-  for (unsigned char c : data) {
-    if (c >= 0x80 || c == 0) return true;
-  }
-  return false;
-}
-
 class XMLConformance : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -131,7 +123,6 @@ bool XMLConformance::ok_ = false;
 TEST_F(XMLConformance, ValidAndInvalidCasesParseAndMatchExpat) {
   ASSERT_TRUE(ok_) << "the suite could not be unpacked and indexed";
   int parsed = 0, compared = 0;
-  std::map<std::string, std::vector<std::string>> byRule;
   for (const SuiteCase& c : *cases_) {
     if (c.type != "valid" && c.type != "invalid") continue;
     std::string data;
@@ -142,12 +133,6 @@ TEST_F(XMLConformance, ValidAndInvalidCasesParseAndMatchExpat) {
     e.CodePage = 65001;
     const int r = ParseCase(e, data);
     if (r != 0) {
-      // Names beyond ASCII reach the scanner as character references, which names cannot
-      // hold.
-      if (r == kXMLErrorMarkup && HasHighBytes(data)) {
-        byRule["non-ASCII name characters"].push_back(c.id);
-        continue;
-      }
       ADD_FAILURE() << c.id << " " << c.path << ": " << r << " " << e.ErrorText.CStr();
       continue;
     }
@@ -161,17 +146,10 @@ TEST_F(XMLConformance, ValidAndInvalidCasesParseAndMatchExpat) {
   }
   EXPECT_GT(parsed, 800);
   EXPECT_GT(compared, 200);
-  for (const auto& [rule, ids] : byRule) {
-    std::string list;
-    for (const std::string& id : ids) list += " " + id;
-    std::printf("valid cases read otherwise, %s (%zu):%s\n", rule.c_str(), ids.size(),
-                list.c_str());
-  }
 }
 
-// lxml reads names by the fifth edition's wider name rules, so it gives trees for more cases than
-// expat; every case the engine parses (with non-ASCII names turned into references it cannot
-// hold as names, it parses those only without them) gives lxml's tree.
+// lxml reads names by the fifth edition's wider name rules, as the engine does, so it gives trees
+// for more cases than expat; every case the engine parses gives lxml's tree.
 TEST_F(XMLConformance, ValidAndInvalidCasesMatchLxml) {
   ASSERT_TRUE(ok_);
   int withTree = 0, compared = 0;
@@ -187,7 +165,7 @@ TEST_F(XMLConformance, ValidAndInvalidCasesMatchLxml) {
     e.BuildDOM = true;
     e.PreserveWhitespace = true;
     e.CodePage = 65001;
-    if (ParseCase(e, data) != 0) continue;  // counted by rule in the test above
+    if (ParseCase(e, data) != 0) continue;  // a failure of the test above
     std::vector<std::string> ours;
     e.SelectRecord(0);
     Dump(e, 0, ours);

@@ -113,7 +113,11 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
       {"<html><body>Internal error</body></html>", 811,
        "Unexpected response: <html><body>Internal error</body></html>"},
       {"not json access_token=secret-at", 811, "Unexpected response: not json access_token=******"},
-      {"{\"access_token\":\"part\",\"expires_in\":12,\"refr", 0, ""},
+      // A cut-off answer is refused whole, with the parser's text.
+      {"{\"access_token\":\"part\",\"expires_in\":12,\"refr", 10232,
+       "Invalid end state for parser."},
+      {"{\"access_token\": \"tok-bad\", \"token_type\": \"Bearer\", \"expires_in\": ", 10232,
+       "Invalid end state for parser."},
       {"{\"error\":\"invalid_grant\",\"error_description\":\"bad code\"}", 811,
        "Error: invalid_grant"},
       {"{\"access_token\":\"a.!!!.c\"}", 0, ""},
@@ -130,22 +134,26 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
   TestOAuthClient t;
   t.ClientId.AssignCStr("app");
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"part\",\"expires_in\":12,\"refr")).c_str());
-  t.ClientCredentialsGrant();
-  EXPECT_STREQ(t.Token.accessToken.CStr(), "part");
-  EXPECT_EQ(t.Token.accessTokenExpiration, 12);
+      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"part\",\"expires_in\":12,\"refr"))
+          .c_str());
+  EXPECT_EQ(t.ClientCredentialsGrant(), 10232);
+  EXPECT_STREQ(t.Token.accessToken.CStr(), "");
+  EXPECT_EQ(t.Token.accessTokenExpiration, 1000);
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"x\",\"expires_in\":99999999999999}")).c_str());
+      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"x\",\"expires_in\":99999999999999}"))
+          .c_str());
   t.ClientCredentialsGrant();
   EXPECT_EQ(t.Token.accessTokenExpiration, 2147483647);
   t.Token.jwtPayload.AssignCStr("kept");
-  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText("{\"access_token\":\"a.!!!.c\"}")).c_str());
+  t.ServerTokenURL.AssignCStr(
+      OAuthURL("/answer/" + test::HexText("{\"access_token\":\"a.!!!.c\"}")).c_str());
   t.ClientCredentialsGrant();
   EXPECT_STREQ(t.Token.jwtPayload.CStr(), "kept");
   // A JWT access token: its payload is decoded and navigable.
   t.ServerTokenURL.AssignCStr(
-      OAuthURL("/answer/" +
-               test::HexText("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
+      OAuthURL(
+          "/answer/" +
+          test::HexText("{\"access_token\":\"eyJhbGciOiJub25lIn0.eyJzdWIiOiJtZSIsIm4iOjF9.\"}"))
           .c_str());
   EXPECT_EQ(t.ClientCredentialsGrant(), 0) << t.Error();
   EXPECT_EQ(t.Answer("JWTPayload"), "{\"sub\":\"me\",\"n\":1}");
@@ -153,7 +161,7 @@ TEST(OAuthClientRequests, BadAnswersGetTheirCodesAndKeepWhatCameBefore) {
   EXPECT_EQ(t.Answer("JWTXText"), "me");
   // The admin-consent grant adds the description.
   t.SetGrantType(4);
-  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText(cases[3].body)).c_str());
+  t.ServerTokenURL.AssignCStr(OAuthURL("/answer/" + test::HexText(cases[4].body)).c_str());
   EXPECT_EQ(t.ClientCredentialsGrant(), 811);
   EXPECT_EQ(t.Error(), "Error: invalid_grant, description: bad code");
 }
