@@ -64,10 +64,18 @@ TEST(CertificateCurrentItem, KeyOnlyItemsGetASelfSignedCertificate) {
     if (n.CharAt(0) == 0) n.DeleteLeft(1);  // the INTEGER content keeps its sign byte
     EXPECT_TRUE(n.Equals(key.rsaParts.n));
     EXPECT_EQ(VerifyCertificateSignature(cert, cert) == 0, withPrivate);
-    ByteString copy;
+    // The copy is the same certificate but for its validity, which starts at the second it is
+    // made, and, for a public key, the signature of a new throwaway signer.
+    ByteString copy, copyDer;
     ASSERT_EQ(certificate.GetEncodedCopy(copy), 0);
-    EXPECT_TRUE(copy.Equals(ByteString(pem.data(), static_cast<int32_t>(pem.size()))) ||
-                !withPrivate);  // a public key gets a new throwaway signer each time
+    ASSERT_EQ(DecodePEM(copy.CStr(), "CERTIFICATE", copyDer, nullptr), 0);
+    X509Certificate copied;
+    ASSERT_EQ(DecodeCertificate(copyDer.CStr(), copyDer.Length(), copied), 0);
+    ASSERT_EQ(copied.DecodeCertificateForVerify(), 0);
+    EXPECT_STREQ(copied.tbs.subjectText.CStr(), "CN=pem_cert");
+    EXPECT_STREQ(copied.tbs.serialText.CStr(), "01");
+    EXPECT_TRUE(copied.tbs.keyInfo.key.rsaParts.n.Equals(cert.tbs.keyInfo.key.rsaParts.n));
+    EXPECT_EQ(VerifyCertificateSignature(copied, copied) == 0, withPrivate);
 
     // In FIPS mode a key alone gets no certificate.
     Switches().useFIPSCompliantAPI = true;
