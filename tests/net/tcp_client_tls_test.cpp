@@ -1,7 +1,8 @@
 // The TLS client path on the own engine against real peers on loopback: HTTPS through the HTTP
-// client (openssl s_server and a python3 ssl server), TLS started on an open line connection,
-// the server-certificate decision, a peer that hangs up during the handshake, transfers far
-// larger than one read or record both ways, and the engine choice.
+// client (openssl s_server and a python3 ssl server), handshake messages spanning records, a
+// ServerKeyExchange signed with a pair the client never offered, TLS started on an open line
+// connection, the server-certificate decision, a peer that hangs up during the handshake,
+// transfers far larger than one read or record both ways, and the engine choice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -237,6 +238,48 @@ TEST(TCPClientTLS, HandshakeMessagesAcrossRecordsFromOpenSSLServer) {
     ASSERT_EQ(0, c.SendText("a line over tls\n"));
     EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "slt revo enil a\n"; }))
         << testing::PrintToString(c.events) << server.Read("out.txt");
+  }
+}
+
+// openssl s_server never signs its ServerKeyExchange with a pair the client did not list, so a
+// hand-written TLS 1.2 server signs it with the digest of the row (openssl dgst) and reports
+// what the client answered its ServerHelloDone with.
+TEST(TCPClientTLS, AServerKeyExchangeSignedWithAPairNotOfferedIsRefused) {
+  const char kRefused[] =
+      "ServerKeyExchange signed with a signature algorithm that was not offered";
+  const char kClosed[] = "Remote host disconnected during SSL negotiation.";
+  const struct {
+    const char* name;
+    const char* digest;
+    const char* scheme;
+    const char* answer;  // the client's next record, as the server reports it
+    const char* error;   // the client's, once the server closed
+  } cases[] = {
+      {"MD5 with RSA", "md5", "0101", "alert 2 47", kRefused},      // illegal_parameter
+      {"SHA-1 with RSA", "sha1", "0201", "handshake 16", kClosed},  // ClientKeyExchange
+      {"SHA-256 with RSA", "sha256", "0401", "handshake 16", kClosed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::DaemonPeer server("tls-key-exchange-peer");
+    ASSERT_TRUE(server.Start(Cat(
+        "/usr/bin/python3 ",
+        test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_key_exchange_peer.py")),
+        " @PORT@ ", PKI().Cert(), " ", PKI().Key(), " ", k.digest, " ", k.scheme)))
+        << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+    ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=3072", nullptr));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    // The server closes after the client's answer: no handshake completes.
+    EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+    EXPECT_STREQ(k.error, c.LastErrorText.CStr());
+    EXPECT_EQ("OK", c.decision.status);
+    EXPECT_TRUE(c.PumpUntil([&] {
+      return server.Read("out.txt").find(k.answer) != std::string::npos;
+    })) << server.Read("out.txt");
+    EXPECT_FALSE(c.IsConnectionReady());
   }
 }
 
