@@ -1,7 +1,8 @@
 // The TLS client path on the own engine against real peers on loopback: HTTPS through the HTTP
-// client (openssl s_server and a python3 ssl server), TLS started on an open line connection,
-// the server-certificate decision, a peer that hangs up during the handshake, transfers far
-// larger than one read or record both ways, and the engine choice.
+// client (openssl s_server and a python3 ssl server), handshake messages spanning records, a
+// ServerKeyExchange signed with a pair the client never offered, TLS started on an open line
+// connection, the server-certificate decision, a peer that hangs up during the handshake,
+// transfers far larger than one read or record both ways, and the engine choice.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,10 +113,16 @@ class TLSHTTPClient : public test::RecordingHTTPClient {
 class TLSLineClient : public test::RecordingClient {
  public:
   TLSLineClient() { SetTimeout(20, true); }
-  int OnSSLServerAuthentication(const void*, int32_t, const char* subject, const char* issuer,
-                                const char* status, int* accept) override {
+  int OnSSLServerAuthentication(const void*, int32_t length, const char* subject,
+                                const char* issuer, const char* status, int* accept) override {
+    certificateLength = length;
     decision.Record(subject, issuer, status, accept);
     return 0;
+  }
+  std::string Received() const {
+    std::string all;
+    for (const std::string& unit : units) all += unit;
+    return all;
   }
   int OnSSLStatus(const char* message) override {
     sslLog.emplace_back(message);
@@ -133,6 +140,7 @@ class TLSLineClient : public test::RecordingClient {
   }
   CertificateDecision decision;
   std::vector<std::string> sslLog;
+  int32_t certificateLength = 0;
 };
 
 std::string URL(const test::DaemonPeer& peer, const std::string& path) {
@@ -167,6 +175,112 @@ TEST(TCPClientTLS, HTTPSGetFromOpenSSLServerOnTheOwnEngine) {
   std::getline(log, first);
   EXPECT_EQ(first.rfind("CLIENT_RANDOM ", 0), 0u) << first;
   EXPECT_TRUE(plat::IsOwnerOnlyFile(keyLog.c_str()));
+}
+
+// A leaf under the test CA whose 24 KB comment makes the Certificate message span two
+// records of 16 KB, made once.
+const test::PeerDir& LargeLeaf() {
+  static const test::PeerDir* dir = [] {
+    auto* made = new test::PeerDir("tls-client-large-leaf");
+    std::ofstream(made->Host("leaf.ext"), std::ios::binary)
+        << "subjectAltName=DNS:localhost\nnsComment=" << std::string(24000, 'x') << "\n";
+    test::RunPeerCommand(Cat("cd ", made->unix,
+                             " && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost "
+                             "-keyout leaf.key -out leaf.csr && openssl x509 -req -days 2 "
+                             "-set_serial 8 -in leaf.csr -CA ",
+                             PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+                             " -extfile leaf.ext -out leaf.pem"));
+    return made;
+  }();
+  return *dir;
+}
+
+// Handshake messages that span records: s_server cutting its records to 512 bytes, a
+// Certificate larger than one record, and both, in TLS 1.2 and 1.3; each connection then
+// carries a line both ways (s_server -rev answers it reversed).
+TEST(TCPClientTLS, HandshakeMessagesAcrossRecordsFromOpenSSLServer) {
+  const struct {
+    const char* version;  // s_server's option
+    const char* protocols;
+    const char* negotiated;
+    bool large;
+    const char* extra;
+  } cases[] = {
+      {"-tls1_2", "SSLEnabledProtocols=3072", "TLS1.2", false, "-max_send_frag 512"},
+      {"-tls1_3", "SSLEnabledProtocols=12288", "TLS1.3", false, "-max_send_frag 512"},
+      {"-tls1_2", "SSLEnabledProtocols=3072", "TLS1.2", true, ""},
+      {"-tls1_3", "SSLEnabledProtocols=12288", "TLS1.3", true, ""},
+      {"-tls1_2", "SSLEnabledProtocols=3072", "TLS1.2", true, "-max_send_frag 512"},
+      {"-tls1_3", "SSLEnabledProtocols=12288", "TLS1.3", true, "-max_send_frag 512"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(Cat(k.version, k.large ? " large certificate " : " ", k.extra));
+    const std::string cert = k.large ? LargeLeaf().Unix("leaf.pem") : PKI().Cert();
+    const std::string key = k.large ? LargeLeaf().Unix("leaf.key") : PKI().Key();
+    test::DaemonPeer server("tls-s-server-rev");
+    ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", cert, " -key ",
+                                 key, " ", k.version, " ", k.extra, " -rev")))
+        << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+    ASSERT_EQ(0, c.ConfigText(k.protocols, nullptr));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port()))
+        << c.LastErrorText.CStr() << server.Read("out.txt");
+    EXPECT_EQ("OK", c.decision.status);
+    if (k.large) {
+      EXPECT_GT(c.certificateLength, 24000);
+    } else {
+      EXPECT_LT(c.certificateLength, 2000);
+    }
+    EXPECT_STREQ(k.negotiated, c.SSLNegotiatedVersion.CStr());
+    ASSERT_EQ(0, c.SendText("a line over tls\n"));
+    EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "slt revo enil a\n"; }))
+        << testing::PrintToString(c.events) << server.Read("out.txt");
+  }
+}
+
+// openssl s_server never signs its ServerKeyExchange with a pair the client did not list, so a
+// hand-written TLS 1.2 server signs it with the digest of the row (openssl dgst) and reports
+// what the client answered its ServerHelloDone with.
+TEST(TCPClientTLS, AServerKeyExchangeSignedWithAPairNotOfferedIsRefused) {
+  const char kRefused[] =
+      "ServerKeyExchange signed with a signature algorithm that was not offered";
+  const char kClosed[] = "Remote host disconnected during SSL negotiation.";
+  const struct {
+    const char* name;
+    const char* digest;
+    const char* scheme;
+    const char* answer;  // the client's next record, as the server reports it
+    const char* error;   // the client's, once the server closed
+  } cases[] = {
+      {"MD5 with RSA", "md5", "0101", "alert 2 47", kRefused},      // illegal_parameter
+      {"SHA-1 with RSA", "sha1", "0201", "handshake 16", kClosed},  // ClientKeyExchange
+      {"SHA-256 with RSA", "sha256", "0401", "handshake 16", kClosed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::DaemonPeer server("tls-key-exchange-peer");
+    ASSERT_TRUE(server.Start(Cat(
+        "/usr/bin/python3 ",
+        test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_key_exchange_peer.py")),
+        " @PORT@ ", PKI().Cert(), " ", PKI().Key(), " ", k.digest, " ", k.scheme)))
+        << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+    ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=3072", nullptr));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    // The server closes after the client's answer: no handshake completes.
+    EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+    EXPECT_STREQ(k.error, c.LastErrorText.CStr());
+    EXPECT_EQ("OK", c.decision.status);
+    EXPECT_TRUE(c.PumpUntil([&] {
+      return server.Read("out.txt").find(k.answer) != std::string::npos;
+    })) << server.Read("out.txt");
+    EXPECT_FALSE(c.IsConnectionReady());
+  }
 }
 
 TEST(TCPClientTLS, HTTPSGetFromGnuTLSServerPerVersionAndCipher) {
