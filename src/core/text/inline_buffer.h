@@ -201,13 +201,7 @@ class InlineBuffer {
       return 0;
     }
     Clear();
-    heap_ = other.heap_;
-    length_ = other.length_;
-    capacity_ = other.capacity_;
-    other.heap_ = nullptr;
-    other.length_ = 0;
-    other.capacity_ = M;
-    other.inline_[0] = 0;
+    StealBlock(other);
     return 0;
   }
 
@@ -650,15 +644,21 @@ class InlineBuffer {
     return block;
   }
 
+  // Takes the other string's heap block (this string holds none); the other ends empty.
+  template <int M>
+  void StealBlock(InlineBuffer<M>& other) noexcept {
+    heap_ = other.heap_;
+    length_ = other.length_;
+    capacity_ = other.capacity_;
+    other.heap_ = nullptr;
+    other.length_ = 0;
+    other.capacity_ = M;
+    other.inline_[0] = 0;
+  }
+
   void TakeFrom(InlineBuffer& other) noexcept {
     if (other.heap_) {
-      heap_ = other.heap_;
-      length_ = other.length_;
-      capacity_ = other.capacity_;
-      other.heap_ = nullptr;
-      other.length_ = 0;
-      other.capacity_ = N;
-      other.inline_[0] = 0;
+      StealBlock(other);
     } else {
       std::memcpy(inline_, other.inline_, static_cast<std::size_t>(other.length_) + 1);
       length_ = other.length_;
