@@ -194,11 +194,10 @@ int MIMECodec::GetPartDecodedData(int32_t index, const char** data, int32_t* len
     SetLastErrorAndCode(result, text);
     // Only a whole body is kept: a later call must not take a cut one for the part's data.
     if (result == 0) {
-      if (int r = part->DecodedData.TakeString(decoded)) {
+      if (int r = part->DecodedData.TakeString(decoded))
         SetLastErrorAndCode(r, kTextOutOfMemory);
-        return r;
-      }
-      part->Size = part->DecodedData.Length();
+      else
+        part->Size = part->DecodedData.Length();
     }
   }
   if (data) *data = part->DecodedData.CStr();
