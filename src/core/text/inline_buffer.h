@@ -189,6 +189,21 @@ class InlineBuffer {
   int AssignString(const InlineBuffer<M>& other) {
     return SetData(other.Length(), other.Data());
   }
+  // Takes the content of a string of any inline size: a heap block changes owner without a copy
+  // (large decoded data moves between string kinds for free), inline content is copied. The other
+  // string ends empty; on 200 both stay as they were.
+  template <int M>
+  int TakeString(InlineBuffer<M>& other) {
+    if (static_cast<const void*>(&other) == static_cast<const void*>(this)) return 0;
+    if (!other.heap_) {
+      if (int result = SetData(other.length_, other.inline_)) return result;
+      other.Clear();
+      return 0;
+    }
+    Clear();
+    StealBlock(other);
+    return 0;
+  }
 
   // Appends length bytes; a null pointer or a length below 1 appends nothing.
   int Append(const void* data, int64_t length) {
@@ -570,6 +585,9 @@ class InlineBuffer {
   static void SecureWipe(void* block, std::size_t size) { plat::WipeBytes(block, size); }
 
  private:
+  template <int>
+  friend class InlineBuffer;
+
   // True when p points into this string's own storage (a growth may move it).
   bool Overlaps(const void* p) const {
     const char* c = static_cast<const char*>(p);
@@ -626,15 +644,21 @@ class InlineBuffer {
     return block;
   }
 
+  // Takes the other string's heap block (this string holds none); the other ends empty.
+  template <int M>
+  void StealBlock(InlineBuffer<M>& other) noexcept {
+    heap_ = other.heap_;
+    length_ = other.length_;
+    capacity_ = other.capacity_;
+    other.heap_ = nullptr;
+    other.length_ = 0;
+    other.capacity_ = M;
+    other.inline_[0] = 0;
+  }
+
   void TakeFrom(InlineBuffer& other) noexcept {
     if (other.heap_) {
-      heap_ = other.heap_;
-      length_ = other.length_;
-      capacity_ = other.capacity_;
-      other.heap_ = nullptr;
-      other.length_ = 0;
-      other.capacity_ = N;
-      other.inline_[0] = 0;
+      StealBlock(other);
     } else {
       std::memcpy(inline_, other.inline_, static_cast<std::size_t>(other.length_) + 1);
       length_ = other.length_;

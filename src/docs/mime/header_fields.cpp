@@ -185,12 +185,15 @@ int StripHeaderComments(const char* value, ByteString& out) {
   return out.TrimChar(' ');
 }
 
-void SanitizeFileName(ByteString& text) {
-  char* p = text.Data();
-  for (int32_t i = 0; i < text.Length(); ++i) {
-    const uint8_t b = static_cast<uint8_t>(p[i]);
-    if (b < 0x20 || std::strchr("\\/\":?*<>|", b) != nullptr) p[i] = '_';
+void SanitizeFileName(char* bytes, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x20 || std::strchr("\\/\":?*<>|", b) != nullptr) bytes[i] = '_';
   }
+}
+
+void SanitizeFileName(ByteString& text) {
+  SanitizeFileName(text.Data(), text.Length());
 }
 
 namespace {

@@ -42,6 +42,7 @@ inline bool IsNotAsciiLetter(uint8_t b) {
 int StripHeaderComments(const char* value, ByteString& out);
 
 // Control bytes and \ / " : ? * < > | become underscores, in place.
+void SanitizeFileName(char* bytes, int32_t length);
 void SanitizeFileName(ByteString& text);
 
 // Splits a parameter text into names and values. With RFC 2231 parameters (a name ending in "*"

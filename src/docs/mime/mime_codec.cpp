@@ -150,13 +150,13 @@ int MIMECodec::Rebuild(MIMEPart& part) {
 
 namespace {
 
-int StoreText(TextString& field, const char* text) {
+int StoreText(PartText& field, const char* text) {
   return field.AssignCStr(text ? text : "");
 }
 
 }  // namespace
 
-int MIMECodec::SetPartText(int32_t index, TextString MIMEPart::*field, const char* text) {
+int MIMECodec::SetPartText(int32_t index, PartText MIMEPart::*field, const char* text) {
   MIMEPart* part = CheckPart(index);
   if (!part) return kMIMEInvalidPart;
   if (int r = StoreText(part->*field, text)) {

@@ -164,7 +164,7 @@ class MIMECodec : public EngineBase {
   MIMEPart* CheckPart(int32_t index);
   int Rebuild(MIMEPart& part);
   // Stores the text in the part's field and rebuilds the part's headers.
-  int SetPartText(int32_t index, TextString MIMEPart::*field, const char* text);
+  int SetPartText(int32_t index, PartText MIMEPart::*field, const char* text);
   // Turns a file part back into an in-memory part.
   int ClearFilePart(int32_t index);
   int Encode(int action);

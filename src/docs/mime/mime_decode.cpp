@@ -28,7 +28,8 @@ bool IsEmptyLine(const char* line, int32_t n) {
 }
 
 // Appends the line with its line break made CR LF (a line without one gets it).
-int AppendHeaderLine(TextString& headers, const char* line, int32_t n) {
+template <class Text>
+int AppendHeaderLine(Text& headers, const char* line, int32_t n) {
   int32_t body = n;
   if (body > 0 && line[body - 1] == '\n') --body;
   if (body > 0 && line[body - 1] == '\r') --body;
@@ -66,18 +67,20 @@ bool FindLastParameter(const ByteString& parameters, const char* nameWithEquals,
   return found;
 }
 
-int DecodedParameter(const ByteString& parameters, const char* key, bool last, TextString& target,
+int DecodedParameter(const ByteString& parameters, const char* key, bool last, PartText& target,
                      int32_t codePage) {
   ByteString value;
   const bool found =
       last ? FindLastParameter(parameters, key, value) : FindParameter(parameters, key, value);
   if (!found) return 0;
-  return DecodeHeaderValueInto(target, value.CStr(), codePage);
+  ByteString decoded;
+  int r = DecodeHeaderValueInto(decoded, value.CStr(), codePage);
+  return r ? r : target.AssignString(decoded);
 }
 
 // The value of a (decoded) RFC 2231 parameter from the lists: the first or the last of the name.
 int ListParameter(const StringList& names, const StringList& values, const char* key, bool last,
-                  TextString& target) {
+                  PartText& target) {
   for (int32_t i = 0; i < names.Count(); ++i) {
     if (plat::lstrcmpiA(names.Item(i), key) != 0) continue;
     if (int r = target.Assign(values.Item(i), values.ItemLength(i))) return r;
@@ -147,7 +150,7 @@ int InterpretPartHeaders(MIMECodec& codec, MIMEPart& part) {
       continue;
     }
     if (!type && !disposition) continue;
-    TextString& attr = type ? part.ContentTypeAttr : part.ContentDispositionAttr;
+    PartText& attr = type ? part.ContentTypeAttr : part.ContentDispositionAttr;
     int r = (type ? part.ContentType : part.ContentDisposition).AssignString(field.Value);
     if (!r) r = attr.AssignString(field.Parameters);
     ByteString rebuilt;
@@ -170,7 +173,7 @@ int InterpretPartHeaders(MIMECodec& codec, MIMEPart& part) {
     }
     if (r) return r;
     if (disposition && !part.Filename.IsEmpty() && codec.SanitizeFilename)
-      SanitizeFileName(part.Filename);
+      SanitizeFileName(part.Filename.Data(), part.Filename.Length());
   }
   return 0;
 }

@@ -32,7 +32,8 @@ int WriteText(CodecStream& sink, const char* data, int32_t length) {
   return sink.ErrorCode ? sink.ErrorCode : kCodecWriteFailed;
 }
 
-int WriteString(CodecStream& sink, const ByteString& text) {
+template <int N>
+int WriteString(CodecStream& sink, const InlineBuffer<N>& text) {
   return WriteText(sink, text.Data(), text.Length());
 }
 
@@ -166,7 +167,8 @@ int MIMECodec::Encode(int action) {
     } else if (part.InputStream) {
       source = Make<MIMEReader>(part.InputStream, false, &ReportCodecProgress, this, step);
     } else {
-      ByteString* data = &part.DecodedData;
+      char* data = part.DecodedData.Data();
+      int32_t length = part.DecodedData.Length();
       if (part.DecodedData.IsEmpty() && part.SourceOffset > 0 && part.SourceLength > 0) {
         // A part still in the message it was decoded from: read from that message's source,
         // which Message no longer names once it names the output.
@@ -177,15 +179,17 @@ int MIMECodec::Encode(int action) {
           sourceFault = true;
           break;
         }
-        if (decoded != 0) {
-          SetLastErrorText(text ? text : "");
-          data = &partial;
+        if (decoded != 0) SetLastErrorText(text ? text : "");
+        // A whole body is kept as the part's data; without room for it the copy at hand serves.
+        if (decoded != 0 || part.DecodedData.TakeString(partial) != 0) {
+          data = partial.Data();
+          length = partial.Length();
         } else {
-          part.DecodedData = std::move(partial);
+          data = part.DecodedData.Data();
+          length = part.DecodedData.Length();
         }
       }
-      source =
-          Make<CodecMemoryStream>(data->Data(), data->Length(), &ReportCodecProgress, this, step);
+      source = Make<CodecMemoryStream>(data, length, &ReportCodecProgress, this, step);
     }
     if (!source) {
       r = kResultOutOfMemory;

@@ -21,6 +21,15 @@ constexpr int32_t kEncodingUnknown = 6;
 // codes outside 0 to 6 give "unknown\r\n".
 const char* TransferEncodingLine(int32_t code);
 
+// A text member of a part. A decoded message may hold thousands of parts whose members are
+// mostly empty or header-sized, so the inline area is tiny: an empty member costs a few words and
+// a set one a heap block of its own length, which keeps a part's cost in line with what it holds.
+class PartText : public InlineBuffer<3> {
+ public:
+  using InlineBuffer<3>::InlineBuffer;
+  PartText() = default;
+};
+
 class MIMEPart {
  public:
   MIMEPart() = default;
@@ -40,22 +49,22 @@ class MIMEPart {
   int64_t Size = 0;
   int64_t SourceOffset = 0;
   int64_t SourceLength = 0;
-  TextString ContentType;
-  TextString ContentId;
-  TextString ContentTypeAttr;
-  TextString ContentDisposition;
-  TextString ContentDispositionAttr;
-  TextString File;
-  TextString DecodedData;
+  PartText ContentType;
+  PartText ContentId;
+  PartText ContentTypeAttr;
+  PartText ContentDisposition;
+  PartText ContentDispositionAttr;
+  PartText File;
+  PartText DecodedData;
   // Received names are untrusted: nothing in the library writes a file under them.
-  TextString Filename;
-  TextString Name;
-  TextString Headers;
+  PartText Filename;
+  PartText Name;
+  PartText Headers;
   DataStream* InputStream = nullptr;  // not owned
 
   // The decoded file the codec created for this part, and the code page of its name. A caller
   // keeps the file by moving it elsewhere before the part goes.
-  TextString DecodedFile;
+  PartText DecodedFile;
   uint32_t DecodedFileCodePage = 0;
 };
 

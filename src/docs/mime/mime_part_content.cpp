@@ -194,8 +194,10 @@ int MIMECodec::GetPartDecodedData(int32_t index, const char** data, int32_t* len
     SetLastErrorAndCode(result, text);
     // Only a whole body is kept: a later call must not take a cut one for the part's data.
     if (result == 0) {
-      part->DecodedData = std::move(decoded);
-      part->Size = part->DecodedData.Length();
+      if (int r = part->DecodedData.TakeString(decoded))
+        SetLastErrorAndCode(r, kTextOutOfMemory);
+      else
+        part->Size = part->DecodedData.Length();
     }
   }
   if (data) *data = part->DecodedData.CStr();
@@ -250,8 +252,15 @@ const char* MIMECodec::GetPartDecodedFile(int32_t index) {
     DeleteFileNamed(decoded.CStr(), codePage);
     return "";
   }
-  part->File = decoded;
-  part->DecodedFile = decoded;
+  PartText file;
+  PartText owned;
+  if (file.AssignString(decoded) != 0 || owned.AssignString(decoded) != 0) {
+    DeleteFileNamed(decoded.CStr(), codePage);
+    SetLastErrorAndCode(kResultOutOfMemory, kTextOutOfMemory);
+    return nullptr;
+  }
+  part->File = std::move(file);
+  part->DecodedFile = std::move(owned);
   part->DecodedFileCodePage = codePage;
   part->Size = size;
   return part->File.CStr();

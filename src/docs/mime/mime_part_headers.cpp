@@ -8,7 +8,7 @@ namespace tavrel {
 namespace {
 
 // A field value for a header line: no CR or LF outside a fold.
-int AppendField(ByteString& out, const TextString& value) {
+int AppendField(ByteString& out, const PartText& value) {
   ByteString copy(value.Data(), value.Length());
   NeutraliseLineBreaks(copy);
   return out.AppendString(copy);

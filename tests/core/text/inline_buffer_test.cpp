@@ -145,6 +145,46 @@ TEST(InlineBuffer, FailedGrowthKeepsTheOldContent) {
   EXPECT_EQ(std::string(120, 'k'), s.CStr());
 }
 
+// TakeString hands a heap block to a string of another inline size without a copy, copies
+// inline content, and leaves both strings as they were when that copy finds no memory.
+TEST(InlineBuffer, TakeStringMovesHeapBlocksAcrossInlineSizes) {
+  const std::string big(500, 'b');
+  ByteString source(big.c_str());
+  const char* block = source.Data();
+  InlineBuffer<3> small;
+  const long live = plat::HeapLiveBlocks();
+  plat::SetHeapFailureAfter(0);
+  const int moved = small.TakeString(source);
+  plat::SetHeapFailureAfter(-1);
+  ASSERT_EQ(0, moved);
+  EXPECT_EQ(live, plat::HeapLiveBlocks());
+  EXPECT_EQ(block, small.Data());
+  EXPECT_EQ(big, small.CStr());
+  EXPECT_TRUE(source.IsEmpty());
+  EXPECT_FALSE(source.IsOnHeap());
+  ASSERT_EQ(0, small.AppendCStr("!"));
+  EXPECT_EQ(big + "!", std::string(small.Data(), static_cast<size_t>(small.Length())));
+  ASSERT_EQ(0, source.TakeString(small));  // and back into the larger kind
+  EXPECT_EQ(501, source.Length());
+  EXPECT_TRUE(small.IsEmpty());
+  ASSERT_EQ(0, source.AssignCStr("short"));
+  EXPECT_FALSE(source.IsOnHeap());
+
+  // Inline content needs a block in the smaller string: without one nothing changes.
+  ByteString inlineSource("inline text");
+  plat::SetHeapFailureAfter(0);
+  const int copied = small.TakeString(inlineSource);
+  plat::SetHeapFailureAfter(-1);
+  EXPECT_EQ(kResultOutOfMemory, copied);
+  EXPECT_TRUE(small.IsEmpty());
+  EXPECT_STREQ("inline text", inlineSource.CStr());
+  ASSERT_EQ(0, small.TakeString(inlineSource));
+  EXPECT_STREQ("inline text", small.CStr());
+  EXPECT_TRUE(inlineSource.IsEmpty());
+  ASSERT_EQ(0, small.TakeString(small));
+  EXPECT_STREQ("inline text", small.CStr());
+}
+
 TEST(InlineBuffer, GrowthPastTheLengthModelIsRefused) {
   // Lengths whose growth (half again) passes 2^31 - 1; nothing may be allocated or copied.
   struct Case {

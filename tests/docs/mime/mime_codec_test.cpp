@@ -10,7 +10,8 @@
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) {
+template <int N>
+std::string Str(const InlineBuffer<N>& b) {
   return std::string(b.Data(), static_cast<size_t>(b.Length()));
 }
 

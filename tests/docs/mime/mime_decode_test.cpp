@@ -9,11 +9,13 @@
 #include "docs/mime/header_words.h"
 #include "docs/mime/mime_codec.h"
 #include "docs/mime/mime_test_support.h"
+#include "platform/heap.h"
 
 namespace tavrel {
 namespace {
 
-std::string Str(const ByteString& b) {
+template <int N>
+std::string Str(const InlineBuffer<N>& b) {
   return std::string(b.Data(), static_cast<size_t>(b.Length()));
 }
 
@@ -325,7 +327,7 @@ void ExpectSameAsPython(const test::PeerDir& dir, const std::string& message,
       const auto w = test::SplitWords(lines[static_cast<size_t>(i) + 1]);
       ASSERT_EQ(7u, w.size());
       MIMEPart& part = *codec.Part(i);
-      ByteString type(part.ContentType);
+      ByteString type(part.ContentType.Data(), part.ContentType.Length());
       type.TrimSpace();
       type.ToLower();
       // The codec reports the type as written; RFC 2046 gives parts without one their default.
@@ -584,6 +586,45 @@ TEST(MIMEDecode, PartCountIsCapped) {
   ASSERT_EQ(0, codec.ConfigText("MaxPartCount=3", &answer));
   ASSERT_EQ(0, codec.ConfigText("MaxPartCount", &answer));
   EXPECT_STREQ("3", answer);
+}
+
+// A decoded part keeps what it holds and little more: a message of many small parts costs a few
+// heap blocks and a few hundred bytes per part (near the part's own header text), not a fixed
+// kilobyte-sized record, so the part cap bounds the memory of a hostile message.
+TEST(MIMEDecode, ManySmallPartsCostLittleHeapEach) {
+  constexpr int32_t kCount = 2000;
+  std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+  size_t partBytes = 0;
+  for (int32_t i = 0; i < kCount; ++i) {
+    const std::string part = "--b\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Id: <p" +
+                             std::to_string(i % 1000 + 1000) + ">\r\n\r\nx\r\n";
+    partBytes = part.size();
+    message += part;
+  }
+  message += "--b--\r\n";
+  MIMECodec codec;
+  codec.Message.Assign(message.data(), static_cast<int32_t>(message.size()));
+  ASSERT_EQ(0, codec.DoAction(0)) << codec.LastErrorText.CStr();
+  ASSERT_EQ(kCount, codec.PartCount());
+  EXPECT_EQ("<p1999>", Str(codec.Part(kCount - 1)->ContentId));
+  EXPECT_EQ("text/plain", Str(codec.Part(0)->ContentType));
+
+  struct Released {
+    static void Count(const void*, size_t size, void* context) {
+      *static_cast<size_t*>(context) += size;
+    }
+  };
+  size_t released = 0;
+  const long blocksBefore = plat::HeapLiveBlocks();
+  plat::SetHeapReleaseObserver(&Released::Count, &released);
+  ASSERT_EQ(0, codec.SetPartCount(0));
+  plat::SetHeapReleaseObserver(nullptr, nullptr);
+  const long blocks = blocksBefore - plat::HeapLiveBlocks();
+  const size_t perPart = released / kCount;
+  // The record itself, whose empty texts cost a few words each, plus about its header text.
+  EXPECT_LE(sizeof(MIMEPart), 512u);
+  EXPECT_LE(perPart, 512 + 3 * partBytes) << partBytes;
+  EXPECT_LE(blocks, 6 * kCount);
 }
 
 // Quoted parameter values with quoted-pairs (an escaped quote or backslash), written by
