@@ -1,0 +1,60 @@
+// The mail-reader peer of the mailer tests: header blocks written to files, read by Python's
+// email package (tests/docs/smtp/header_peer.py), its lines handed back per block.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/peer_lines.h"
+
+namespace tavrel::test {
+
+inline std::string HeaderPeerScript() {
+  return std::string("/usr/bin/python3 ") + TAVREL_SOURCE_DIR + "/tests/docs/smtp/header_peer.py";
+}
+
+// The peer's lines for each block, in the order of the blocks.
+inline std::vector<std::vector<std::string>> ReadBlocksWithPeer(
+    const std::vector<std::string>& blocks) {
+  PeerDir dir(CurrentTestName());
+  std::string command = HeaderPeerScript();
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const std::string name = "block" + std::to_string(i) + ".eml";
+    std::ofstream(dir.Host(name), std::ios::binary) << blocks[i];
+    command += " " + dir.Unix(name);
+  }
+  std::vector<std::vector<std::string>> result;
+  for (const std::string& line : PeerLines(dir, command)) {
+    if (line.rfind("=== ", 0) == 0) {
+      result.emplace_back();
+    } else if (!result.empty()) {
+      result.back().push_back(line);
+    }
+  }
+  return result;
+}
+
+// The "H" lines of one block's answer as name and value.
+inline std::vector<std::pair<std::string, std::string>> PeerHeaders(
+    const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (const std::string& line : lines) {
+    if (line.rfind("H ", 0) != 0) continue;
+    const size_t tab = line.find('\t');
+    headers.emplace_back(line.substr(2, tab - 2),
+                         tab == std::string::npos ? "" : line.substr(tab + 1));
+  }
+  return headers;
+}
+
+inline std::vector<std::string> PeerLinesStarting(const std::vector<std::string>& lines,
+                                                  const std::string& prefix) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) kept.push_back(line.substr(prefix.size()));
+  return kept;
+}
+
+}  // namespace tavrel::test
