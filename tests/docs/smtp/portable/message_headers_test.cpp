@@ -195,11 +195,12 @@ TEST(MessageHeaders, GeneratedIdsUseTheChosenDigestAndTheSendersDomain) {
     ByteString second;
     ASSERT_EQ(0, h.GenerateMessageId(first));
     ASSERT_EQ(0, h.GenerateMessageId(second));
-    const std::regex form("<[0-9a-f]{" + std::to_string(c.digits) + "}@mail\\.example\\.org>");
+    const std::regex form(std::string("<[0-9a-f]{").append(std::to_string(c.digits)) +
+                          "}@mail\\.example\\.org>");
     EXPECT_TRUE(std::regex_match(first.CStr(), form)) << first.CStr();
     EXPECT_TRUE(std::regex_match(second.CStr(), form)) << second.CStr();
     EXPECT_STRNE(first.CStr(), second.CStr());
-    EXPECT_EQ("*" + std::string(second.CStr()), h.MessageId.CStr());
+    EXPECT_EQ(std::string("*").append(second.CStr()), h.MessageId.CStr());
     EXPECT_STREQ(second.CStr(), h.GetMessageIdText());
   }
 }

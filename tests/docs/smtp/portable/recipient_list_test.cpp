@@ -119,8 +119,11 @@ TEST(RecipientList, RowAccessChecksTheIndex) {
 TEST(RecipientList, LongListsParseInLinearTime) {
   std::string text;
   for (int i = 0; i < 20000; ++i)
-    text += (i ? ", \"User " : "\"User ") + std::to_string(i) + "\" <u" + std::to_string(i) +
-            "@example.org>";
+    text.append(i ? ", \"User " : "\"User ")
+        .append(std::to_string(i))
+        .append("\" <u")
+        .append(std::to_string(i))
+        .append("@example.org>");
   RecipientList list;
   ASSERT_EQ(0, list.AddRow("", "keep@example.org", "", 0));
   const auto start = std::chrono::steady_clock::now();
@@ -137,8 +140,10 @@ TEST(RecipientList, EncodedHeadersReadBackAsTheSameAddresses) {
   RecipientList list;
   ASSERT_EQ(0, list.ParseAddresses("\"Doe, Jane\" <jane@example.org>, b@example.org", 0));
   for (int i = 0; i < 100; ++i)
-    ASSERT_EQ(0, list.AddRow(("Name " + std::to_string(i)).c_str(),
-                             ("r" + std::to_string(i) + "@example.org").c_str(), "", 1));
+    ASSERT_EQ(0,
+              list.AddRow(std::string("Name ").append(std::to_string(i)).c_str(),
+                          std::string("r").append(std::to_string(i)).append("@example.org").c_str(),
+                          "", 1));
   // A name a host set with quotes of its own stays one display name.
   ASSERT_EQ(0, list.AddRow("Eve\", evil@example.net, \"", "eve@example.org", "", 2));
   ASSERT_EQ(0, list.AddRow("Trailing \\", "t@example.org", "", 2));
@@ -146,7 +151,7 @@ TEST(RecipientList, EncodedHeadersReadBackAsTheSameAddresses) {
   for (int kind = 0; kind < 3; ++kind) {
     ByteString out;
     ASSERT_EQ(0, EncodeRecipientsHeader(list, kind, out));
-    blocks.push_back("To: " + std::string(out.CStr()) + "\r\n\r\n");
+    blocks.push_back(std::string("To: ").append(out.CStr()).append("\r\n\r\n"));
   }
   const auto answers = test::ReadBlocksWithPeer(blocks);
   ASSERT_EQ(3u, answers.size());
@@ -155,7 +160,11 @@ TEST(RecipientList, EncodedHeadersReadBackAsTheSameAddresses) {
   const auto cc = test::PeerLinesStarting(answers[1], "A ");
   ASSERT_EQ(100u, cc.size());
   for (int i = 0; i < 100; ++i)
-    EXPECT_EQ("To\tName " + std::to_string(i) + "\tr" + std::to_string(i) + "@example.org",
+    EXPECT_EQ(std::string("To\tName ")
+                  .append(std::to_string(i))
+                  .append("\tr")
+                  .append(std::to_string(i))
+                  .append("@example.org"),
               cc[static_cast<size_t>(i)]);
   EXPECT_EQ((std::vector<std::string>{"To\tEve\", evil@example.net, \"\teve@example.org",
                                       "To\tTrailing \\\tt@example.org"}),

@@ -21,9 +21,9 @@ inline std::vector<std::vector<std::string>> ReadBlocksWithPeer(
   PeerDir dir(CurrentTestName());
   std::string command = HeaderPeerScript();
   for (size_t i = 0; i < blocks.size(); ++i) {
-    const std::string name = "block" + std::to_string(i) + ".eml";
+    const std::string name = std::string("block").append(std::to_string(i)).append(".eml");
     std::ofstream(dir.Host(name), std::ios::binary) << blocks[i];
-    command += " " + dir.Unix(name);
+    command.append(" ").append(dir.Unix(name));
   }
   std::vector<std::vector<std::string>> result;
   for (const std::string& line : PeerLines(dir, command)) {
