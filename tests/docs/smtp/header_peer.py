@@ -5,7 +5,11 @@ header_peer.py FILE...: for each file (a header block, maybe followed by a body)
 "=== FILE", then one "H name<TAB>value" line per header (the value decoded, folds unfolded,
 CR and LF shown as \\r and \\n), one "A name<TAB>display<TAB>address" line per address of the
 address headers, "D n" with the number of defects, "B n" with the body's length and "P ok" when
-the block's bytes are only CRLF-ended lines."""
+the block's bytes are only CRLF-ended lines.
+
+header_peer.py tree FILE...: for each file (a whole message) prints "=== FILE", then one line per
+part in depth-first order: "T depth<TAB>type<TAB>name<TAB>filename<TAB>disposition<TAB>cte<TAB>
+payload" with the decoded payload in hex (multipart containers show "-"), then "D n"."""
 import email.parser
 import email.policy
 import sys
@@ -15,6 +19,32 @@ ADDRESS_HEADERS = {"to", "cc", "bcc", "from", "reply-to"}
 
 def show(text):
     return str(text).replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t")
+
+
+def tree(paths):
+    for path in paths:
+        data = open(path, "rb").read()
+        print("=== " + path)
+        message = email.parser.BytesParser(policy=email.policy.default).parsebytes(data)
+        defects = 0
+
+        def walk(part, depth):
+            nonlocal defects
+            defects += len(part.defects)
+            if part.is_multipart():
+                payload = "-"
+            else:
+                payload = (part.get_payload(decode=True) or b"").hex()
+            fields = [str(depth), part.get_content_type(), show(part.get_param("name", "") or ""),
+                      show(part.get_filename() or ""), part.get_content_disposition() or "",
+                      (part.get("Content-Transfer-Encoding") or "").lower(), payload]
+            print("T " + "\t".join(fields))
+            if part.is_multipart():
+                for child in part.iter_parts():
+                    walk(child, depth + 1)
+
+        walk(message, 0)
+        print("D %d" % defects)
 
 
 def main(paths):
@@ -40,4 +70,7 @@ def main(paths):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    if len(sys.argv) > 1 and sys.argv[1] == "tree":
+        tree(sys.argv[2:])
+    else:
+        main(sys.argv[1:])

@@ -17,9 +17,10 @@ inline std::string HeaderPeerScript() {
 
 // The peer's lines for each block, in the order of the blocks.
 inline std::vector<std::vector<std::string>> ReadBlocksWithPeer(
-    const std::vector<std::string>& blocks) {
+    const std::vector<std::string>& blocks, const char* mode = "") {
   PeerDir dir(CurrentTestName());
   std::string command = HeaderPeerScript();
+  if (*mode) command.append(" ").append(mode);
   for (size_t i = 0; i < blocks.size(); ++i) {
     const std::string name = std::string("block").append(std::to_string(i)).append(".eml");
     std::ofstream(dir.Host(name), std::ios::binary) << blocks[i];
