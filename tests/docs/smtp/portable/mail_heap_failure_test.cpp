@@ -60,9 +60,13 @@ std::string WithoutBoundary(const Built& built) {
   if (at == std::string::npos) return all;
   const size_t start = at + 10;
   const std::string boundary = built.block.substr(start, built.block.find('"', start) - start);
-  for (size_t p = all.find(boundary); p != std::string::npos; p = all.find(boundary, p + 1))
-    all.replace(p, boundary.size(), "B");
-  return all;
+  std::string out;
+  size_t from = 0;
+  for (size_t p = all.find(boundary); p != std::string::npos; p = all.find(boundary, from)) {
+    out.append(all, from, p - from).append("B");
+    from = p + boundary.size();
+  }
+  return out.append(all, from, std::string::npos);
 }
 
 TEST(MailHeapFailure, EveryAllocationMayFail) {
