@@ -47,6 +47,37 @@ def tree(paths):
         print("D %d" % defects)
 
 
+def html_events(paths):
+    """header_peer.py html FILE...: the tags of each HTML file as html.parser reports them, one
+    line per start tag ("S name attribute-names") and end tag ("E name"), and its text with the
+    entities decoded and blanks squeezed ("X text")."""
+    import html.parser
+
+    class Events(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.lines = []
+            self.text = ""
+
+        def handle_starttag(self, tag, attrs):
+            self.lines.append("S " + tag + " " + ",".join(name for name, _ in attrs))
+
+        def handle_endtag(self, tag):
+            self.lines.append("E " + tag)
+
+        def handle_data(self, data):
+            self.text += data
+
+    for path in paths:
+        events = Events()
+        events.feed(open(path, "rb").read().decode("latin-1"))
+        events.close()
+        print("=== " + path)
+        for line in events.lines:
+            print(line)
+        print("X " + " ".join(events.text.split()))
+
+
 def main(paths):
     for path in paths:
         data = open(path, "rb").read()
@@ -72,5 +103,7 @@ def main(paths):
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "tree":
         tree(sys.argv[2:])
+    elif len(sys.argv) > 1 and sys.argv[1] == "html":
+        html_events(sys.argv[2:])
     else:
         main(sys.argv[1:])
