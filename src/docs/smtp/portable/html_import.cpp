@@ -99,11 +99,11 @@ HTMLImport::HTMLImport() {
 }
 
 void HTMLImport::ResetImport() {
-  Engine.StrictXML = false;
-  Engine.BuildDOM = false;
-  Engine.ValidateLessThanSign = false;
-  Engine.HTMLComments = true;
-  Engine.Events = this;
+  ImportEngine.StrictXML = false;
+  ImportEngine.BuildDOM = false;
+  ImportEngine.ValidateLessThanSign = false;
+  ImportEngine.HTMLComments = true;
+  ImportEngine.Events = this;
   ParseHTML = 1;
   RemoveStyleContent = 0;
   ConvertImgData2CID = 0;
@@ -149,12 +149,13 @@ int HTMLImport::ImportHTML(const char* source, int32_t charsetMode) {
   result_ = 0;
   if (!ParseHTML) return HTMLText.AssignCStr(source ? source : "");
   if (!source || !*source) return 0;
-  Engine.Reset();
-  Engine.Events = this;
-  Engine.CharsetMode = charsetMode;
-  int parsed = Engine.ParseText(source);
-  if (!parsed) parsed = Engine.CheckEndState(false);
-  if (parsed && parsed != kResultOutOfMemory) FireImportError(parsed, Engine.ErrorText.CStr());
+  ImportEngine.Reset();
+  ImportEngine.Events = this;
+  ImportEngine.CharsetMode = charsetMode;
+  int parsed = ImportEngine.ParseText(source);
+  if (!parsed) parsed = ImportEngine.CheckEndState(false);
+  if (parsed && parsed != kResultOutOfMemory)
+    FireImportError(parsed, ImportEngine.ErrorText.CStr());
   if (!result_ && parsed == kResultOutOfMemory) result_ = parsed;
   if (!result_ && charsetMode == 1) {
     ByteString converted;
@@ -379,7 +380,7 @@ int HTMLImport::StartElement(const char*, const char* localName, const char* qua
         result_ = openExcluded_.AssignCStr(localName);
     }
   }
-  const XMLAttributeTable& attributes = Engine.Attributes();
+  const XMLAttributeTable& attributes = ImportEngine.Attributes();
   for (int32_t i = 0; i < attributes.Count() && !result_; ++i) {
     const ByteString* name = attributes.NameAt(i);
     const ByteString* value = attributes.ValueAt(i);

@@ -63,7 +63,7 @@ class HTMLImport : public XMLParseEvents, public HTMLImageTable {
   int32_t ConvertImgData2CID = 0;
   TextString HTMLText;
   TextString PlainText;
-  XMLEngine Engine;
+  XMLEngine ImportEngine;
 
  private:
   enum class Kind { kOther, kImage, kLink, kBase, kBackground };
