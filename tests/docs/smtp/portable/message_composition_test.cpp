@@ -96,6 +96,9 @@ TEST(MessageComposition, AttachmentsReadBackAsTheSameParts) {
         << parts[3];
     EXPECT_EQ(test::HexText("caf\xC3\xA9"), parts[3].substr(parts[3].rfind('\t') + 1));
     EXPECT_EQ((std::vector<std::string>{"0"}), test::PeerLinesStarting(answers[0], "D "));
+    const auto gmime = test::ReadTreesWithGMime({text});
+    ASSERT_EQ(1u, gmime.size());
+    EXPECT_EQ(parts, test::PeerLinesStarting(gmime[0], "T "));
     EXPECT_TRUE(m.headers.OtherHeaders.StartsWith("X-Host: given\r\n"));
     if (useTempFile) DeleteFileNamed(m.tempFile.CStr(), 0);
   }

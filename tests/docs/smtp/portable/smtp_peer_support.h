@@ -37,6 +37,30 @@ inline std::vector<std::vector<std::string>> ReadBlocksWithPeer(
   return result;
 }
 
+// The part trees GMime 3 reads from the messages, in the lines of the Python peer's tree mode.
+// The dumper is built with the system's compiler and pkg-config on first use.
+inline std::vector<std::vector<std::string>> ReadTreesWithGMime(
+    const std::vector<std::string>& messages) {
+  PeerDir dir(CurrentTestName());
+  std::string command = std::string("cc ") + TAVREL_SOURCE_DIR +
+                        "/tests/peers/gmime_tree.c $(pkg-config --cflags --libs gmime-3.0) -o " +
+                        dir.Unix("gmime_tree") + " && " + dir.Unix("gmime_tree");
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const std::string name = std::string("message").append(std::to_string(i)).append(".eml");
+    std::ofstream(dir.Host(name), std::ios::binary) << messages[i];
+    command.append(" ").append(dir.Unix(name));
+  }
+  std::vector<std::vector<std::string>> result;
+  for (const std::string& line : PeerLines(dir, command)) {
+    if (line.rfind("=== ", 0) == 0) {
+      result.emplace_back();
+    } else if (!result.empty()) {
+      result.back().push_back(line);
+    }
+  }
+  return result;
+}
+
 // The "H" lines of one block's answer as name and value.
 inline std::vector<std::pair<std::string, std::string>> PeerHeaders(
     const std::vector<std::string>& lines) {
