@@ -19,9 +19,13 @@ class HTMLMailer : public MIMEComposer, public HTMLImport {
   int ResetMailer();
   int Reset() override { return ResetMailer() ? 0 : 1; }
   int Config(ConfigSetting& setting, const char** answer) override;
-  // The assembly of the HTML body is not in this build: a send fails with 306; the other
-  // actions are the composer's.
+  // 0 stops a send; 1 builds the body and sends it (the submission itself is not in this build:
+  // it fails with 306 after the build), cleaning up on every path; the others are the composer's.
   int DoAction(int32_t action) override;
+  // The body of the current message into the message text, never into a temporary file; images
+  // are embedded even without HTML. The header block then comes from GetMessageHeaders.
+  int BuildRawMessage();
+  virtual int BuildBody(ByteString& tempFileName, bool multipart);
 
   // Stores the source and imports it; the result is the import's.
   int SetMessageHTML(const char* text);

@@ -1,11 +1,15 @@
 #include "docs/smtp/html_mailer.h"
 
+#include "core/codec/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "docs/smtp/portable/smtp_peer_support.h"
 #include "docs/smtp/smtp_client_sink.h"
+#include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
@@ -81,8 +85,71 @@ TEST(HTMLMailer, ImportErrorsAndImageIndexesReachTheEngine) {
   EXPECT_EQ(1, mailer.ImageCount());
   EXPECT_EQ(169, mailer.SetImageType(1, "image/gif"));
   EXPECT_STREQ("Invalid image index.", mailer.LastErrorText.CStr());
-  EXPECT_EQ(306, mailer.DoAction(1));
+  // A send builds the body first: the image file is missing.
+  EXPECT_EQ(283, mailer.DoAction(1));
+  EXPECT_EQ(0, mailer.Busy);
   mailer.Sink = nullptr;
+}
+
+// The raw message as the provider components join it: the header block, then the message text
+// (unstuffed when AddExtraDot is on).
+std::string RawMessage(HTMLMailer& mailer) {
+  std::string text = mailer.GetMessageHeaders();
+  std::string body(mailer.BodyPreamble.CStr());
+  body.append(mailer.MessageText.Data(), static_cast<size_t>(mailer.MessageText.Length()));
+  ByteString plain;
+  EXPECT_EQ(0, RemoveLineStartDots(plain, body.data(), static_cast<int32_t>(body.size())));
+  return text.append(plain.Data(), static_cast<size_t>(plain.Length()));
+}
+
+TEST(HTMLMailer, RawMessagesReadBackInBothReaders) {
+  HTMLMailer mailer;
+  ASSERT_EQ(0, Set(mailer, "Charset=utf-8"));
+  ASSERT_EQ(0, Set(mailer, "ConvertImgData2CID=True"));
+  ASSERT_EQ(0, mailer.Recipients.ParseAddresses("to@example.org", 0));
+  ASSERT_EQ(0, mailer.EncodeFrom("from@example.org"));
+  ASSERT_EQ(0, mailer.SetMessageHTML("<p>.Hi</p><img src=\"data:image/gif;base64,R0lGODlh\">"));
+  ASSERT_EQ(0, mailer.AddAttachment(""));
+  ASSERT_EQ(0, mailer.SetAttachmentData(0, "att", 3, "a.txt"));
+  ASSERT_EQ(0, mailer.BuildRawMessage()) << mailer.LastErrorText.CStr();
+  EXPECT_EQ(0, mailer.Composed);
+  const std::string raw = RawMessage(mailer);
+  const auto python = test::ReadBlocksWithPeer({raw}, "tree");
+  const auto gmime = test::ReadTreesWithGMime({raw});
+  ASSERT_EQ(1u, python.size());
+  ASSERT_EQ(1u, gmime.size());
+  const auto parts = test::PeerLinesStarting(python[0], "T ");
+  EXPECT_EQ(parts, test::PeerLinesStarting(gmime[0], "T "));
+  ASSERT_EQ(7u, parts.size()) << raw;
+  EXPECT_EQ("0\tmultipart/mixed\t\t\t\t\t-", parts[0]);
+  EXPECT_EQ("1\tmultipart/related\t\t\t\t\t-", parts[1]);
+  EXPECT_EQ(std::string("2\timage/gif\t\t\tinline\tbase64\t").append(test::HexText("GIF89a")),
+            parts[5]);
+  EXPECT_EQ(std::string("1\ttext/plain\ta.txt\ta.txt\tattachment\tquoted-printable\t")
+                .append(test::HexText("att")),
+            parts[6]);
+}
+
+TEST(HTMLMailer, PlainRawMessagesHonourTheirSavedEncoding) {
+  const std::string text(200, 'x');
+  for (const char* header :
+       {"Content-Transfer-Encoding: base64", "Content-Transfer-Encoding:  BASE64 ",
+        "Content-Transfer-Encoding: 7bit"}) {
+    SCOPED_TRACE(header);
+    HTMLMailer mailer;
+    ASSERT_EQ(0, mailer.SetHeadersText(header));
+    ASSERT_EQ(0, mailer.PlainText.Assign(text.data(), static_cast<int32_t>(text.size())));
+    ASSERT_EQ(0, mailer.BuildRawMessage());
+    const std::string body(mailer.MessageText.CStr());
+    if (std::string(header).find("7bit") != std::string::npos) {
+      EXPECT_EQ(text, body);
+      continue;
+    }
+    EXPECT_EQ(64u, body.find("\r\n"));
+    ByteString decoded(body.c_str());
+    ASSERT_EQ(0, Base64Decode(decoded, false, true, true));
+    EXPECT_EQ(text, std::string(decoded.CStr()));
+  }
 }
 
 }  // namespace
