@@ -89,8 +89,14 @@ int BuildHTMLBody(HTMLBodyParts& parts, ByteString& tempFileName, bool multipart
   if (!r) r = alternative.SetPartDecodedString(0, plain.Data(), plain.Length());
   if (!r) r = alternative.SetPartEncoding(0, encoding);
   if (!r) r = alternative.SetPartContentType(0, plainType.CStr());
+  // In the Japanese mode the HTML goes out in ISO-2022-JP like the plain text, so its bytes
+  // match the charset its part is labelled with.
+  ByteString htmlBytes;
+  if (!r)
+    r = japanese ? ISO2022JPEncode(htmlBytes, html.HTMLText.CStr())
+                 : htmlBytes.AssignString(html.HTMLText);
   if (!r && hasHTML) {
-    r = alternative.SetPartDecodedString(1, html.HTMLText.Data(), html.HTMLText.Length());
+    r = alternative.SetPartDecodedString(1, htmlBytes.Data(), htmlBytes.Length());
     if (!r) r = alternative.SetPartEncoding(1, encoding);
     if (!r) r = alternative.SetPartContentType(1, htmlType.CStr());
   }
@@ -113,11 +119,9 @@ int BuildHTMLBody(HTMLBodyParts& parts, ByteString& tempFileName, bool multipart
     if (!r) r = headerBlock.AppendCStr("\r\n\r\n");
     if (!r) r = related.SetPartHeaders(0, headerBlock.CStr());
   } else {
-    ByteString type;
-    r = TextType("text/html", parts.headers, false, type);
-    if (!r) r = related.SetPartDecodedString(0, html.HTMLText.Data(), html.HTMLText.Length());
+    r = related.SetPartDecodedString(0, htmlBytes.Data(), htmlBytes.Length());
     if (!r) r = related.SetPartEncoding(0, encoding);
-    if (!r) r = related.SetPartContentType(0, type.CStr());
+    if (!r) r = related.SetPartContentType(0, htmlType.CStr());
   }
   int32_t part = 1;
   for (int32_t i = 0; !r && i < html.ImageCount(); ++i, ++part) {

@@ -136,5 +136,24 @@ TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
   EXPECT_EQ(0u, std::string(missing.error.CStr()).find("File not found: ")) << missing.error.CStr();
 }
 
+TEST(HTMLBody, JapaneseModeSendsEveryTextPartInISO2022JP) {
+  const std::string iso = "\x1b$B$\"\x1b(B";
+  for (uint8_t skip : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(skip));
+    HTMLMessage m;
+    m.charsetMode = 1;
+    ASSERT_EQ(0, m.html.ImportHTML(skip ? "<b>\x82\xa0</b>" : "<p>\x82\xa0</p>", 0));
+    if (skip) m.html.PlainText.Clear();
+    ASSERT_EQ(0, m.Build(skip)) << m.error.CStr();
+    EXPECT_EQ(0, m.charsetMode);
+    const auto parts = Tree(m.Text());
+    const std::string html =
+        std::string(skip ? "<b>" : "<p>").append(iso).append(skip ? "</b>" : "</p>");
+    const std::string last = parts.empty() ? "" : parts.back();
+    EXPECT_EQ(test::HexText(html), last.substr(last.rfind('\t') + 1));
+    EXPECT_NE(std::string::npos, last.find("text/html")) << last;
+  }
+}
+
 }  // namespace
 }  // namespace tavrel
