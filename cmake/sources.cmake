@@ -14,6 +14,7 @@ set(TAVREL_WINDOWS_ONLY_DIRS
   components
   auth/sspi
   oauth/client
+  docs/smtp
 )
 set(TAVREL_PORTABLE_DIRS
   net/http/http2
@@ -21,6 +22,7 @@ set(TAVREL_PORTABLE_DIRS
   net/portable
   net/http/portable
   net/proxy
+  docs/smtp/portable
 )
 
 function(tavrel_is_windows_only rel out)

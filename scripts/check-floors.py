@@ -12,11 +12,12 @@ FLOORS = [
     ["platform"],
     ["core"],
     ["crypto", "docs"],
-    ["pubkey"],
+    ["pubkey", "docs/smtp/portable"],
     ["pki"],
     ["tls"],
     ["net"],
     ["oauth"],
+    ["docs/smtp"],
     ["components"],
 ]
 LEVEL = {folder: i for i, floor in enumerate(FLOORS) for folder in floor}

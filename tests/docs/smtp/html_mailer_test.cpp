@@ -1,0 +1,156 @@
+#include "docs/smtp/html_mailer.h"
+
+#include "core/codec/base64.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "docs/smtp/portable/smtp_peer_support.h"
+#include "docs/smtp/smtp_client_sink.h"
+#include "support/hex_text.h"
+
+namespace tavrel {
+namespace {
+
+std::string Query(HTMLMailer& mailer, const char* key) {
+  const char* answer = nullptr;
+  mailer.ConfigText(key, &answer);
+  return answer ? answer : "";
+}
+
+int Set(HTMLMailer& mailer, const std::string& text) {
+  const char* answer = nullptr;
+  return mailer.ConfigText(text.c_str(), &answer);
+}
+
+class ErrorRecorder : public SMTPClientSink {
+ public:
+  int Error(int32_t* code, const char** description) override {
+    errors.push_back(std::to_string(*code) + " " + *description);
+    return 0;
+  }
+  std::vector<std::string> errors;
+};
+
+TEST(HTMLMailer, ResetSetsTheEngineUpForHTML) {
+  HTMLMailer mailer;
+  EXPECT_EQ(0, mailer.UseTempFile);
+  EXPECT_EQ(1, mailer.ParseHTML);
+  EXPECT_EQ(0, mailer.ConvertImgData2CID);
+  EXPECT_FALSE(mailer.ImportEngine.StrictXML);
+  EXPECT_FALSE(mailer.ImportEngine.BuildDOM);
+  EXPECT_FALSE(mailer.ImportEngine.ValidateLessThanSign);
+  EXPECT_TRUE(mailer.ImportEngine.HTMLComments);
+  EXPECT_EQ(static_cast<XMLParseEvents*>(&mailer), mailer.ImportEngine.Events);
+  EXPECT_EQ(1, mailer.ResetMailer());
+}
+
+TEST(HTMLMailer, ConfigKeys) {
+  HTMLMailer mailer;
+  const struct {
+    const char* key;
+    const char* initial;
+    const char* set;
+    const char* after;
+  } cases[] = {
+      {"ConvertImgData2CID", "False", "ConvertImgData2CID=True", "True"},
+      {"RemoveStyleContent", "False", "RemoveStyleContent=True", "True"},
+      {"SkipEmptyPlaintextPart", "False", "SkipEmptyPlaintextPart=1", "True"},
+      {"UseTempFile", "False", "UseTempFile=True", "True"},
+      {"ExcludeTags", "", "ExcludeTags= script ,,style ", "script,style"},
+      {"OverrideFilename", "FALSE", "OverrideFilename=True", "TRUE"},
+      {"AddExtraDot", "True", "AddExtraDot=False", "False"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(c.initial, Query(mailer, c.key));
+    EXPECT_EQ(0, Set(mailer, c.set));
+    EXPECT_EQ(c.after, Query(mailer, c.key));
+  }
+}
+
+TEST(HTMLMailer, ImportErrorsAndImageIndexesReachTheEngine) {
+  HTMLMailer mailer;
+  ErrorRecorder sink;
+  mailer.Sink = &sink;
+  ASSERT_EQ(0,
+            mailer.SetMessageHTML("<p>x</p><img src=\"a.png\"><img src=\"\\\\host\\s\\x.png\">"));
+  EXPECT_EQ((std::vector<std::string>{"-1 Local file not embedded: \\\\host\\s\\x.png"}),
+            sink.errors);
+  EXPECT_STREQ("<p>x</p><img src=\"cid:a46png\"><img src=\"\\\\host\\s\\x.png\">",
+               mailer.HTMLText.CStr());
+  EXPECT_STREQ("\r\n\r\nx", mailer.PlainText.CStr());
+  EXPECT_EQ(1, mailer.ImageCount());
+  EXPECT_EQ(169, mailer.SetImageType(1, "image/gif"));
+  EXPECT_STREQ("Invalid image index.", mailer.LastErrorText.CStr());
+  // A send builds the body first: the image file is missing.
+  EXPECT_EQ(283, mailer.DoAction(1));
+  EXPECT_EQ(0, mailer.Busy);
+  mailer.Sink = nullptr;
+}
+
+// The raw message as the provider components join it: the header block, then the message text
+// (unstuffed when AddExtraDot is on).
+std::string RawMessage(HTMLMailer& mailer) {
+  std::string text = mailer.GetMessageHeaders();
+  std::string body(mailer.BodyPreamble.CStr());
+  body.append(mailer.MessageText.Data(), static_cast<size_t>(mailer.MessageText.Length()));
+  ByteString plain;
+  EXPECT_EQ(0, RemoveLineStartDots(plain, body.data(), static_cast<int32_t>(body.size())));
+  return text.append(plain.Data(), static_cast<size_t>(plain.Length()));
+}
+
+TEST(HTMLMailer, RawMessagesReadBackInBothReaders) {
+  HTMLMailer mailer;
+  ASSERT_EQ(0, Set(mailer, "Charset=utf-8"));
+  ASSERT_EQ(0, Set(mailer, "ConvertImgData2CID=True"));
+  ASSERT_EQ(0, mailer.Recipients.ParseAddresses("to@example.org", 0));
+  ASSERT_EQ(0, mailer.EncodeFrom("from@example.org"));
+  ASSERT_EQ(0, mailer.SetMessageHTML("<p>.Hi</p><img src=\"data:image/gif;base64,R0lGODlh\">"));
+  ASSERT_EQ(0, mailer.AddAttachment(""));
+  ASSERT_EQ(0, mailer.SetAttachmentData(0, "att", 3, "a.txt"));
+  ASSERT_EQ(0, mailer.BuildRawMessage()) << mailer.LastErrorText.CStr();
+  EXPECT_EQ(0, mailer.Composed);
+  const std::string raw = RawMessage(mailer);
+  const auto python = test::ReadBlocksWithPeer({raw}, "tree");
+  const auto gmime = test::ReadTreesWithGMime({raw});
+  ASSERT_EQ(1u, python.size());
+  ASSERT_EQ(1u, gmime.size());
+  const auto parts = test::PeerLinesStarting(python[0], "T ");
+  EXPECT_EQ(parts, test::PeerLinesStarting(gmime[0], "T "));
+  ASSERT_EQ(7u, parts.size()) << raw;
+  EXPECT_EQ("0\tmultipart/mixed\t\t\t\t\t-", parts[0]);
+  EXPECT_EQ("1\tmultipart/related\t\t\t\t\t-", parts[1]);
+  EXPECT_EQ(std::string("2\timage/gif\t\t\tinline\tbase64\t").append(test::HexText("GIF89a")),
+            parts[5]);
+  EXPECT_EQ(std::string("1\ttext/plain\ta.txt\ta.txt\tattachment\tquoted-printable\t")
+                .append(test::HexText("att")),
+            parts[6]);
+}
+
+TEST(HTMLMailer, PlainRawMessagesHonourTheirSavedEncoding) {
+  const std::string text(200, 'x');
+  for (const char* header :
+       {"Content-Transfer-Encoding: base64", "Content-Transfer-Encoding:  BASE64 ",
+        "Content-Transfer-Encoding: 7bit"}) {
+    SCOPED_TRACE(header);
+    HTMLMailer mailer;
+    ASSERT_EQ(0, mailer.SetHeadersText(header));
+    ASSERT_EQ(0, mailer.PlainText.Assign(text.data(), static_cast<int32_t>(text.size())));
+    ASSERT_EQ(0, mailer.BuildRawMessage());
+    const std::string body(mailer.MessageText.CStr());
+    if (std::string(header).find("7bit") != std::string::npos) {
+      EXPECT_EQ(text, body);
+      continue;
+    }
+    EXPECT_EQ(64u, body.find("\r\n"));
+    ByteString decoded(body.c_str());
+    ASSERT_EQ(0, Base64Decode(decoded, false, true, true));
+    EXPECT_EQ(text, std::string(decoded.CStr()));
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
