@@ -9,6 +9,11 @@ namespace tavrel {
 
 namespace {
 
+// The payload length of the frame header at p.
+uint32_t PayloadLength(const uint8_t* p) {
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
 bool IsStreamFrame(uint32_t type) {
   return type == kHTTP2Data || type == kHTTP2Headers || type == kHTTP2RstStream ||
          type == kHTTP2Continuation || type == kHTTP2WindowUpdate;
@@ -86,8 +91,7 @@ int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t l
       const int32_t have = receiveBuffer_.Length();
       int64_t whole = kHTTP2FrameHeaderSize;
       if (have >= kHTTP2FrameHeaderSize) {
-        const uint8_t* h = receiveBuffer_.Bytes();
-        const uint32_t payload = (uint32_t{h[0]} << 16) | (uint32_t{h[1]} << 8) | h[2];
+        const uint32_t payload = PayloadLength(receiveBuffer_.Bytes());
         // A payload too long is refused below, before any of it is kept.
         whole = payload > static_cast<uint32_t>(kHTTP2DefaultFrameSize)
                     ? have
@@ -116,7 +120,7 @@ int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const uint8_t* bytes, int32
   int result = 0;
   while (size - at >= kHTTP2FrameHeaderSize) {
     const uint8_t* frame = bytes + at;
-    const uint32_t payload = (uint32_t{frame[0]} << 16) | (uint32_t{frame[1]} << 8) | frame[2];
+    const uint32_t payload = PayloadLength(frame);
     // This client never raises SETTINGS_MAX_FRAME_SIZE: anything longer is refused before
     // its payload is buffered.
     if (payload > static_cast<uint32_t>(kHTTP2DefaultFrameSize)) {
