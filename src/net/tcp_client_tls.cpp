@@ -3,6 +3,7 @@
 // disconnect. The platform TLS (SChannel) is not part of this build: a connection that would
 // run through it fails with 270.
 #include <cstdio>
+#include <cstring>
 
 #include "core/text/line_buffer.h"
 #include "net/http/http_fetch.h"
@@ -410,6 +411,16 @@ int TCPClient::ReceiveTLSData(const char* data, uint32_t n) {
 }
 
 int TCPClient::DeliverDecryptedData(const char* data, uint32_t n) {
+  // Without a delimiter, with nothing waiting and room for all of it, the plaintext would pass
+  // through the holding and the buffer only to go on at once as one piece: it goes on from
+  // where it lies (a download then copies each byte once less, twice less).
+  if (n && AcceptData && DecryptedHolding.IsEmpty() && DecryptedBuffer.Length() == 0 &&
+      n <= DecryptedBuffer.Capacity() && !DecryptedBuffer.IsLineMode()) {
+    const char* terminator = nullptr;
+    uint32_t terminatorLength = 0;
+    DecryptedBuffer.GetTerminator(&terminator, &terminatorLength);
+    if (terminatorLength == 0) return FireDataInThunk(data, n, 0);
+  }
   if (n && DecryptedHolding.Append(data, static_cast<int32_t>(n)) != 0) {
     FireErrorEvent(kResultOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
     Close(kResultOutOfMemory);
@@ -448,7 +459,7 @@ int TCPClient::DrainDecrypted() {
     }
     if (waiting == 0 || room == 0) break;
     const uint32_t move = waiting < room ? waiting : room;
-    for (uint32_t i = 0; i < move; ++i) space[i] = DecryptedHolding.CStr()[taken + i];
+    std::memcpy(space, DecryptedHolding.CStr() + taken, move);
     DecryptedBuffer.Commit(move);
     taken += static_cast<int32_t>(move);
   }

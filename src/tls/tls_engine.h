@@ -113,9 +113,10 @@ class TLSEngine : public TLSTransport {
 
   // ---- receiving
   int ReceiveData(const uint8_t* data, int32_t length);
-  int ProcessRecords(const ByteString& buffer);
+  // Reads the records in the bytes where they lie; an unfinished one is kept in pendingInput.
+  int ProcessRecords(const uint8_t* bytes, int32_t length);
   // 1 with the record copied out and offset advanced, 0 when none is complete, or a failure.
-  int ExtractRecord(const ByteString& buffer, int32_t& offset, ByteString& record);
+  int ExtractRecord(const uint8_t* bytes, int32_t length, int32_t& offset, ByteString& record);
   int ProcessRecord(ByteString& record);
   int ProcessHandshakeRecord(const uint8_t* record, int32_t length);
   int DeliverRecordData(const uint8_t* record, int32_t length);

@@ -39,29 +39,30 @@ RecordRules TLSEngine::ReadRules() const {
 
 int TLSEngine::ReceiveData(const uint8_t* data, int32_t length) {
   if (length <= 0) return 0;
-  if (pendingInput.IsEmpty()) {
-    ByteString incoming(data, length);
-    return ProcessRecords(incoming);
-  }
+  // The bytes are read in place, without a copy of the whole read; an unfinished record that
+  // waits takes the new bytes after it and is read from there.
+  if (pendingInput.IsEmpty()) return ProcessRecords(data, length);
   if (int rc = pendingInput.Append(data, length)) return rc;
-  ByteString buffer(pendingInput);
-  return ProcessRecords(buffer);
+  ByteString buffer(std::move(pendingInput));
+  pendingInput.Clear();
+  return ProcessRecords(buffer.Bytes(), buffer.Length());
 }
 
-int TLSEngine::ProcessRecords(const ByteString& buffer) {
+int TLSEngine::ProcessRecords(const uint8_t* bytes, int32_t length) {
   int32_t offset = 0;
   ByteString record;
   for (;;) {
-    const int got = ExtractRecord(buffer, offset, record);
+    const int got = ExtractRecord(bytes, length, offset, record);
     if (got < 0 || got > 1) return got;
     if (got == 0) return 0;
     if (int rc = ProcessRecord(record)) return rc;
   }
 }
 
-int TLSEngine::ExtractRecord(const ByteString& buffer, int32_t& offset, ByteString& record) {
-  const int32_t left = buffer.Length() - offset;
-  const uint8_t* at = buffer.Bytes() + offset;
+int TLSEngine::ExtractRecord(const uint8_t* bytes, int32_t length, int32_t& offset,
+                             ByteString& record) {
+  const int32_t left = length - offset;
+  const uint8_t* at = bytes + offset;
   if (left >= kRecordHeaderLength) {
     int32_t size;
     if (IsKnownContentType(at[0])) {

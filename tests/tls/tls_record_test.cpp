@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tls/tls_names.h"
@@ -91,6 +92,33 @@ TEST(TLSRecordLayer, BytesArrivingOneByOne) {
     EXPECT_EQ(expected, pair.serverOwner.delivered) << Name(c);
     EXPECT_EQ(2, pair.serverOwner.deliveries);
     EXPECT_TRUE(pair.server.pendingInput.IsEmpty());
+  }
+}
+
+// Reads of any size hold whole records and the start of the next; each read's bytes are
+// overwritten once it returns, as a socket buffer is by the next read, so that an unfinished
+// record must have been kept and nothing is read from the caller's bytes later.
+TEST(TLSRecordLayer, ReadsOfAnySizeAndTheirBytesReusedAfterwards) {
+  for (size_t piece :
+       {size_t{7}, size_t{100}, size_t{16389}, size_t{16390}, size_t{40000}, size_t{200000}}) {
+    EnginePair pair(0xC02F, 0x0303);
+    int32_t sent = 0;
+    Bytes data(5 * 16384 + 123);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    ASSERT_EQ(
+        0, pair.client.SendApplicationData(data.data(), static_cast<int32_t>(data.size()), sent));
+    const Bytes wire = pair.clientOwner.Take();
+    Bytes read;
+    for (size_t at = 0; at < wire.size(); at += piece) {
+      read.assign(wire.begin() + static_cast<std::ptrdiff_t>(at),
+                  wire.begin() + static_cast<std::ptrdiff_t>(std::min(wire.size(), at + piece)));
+      ASSERT_EQ(0, pair.server.ReceiveData(read.data(), static_cast<int32_t>(read.size())))
+          << piece;
+      std::fill(read.begin(), read.end(), uint8_t{0xEE});
+    }
+    EXPECT_EQ(data, pair.serverOwner.delivered) << piece;
+    EXPECT_TRUE(pair.server.pendingInput.IsEmpty()) << piece;
+    EXPECT_TRUE(pair.serverOwner.errors.empty()) << piece;
   }
 }
 

@@ -1,12 +1,14 @@
 // HTTPClient with HTTPVersion "2.0" beside curl in the same run, both against nghttpd on
-// loopback: one download of 1 GiB (TAVREL_BENCH_BYTES sets another size) into a file, over h2c
+// loopback: downloads of 1 GiB (TAVREL_BENCH_BYTES sets another size) into a file, over h2c
 // (prior knowledge) and over h2 (TLS, the own engine). Prints both rates and their ratio (curl
-// time / client time).
+// time / client time), each the median of TAVREL_BENCH_RUNS downloads (3 by default).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "net/http/http_client.h"
 #include "platform/socket_api.h"
@@ -88,6 +90,11 @@ double CurlDownload(const std::string& options, const std::string& url, const st
   return status == 0 && static_cast<uint64_t>(size) == total ? seconds : -1;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -134,10 +141,19 @@ int main() {
   };
   const double mib = static_cast<double>(total) / (1 << 20);
   int status = 0;
+  // On a shared machine one download swings by a third: each side runs a few times, in turn,
+  // and the medians are compared.
+  int runs = 3;
+  if (const char* n = std::getenv("TAVREL_BENCH_RUNS")) runs = std::atoi(n) > 0 ? std::atoi(n) : 1;
   for (const auto& row : rows) {
-    const double curl = CurlDownload(row.curlOptions, row.url, file, total);
-    const double client = ClientDownload(row.url, row.plain, file, total);
-    if (curl <= 0 || client <= 0) {
+    std::vector<double> curls, clients;
+    for (int i = 0; i < runs; ++i) {
+      curls.push_back(CurlDownload(row.curlOptions, row.url, file, total));
+      clients.push_back(ClientDownload(row.url, row.plain, file, total));
+    }
+    const double curl = Median(curls), client = Median(clients);
+    if (*std::min_element(curls.begin(), curls.end()) <= 0 ||
+        *std::min_element(clients.begin(), clients.end()) <= 0) {
       std::printf("%s download incomplete (%.3f s curl, %.3f s HTTPClient)\n", row.name, curl,
                   client);
       status = 1;

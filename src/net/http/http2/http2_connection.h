@@ -98,6 +98,9 @@ class HTTP2Connection : public EngineBase, private HPACKSizeUpdateListener {
 
  private:
   int ReadFrames(HTTP2Stream& stream, const void* data, int32_t length);
+  // The whole frames in bytes; buffered when they are receiveBuffer_'s, else the unfinished
+  // rest is kept there.
+  int ReadFrames(HTTP2Stream& stream, const uint8_t* bytes, int32_t size, bool buffered);
   int OnFrame(HTTP2Stream& stream, const uint8_t* frame, int32_t length);
   int OnData(HTTP2Stream& stream, DataFrame& frame);
   int OnHeaders(HTTP2Stream& stream, HeadersFrame& frame);

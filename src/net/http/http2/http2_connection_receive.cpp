@@ -9,6 +9,11 @@ namespace tavrel {
 
 namespace {
 
+// The payload length of the frame header at p.
+uint32_t PayloadLength(const uint8_t* p) {
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
 bool IsStreamFrame(uint32_t type) {
   return type == kHTTP2Data || type == kHTTP2Headers || type == kHTTP2RstStream ||
          type == kHTTP2Continuation || type == kHTTP2WindowUpdate;
@@ -76,18 +81,46 @@ int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t l
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   int32_t size = length;
   // Frames wholly inside the new bytes are read from them in place; only an unfinished frame
-  // is kept.
+  // is kept. The frame that waits takes from the new bytes only what it lacks, so that bytes
+  // coming in pieces that never line up with the frames (TLS records of 16 KB beside DATA
+  // frames of 16 KB and a header) are not all copied once more.
   if (!receiveBuffer_.IsEmpty()) {
-    int result = receiveBuffer_.Append(data, length);
-    if (result != 0) return ConnectionError(result, kTextOutOfMemory);
-    bytes = receiveBuffer_.Bytes();
-    size = receiveBuffer_.Length();
+    const uint8_t* in = bytes;
+    int32_t left = size;
+    while (left > 0) {
+      const int32_t have = receiveBuffer_.Length();
+      int64_t whole = kHTTP2FrameHeaderSize;
+      if (have >= kHTTP2FrameHeaderSize) {
+        const uint32_t payload = PayloadLength(receiveBuffer_.Bytes());
+        // A payload too long is refused below, before any of it is kept.
+        whole = payload > static_cast<uint32_t>(kHTTP2DefaultFrameSize)
+                    ? have
+                    : kHTTP2FrameHeaderSize + int64_t{payload};
+      }
+      const int32_t take = static_cast<int32_t>(whole - have < left ? whole - have : left);
+      if (take <= 0) break;
+      if (int result = receiveBuffer_.Append(in, take))
+        return ConnectionError(result, kTextOutOfMemory);
+      in += take;
+      left -= take;
+      if (whole > kHTTP2FrameHeaderSize || have + take < kHTTP2FrameHeaderSize) break;
+    }
+    const int result = ReadFrames(stream, receiveBuffer_.Bytes(), receiveBuffer_.Length(), true);
+    if (result != 0 || Failed || left == 0) return result;
+    // The waiting frame is read: the rest of the new bytes is read where it lies.
+    bytes = in;
+    size = left;
   }
+  return ReadFrames(stream, bytes, size, false);
+}
+
+int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const uint8_t* bytes, int32_t size,
+                                bool buffered) {
   int32_t at = 0;
   int result = 0;
   while (size - at >= kHTTP2FrameHeaderSize) {
     const uint8_t* frame = bytes + at;
-    const uint32_t payload = (uint32_t{frame[0]} << 16) | (uint32_t{frame[1]} << 8) | frame[2];
+    const uint32_t payload = PayloadLength(frame);
     // This client never raises SETTINGS_MAX_FRAME_SIZE: anything longer is refused before
     // its payload is buffered.
     if (payload > static_cast<uint32_t>(kHTTP2DefaultFrameSize)) {
@@ -106,7 +139,7 @@ int HTTP2Connection::ReadFrames(HTTP2Stream& stream, const void* data, int32_t l
     receiveBuffer_.Clear();
     return result;
   }
-  if (bytes == receiveBuffer_.Bytes()) {
+  if (buffered) {
     receiveBuffer_.DeleteLeft(at);
   } else if (at < size) {
     if (receiveBuffer_.Assign(bytes + at, size - at) != 0) {

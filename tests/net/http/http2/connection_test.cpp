@@ -121,6 +121,47 @@ TEST(HTTP2Connection, AResponseWithSettingsPingAndBody) {
   EXPECT_EQ(HexToBytes("3fe101"), frames[0].payload.substr(0, 3));
 }
 
+TEST(HTTP2Connection, FramesInPiecesThatNeverLineUpWithThem) {
+  // Pieces of these sizes end inside frame headers, inside payloads and on frame ends; a frame
+  // without payload (SETTINGS ACK, an empty DATA) is completed by the header alone.
+  for (size_t piece : {size_t{1}, size_t{4}, size_t{9}, size_t{10}, size_t{7000}, size_t{16384},
+                       size_t{16396}, size_t{100000}}) {
+    Session s;
+    s.Open();
+    s.owner.TakeFrames();
+    std::string body;
+    std::string in = FrameBytes(kHTTP2Settings, kHTTP2FlagAck, 0, "") + s.Head();
+    for (int i = 0; i < 5; ++i) {
+      std::string part(16384 - static_cast<size_t>(i) * 3, static_cast<char>('a' + i));
+      part[0] = static_cast<char>(i);
+      body += part;
+      in += FrameBytes(kHTTP2Data, 0, 1, part);
+      if (i == 2) in += FrameBytes(kHTTP2Data, 0, 1, "");
+    }
+    in += FrameBytes(kHTTP2Data, kHTTP2FlagEndStream, 1, "end");
+    body += "end";
+    for (size_t at = 0; at < in.size(); at += piece)
+      ASSERT_EQ(0, s.owner.Receive(in.substr(at, piece))) << piece;
+    EXPECT_EQ(body.size(), s.owner.body.size()) << piece;
+    EXPECT_TRUE(body == s.owner.body) << piece;
+    EXPECT_EQ((std::vector<std::string>{":status: 200", "<head>", "<end>"}), s.owner.events)
+        << piece;
+    EXPECT_EQ(kStreamClosed, s.connection.Stream.State) << piece;
+  }
+}
+
+TEST(HTTP2Connection, AnOversizedFrameAfterAWaitingHeaderIsRefused) {
+  // The header arrives in two pieces, the second with payload bytes behind it.
+  Session s;
+  s.Open();
+  s.owner.TakeFrames();
+  std::string in = s.Head() + FrameBytes(kHTTP2Data, 0, 1, std::string(20000, 'x'));
+  const size_t head = s.Head().size();
+  ASSERT_EQ(0, s.owner.Receive(in.substr(0, head + 4)));
+  EXPECT_EQ(kHTTP2FrameSizeError, s.owner.Receive(in.substr(head + 4, 100)));
+  EXPECT_NE(std::string::npos, Str(s.connection.LastErrorText).find("FRAME_SIZE_ERROR"));
+}
+
 TEST(HTTP2Connection, HeaderBlockSplitMidFieldOverContinuation) {
   Session s;
   s.Open();
