@@ -161,8 +161,19 @@ TEST(NetworkInfo, AnswersOfUnknownOrCancelledRequestsGive132) {
 
 std::vector<uintptr_t> g_cancelled;
 
+// Counts the answers of service look-ups that reach the object's window, also those of
+// look-ups it no longer knows.
+class CountingServiceAnswers : public RecordingInfo {
+ public:
+  int OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    if (message == kMsgServiceAnswer) ++serviceAnswers;
+    return RecordingInfo::OnWindowMessage(message, wParam, lParam);
+  }
+  int serviceAnswers = 0;
+};
+
 TEST(NetworkInfo, InitCancelsThePendingLookUps) {
-  RecordingInfo n;
+  CountingServiceAnswers n;
   std::vector<uintptr_t> pending;
   for (uint32_t port = 20; port < 25; ++port) {
     ASSERT_EQ(0, n.ResolvePort(port));
@@ -176,6 +187,13 @@ TEST(NetworkInfo, InitCancelsThePendingLookUps) {
   // Nothing was pumped: every look-up was still in the table, and each was cancelled with the
   // system before the table dropped it.
   EXPECT_EQ(pending, g_cancelled);
+  // Wine's WSACancelAsyncRequest does not stop a look-up: its answer still comes, written into
+  // the object's result buffer, so the object stays until the answers are in (or a while, where
+  // the system cancels them), and no answer lands in memory that a later test uses.
+  for (int i = 0; i < 300 && n.serviceAnswers < static_cast<int>(pending.size()); ++i) {
+    for (int k = 0; k < 10; ++k) n.WaitEvents(0, n.Window);
+    tavrel::test::SleepAtLeast(std::chrono::milliseconds(10));
+  }
 }
 
 TEST(NetworkInfo, ConfigKeys) {
