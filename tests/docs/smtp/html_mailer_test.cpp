@@ -7,32 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "docs/smtp/mailer_test_support.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
-#include "docs/smtp/smtp_client_sink.h"
 #include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
 
-std::string Query(HTMLMailer& mailer, const char* key) {
-  const char* answer = nullptr;
-  mailer.ConfigText(key, &answer);
-  return answer ? answer : "";
-}
-
-int Set(HTMLMailer& mailer, const std::string& text) {
-  const char* answer = nullptr;
-  return mailer.ConfigText(text.c_str(), &answer);
-}
-
-class ErrorRecorder : public SMTPClientSink {
- public:
-  int Error(int32_t* code, const char** description) override {
-    errors.push_back(std::to_string(*code) + " " + *description);
-    return 0;
-  }
-  std::vector<std::string> errors;
-};
+using test::ErrorRecorder;
+using test::Query;
+using test::Set;
 
 TEST(HTMLMailer, ResetSetsTheEngineUpForHTML) {
   HTMLMailer mailer;

@@ -6,21 +6,14 @@
 #include <string>
 
 #include "core/file_names.h"
+#include "docs/smtp/mailer_test_support.h"
 #include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
 
-std::string Query(MIMEComposer& composer, const char* key) {
-  const char* answer = nullptr;
-  composer.ConfigText(key, &answer);
-  return answer ? answer : "";
-}
-
-int Set(MIMEComposer& composer, const std::string& text) {
-  const char* answer = nullptr;
-  return composer.ConfigText(text.c_str(), &answer);
-}
+using test::Query;
+using test::Set;
 
 TEST(MIMEComposer, ResetAndConfigKeys) {
   MIMEComposer composer;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/config_setting.h"
-#include "docs/smtp/smtp_client_sink.h"
+#include "docs/smtp/mailer_test_support.h"
 #include "platform/startup.h"
 
 namespace tavrel {
@@ -21,25 +21,15 @@ class MailerStartup : public ::testing::Environment {
 };
 ::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new MailerStartup);
 
+using test::ErrorRecorder;
+using test::Set;
+
+// A query that must be answered.
 std::string Query(SMTPClient& client, const char* key) {
   const char* answer = nullptr;
   EXPECT_EQ(0, client.ConfigText(key, &answer)) << key;
   return answer ? answer : "";
 }
-
-int Set(SMTPClient& client, const std::string& text) {
-  const char* answer = nullptr;
-  return client.ConfigText(text.c_str(), &answer);
-}
-
-class ErrorRecorder : public SMTPClientSink {
- public:
-  int Error(int32_t* code, const char** description) override {
-    errors.push_back(std::to_string(*code) + " " + *description);
-    return 0;
-  }
-  std::vector<std::string> errors;
-};
 
 TEST(SMTPClient, ResetGivesTheDefaultsOfTheChain) {
   SMTPClient client;

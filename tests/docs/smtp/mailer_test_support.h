@@ -1,0 +1,35 @@
+// Helpers of the mailer class tests: config texts set and queried, and a sink that records the
+// Error events.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "docs/smtp/smtp_client_sink.h"
+
+namespace tavrel::test {
+
+// The answer of a config query; empty when there is none.
+template <typename Mailer>
+std::string Query(Mailer& mailer, const char* key) {
+  const char* answer = nullptr;
+  mailer.ConfigText(key, &answer);
+  return answer ? answer : "";
+}
+
+template <typename Mailer>
+int Set(Mailer& mailer, const std::string& text) {
+  const char* answer = nullptr;
+  return mailer.ConfigText(text.c_str(), &answer);
+}
+
+class ErrorRecorder : public SMTPClientSink {
+ public:
+  int Error(int32_t* code, const char** description) override {
+    errors.push_back(std::to_string(*code) + " " + *description);
+    return 0;
+  }
+  std::vector<std::string> errors;
+};
+
+}  // namespace tavrel::test
