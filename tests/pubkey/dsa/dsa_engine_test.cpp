@@ -285,15 +285,16 @@ TEST(DSAKeyGeneration, ParametersOfBothMethodsPassOpenssl) {
 }
 
 // 3072 bits, on its own: the largest prime searches of the DSA suite. Method 1 (the seeded
-// search with SHA-1) always makes a q of 160 bits. Under the sanitizers, where each search takes
-// a minute, only method 0 runs; the Windows build runs both.
+// search with SHA-1) always makes a q of 160 bits. Under the sanitizers one search took from one
+// to more than ten minutes, as the random draws fell, beside the rest of the suite; the smaller
+// sizes above run the same code there, and the Windows build runs both methods at 3072 bits.
 TEST(DSAKeyGeneration, ParametersOf3072BitsPassOpenssl) {
-  ParametersPassOpenssl({3072, 0, 256});
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  return;
+  GTEST_SKIP() << "3072-bit searches run in the Windows build";
 #endif
 #endif
+  ParametersPassOpenssl({3072, 0, 256});
   ParametersPassOpenssl({3072, 1, 160});
 }
 
