@@ -18,7 +18,7 @@ case $action in
       wineserver -w
     fi
     # Nothing started here may hold the caller's output pipes (CTest waits for them to close).
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || true  # one may be running already
     # Also on a prefix made before: no debugger starts for an unhandled exception (a command
     # that cannot run makes Wine end the process). This first process warms the server up.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \

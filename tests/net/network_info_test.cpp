@@ -134,12 +134,6 @@ TEST(NetworkInfo, ServiceLookUps) {
   ASSERT_EQ(0, n.SetServiceProtocol("tcp"));
   ASSERT_EQ(0, n.ResolvePort(80));
   ASSERT_TRUE(n.WaitForCompletions(1));
-  if (n.completions[0].rfind("async 11004 ", 0) == 0) {
-    // Seen only inside the whole suite run by CTest from a fresh clone, never alone or after
-    // the look-ups before it: the system's asynchronous service look-up of 80/tcp answered "no
-    // data". The fault is still to be found; the answer is reported as the system gave it.
-    GTEST_SKIP() << "the system's service look-up of 80/tcp answered " << n.completions[0];
-  }
   EXPECT_EQ("async 0 OK", n.completions[0]);
   EXPECT_EQ(expectedName, n.ServiceName.CStr());
   EXPECT_EQ(80u, n.ServicePort);

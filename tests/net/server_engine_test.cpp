@@ -412,8 +412,8 @@ TEST_P(ServerLoadTest, FiveHundredClientsAndTenThousandExchanges) {
   const int32_t handlesBefore = plat::ProcessHandleCount();
   RunLoad(GetParam());
   EXPECT_EQ(blocksBefore, plat::HeapLiveBlocks());
-  // Starting the peer through the C runtime keeps a handle of its own under Wine, which it may
-  // let go of once the peer has ended: a leak shows as more handles than that.
+  // Whatever handles starting the peer left with the process (none is expected) are allowed
+  // for: a leak shows as more handles than that.
   EXPECT_LE(plat::ProcessHandleCount(), handlesBefore + launchHandles);
 }
 

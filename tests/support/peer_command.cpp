@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <process.h>
+
+#include "platform/program_launch.h"
 #endif
 
 namespace tavrel::test {
@@ -58,10 +58,10 @@ int ProcessId() {
 // The process id and the process's first call to the clock: Wine numbers the processes of
 // each prefix on its own, so test processes of other build trees often have the same id.
 std::string ProcessToken() {
-  static const long long started = static_cast<long long>(
-      std::chrono::duration_cast<std::chrono::microseconds>(
-          std::chrono::system_clock::now().time_since_epoch())
-          .count());
+  static const long long started =
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
   return std::to_string(ProcessId()) + "-" + std::to_string(started);
 }
 
@@ -118,8 +118,7 @@ int RunPeerCommand(const std::string& shellCommand) {
 #ifdef _WIN32
   // Wine starts Linux programs detached: the command leaves its status in a marker file.
   static int serial = 0;
-  std::string marker =
-      "/tmp/tavrel-peer-status-" + ProcessToken() + "-" + std::to_string(++serial);
+  std::string marker = "/tmp/tavrel-peer-status-" + ProcessToken() + "-" + std::to_string(++serial);
   std::string hostMarker = "Z:" + marker;
   for (char& c : hostMarker)
     if (c == '/') c = '\\';
@@ -128,21 +127,13 @@ int RunPeerCommand(const std::string& shellCommand) {
                        ".part && mv " + marker + ".part " + marker + "\"";
   // The peer gets NUL for its standard handles: a Linux program started with the test's own
   // output handles leaves them unusable here, and every later line of the test output is lost.
+  // It is started by CreateProcess with a zeroed process record: the C runtime's spawn closes
+  // the thread handle of its own record, which Wine leaves unset for a Linux program, so the
+  // stack's leftover value was closed, now and then a live handle of the test (the registry
+  // root that Winsock's service look-ups read, a socket).
   std::fflush(stdout);
   std::fflush(stderr);
-  int saved[3] = {_dup(0), _dup(1), _dup(2)};
-  int nul = _open("NUL", _O_RDWR);
-  for (int fd = 0; fd < 3; ++fd)
-    if (nul != -1) _dup2(nul, fd);
-  intptr_t spawned = _spawnl(_P_NOWAIT, "Z:\\bin\\sh", "sh", "-c", script.c_str(), nullptr);
-  for (int fd = 0; fd < 3; ++fd) {
-    if (saved[fd] != -1) {
-      _dup2(saved[fd], fd);
-      _close(saved[fd]);
-    }
-  }
-  if (nul != -1) _close(nul);
-  if (spawned == -1) return -1;
+  if (!plat::StartDetachedProgram("Z:\\bin\\sh", ("sh -c " + script).c_str())) return -1;
   // A deadline on the clock, not a count of sleeps: under Wine a sleep can come back at once
   // after a run of child processes, and 6000 of them then last a few seconds.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
