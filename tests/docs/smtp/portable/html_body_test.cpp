@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/file_names.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
@@ -134,6 +140,61 @@ TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
   ASSERT_EQ(0, missing.html.ImportHTML("<img src=\"no-such-file.png\">", 0));
   EXPECT_EQ(283, missing.Build());
   EXPECT_EQ(0u, std::string(missing.error.CStr()).find("File not found: ")) << missing.error.CStr();
+}
+
+// Every file the HTML names gives its sound result at once: what is no regular file 283 with
+// "Not a regular file: ", a missing one "File not found: ", one too large for the message in
+// memory 200; the same objects then build the next message undisturbed.
+TEST(HTMLBody, NamedFilesGiveTheirResultWithinADeadline) {
+  const std::string dir = test::MakeTempDir("html-body-rows");
+  const std::string sparse = dir + "/large.gif";
+  ASSERT_EQ(0, WriteBytesToFile(sparse.c_str(), "", 0));
+  std::filesystem::resize_file(sparse, 3ull << 30);
+  const std::string good = dir + "/good.gif";
+  ASSERT_EQ(0, WriteBytesToFile(good.c_str(), "GIF89a", 6));
+  std::filesystem::create_directory(dir + "/folder.gif");
+  const struct {
+    std::string file;
+    int code;
+    std::string error;
+  } rows[] = {
+      {dir + "/folder.gif", 283, "Not a regular file: " + dir + "/folder.gif"},
+#ifndef _WIN32
+      {dir + "/pipe.gif", 283, "Not a regular file: " + dir + "/pipe.gif"},
+      {"/dev/zero", 283, "Not a regular file: /dev/zero"},
+#endif
+      {dir + "/none.gif", 283, "File not found: " + dir + "/none.gif"},
+      {sparse, 200,
+       "The size of the encoded string is larger than the maximum value (0x7FFFFFFF)."},
+  };
+#ifndef _WIN32
+  ASSERT_EQ(0, ::mkfifo((dir + "/pipe.gif").c_str(), 0600));
+#endif
+  HTMLMessage m;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string source = "<p>x</p><img src=\"" + row.file + "\">";
+    ASSERT_EQ(0, m.html.ImportHTML(source.c_str(), 0));
+    ASSERT_EQ(1, m.html.ImageCount());
+    m.error.Clear();
+    auto built = std::async(std::launch::async, [&] { return m.Build(); });
+    ASSERT_EQ(std::future_status::ready, built.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(row.code, built.get());
+    // A folder's full name may end with a separator.
+    EXPECT_EQ(0u, std::string(m.error.CStr()).find(row.error)) << m.error.CStr();
+    EXPECT_TRUE(m.content.MessageText.IsEmpty());
+    // The next message from the same objects.
+    const std::string next = "<p>y</p><img src=\"" + good + "\">";
+    ASSERT_EQ(0, m.html.ImportHTML(next.c_str(), 0));
+    m.error.Clear();
+    ASSERT_EQ(0, m.Build()) << m.error.CStr();
+    const auto parts = Tree(m.Text());
+    ASSERT_EQ(5u, parts.size());
+    EXPECT_EQ(Line("1\timage/gif\tgood.gif\tgood.gif\tinline\tbase64\t", "GIF89a"), parts[4]);
+    m.content.MessageText.Clear();
+    m.headers.OtherHeaders.Clear();
+  }
+  std::filesystem::remove(sparse);
 }
 
 TEST(HTMLBody, JapaneseModeSendsEveryTextPartInISO2022JP) {
