@@ -147,6 +147,19 @@ TEST(HTMLImport, DataImagesAreEmbeddedOnlyWhenAsked) {
   EXPECT_EQ(0, on.ImageCount());
 }
 
+// An encoding the HTML declares holds for its own import only: the engine is set back to ASCII.
+TEST(HTMLImport, TheEngineEndsInASCII) {
+  XMLEngine ascii;
+  ascii.UseEncoding("ASCII");
+  for (const char* source : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><p>x</p>", "<p>y</p>"}) {
+    SCOPED_TRACE(source);
+    RecordingImport import;
+    ASSERT_EQ(0, import.ImportHTML(source, 0));
+    EXPECT_STREQ(ascii.EncodingName(), import.ImportEngine.EncodingName());
+    EXPECT_EQ(ascii.InputEncoding, import.ImportEngine.InputEncoding);
+  }
+}
+
 TEST(HTMLImport, ParseHTMLOffSendsTheSourceUnchanged) {
   RecordingImport import;
   import.ParseHTML = 0;
