@@ -15,7 +15,6 @@ namespace tavrel {
 namespace {
 
 using test::ErrorRecorder;
-using test::Query;
 using test::Set;
 
 TEST(HTMLMailer, ResetSetsTheEngineUpForHTML) {
@@ -33,12 +32,7 @@ TEST(HTMLMailer, ResetSetsTheEngineUpForHTML) {
 
 TEST(HTMLMailer, ConfigKeys) {
   HTMLMailer mailer;
-  const struct {
-    const char* key;
-    const char* initial;
-    const char* set;
-    const char* after;
-  } cases[] = {
+  const test::ConfigRow rows[] = {
       {"ConvertImgData2CID", "False", "ConvertImgData2CID=True", "True"},
       {"RemoveStyleContent", "False", "RemoveStyleContent=True", "True"},
       {"SkipEmptyPlaintextPart", "False", "SkipEmptyPlaintextPart=1", "True"},
@@ -47,12 +41,7 @@ TEST(HTMLMailer, ConfigKeys) {
       {"OverrideFilename", "FALSE", "OverrideFilename=True", "TRUE"},
       {"AddExtraDot", "True", "AddExtraDot=False", "False"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(c.initial, Query(mailer, c.key));
-    EXPECT_EQ(0, Set(mailer, c.set));
-    EXPECT_EQ(c.after, Query(mailer, c.key));
-  }
+  test::ExpectConfigRows(mailer, rows);
 }
 
 TEST(HTMLMailer, ImportErrorsAndImageIndexesReachTheEngine) {

@@ -142,6 +142,12 @@ TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
   EXPECT_EQ(0u, std::string(missing.error.CStr()).find("File not found: ")) << missing.error.CStr();
 }
 
+std::string ForwardSlashes(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
 // Every file the HTML names gives its sound result at once: what is no regular file 283 with
 // "Not a regular file: ", a missing one "File not found: ", one too large for the message in
 // memory 200; the same objects then build the next message undisturbed.
@@ -180,8 +186,8 @@ TEST(HTMLBody, NamedFilesGiveTheirResultWithinADeadline) {
     auto built = std::async(std::launch::async, [&] { return m.Build(); });
     ASSERT_EQ(std::future_status::ready, built.wait_for(std::chrono::seconds(20)));
     EXPECT_EQ(row.code, built.get());
-    // A folder's full name may end with a separator.
-    EXPECT_EQ(0u, std::string(m.error.CStr()).find(row.error)) << m.error.CStr();
+    // The full name has the system's separators; a folder's may end with one.
+    EXPECT_EQ(0u, ForwardSlashes(m.error.CStr()).find(ForwardSlashes(row.error))) << m.error.CStr();
     EXPECT_TRUE(m.content.MessageText.IsEmpty());
     // The next message from the same objects.
     const std::string next = "<p>y</p><img src=\"" + good + "\">";

@@ -21,8 +21,20 @@ struct Built {
   std::string text;
 };
 
-Built Build() {
+// The header block built for sending and the message text, after the steps' result r.
+Built Finish(int r, MessageHeaders& headers, const MessageContent& content) {
   Built built;
+  if (!r) r = headers.BuildMessageHeaders(true);
+  built.result = r;
+  if (!r) {
+    built.block = headers.HeaderBlock().CStr();
+    built.text.assign(content.MessageText.Data(),
+                      static_cast<size_t>(content.MessageText.Length()));
+  }
+  return built;
+}
+
+Built Build() {
   MessageHeaders headers;
   MessageContent content;
   MessageComposition composition;
@@ -44,20 +56,12 @@ Built Build() {
   if (!r)
     r = composition.SetAttachmentData(0, big.data(), static_cast<int32_t>(big.size()), "b.bin");
   if (!r) r = composition.ComposeMessage(headers, content, mode, 0, temp, nullptr, error);
-  if (!r) r = headers.BuildMessageHeaders(true);
-  built.result = r;
-  if (!r) {
-    built.block = headers.HeaderBlock().CStr();
-    built.text.assign(content.MessageText.Data(),
-                      static_cast<size_t>(content.MessageText.Length()));
-  }
-  return built;
+  return Finish(r, headers, content);
 }
 
 // An HTML message as BuildRawMessage makes it: the import, then the body in memory (an image from
 // a data: URI, an attachment) and the header block.
 Built BuildHTML() {
-  Built built;
   HTMLImport html;
   MessageHeaders headers;
   MessageContent content;
@@ -82,14 +86,7 @@ Built BuildHTML() {
   if (!r) r = composition.SetAttachmentData(0, "att\0x", 5, "a.bin");
   HTMLBodyParts parts{html, composition, headers, content, alternative, related, mode, 0, 0, error};
   if (!r) r = BuildHTMLBody(parts, temp, true);
-  if (!r) r = headers.BuildMessageHeaders(true);
-  built.result = r;
-  if (!r) {
-    built.block = headers.HeaderBlock().CStr();
-    built.text.assign(content.MessageText.Data(),
-                      static_cast<size_t>(content.MessageText.Length()));
-  }
-  return built;
+  return Finish(r, headers, content);
 }
 
 // The block and text with every generated boundary replaced by "B".
