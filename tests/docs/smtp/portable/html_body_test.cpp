@@ -42,6 +42,8 @@ struct HTMLMessage {
     EXPECT_EQ(0, headers.BuildMessageHeaders(true));
     std::string data(content.BodyPreamble.CStr());
     data.append(content.MessageText.Data(), static_cast<size_t>(content.MessageText.Length()));
+    if (!content.MessageFileName.IsEmpty())
+      data += test::ReadWholeFile(content.MessageFileName.CStr());
     ByteString plain;
     EXPECT_EQ(0, RemoveLineStartDots(plain, data.data(), static_cast<int32_t>(data.size())));
     return std::string(headers.HeaderBlock().CStr())
@@ -126,6 +128,34 @@ TEST(HTMLBody, AttachmentsWrapTheRelatedBody) {
   EXPECT_EQ(Line("1\tapplication/octet-stream\td.bin\td.bin\tattachment\tbase64\t",
                  std::string("data\0", 5)),
             parts[4]);
+}
+
+// With UseTempFile on, an HTML message with attachments goes into the composer's "fml" file,
+// sent after the message text; the whole reads back as the in-memory build does.
+TEST(HTMLBody, UseTempFileWritesTheMixedBodyToAFile) {
+  std::vector<std::vector<std::string>> trees;
+  for (uint8_t useTempFile : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(useTempFile));
+    HTMLMessage m;
+    m.composition.ResetComposition(useTempFile);
+    m.html.ConvertImgData2CID = 1;
+    ASSERT_EQ(0, m.html.ImportHTML("<p>x</p><img src=\"data:image/gif;base64,R0lGODlh\">", 0));
+    ASSERT_EQ(0, m.composition.AddAttachment(""));
+    ASSERT_EQ(0, m.composition.SetAttachmentData(0, "data\0", 5, "d.bin"));
+    ASSERT_EQ(0, m.Build()) << m.error.CStr();
+    EXPECT_EQ(useTempFile ? 0 : 1, m.content.MessageFileName.IsEmpty() ? 1 : 0);
+    if (useTempFile) {
+      EXPECT_STREQ(m.tempFile.CStr(), m.content.MessageFileName.CStr());
+      const std::string name = std::filesystem::path(m.tempFile.CStr()).filename().string();
+      EXPECT_EQ(0u, name.find("fml")) << name;
+    }
+    trees.push_back(Tree(m.Text()));
+    if (useTempFile) DeleteFileNamed(m.tempFile.CStr(), 0);
+  }
+  ASSERT_EQ(7u, trees[0].size()) << ::testing::PrintToString(trees[0]);
+  EXPECT_EQ("0\tmultipart/mixed\t\t\t\t\t-", trees[0][0]);
+  EXPECT_EQ(Line("2\timage/gif\t\t\tinline\tbase64\t", "GIF89a"), trees[0][5]);
+  EXPECT_EQ(trees[0], trees[1]);
 }
 
 TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
