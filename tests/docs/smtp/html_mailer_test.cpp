@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "docs/smtp/mailer_test_support.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
+#include "platform/codepage.h"
 #include "support/hex_text.h"
 
 namespace tavrel {
@@ -101,6 +103,53 @@ TEST(HTMLMailer, RawMessagesReadBackInBothReaders) {
   EXPECT_EQ(std::string("1\ttext/plain\ta.txt\ta.txt\tattachment\tquoted-printable\t")
                 .append(test::HexText("att")),
             parts[6]);
+}
+
+// On a Japanese system (ANSI code page 932; the test driver runs this there too) the mailer starts
+// in CharsetMode 1, elsewhere the host sets it: Shift_JIS fields and HTML go out as ISO-2022-JP
+// and read back as the same Japanese text, every text part labelled so.
+TEST(HTMLMailer, JapaneseModeSendsISO2022JP) {
+  if (const char* acp = std::getenv("TAVREL_TEST_ACP")) {
+    ASSERT_EQ(plat::GetACP(), static_cast<uint32_t>(std::atoi(acp)));
+  }
+  HTMLMailer mailer;
+  EXPECT_EQ(plat::GetACP() == 932 ? 1 : 0, mailer.CharsetMode);
+  if (plat::GetACP() != 932) {
+    ASSERT_EQ(0, Set(mailer, "CharsetMode=1"));
+  }
+  ASSERT_EQ(1, mailer.CharsetMode);
+  ASSERT_EQ(0, mailer.Recipients.ParseAddresses("\"\x93\xfa\x96\x7b\" <to@example.org>", 0));
+  ASSERT_EQ(0, mailer.EncodeFrom("from@example.org"));
+  ASSERT_EQ(0, mailer.EncodeSubject("\x82\xa0 subject"));
+  ASSERT_EQ(0, mailer.SetMessageHTML("<p>\x93\xfa\x96\x7b</p>"));
+  ASSERT_EQ(0, mailer.BuildRawMessage()) << mailer.LastErrorText.CStr();
+  EXPECT_EQ(1, mailer.CharsetMode);
+  const std::string raw = RawMessage(mailer);
+  const auto headers = test::ReadBlocksWithPeer({raw});
+  const auto python = test::ReadBlocksWithPeer({raw}, "tree");
+  const auto gmime = test::ReadTreesWithGMime({raw});
+  ASSERT_EQ(1u, headers.size());
+  ASSERT_EQ(1u, python.size());
+  ASSERT_EQ(1u, gmime.size());
+  EXPECT_EQ((std::vector<std::string>{"To\t\xE6\x97\xA5\xE6\x9C\xAC\tto@example.org",
+                                      "From\t\tfrom@example.org"}),
+            test::PeerLinesStarting(headers[0], "A "))
+      << raw;
+  bool subject = false;
+  for (const auto& header : test::PeerHeaders(headers[0])) {
+    if (header.first != "Subject") continue;
+    subject = true;
+    EXPECT_EQ("\xE3\x81\x82 subject", header.second);
+  }
+  EXPECT_TRUE(subject) << raw;
+  const auto parts = test::PeerLinesStarting(python[0], "T ");
+  EXPECT_EQ(parts, test::PeerLinesStarting(gmime[0], "T "));
+  ASSERT_EQ(3u, parts.size()) << raw;
+  EXPECT_EQ(std::string("1\ttext/html\t\t\t\tquoted-printable\t")
+                .append(test::HexText("<p>\x1b$BF|K\\\x1b(B</p>")),
+            parts[2]);
+  EXPECT_NE(std::string::npos, raw.find("text/html; charset=\"iso-2022-jp\"")) << raw;
+  EXPECT_NE(std::string::npos, raw.find("text/plain; charset=\"iso-2022-jp\"")) << raw;
 }
 
 TEST(HTMLMailer, PlainRawMessagesHonourTheirSavedEncoding) {
