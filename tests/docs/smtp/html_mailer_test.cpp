@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "docs/smtp/mailer_test_support.h"
+#include "docs/smtp/portable/boundary_text.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
 #include "platform/codepage.h"
+#include "platform/heap.h"
 #include "support/hex_text.h"
 
 namespace tavrel {
@@ -150,6 +152,64 @@ TEST(HTMLMailer, JapaneseModeSendsISO2022JP) {
             parts[2]);
   EXPECT_NE(std::string::npos, raw.find("text/html; charset=\"iso-2022-jp\"")) << raw;
   EXPECT_NE(std::string::npos, raw.find("text/plain; charset=\"iso-2022-jp\"")) << raw;
+}
+
+// Each allocation of a raw message build failed in turn: 200 (or the codec's code), nothing
+// leaks, and the next build from the same mailer gives the undisturbed message.
+TEST(HTMLMailer, EveryAllocationOfARawBuildMayFail) {
+  struct Reset {
+    ~Reset() { plat::SetHeapFailureAfter(-1); }
+  } reset;
+  auto build = [](long allowed, int& result) {
+    HTMLMailer mailer;
+    std::string text;
+    int r = Set(mailer, "Charset=utf-8");
+    if (!r) r = Set(mailer, "ConvertImgData2CID=True");
+    if (!r) r = mailer.Recipients.ParseAddresses("\"J\xC3\xBCrgen\" <to@example.org>", 0);
+    if (!r) r = mailer.EncodeFrom("from@example.org");
+    if (!r) r = mailer.EncodeSubject("caf\xC3\xA9");
+    if (!r) r = mailer.Date.AssignCStr("Mon, 1 Jan 2024 00:00:00 GMT");
+    if (!r) r = mailer.MessageId.AssignCStr("fixed-id");
+    if (!r) r = mailer.SetMessageHTML("<p>Hi</p><img src=\"data:image/gif;base64,R0lGODlh\">");
+    if (!r) r = mailer.AddAttachment("");
+    if (!r) r = mailer.SetAttachmentData(0, "att", 3, "a.txt");
+    if (r) {
+      result = -1;
+      return text;
+    }
+    plat::SetHeapFailureAfter(allowed);
+    r = mailer.BuildRawMessage();
+    if (!r) {
+      mailer.GetMessageHeaders();
+      r = mailer.LastErrorCode;
+    }
+    plat::SetHeapFailureAfter(-1);
+    result = r;
+    // The same mailer builds again undisturbed.
+    if (!mailer.BuildRawMessage()) text = test::WithoutBoundaries(RawMessage(mailer));
+    return text;
+  };
+  int result = 0;
+  const std::string reference = build(-1, result);
+  ASSERT_EQ(0, result);
+  ASSERT_FALSE(reference.empty());
+  const long live = plat::HeapLiveBlocks();
+  int failures = 0;
+  int inARow = 0;
+  for (long allowed = 0; allowed < 4000 && inARow < 10; ++allowed) {
+    const std::string again = build(allowed, result);
+    EXPECT_EQ(live, plat::HeapLiveBlocks()) << "after " << allowed;
+    EXPECT_EQ(reference, again) << "after " << allowed;
+    if (result) {
+      EXPECT_TRUE(result == 200 || result == kMIMEInvalidPart) << result << " after " << allowed;
+      ++failures;
+      inARow = 0;
+    } else {
+      ++inARow;
+    }
+  }
+  EXPECT_GT(failures, 20);
+  EXPECT_EQ(10, inARow);
 }
 
 TEST(HTMLMailer, PlainRawMessagesHonourTheirSavedEncoding) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "docs/smtp/portable/boundary_text.h"
 #include "docs/smtp/portable/html_body.h"
 #include "docs/smtp/portable/message_composition.h"
 #include "platform/heap.h"
@@ -89,23 +90,8 @@ Built BuildHTML() {
   return Finish(r, headers, content);
 }
 
-// The block and text with every generated boundary replaced by "B".
 std::string WithoutBoundary(const Built& built) {
-  std::string all = built.block + built.text;
-  for (size_t at = all.find("boundary=\""); at != std::string::npos;
-       at = all.find("boundary=\"", at + 1)) {
-    const size_t start = at + 10;
-    const std::string boundary = all.substr(start, all.find('"', start) - start);
-    if (boundary == "B") continue;
-    std::string out;
-    size_t from = 0;
-    for (size_t p = all.find(boundary); p != std::string::npos; p = all.find(boundary, from)) {
-      out.append(all, from, p - from).append("B");
-      from = p + boundary.size();
-    }
-    all = out.append(all, from, std::string::npos);
-  }
-  return all;
+  return test::WithoutBoundaries(built.block + built.text);
 }
 
 TEST(MailHeapFailure, EveryAllocationMayFail) {
