@@ -141,7 +141,8 @@ int BuildHTMLBody(HTMLBodyParts& parts, ByteString& tempFileName, bool multipart
   if (!r && parts.composition.AttachmentCount() > 0) {
     ByteString firstPart(related.MessageHeaders);
     r = firstPart.AppendCStr("\r\n\r\n");
-    if (!r) r = parts.composition.BodyText.AssignString(related.Message);
+    // The related body is not needed again: it moves.
+    if (!r) r = parts.composition.BodyText.TakeString(related.Message);
     if (!r) {
       int32_t mode = 0;
       r = parts.composition.ComposeMessage(parts.headers, parts.content, mode, parts.codePage,
