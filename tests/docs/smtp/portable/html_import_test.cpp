@@ -44,6 +44,7 @@ TEST(HTMLImport, RewritesReferencesAndDerivesThePlainText) {
        "<a title=\"a&quot;b'c\" href=\"mailto:x@example.org\">m</a>", "m"},
       {"<script>var a = 1;</script><b>kept</b>", "<script></script><b>kept</b>", "kept"},
       {"<!-- note --><p>x</p>", "<!-- note --><p>x</p>", "\r\n\r\nx"},
+      {"<p title='\"q\"' lang=\"it's\">x</p>", "<p title='\"q\"' lang=\"it's\">x</p>", "\r\n\r\nx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
