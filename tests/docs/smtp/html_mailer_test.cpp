@@ -1,6 +1,7 @@
 #include "docs/smtp/html_mailer.h"
 
 #include "core/codec/base64.h"
+#include "core/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "platform/codepage.h"
 #include "platform/heap.h"
 #include "support/hex_text.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -210,6 +212,123 @@ TEST(HTMLMailer, EveryAllocationOfARawBuildMayFail) {
   }
   EXPECT_GT(failures, 20);
   EXPECT_EQ(10, inARow);
+}
+
+// The number of "Content-Id: <id>" lines in the message.
+size_t ContentIdCount(const std::string& raw, const std::string& id) {
+  size_t n = 0;
+  const std::string line = "Content-Id: <" + id + ">\r\n";
+  for (size_t at = raw.find(line); at != std::string::npos; at = raw.find(line, at + 1)) ++n;
+  return n;
+}
+
+// Raw messages of the class for a table of bodies and headers: both readers give the same tree
+// without defects, the decoded header fields are the inputs, and every cid: of the HTML names
+// exactly one part.
+TEST(HTMLMailer, RawMessageRowsReadBackAlike) {
+  const std::string dir = test::MakeTempDir("html-mailer-rows");
+  const std::string gif = dir + "/a.gif";
+  const std::string png = dir + "/b.png";
+  const std::string css = dir + "/s.css";
+  ASSERT_EQ(0, WriteBytesToFile(gif.c_str(), "GIF89a-a", 8));
+  ASSERT_EQ(0, WriteBytesToFile(png.c_str(), "\x89PNG\r\n\x1a\n", 8));
+  ASSERT_EQ(0, WriteBytesToFile(css.c_str(), "p{color:red}", 12));
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += (i ? ", r" : "r") + std::to_string(i) + "@example.org";
+  const std::string data = "data:image/gif;base64,R0lGODlh";
+  const struct {
+    const char* name;
+    const char* charset;
+    std::string html;
+    std::string recipients;
+    const char* subject;
+    bool skipEmptyPlaintext;
+    bool attachment;
+    size_t parts;
+    size_t addresses;
+  } rows[] = {
+      {"html alone", "utf-8", "<b>bold</b>", "to@example.org", "s", true, false, 1, 1},
+      {"html with text", "utf-8", "<p>Hi</p>", "to@example.org", "s", false, false, 3, 1},
+      {"two images and a style sheet", "utf-8",
+       "<link rel=\"stylesheet\" href=\"" + css + "\"><img src=\"" + gif + "\"><img src=\"" + png +
+           "\">",
+       "to@example.org", "s", false, false, 7, 1},
+      {"one data image twice", "utf-8",
+       "<p>x</p><img src=\"" + data + "\"><img src=\"" + data + "\">", "to@example.org", "s", false,
+       false, 5, 1},
+      {"images with attachments", "utf-8", "<p>x</p><img src=\"" + gif + "\">", "to@example.org",
+       "s", false, true, 7, 1},
+      {"utf-8 headers", "utf-8", "<p>x</p>", "\"J\xC3\xBCrgen M\xC3\xBCller\" <j@example.org>",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln",
+       false, false, 3, 1},
+      {"iso-8859-1 headers", "iso-8859-1", "<p>x</p>", "\"J\xFCrgen\" <j@example.org>",
+       "Gr\xFC\xDF"
+       "e",
+       false, false, 3, 1},
+      {"100 recipients", "utf-8", "<p>x</p>", many, "s", false, false, 3, 100},
+  };
+  std::vector<std::string> raws;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    HTMLMailer mailer;
+    ASSERT_EQ(0, Set(mailer, std::string("Charset=") + row.charset));
+    ASSERT_EQ(0, Set(mailer, "ConvertImgData2CID=True"));
+    if (row.skipEmptyPlaintext) {
+      ASSERT_EQ(0, Set(mailer, "SkipEmptyPlaintextPart=True"));
+    }
+    ASSERT_EQ(0, mailer.Recipients.ParseAddresses(row.recipients.c_str(), 0));
+    ASSERT_EQ(0, mailer.EncodeFrom("from@example.org"));
+    ASSERT_EQ(0, mailer.EncodeSubject(row.subject));
+    ASSERT_EQ(0, mailer.SetMessageHTML(row.html.c_str()));
+    if (row.skipEmptyPlaintext) mailer.PlainText.Clear();
+    if (row.attachment) {
+      ASSERT_EQ(0, mailer.AddAttachment(""));
+      ASSERT_EQ(0, mailer.SetAttachmentData(0, "att\0", 4, "a.bin"));
+    }
+    ASSERT_EQ(0, mailer.BuildRawMessage()) << mailer.LastErrorText.CStr();
+    const std::string raw = RawMessage(mailer);
+    EXPECT_EQ(0, mailer.LastErrorCode);
+    // Every cid: the HTML holds names one part.
+    const std::string html = mailer.HTMLText.CStr();
+    for (size_t at = html.find("cid:"); at != std::string::npos; at = html.find("cid:", at + 1)) {
+      const std::string id = html.substr(at + 4, html.find('"', at) - at - 4);
+      EXPECT_EQ(1u, ContentIdCount(raw, id)) << id;
+    }
+    raws.push_back(raw);
+  }
+  const auto headers = test::ReadBlocksWithPeer(raws);
+  const auto python = test::ReadBlocksWithPeer(raws, "tree");
+  const auto gmime = test::ReadTreesWithGMime(raws);
+  ASSERT_EQ(raws.size(), headers.size());
+  ASSERT_EQ(raws.size(), python.size());
+  ASSERT_EQ(raws.size(), gmime.size());
+  for (size_t i = 0; i < raws.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const auto parts = test::PeerLinesStarting(python[i], "T ");
+    EXPECT_EQ(parts, test::PeerLinesStarting(gmime[i], "T ")) << raws[i];
+    EXPECT_EQ(rows[i].parts, parts.size()) << ::testing::PrintToString(parts);
+    EXPECT_EQ((std::vector<std::string>{"0"}), test::PeerLinesStarting(python[i], "D "));
+    EXPECT_EQ((std::vector<std::string>{"0"}), test::PeerLinesStarting(headers[i], "D "))
+        << raws[i];
+    const auto addresses = test::PeerLinesStarting(headers[i], "A To\t");
+    EXPECT_EQ(rows[i].addresses, addresses.size());
+  }
+  // The decoded display names and subjects of the non-ASCII rows.
+  EXPECT_EQ((std::vector<std::string>{"J\xC3\xBCrgen M\xC3\xBCller\tj@example.org"}),
+            test::PeerLinesStarting(headers[5], "A To\t"));
+  EXPECT_EQ((std::vector<std::string>{"J\xC3\xBCrgen\tj@example.org"}),
+            test::PeerLinesStarting(headers[6], "A To\t"));
+  for (size_t i : {size_t{5}, size_t{6}}) {
+    for (const auto& header : test::PeerHeaders(headers[i])) {
+      if (header.first != "Subject") continue;
+      EXPECT_EQ(i == 5 ? "Gr\xC3\xBC\xC3\x9F"
+                         "e aus K\xC3\xB6ln"
+                       : "Gr\xC3\xBC\xC3\x9F"
+                         "e",
+                header.second);
+    }
+  }
 }
 
 TEST(HTMLMailer, PlainRawMessagesHonourTheirSavedEncoding) {
