@@ -59,6 +59,14 @@ bool ReadFile(FileRef file, void* buffer, uint32_t size, uint32_t* read);
 bool WriteFile(FileRef file, const void* data, uint32_t size, uint32_t* written);
 bool SetFilePointerEx(FileRef file, int64_t offset, int64_t* position, uint32_t origin);
 bool GetFileSizeEx(FileRef file, int64_t* size);
+// What an open file is: a file on a disk (also a directory opened with backup semantics), a
+// character device (a console, NUL, a terminal), a pipe (natively also a FIFO or a socket), or
+// unknown. Natively a block device answers unknown.
+constexpr uint32_t kFileTypeUnknown = 0;
+constexpr uint32_t kFileTypeDisk = 1;
+constexpr uint32_t kFileTypeChar = 2;
+constexpr uint32_t kFileTypePipe = 3;
+uint32_t GetFileType(FileRef file);
 // Cuts the file at the current position (or extends it to there).
 bool SetEndOfFile(FileRef file);
 // The low 32 bits of the size, the high ones through high (when given); 0xFFFFFFFF on failure.

@@ -377,16 +377,108 @@ int EncodeHeaderParameter(ByteString& out, const char* name, const char* value, 
   return r;
 }
 
+namespace {
+
+// Before an encoded word the output gets a fold unless it ends with one: a blank it ends with
+// becomes the fold's blank, else a TAB is used. An encoded word so never touches the text before
+// it.
+int OpenFoldBeforeWord(ByteString& output) {
+  if (output.IsEmpty() || EndsWithFold(output)) return 0;
+  char blank = '\t';
+  const char last = output[output.Length() - 1];
+  int r = 0;
+  if (last == ' ' || last == '\t') {
+    blank = last;
+    r = output.DropLast();
+  }
+  if (!r) r = output.AppendCStr("\r\n");
+  if (!r) r = output.AppendByte(static_cast<uint8_t>(blank));
+  return r;
+}
+
+bool IsPrintableWord(const char* data, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) {
+    const uint8_t b = static_cast<uint8_t>(data[i]);
+    if (!((b >= 32 && b <= 126) || b == '\r' || b == '\n' || b == '\t')) return false;
+  }
+  return true;
+}
+
+bool IsLineBlank(uint8_t b) {
+  return b == ' ' || b == '\t' || b == '\r' || b == '\n';
+}
+
+// Bytes that stand alone between the words of an address list.
+bool IsAddressSpecial(uint8_t b) {
+  return b == '<' || b == '>' || b == ',' || b == ';' || b == '(' || b == ')';
+}
+
+// One token of a header value: a run of text, a quoted string (address syntax) or an address
+// special, followed by its blanks.
+struct HeaderToken {
+  int32_t start = 0;
+  int32_t end = 0;        // the token's bytes end here
+  int32_t blanksEnd = 0;  // and its blanks here
+  bool quoted = false;
+  bool encode = false;
+};
+
+HeaderToken ReadHeaderToken(const ByteString& text, int32_t at, bool addressSyntax) {
+  const uint8_t* t = text.Bytes();
+  const int32_t n = text.Length();
+  HeaderToken token;
+  token.start = at;
+  int32_t i = at;
+  if (addressSyntax && t[i] == '"') {
+    token.quoted = true;
+    for (++i; i < n && t[i] != '"'; ++i) {
+      if (t[i] == '\\' && i + 1 < n) ++i;
+    }
+    if (i < n) ++i;
+  } else if (addressSyntax && IsAddressSpecial(t[i])) {
+    ++i;
+  } else {
+    while (i < n && !IsLineBlank(t[i]) &&
+           !(addressSyntax && (t[i] == '"' || IsAddressSpecial(t[i]))))
+      ++i;
+  }
+  token.end = i;
+  while (i < n && IsLineBlank(t[i])) ++i;
+  token.blanksEnd = i;
+  token.encode = !IsPrintableWord(text.Data() + token.start, token.end - token.start);
+  return token;
+}
+
+// Appends what an encoded token stands for: a quoted string's content without its quotes and
+// quoting backslashes, other tokens as they are; then, when blanksInside, its blanks (folds
+// unfolded).
+int AppendEncodedTokenText(const ByteString& text, const HeaderToken& token, bool blanksInside,
+                           ByteString& out) {
+  const char* t = text.Data();
+  int r = 0;
+  if (token.quoted) {
+    const int32_t close =
+        token.end - 1 > token.start && t[token.end - 1] == '"' ? token.end - 1 : token.end;
+    for (int32_t i = token.start + 1; !r && i < close; ++i) {
+      if (t[i] == '\\' && i + 1 < close) ++i;
+      r = out.AppendByte(static_cast<uint8_t>(t[i]));
+    }
+  } else {
+    r = out.Append(t + token.start, token.end - token.start);
+  }
+  for (int32_t i = token.end; !r && blanksInside && i < token.blanksEnd; ++i) {
+    if (t[i] != '\r' && t[i] != '\n') r = out.AppendByte(static_cast<uint8_t>(t[i]));
+  }
+  return r;
+}
+
+}  // namespace
+
 int EncodeHeaderWord(ByteString& output, ByteString& word, const char* charset) {
   if (word.IsEmpty()) return 0;
   NeutraliseLineBreaks(word);
-  bool printable = true;
-  for (int32_t i = 0; i < word.Length() && printable; ++i) {
-    const uint8_t b = word.Bytes()[i];
-    printable = (b >= 32 && b <= 126) || b == '\r' || b == '\n' || b == '\t';
-  }
   int r = 0;
-  if (printable) {
+  if (IsPrintableWord(word.Data(), word.Length())) {
     r = output.AppendString(word);
   } else {
     ShortString fold;
@@ -394,17 +486,8 @@ int EncodeHeaderWord(ByteString& output, ByteString& word, const char* charset) 
       r = fold.Assign(word.Data() + word.Length() - 3, 3);
       if (!r) r = word.SetLength(word.Length() - 3);
     }
-    if (!r && !output.IsEmpty() && !EndsWithFold(output)) {
-      char blank = '\t';
-      const char last = output[output.Length() - 1];
-      if (last == ' ' || last == '\t') {
-        blank = last;
-        r = output.DropLast();
-      }
-      if (!r) r = output.AppendCStr("\r\n");
-      if (!r) r = output.AppendByte(static_cast<uint8_t>(blank));
-    }
-    if (!r) r = AppendEncodedWord(output, charset ? charset : "", word.Data(), word.Length());
+    if (!r) r = OpenFoldBeforeWord(output);
+    if (!r) r = EncodeWordsChunked(output, word.Data(), word.Length(), charset ? charset : "", 0);
     if (!r) r = output.AppendString(fold);
   }
   word.Clear();
@@ -412,32 +495,46 @@ int EncodeHeaderWord(ByteString& output, ByteString& word, const char* charset) 
 }
 
 int EncodeHeaderValueByWords(ByteString& out, const char* value, int32_t length,
-                             const char* charset) {
+                             const char* charset, bool addressSyntax) {
   ByteString text(value ? value : "", value ? length : 0);
   NeutraliseLineBreaks(text);
-  ByteString output;
-  ByteString word;
   const int32_t n = text.Length();
-  auto isBlankByte = [](uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; };
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t b = text.Bytes()[i];
-    int r = 0;
-    if (b == '"') {
-      r = EncodeHeaderWord(output, word, charset);
-      if (!r) r = output.AppendByte('"');
-      if (r) return r;
+  ByteString output;
+  ByteString run;
+  int32_t at = 0;
+  while (at < n && IsLineBlank(text.Bytes()[at])) ++at;
+  int r = output.Append(text.Data(), at);
+  bool afterEncoded = false;
+  while (!r && at < n) {
+    HeaderToken token = ReadHeaderToken(text, at, addressSyntax);
+    if (!token.encode) {
+      // Text right after an encoded word would be read as part of it.
+      if (afterEncoded && !IsLineBlank(output.Bytes()[output.Length() - 1]))
+        r = output.AppendByte(' ');
+      if (!r) r = output.Append(text.Data() + token.start, token.blanksEnd - token.start);
+      afterEncoded = false;
+      at = token.blanksEnd;
       continue;
     }
-    if (int e = word.AppendByte(b)) return e;
-    if (!isBlankByte(b)) continue;
-    const bool opensWord = word.Length() == 1;
-    while (!EndsWithFold(word) && i + 1 < n && isBlankByte(text.Bytes()[i + 1])) {
-      if (int e = word.AppendByte(text.Bytes()[++i])) return e;
+    // Neighbouring tokens to encode are one run: a reader drops the blanks between two encoded
+    // words, so the blanks between them are encoded too.
+    run.Clear();
+    for (;;) {
+      const bool more = token.blanksEnd < n;
+      HeaderToken next;
+      if (more) next = ReadHeaderToken(text, token.blanksEnd, addressSyntax);
+      const bool joined = more && next.encode;
+      r = AppendEncodedTokenText(text, token, joined, run);
+      if (r || !joined) break;
+      token = next;
     }
-    if (!opensWord) r = EncodeHeaderWord(output, word, charset);
-    if (r) return r;
+    if (!r) r = OpenFoldBeforeWord(output);
+    if (!r) r = EncodeWordsChunked(output, run.Data(), run.Length(), charset, 0);
+    if (!r) r = output.Append(text.Data() + token.end, token.blanksEnd - token.end);
+    afterEncoded = true;
+    at = token.blanksEnd;
   }
-  if (int r = EncodeHeaderWord(output, word, charset)) return r;
+  if (r) return r;
   out = std::move(output);
   return 0;
 }

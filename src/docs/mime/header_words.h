@@ -40,10 +40,14 @@ int EncodeHeaderParameter(ByteString& out, const char* name, const char* value, 
                           int32_t mode, const char* charset, int32_t chunk);
 
 // The word-by-word encoding of a header value that is not all printable ASCII: each word with
-// high bytes becomes an encoded word of the charset, ASCII words stay.
+// high bytes becomes encoded words of the charset, ASCII words stay. An encoded word always has a
+// blank or a line's end on both sides (blanks between two encoded words are encoded inside the
+// first, since a reader drops them). With addressSyntax a quoted string is one word whose
+// content is encoded without its quotes (an encoded word inside quotes is not decoded), and
+// "<>,;()" stand apart from the text beside them.
 int EncodeHeaderValueByWords(ByteString& out, const char* value, int32_t length,
-                             const char* charset);
-// One step of it: appends the word to the output (encoded when it is not printable ASCII) and
+                             const char* charset, bool addressSyntax = false);
+// Appends the word to the output (encoded when it is not printable ASCII, after a fold) and
 // empties the word.
 int EncodeHeaderWord(ByteString& output, ByteString& word, const char* charset);
 

@@ -46,6 +46,10 @@ constexpr int kMIMEHeaderIndex = 432;
 constexpr int32_t kMIMEDefaultMaxParts = 5000;
 
 constexpr const char kTextInvalidPartIdx[] = "Invalid PartIdx";
+// A part is read from regular files only (never a directory, device, FIFO or pipe): 283 and this
+// text with the path.
+constexpr int kResultNotRegularFile = kMIMEFileNotFound;
+constexpr const char kTextNotRegularFile[] = "Not a regular file: ";
 
 // Actions of DoAction.
 constexpr int kMIMEDecodeText = 0;

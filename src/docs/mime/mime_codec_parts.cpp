@@ -3,6 +3,7 @@
 
 #include "core/codec/encoder_sizes.h"
 #include "core/codec_stream.h"
+#include "core/file_by_name.h"
 #include "core/file_handle.h"
 #include "docs/mime/mime_codec.h"
 #include "docs/mime/mime_types.h"
@@ -123,7 +124,18 @@ int MIMECodec::SetPartFile(int32_t index, const char* path) {
     return 0;
   }
   FileHandle file;
-  if (file.OpenForRead(path, 0, static_cast<uint32_t>(CodePage)) != 0) {
+  const uint32_t codePage = static_cast<uint32_t>(CodePage);
+  const bool opened = file.OpenForRead(path, 0, codePage) == 0;
+  // The opened handle decides, so a name that changes between a look and the open still cannot
+  // hand a device or a FIFO to the build, whose read of it would never end.
+  const uint32_t attributes = opened ? 0 : FileAttributesByName(path, codePage);
+  if (opened ? plat::GetFileType(file.Handle()) != plat::kFileTypeDisk
+             : attributes != plat::kInvalidFileAttributes && (attributes & kFileAttrDirectory)) {
+    SetErrorParts(kTextNotRegularFile, path);
+    LastErrorCode = kResultNotRegularFile;
+    return kResultNotRegularFile;
+  }
+  if (!opened) {
     SetErrorParts("File not found: ", path);
     LastErrorCode = kMIMEFileNotFound;
     return kMIMEFileNotFound;

@@ -117,6 +117,19 @@ int MIMECodec::Encode(int action) {
     r = MessageHeaders.SetLength(MessageHeaders.Length() - 2);
   if (r) return failCode(kResultOutOfMemory);
 
+  // Each encoding writes at least as many bytes as it reads: parts that together reach the limit
+  // of a text in memory are refused before a byte of them is read.
+  if (action == kMIMEEncodeText) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const MIMEPart& part = *Parts.GetAt(i);
+      const int64_t size = !part.File.IsEmpty() ? part.Size
+                           : part.InputStream   ? part.InputStream->Size()
+                                                : part.DecodedData.Length();
+      if (size > 0) total += size;
+    }
+    if (total >= kMaxInMemory) return fail(kResultOutOfMemory, kTextEncodedTooLarge);
+  }
   const uint32_t codePage = static_cast<uint32_t>(CodePage);
   TextString composed;
   std::unique_ptr<CodecStream> output;

@@ -18,6 +18,11 @@ int MIMEFileStream::OpenRead(const char* name, uint32_t codePage, int64_t offset
   writing_ = false;
   Processed = 0;
   if (!name || file_.OpenForRead(name, 0, codePage) != 0) return kCodecOpenReadFailed;
+  // Only a regular file has an end to read to.
+  if (plat::GetFileType(file_.Handle()) != plat::kFileTypeDisk) {
+    file_.Close();
+    return kCodecOpenReadFailed;
+  }
   const int64_t size = file_.Size();
   if (size < 0 || offset < 0 || offset > size) return kCodecOpenReadFailed;
   if (length < 0) length = size - offset;

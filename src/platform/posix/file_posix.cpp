@@ -127,7 +127,13 @@ FileRef OpenNative(const std::string& path, uint32_t access, uint32_t dispositio
   mode |= O_CLOEXEC;
   mode_t permissions = (flags & kAttributeReadOnly) ? 0444 : 0666;
   if (path.empty()) return Fail(ENOENT), kInvalidFile;
-  int fd = ::open(path.c_str(), mode, permissions);
+  // No open waits: a FIFO without a writer opens at once, as a Win32 open never blocks. Reads and
+  // writes block again once it is open.
+  int fd = ::open(path.c_str(), mode | O_NONBLOCK, permissions);
+  if (fd >= 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   if (fd < 0) {
     if (errno == EEXIST && disposition == kCreateNew) {
       SetLastError(kErrorFileExists);
@@ -284,6 +290,19 @@ bool GetFileSizeEx(FileRef file, int64_t* size) {
   if (::fstat(static_cast<int>(file), &info) != 0) return Fail(errno);
   *size = info.st_size;
   return true;
+}
+
+uint32_t GetFileType(FileRef file) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file), &info) != 0) {
+    Fail(errno);
+    return kFileTypeUnknown;
+  }
+  SetLastError(0);
+  if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return kFileTypeDisk;
+  if (S_ISCHR(info.st_mode)) return kFileTypeChar;
+  if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return kFileTypePipe;
+  return kFileTypeUnknown;
 }
 
 bool SetEndOfFile(FileRef file) {

@@ -81,6 +81,10 @@ bool GetFileSizeEx(FileRef file, int64_t* size) {
   return true;
 }
 
+uint32_t GetFileType(FileRef file) {
+  return ::GetFileType(ToHandle(file));
+}
+
 bool SetEndOfFile(FileRef file) {
   return ::SetEndOfFile(ToHandle(file)) != 0;
 }

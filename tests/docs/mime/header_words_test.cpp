@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,30 @@ TEST(HeaderWords, PerWordEncodingFoldsBeforeTheEncodedWord) {
   ASSERT_EQ(
       0, EncodeHeaderValueByWords(out, value.data(), static_cast<int32_t>(value.size()), "UTF-8"));
   EXPECT_EQ("Hello\r\n =?UTF-8?B?R3LDvMOfZQ==?=", Str(out));
+}
+
+TEST(HeaderWords, PerWordEncodingKeepsEncodedWordsApartFromTextAndQuotes) {
+  const struct {
+    const char* value;
+    bool address;
+    const char* encoded;
+  } cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e aus",
+       false, "=?UTF-8?B?R3LDvMOfZQ==?= aus"},
+      {"\xC3\xA9 \xC3\xA8", false, "=?UTF-8?B?w6kgw6g=?="},
+      {"\"\xC3\xA9\" <a@example.org>", true, "=?UTF-8?B?w6k=?= <a@example.org>"},
+      {"\"\xC3\xA9\"<a@example.org>", true, "=?UTF-8?B?w6k=?= <a@example.org>"},
+      {"\"a\\\"\xC3\xA9\" <a@example.org>", true, "=?UTF-8?B?YSLDqQ==?= <a@example.org>"},
+      {"x \"\xC3\xA9\"", false, "x\r\n =?UTF-8?B?IsOpIg==?="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    ByteString out;
+    ASSERT_EQ(0, EncodeHeaderValueByWords(out, c.value, static_cast<int32_t>(std::strlen(c.value)),
+                                          "UTF-8", c.address));
+    EXPECT_EQ(c.encoded, Str(out));
+  }
 }
 
 TEST(HeaderWords, LineBreaksOutsideFoldsNeverStartAHeaderLine) {

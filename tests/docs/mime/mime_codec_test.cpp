@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "docs/mime/mime_test_support.h"
 
@@ -174,6 +181,57 @@ TEST(MIMECodec, SetPartFileTakesTheFileOrLeavesThePart) {
   ASSERT_EQ(0, codec.SetPartFile(0, ""));
   EXPECT_EQ(0, codec.Part(0)->Size);
   EXPECT_TRUE(codec.Part(0)->ContentType.IsEmpty());
+}
+
+// Only regular files become parts: the opened file decides, so a FIFO without a writer, a device
+// that never ends or a folder fails at once with 283, and the part stays as it was.
+TEST(MIMECodec, SetPartFileRefusesWhatIsNotARegularFile) {
+  const std::string dir = test::MakeTempDir(test::CurrentTestName());
+  std::vector<std::string> paths = {dir};
+#ifndef _WIN32
+  const std::string fifo = dir + "/pipe.png";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  paths.push_back(fifo);
+  paths.push_back("/dev/zero");
+  paths.push_back("/dev/null");
+#endif
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    MIMECodec codec;
+    ASSERT_EQ(0, codec.SetPartCount(1));
+    ASSERT_EQ(0, codec.SetPartDecodedString(0, "text", 4));
+    auto result =
+        std::async(std::launch::async, [&] { return codec.SetPartFile(0, path.c_str()); });
+    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(283, result.get());
+    EXPECT_EQ("Not a regular file: " + path, Str(codec.LastErrorText));
+    EXPECT_TRUE(codec.Part(0)->File.IsEmpty());
+    EXPECT_EQ("text", Str(codec.Part(0)->DecodedData));
+  }
+}
+
+// A part too large for a message in memory fails the in-memory build with 200 before it is read;
+// nothing of it stays, and the next build works.
+TEST(MIMECodec, PartsTooLargeForMemoryFailTheTextBuildAtOnce) {
+  const std::string dir = test::MakeTempDir(test::CurrentTestName());
+  const std::string sparse = dir + "/large.bin";
+  test::WriteBytes(sparse, "");
+  std::filesystem::resize_file(sparse, 3ull << 30);
+  MIMECodec codec;
+  ASSERT_EQ(0, codec.SetPartCount(2));
+  ASSERT_EQ(0, codec.SetPartDecodedString(0, "text", 4));
+  ASSERT_EQ(0, codec.SetPartFile(1, sparse.c_str()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(200, codec.DoAction(kMIMEEncodeText));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ("The size of the encoded string is larger than the maximum value (0x7FFFFFFF).",
+            Str(codec.LastErrorText));
+  EXPECT_TRUE(codec.Message.IsEmpty());
+  ASSERT_EQ(0, codec.SetPartFile(1, ""));
+  ASSERT_EQ(0, codec.SetPartDecodedString(1, "small", 5));
+  ASSERT_EQ(0, codec.DoAction(kMIMEEncodeText)) << Str(codec.LastErrorText);
+  EXPECT_NE(std::string::npos, Str(codec.Message).find("small"));
+  std::filesystem::remove(sparse);
 }
 
 // A part setter whose header rebuild fails reports the rebuild's own code and text.

@@ -55,12 +55,7 @@ TEST(SMTPClient, ResetGivesTheDefaultsOfTheChain) {
 
 TEST(SMTPClient, ConfigAnswersTheChainsKeys) {
   SMTPClient client;
-  const struct {
-    const char* key;
-    const char* initial;
-    const char* set;
-    const char* after;
-  } cases[] = {
+  const test::ConfigRow rows[] = {
       {"KeepQueue", "False", "KeepQueue=True", "True"},
       {"AllowEmptyTo", "False", "AllowEmptyTo=1", "True"},
       {"StopOnBCCErrors", "False", "StopOnBCCErrors=yes", "True"},
@@ -77,12 +72,7 @@ TEST(SMTPClient, ConfigAnswersTheChainsKeys) {
       {"Charset", "", "Charset=utf-8", "utf-8"},
       {"MaxHeaderLength", "72", "MaxHeaderLength=100", "100"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(c.initial, Query(client, c.key));
-    EXPECT_EQ(0, Set(client, c.set));
-    EXPECT_EQ(c.after, Query(client, c.key));
-  }
+  test::ExpectConfigRows(client, rows);
   EXPECT_EQ(100, client.Recipients.LineLimit);
   EXPECT_EQ(202, Set(client, "Charset=utf-8\" x"));
   EXPECT_EQ("utf-8", Query(client, "Charset"));

@@ -183,7 +183,8 @@ const Case kCases[] = {
      0, nullptr, "S{}a|a\nC  \nE{}a|a\n", "a {} '  '\n"},
     {"line feed in text", "<a>x \ny</a>", nullptr, 0, nullptr, "S{}a|a\nCx \ny\nE{}a|a\n", nullptr},
     {"html attributes", "<a x=1 y>", HtmlTree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
-    {"stray end tags in html", "</b><a>x</c>y</a></a>z", HtmlTree, 0, nullptr, nullptr, "a {} 'x'\n"},
+    {"stray end tags in html", "</b><a>x</c>y</a></a>z", HtmlTree, 0, nullptr, nullptr,
+     "a {} 'x'\n"},
     {"texts of nested elements", "<a>x<b>y<c>z</c>w</b>v<d/>u</a>", Tree, 0, nullptr, nullptr,
      "a {} 'xvu'\n.b {} 'yw'\n..c {} 'z'\n.d {} ''\n"},
     {"xml attribute without value", "<a x=1 y/>", Tree, 0, nullptr, nullptr, "a {} @x=1 @y= ''\n"},
@@ -252,19 +253,27 @@ TEST(XMLEngineReuse, ReferencesFollowTheCodePage) {
 // taken for a later reference, and a second engine state (another code page) decodes anew.
 TEST(XMLEngineReuse, RepeatedReferencesKeepTheirOwnValues) {
   struct Form {
-    const char* ref;    // between "&" and ";"
-    const char* utf8;   // the value under CodePage 65001
-    const char* ansi;   // the value under 1252
+    const char* ref;   // between "&" and ";"
+    const char* utf8;  // the value under CodePage 65001
+    const char* ansi;  // the value under 1252
   };
   static const Form kForms[] = {
-      {"#233", "\xC3\xA9", "\xE9"},         {"#xE9", "\xC3\xA9", "\xE9"},
-      {"#xe9", "\xC3\xA9", "\xE9"},         {"#0233", "\xC3\xA9", "\xE9"},
-      {"#8364", "\xE2\x82\xAC", "\x80"},   {"amp", "&", "&"},
-      {"lt", "<", "<"},                      {"#1114111", "\xF4\x8F\xBF\xBF", nullptr},
-      {"#x10FFFF", "\xF4\x8F\xBF\xBF", nullptr}, {"#01114111", "\xF4\x8F\xBF\xBF", nullptr},
-      {"#0", nullptr, nullptr},              {"#55296", nullptr, nullptr},
-      {"#1114112", nullptr, nullptr},        {"#X41", nullptr, nullptr},
-      {"ampx", nullptr, nullptr},            {"#65", "A", "A"},
+      {"#233", "\xC3\xA9", "\xE9"},
+      {"#xE9", "\xC3\xA9", "\xE9"},
+      {"#xe9", "\xC3\xA9", "\xE9"},
+      {"#0233", "\xC3\xA9", "\xE9"},
+      {"#8364", "\xE2\x82\xAC", "\x80"},
+      {"amp", "&", "&"},
+      {"lt", "<", "<"},
+      {"#1114111", "\xF4\x8F\xBF\xBF", nullptr},
+      {"#x10FFFF", "\xF4\x8F\xBF\xBF", nullptr},
+      {"#01114111", "\xF4\x8F\xBF\xBF", nullptr},
+      {"#0", nullptr, nullptr},
+      {"#55296", nullptr, nullptr},
+      {"#1114112", nullptr, nullptr},
+      {"#X41", nullptr, nullptr},
+      {"ampx", nullptr, nullptr},
+      {"#65", "A", "A"},
   };
   std::string doc = "<a>";
   for (int round = 0; round < 3; ++round) {
@@ -312,6 +321,38 @@ TEST(XMLEngineReuse, RepeatedReferencesKeepTheirOwnValues) {
       ASSERT_EQ(e.ParseBuffer(doc.data(), static_cast<int32_t>(doc.size())), 0);
       ASSERT_EQ(e.CheckEndState(true), 0);
       EXPECT_EQ(DumpTree(e), "a {} '" + text + "'\n") << codePage << " " << replace;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A value quoted with one quote character keeps the other one as text, in the events and the
+// tree, in HTML and in strict mode, read whole and in pieces.
+TEST(XMLEngineAttributes, ValuesKeepTheOtherQuoteCharacter) {
+  const std::string doc = "<p title='\"q\"' alt=\"it's\" x='a\"b' y=\"'\">t</p>";
+  const char* tree = "p {} @title=\"q\" @alt=it's @x=a\"b @y=' 't'\n";
+  for (const auto& setup :
+       {std::function<void(XMLEngine&)>(HtmlTree), std::function<void(XMLEngine&)>(Tree)}) {
+    for (size_t piece : {size_t{0}, size_t{1}, size_t{7}}) {
+      SCOPED_TRACE(piece);
+      XMLEngine e;
+      XMLRecorder rec;
+      rec.engine = &e;
+      e.Events = &rec;
+      setup(e);
+      int code = 0;
+      if (piece == 0) piece = doc.size();
+      for (size_t i = 0; i < doc.size() && code == 0; i += piece)
+        code = e.ParseBuffer(doc.data() + i, static_cast<int32_t>(std::min(piece, doc.size() - i)));
+      if (code == 0) code = e.CheckEndState(true);
+      ASSERT_EQ(0, code) << e.ErrorText.CStr();
+      EXPECT_EQ(0u, rec.log.find("S{}p|p title=\"q\" alt=it's x=a\"b y='\n")) << rec.log;
+      EXPECT_EQ(tree, DumpTree(e));
     }
   }
 }

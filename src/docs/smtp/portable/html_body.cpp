@@ -7,8 +7,6 @@
 
 namespace tavrel {
 
-const char kTextNotRegularFile[] = "Not a regular file: ";
-
 namespace {
 
 // "text/plain" or "text/html" with the charset parameter (or the Japanese one).
@@ -29,22 +27,13 @@ int URLDecodedName(const char* name, ByteString& out) {
   return n >= 0 && n <= out.Length() ? out.SetLength(static_cast<int32_t>(n)) : 0;
 }
 
-// A part from a file the HTML named: a directory or a device is refused, so the build never
-// reads from anything but a regular file.
+// A part from a file the HTML named; the codec refuses what is not a regular file.
 int SetPartFromNamedFile(HTMLBodyParts& parts, int32_t part, const char* name) {
   ByteString decoded;
   ByteString path;
   int r = URLDecodedName(name, decoded);
   if (!r) r = ResolveImageFileName(decoded.CStr(), parts.codePage, path);
   if (r) return r;
-  const uint32_t attributes = FileAttributesByName(path.CStr(), parts.codePage);
-  if (attributes != 0xFFFFFFFFu && (attributes & kFileAttrDirectory)) {
-    if (parts.errorText.IsEmpty()) {
-      parts.errorText.AssignCStr(kTextNotRegularFile);
-      parts.errorText.AppendString(path);
-    }
-    return kResultNotRegularFile;
-  }
   return parts.related.SetPartFile(part, path.CStr());
 }
 
@@ -152,7 +141,8 @@ int BuildHTMLBody(HTMLBodyParts& parts, ByteString& tempFileName, bool multipart
   if (!r && parts.composition.AttachmentCount() > 0) {
     ByteString firstPart(related.MessageHeaders);
     r = firstPart.AppendCStr("\r\n\r\n");
-    if (!r) r = parts.composition.BodyText.AssignString(related.Message);
+    // The related body is not needed again: it moves.
+    if (!r) r = parts.composition.BodyText.TakeString(related.Message);
     if (!r) {
       int32_t mode = 0;
       r = parts.composition.ComposeMessage(parts.headers, parts.content, mode, parts.codePage,

@@ -12,9 +12,6 @@
 
 namespace tavrel {
 
-constexpr int kResultNotRegularFile = 283;
-extern const char kTextNotRegularFile[];  // "Not a regular file: "
-
 // What the assembly reads and writes; every member belongs to the mailer.
 struct HTMLBodyParts {
   HTMLImport& html;

@@ -162,6 +162,8 @@ int HTMLImport::ImportHTML(const char* source, int32_t charsetMode) {
     result_ = ISO2022JPEncode(converted, PlainText.CStr());
     if (!result_) result_ = PlainText.AssignString(converted);
   }
+  // An encoding the HTML declared holds for this import only.
+  ImportEngine.UseEncoding("ASCII");
   return result_;
 }
 

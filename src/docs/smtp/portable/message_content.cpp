@@ -7,15 +7,19 @@ namespace tavrel {
 int AppendWithLineStartDots(ByteString& out, const char* text, int32_t length, bool extraDot) {
   if (!text || length <= 0) return 0;
   if (!extraDot) return out.Append(text, length);
-  bool lineStart = out.IsEmpty() || out.CharAt(out.Length() - 1) == '\n';
+  // Only a dot that starts a line is doubled: the scan goes from line feed to line feed.
   int32_t copied = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    if (text[i] == '.' && lineStart) {
+  int32_t at = out.IsEmpty() || out.CharAt(out.Length() - 1) == '\n' ? 0 : -1;
+  while (at < length) {
+    if (at >= 0 && text[at] == '.') {
       // The bytes up to and including the dot, then the dot once more.
-      if (int r = out.Append(text + copied, i + 1 - copied)) return r;
-      copied = i;
+      if (int r = out.Append(text + copied, at + 1 - copied)) return r;
+      copied = at;
     }
-    lineStart = text[i] == '\n';
+    const int32_t from = at < 0 ? 0 : at;
+    const void* feed = std::memchr(text + from, '\n', static_cast<size_t>(length - from));
+    if (!feed) break;
+    at = static_cast<int32_t>(static_cast<const char*>(feed) - text) + 1;
   }
   return out.Append(text + copied, length - copied);
 }

@@ -162,6 +162,30 @@ const char* MessageHeaders::HeaderValue(int32_t pair) const {
   return pair < 0 || pair >= HeaderCount() ? "" : headerList_.Item(pair * 2 + 1);
 }
 
+namespace {
+
+// The headers whose values are address lists: their quoted strings are display names.
+bool IsAddressHeaderName(const char* name) {
+  static const char* const kNames[] = {"From",
+                                       "Sender",
+                                       "Reply-To",
+                                       "To",
+                                       "Cc",
+                                       "Bcc",
+                                       "Resent-From",
+                                       "Resent-Sender",
+                                       "Resent-To",
+                                       "Resent-Cc",
+                                       "Resent-Bcc",
+                                       "Disposition-Notification-To",
+                                       "Return-Receipt-To"};
+  for (const char* known : kNames)
+    if (plat::lstrcmpiA(name, known) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 int MessageHeaders::AddHeader(const char* name, const char* value, int32_t length) {
   if (!value) return 0;
   if (length < 0) length = static_cast<int32_t>(std::strlen(value));
@@ -174,7 +198,8 @@ int MessageHeaders::AddHeader(const char* name, const char* value, int32_t lengt
   if (r) return r;
   if (!Charset.IsEmpty() && !IsPrintableHeaderText(cleanValue.Data(), cleanValue.Length())) {
     ByteString encoded;
-    r = EncodeHeaderValueByWords(encoded, cleanValue.Data(), cleanValue.Length(), Charset.CStr());
+    r = EncodeHeaderValueByWords(encoded, cleanValue.Data(), cleanValue.Length(), Charset.CStr(),
+                                 IsAddressHeaderName(cleanName.CStr()));
     if (!r) r = CleanHeaderText(encoded.Data(), encoded.Length(), cleanValue);
     if (r) return r;
   }

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/file_names.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
@@ -36,6 +42,8 @@ struct HTMLMessage {
     EXPECT_EQ(0, headers.BuildMessageHeaders(true));
     std::string data(content.BodyPreamble.CStr());
     data.append(content.MessageText.Data(), static_cast<size_t>(content.MessageText.Length()));
+    if (!content.MessageFileName.IsEmpty())
+      data += test::ReadWholeFile(content.MessageFileName.CStr());
     ByteString plain;
     EXPECT_EQ(0, RemoveLineStartDots(plain, data.data(), static_cast<int32_t>(data.size())));
     return std::string(headers.HeaderBlock().CStr())
@@ -122,6 +130,34 @@ TEST(HTMLBody, AttachmentsWrapTheRelatedBody) {
             parts[4]);
 }
 
+// With UseTempFile on, an HTML message with attachments goes into the composer's "fml" file,
+// sent after the message text; the whole reads back as the in-memory build does.
+TEST(HTMLBody, UseTempFileWritesTheMixedBodyToAFile) {
+  std::vector<std::vector<std::string>> trees;
+  for (uint8_t useTempFile : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(useTempFile));
+    HTMLMessage m;
+    m.composition.ResetComposition(useTempFile);
+    m.html.ConvertImgData2CID = 1;
+    ASSERT_EQ(0, m.html.ImportHTML("<p>x</p><img src=\"data:image/gif;base64,R0lGODlh\">", 0));
+    ASSERT_EQ(0, m.composition.AddAttachment(""));
+    ASSERT_EQ(0, m.composition.SetAttachmentData(0, "data\0", 5, "d.bin"));
+    ASSERT_EQ(0, m.Build()) << m.error.CStr();
+    EXPECT_EQ(useTempFile ? 0 : 1, m.content.MessageFileName.IsEmpty() ? 1 : 0);
+    if (useTempFile) {
+      EXPECT_STREQ(m.tempFile.CStr(), m.content.MessageFileName.CStr());
+      const std::string name = std::filesystem::path(m.tempFile.CStr()).filename().string();
+      EXPECT_EQ(0u, name.find("fml")) << name;
+    }
+    trees.push_back(Tree(m.Text()));
+    if (useTempFile) DeleteFileNamed(m.tempFile.CStr(), 0);
+  }
+  ASSERT_EQ(7u, trees[0].size()) << ::testing::PrintToString(trees[0]);
+  EXPECT_EQ("0\tmultipart/mixed\t\t\t\t\t-", trees[0][0]);
+  EXPECT_EQ(Line("2\timage/gif\t\t\tinline\tbase64\t", "GIF89a"), trees[0][5]);
+  EXPECT_EQ(trees[0], trees[1]);
+}
+
 TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
   const std::string dir = test::MakeTempDir("html-body-dir");
   HTMLMessage m;
@@ -134,6 +170,67 @@ TEST(HTMLBody, NamedFilesMustBeRegularFiles) {
   ASSERT_EQ(0, missing.html.ImportHTML("<img src=\"no-such-file.png\">", 0));
   EXPECT_EQ(283, missing.Build());
   EXPECT_EQ(0u, std::string(missing.error.CStr()).find("File not found: ")) << missing.error.CStr();
+}
+
+std::string ForwardSlashes(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+// Every file the HTML names gives its sound result at once: what is no regular file 283 with
+// "Not a regular file: ", a missing one "File not found: ", one too large for the message in
+// memory 200; the same objects then build the next message undisturbed.
+TEST(HTMLBody, NamedFilesGiveTheirResultWithinADeadline) {
+  const std::string dir = test::MakeTempDir("html-body-rows");
+  const std::string sparse = dir + "/large.gif";
+  ASSERT_EQ(0, WriteBytesToFile(sparse.c_str(), "", 0));
+  std::filesystem::resize_file(sparse, 3ull << 30);
+  const std::string good = dir + "/good.gif";
+  ASSERT_EQ(0, WriteBytesToFile(good.c_str(), "GIF89a", 6));
+  std::filesystem::create_directory(dir + "/folder.gif");
+  const struct {
+    std::string file;
+    int code;
+    std::string error;
+  } rows[] = {
+      {dir + "/folder.gif", 283, "Not a regular file: " + dir + "/folder.gif"},
+#ifndef _WIN32
+      {dir + "/pipe.gif", 283, "Not a regular file: " + dir + "/pipe.gif"},
+      {"/dev/zero", 283, "Not a regular file: /dev/zero"},
+#endif
+      {dir + "/none.gif", 283, "File not found: " + dir + "/none.gif"},
+      {sparse, 200,
+       "The size of the encoded string is larger than the maximum value (0x7FFFFFFF)."},
+  };
+#ifndef _WIN32
+  ASSERT_EQ(0, ::mkfifo((dir + "/pipe.gif").c_str(), 0600));
+#endif
+  HTMLMessage m;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string source = "<p>x</p><img src=\"" + row.file + "\">";
+    ASSERT_EQ(0, m.html.ImportHTML(source.c_str(), 0));
+    ASSERT_EQ(1, m.html.ImageCount());
+    m.error.Clear();
+    auto built = std::async(std::launch::async, [&] { return m.Build(); });
+    ASSERT_EQ(std::future_status::ready, built.wait_for(std::chrono::seconds(20)));
+    EXPECT_EQ(row.code, built.get());
+    // The full name has the system's separators; a folder's may end with one.
+    EXPECT_EQ(0u, ForwardSlashes(m.error.CStr()).find(ForwardSlashes(row.error))) << m.error.CStr();
+    EXPECT_TRUE(m.content.MessageText.IsEmpty());
+    // The next message from the same objects.
+    const std::string next = "<p>y</p><img src=\"" + good + "\">";
+    ASSERT_EQ(0, m.html.ImportHTML(next.c_str(), 0));
+    m.error.Clear();
+    ASSERT_EQ(0, m.Build()) << m.error.CStr();
+    const auto parts = Tree(m.Text());
+    ASSERT_EQ(5u, parts.size());
+    EXPECT_EQ(Line("1\timage/gif\tgood.gif\tgood.gif\tinline\tbase64\t", "GIF89a"), parts[4]);
+    m.content.MessageText.Clear();
+    m.headers.OtherHeaders.Clear();
+  }
+  std::filesystem::remove(sparse);
 }
 
 TEST(HTMLBody, JapaneseModeSendsEveryTextPartInISO2022JP) {

@@ -44,6 +44,7 @@ TEST(HTMLImport, RewritesReferencesAndDerivesThePlainText) {
        "<a title=\"a&quot;b'c\" href=\"mailto:x@example.org\">m</a>", "m"},
       {"<script>var a = 1;</script><b>kept</b>", "<script></script><b>kept</b>", "kept"},
       {"<!-- note --><p>x</p>", "<!-- note --><p>x</p>", "\r\n\r\nx"},
+      {"<p title='\"q\"' lang=\"it's\">x</p>", "<p title='\"q\"' lang=\"it's\">x</p>", "\r\n\r\nx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -145,6 +146,19 @@ TEST(HTMLImport, DataImagesAreEmbeddedOnlyWhenAsked) {
   // The next import forgets the data the last one took from data: URIs.
   ASSERT_EQ(0, on.ImportHTML("<p>x</p>", 0));
   EXPECT_EQ(0, on.ImageCount());
+}
+
+// An encoding the HTML declares holds for its own import only: the engine is set back to ASCII.
+TEST(HTMLImport, TheEngineEndsInASCII) {
+  XMLEngine ascii;
+  ascii.UseEncoding("ASCII");
+  for (const char* source : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><p>x</p>", "<p>y</p>"}) {
+    SCOPED_TRACE(source);
+    RecordingImport import;
+    ASSERT_EQ(0, import.ImportHTML(source, 0));
+    EXPECT_STREQ(ascii.EncodingName(), import.ImportEngine.EncodingName());
+    EXPECT_EQ(ascii.InputEncoding, import.ImportEngine.InputEncoding);
+  }
 }
 
 TEST(HTMLImport, ParseHTMLOffSendsTheSourceUnchanged) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/data_stream.h"
 #include "core/file_names.h"
 #include "docs/smtp/portable/smtp_peer_support.h"
 #include "support/hex_text.h"
@@ -101,6 +103,68 @@ TEST(MessageComposition, AttachmentsReadBackAsTheSameParts) {
     EXPECT_EQ(parts, test::PeerLinesStarting(gmime[0], "T "));
     EXPECT_TRUE(m.headers.OtherHeaders.StartsWith("X-Host: given\r\n"));
     if (useTempFile) DeleteFileNamed(m.tempFile.CStr(), 0);
+  }
+}
+
+// Each body encoding with data, stream and file attachments, type and encoding overrides and a
+// non-ASCII name: Python's email and GMime read the same tree, and every part's decoded bytes are
+// its input.
+TEST(MessageComposition, EveryEncodingAndSourceReadsBackInBothReaders) {
+  const std::string dir = test::MakeTempDir("composition-rows");
+  const std::string file = dir + "/r\xC3\xA9sum\xC3\xA9.txt";
+  ASSERT_EQ(0, WriteBytesToFile(file.c_str(), "caf\xC3\xA9\r\n.\r\nline", 14));
+  const std::string body = "Hello\r\n.dot\r\n\r\nend";
+  const std::string streamBytes("\x00\x01stream\xff\r\n", 11);
+  const std::string data = "{\"a\": 1}";
+  const char* kEncodings[] = {"7bit", "quoted-printable", "base64", "8bit", "binary"};
+  std::vector<std::string> messages;
+  std::vector<std::unique_ptr<MemoryDataStream>> streams;
+  for (int32_t encoding = 0; encoding < 5; ++encoding) {
+    SCOPED_TRACE(encoding);
+    Message m;
+    Prepare(m);
+    m.composition.MessageTextEncoding = encoding;
+    ASSERT_EQ(0, m.composition.SetBodyText(body.c_str(), 0));
+    ASSERT_EQ(0, m.composition.AddAttachment(""));
+    ASSERT_EQ(0, m.composition.SetAttachmentData(0, data.data(), static_cast<int32_t>(data.size()),
+                                                 "d.json"));
+    ASSERT_EQ(0, m.composition.SetAttachmentType(0, "application/x-thing"));
+    streams.push_back(std::make_unique<MemoryDataStream>(streamBytes.data(),
+                                                         static_cast<int32_t>(streamBytes.size())));
+    ASSERT_EQ(0, m.composition.AddAttachment("s.bin"));
+    m.composition.SetAttachmentStream(1, streams.back().get());
+    ASSERT_EQ(0, m.composition.AddAttachment(file.c_str()));
+    ASSERT_EQ(0, m.composition.SetAttachmentEncoding(2, "2"));
+    ASSERT_EQ(0, m.Compose()) << m.error.CStr();
+    messages.push_back(m.Text());
+  }
+  const auto python = test::ReadBlocksWithPeer(messages, "tree");
+  const auto gmime = test::ReadTreesWithGMime(messages);
+  ASSERT_EQ(messages.size(), python.size());
+  ASSERT_EQ(messages.size(), gmime.size());
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(messages[i]);
+    const auto parts = test::PeerLinesStarting(python[i], "T ");
+    EXPECT_EQ(parts, test::PeerLinesStarting(gmime[i], "T "));
+    EXPECT_EQ((std::vector<std::string>{"0"}), test::PeerLinesStarting(python[i], "D "));
+    ASSERT_EQ(5u, parts.size());
+    EXPECT_EQ("0\tmultipart/mixed\t\t\t\t\t-", parts[0]);
+    EXPECT_EQ(std::string("1\ttext/plain\t\t\t\t")
+                  .append(kEncodings[i])
+                  .append("\t")
+                  .append(test::HexText(body)),
+              parts[1]);
+    EXPECT_EQ(0u, parts[2].find("1\tapplication/x-thing\td.json\td.json\tattachment\t"))
+        << parts[2];
+    EXPECT_EQ(test::HexText(data), parts[2].substr(parts[2].rfind('\t') + 1));
+    // A stream part has no disposition; a file attachment without a name of its own has no name
+    // parameter, only its file name.
+    EXPECT_EQ(std::string("1\tapplication/octet-stream\ts.bin\ts.bin\t\tbase64\t")
+                  .append(test::HexText(streamBytes)),
+              parts[3]);
+    EXPECT_EQ(std::string("1\ttext/plain\t\tr\xC3\xA9sum\xC3\xA9.txt\tattachment\tbase64\t")
+                  .append(test::HexText("caf\xC3\xA9\r\n.\r\nline")),
+              parts[4]);
   }
 }
 

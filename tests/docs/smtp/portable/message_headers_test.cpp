@@ -368,6 +368,107 @@ TEST(MessageHeaders, PythonReadsTheFieldsBack) {
   }
 }
 
+// True when every encoded word of the block stands between blanks (or a line's ends), as
+// RFC 2047 readers require, and none lies inside a quoted string.
+bool EncodedWordsStandAlone(const std::string& block) {
+  bool quoted = false;
+  for (size_t i = 0; i < block.size(); ++i) {
+    const char c = block[i];
+    if (c == '\r' && block.compare(i, 4, "\r\n\r\n") == 0) break;
+    if (c == '"' && (i == 0 || block[i - 1] != '\\')) quoted = !quoted;
+    if (c == '\n')
+      quoted = quoted && i + 1 < block.size() && (block[i + 1] == ' ' || block[i + 1] == '\t');
+    if (block.compare(i, 2, "=?") != 0) continue;
+    const size_t end = block.find("?=", block.find('?', block.find('?', i + 2) + 1) + 1);
+    if (end == std::string::npos) return false;
+    const char before = i ? block[i - 1] : ' ';
+    const char after = end + 2 < block.size() ? block[end + 2] : '\r';
+    if (quoted || (before != ' ' && before != '\t' && before != ':') ||
+        (after != ' ' && after != '\t' && after != '\r'))
+      return false;
+    i = end + 1;
+  }
+  return true;
+}
+
+TEST(MessageHeaders, EncodedWordsStandAloneOutsideQuotedNames) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* field;
+    const char* value;
+    Lines addresses;   // "display<TAB>address" as the reader decodes them
+    const char* text;  // the decoded value of a text field
+  } cases[] = {
+      {"From",
+       "\"J\xC3\xBCrgen M\xC3\xBCller\" <j@example.org>",
+       {"J\xC3\xBCrgen M\xC3\xBCller\tj@example.org"},
+       nullptr},
+      {"From",
+       "\"M\xC3\xBCller, Hans \\\"HM\\\"\" <h@example.org>",
+       {"M\xC3\xBCller, Hans \"HM\"\th@example.org"},
+       nullptr},
+      {"From", "\"Caf\xC3\xA9\"<c@example.org>", {"Caf\xC3\xA9\tc@example.org"}, nullptr},
+      {"From", "J\xC3\xBCrgen <j@example.org>", {"J\xC3\xBCrgen\tj@example.org"}, nullptr},
+      {"From",
+       "Herr J\xC3\xBCrgen Sch\xC3\xB6n <j@example.org>",
+       {"Herr J\xC3\xBCrgen Sch\xC3\xB6n\tj@example.org"},
+       nullptr},
+      {"To",
+       "\"\xC3\xA9\" <a@example.org>, \"plain\" <b@example.org>, \xC3\xB6 <c@example.org>",
+       {"\xC3\xA9\ta@example.org", "plain\tb@example.org", "\xC3\xB6\tc@example.org"},
+       nullptr},
+      {"Subject",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln",
+       {},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e aus K\xC3\xB6ln"},
+      {"Subject",
+       "Er sagte \"Gr\xC3\xBC\xC3\x9F"
+       "e\" heute",
+       {},
+       "Er sagte \"Gr\xC3\xBC\xC3\x9F"
+       "e\" heute"},
+      {"Subject",
+       "\xC3\xA9\xC3\xA9 \xC3\xA8 x \xC3\xA0",
+       {},
+       "\xC3\xA9\xC3\xA9 \xC3\xA8 x \xC3\xA0"},
+      {"Subject", "(\xC3\xA9)", {}, "(\xC3\xA9)"},
+  };
+  std::vector<std::string> blocks;
+  for (const auto& c : cases) {
+    MessageHeaders h;
+    ASSERT_EQ(0, h.SetCharset("utf-8"));
+    ASSERT_EQ(0, h.Date.AssignCStr(""));
+    ASSERT_EQ(0, h.MessageId.AssignCStr(""));
+    const std::string field = c.field;
+    if (field == "From") {
+      ASSERT_EQ(0, h.From.AssignCStr(c.value));
+    } else if (field == "To") {
+      ASSERT_EQ(0, h.Recipients.ParseAddresses(c.value, 0));
+    } else {
+      ASSERT_EQ(0, h.Subject.AssignCStr(c.value));
+    }
+    blocks.push_back(Block(h));
+  }
+  const auto answers = test::ReadBlocksWithPeer(blocks);
+  ASSERT_EQ(std::size(cases), answers.size());
+  for (size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(blocks[i]);
+    EXPECT_TRUE(EncodedWordsStandAlone(blocks[i]));
+    EXPECT_EQ((Lines{"0"}), test::PeerLinesStarting(answers[i], "D "));
+    Lines addresses;
+    for (const std::string& line : test::PeerLinesStarting(answers[i], "A "))
+      addresses.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(cases[i].addresses, addresses);
+    if (cases[i].text) {
+      const auto headers = test::PeerHeaders(answers[i]);
+      ASSERT_LE(1u, headers.size());
+      EXPECT_EQ(cases[i].text, headers[0].second);
+    }
+  }
+}
+
 TEST(MessageHeaders, NoFieldAddsAHeaderOrEndsTheBlock) {
   using Names = std::vector<std::string>;
   const std::string nul("a\0\r\nBcc: x@example.net", 23);
