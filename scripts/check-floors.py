@@ -15,6 +15,7 @@ FLOORS = [
     ["pubkey", "docs/smtp/portable"],
     ["pki"],
     ["tls"],
+    ["auth"],
     ["net"],
     ["oauth"],
     ["docs/smtp"],

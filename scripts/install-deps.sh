@@ -33,6 +33,8 @@ packages=(
   python3-oauthlib python3-jwt
   # The MIME benchmark peer.
   libgmime-3.0-dev
+  # The Kerberos realm of the Kerberos tests (tests/peers/kdc_realm.sh): KDC, kadmin, kinit.
+  krb5-user krb5-kdc krb5-admin-server
   # The UDP, resolver and raw-frame peers.
   socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )

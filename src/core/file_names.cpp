@@ -51,18 +51,34 @@ bool IsUTF8Name(const char* name, WideName& wideOut) {
   return std::strcmp(back.CStr(), name) == 0;
 }
 
-int ReadFileToBytes(const char* name, ByteString& target) {
-  FileHandle file;
-  WideName wide;
-  int result =
-      IsUTF8Name(name, wide) ? file.OpenForReadW(wide.Text(), 0) : file.OpenForRead(name, 0, 0);
-  if (result != 0) return result;
-  int64_t size = file.Size();
+namespace {
+
+int ReadOpenedFile(FileHandle& file, ByteString& target) {
+  const int64_t size = file.Size();
   if (size < 0) return kFileReadFailed;
   if (size > 0x7FFFFFF0) return kResultOutOfMemory;
   if (target.SetData(static_cast<int32_t>(size), nullptr) != 0) return kResultOutOfMemory;
   if (size == 0) return 0;
   return file.ReadExact(target.Data(), static_cast<uint32_t>(size));
+}
+
+}  // namespace
+
+int ReadFileToBytes(const char* name, ByteString& target) {
+  FileHandle file;
+  WideName wide;
+  int result =
+      IsUTF8Name(name, wide) ? file.OpenForReadW(wide.Text(), 0) : file.OpenForRead(name, 0, 0);
+  return result ? result : ReadOpenedFile(file, target);
+}
+
+int ReadFileToBytesInCodePage(const char* name, uint32_t codePage, ByteString& target) {
+  if (codePage == 0) return ReadFileToBytes(name, target);
+  WideName wide;
+  FileHandle file;
+  int result = wide.Convert(name, codePage);
+  if (!result) result = file.OpenForReadW(wide.Text(), 0);
+  return result ? result : ReadOpenedFile(file, target);
 }
 
 int WriteBytesToFile(const char* name, const void* data, uint32_t length) {

@@ -27,6 +27,8 @@ int WideToCodePage(const char16_t* wide, int units, uint32_t codePage, ByteStrin
 
 bool IsUTF8Name(const char* name, WideName& wideOut);
 int ReadFileToBytes(const char* name, ByteString& target);
+// As ReadFileToBytes, the name converted from codePage when one is given (0: as above).
+int ReadFileToBytesInCodePage(const char* name, uint32_t codePage, ByteString& target);
 int WriteBytesToFile(const char* name, const void* data, uint32_t length);
 bool FileExistsNamed(const char* name);
 bool FileExists(const char16_t* wideName);
