@@ -141,11 +141,4 @@ int ParseHeaderLines(const char* text, StringList& names, StringList& values) {
   return 0;
 }
 
-bool HasLineBreakOrNul(const char* data, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    if (data[i] == '\r' || data[i] == '\n' || data[i] == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace tavrel

@@ -38,8 +38,4 @@ int ParseQueryText(const char* text, StringList& names, StringList& values);
 // and the value after it, both trimmed of blanks; a line without ":" is name and value at once.
 int ParseHeaderLines(const char* text, StringList& names, StringList& values);
 
-// True when the bytes hold CR, LF or NUL: such a header would end the request's header block
-// early or be cut, so it is refused before anything is sent.
-bool HasLineBreakOrNul(const char* data, int32_t length);
-
 }  // namespace tavrel

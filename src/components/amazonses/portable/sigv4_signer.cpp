@@ -208,6 +208,29 @@ int SignV4Core(const SigV4Input& in, SigV4Output& out) {
   return r;
 }
 
+int SigningHostOfURL(const char* url, ByteString& host) {
+  ByteString text(url ? url : "");
+  host.Clear();
+  const int32_t scheme = text.Find("://", 0);
+  const bool https = scheme == 5 && text.FindNoCase("https", 0) == 0;
+  const bool http = scheme == 4 && text.FindNoCase("http", 0) == 0;
+  int32_t start = scheme > 0 ? scheme + 3 : 0;
+  int32_t end = start;
+  while (end < text.Length() && text.CharAt(end) != '/' && text.CharAt(end) != '?' &&
+         text.CharAt(end) != '#')
+    ++end;
+  for (int32_t i = end - 1; i >= start; --i) {
+    if (text.CharAt(i) == '@') {
+      start = i + 1;
+      break;
+    }
+  }
+  if (int r = host.Append(text.CStr() + start, end - start)) return r;
+  if ((https && host.EndsWith(":443")) || (http && host.EndsWith(":80")))
+    return host.TruncateKeepCapacity(host.Length() - (https ? 4 : 3));
+  return 0;
+}
+
 int SortQueryLists(StringList& names, StringList& values) {
   PairViews pairs;
   if (int r = pairs.Load(names, values)) return r;

@@ -58,6 +58,10 @@ int SigV4SigningKey(const char* secretKey, const char* dateStamp, const char* re
 // Lower-case hex of SHA-256 of data.
 int SHA256Hex(const void* data, int32_t length, ByteString& out);
 
+// The host of a URL as the HTTP client writes it into the Host header: the authority without
+// user information, its default port (80 for http, 443 for https) left out.
+int SigningHostOfURL(const char* url, ByteString& host);
+
 // Sorts two parallel lists in place in the canonical query order (names, then values, in byte
 // order), so the pairs are sent in the order they were signed.
 int SortQueryLists(StringList& names, StringList& values);

@@ -109,13 +109,6 @@ TEST(AWSHeaderLines, LinesSplitOnCRLFAndTrim) {
   }
 }
 
-TEST(AWSHeaderLines, LineBreaksAndNulAreFound) {
-  EXPECT_FALSE(HasLineBreakOrNul("a b:c", 5));
-  EXPECT_TRUE(HasLineBreakOrNul("a\rb", 3));
-  EXPECT_TRUE(HasLineBreakOrNul("a\nb", 3));
-  EXPECT_TRUE(HasLineBreakOrNul("a\0b", 3));
-}
-
 TEST(AWSWireQuery, OnlyBytesARequestLineCannotCarryAreEncoded) {
   ByteString out;
   const char text[] = "a b%41\x01\xE2\x82\xAC~+/";

@@ -198,6 +198,26 @@ TEST(SigV4Parts, CanonicalURIKeepsThePathButDecodesUpperCaseSlashes) {
   }
 }
 
+TEST(SigV4Parts, SignedHostIsTheHostHeaderTheClientSends) {
+  struct Case {
+    const char* url;
+    const char* host;
+  } cases[] = {
+      {"https://email.us-east-1.amazonaws.com/", "email.us-east-1.amazonaws.com"},
+      {"https://h.example:443/x", "h.example"},
+      {"http://h.example:80", "h.example"},
+      {"http://127.0.0.1:8443/a?b=c", "127.0.0.1:8443"},
+      {"https://h.example:80/", "h.example:80"},
+      {"http://user:pw@h.example:81?x", "h.example:81"},
+      {"HTTPS://H.example:443", "H.example"},
+  };
+  for (const Case& c : cases) {
+    ByteString host;
+    ASSERT_EQ(SigningHostOfURL(c.url, host), 0);
+    EXPECT_STREQ(host.CStr(), c.host) << c.url;
+  }
+}
+
 TEST(SigV4Parts, QueryListsSortByNameThenValue) {
   StringList names, values;
   Fill({{"b", "2"}, {"a", "z"}, {"a", "y"}, {"B", "1"}, {"a", ""}}, names, values);
