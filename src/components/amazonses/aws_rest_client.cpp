@@ -343,6 +343,12 @@ int AWSRestClient::SendRequest(const char* verb, bool resetFirst, bool signV2, c
     r = Post(target.CStr());
   } else if (Is(verb, "PUT") || Is(verb, "MOVE")) {
     r = Put(target.CStr());
+  } else if (Is(verb, "DELETE") && !PostData.IsEmpty()) {
+    // The client's DELETE carries no body; the signed body goes out with the DELETE verb.
+    r = SetURL(target.CStr(), false);
+    if (!r) r = CustomVerb.AssignCStr("DELETE");
+    if (!r) r = DoAction(kPost);
+    CustomVerb.Clear();
   } else if (Is(verb, "DELETE")) {
     r = Delete(target.CStr());
   } else if (Is(verb, "HEAD")) {

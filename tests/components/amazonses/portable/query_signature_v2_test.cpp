@@ -116,7 +116,7 @@ TEST(QuerySignatureV2, CanonicalFormsAndSignatureMatchBotocore) {
     }
   }
   const std::vector<std::string> lines =
-      test::PeerLines(dir, "python3 " + std::string(TAVREL_SOURCE_DIR) +
+      test::PeerLines(dir, std::string(TAVREL_PATH_PYTHON) + " " + std::string(TAVREL_SOURCE_DIR) +
                                "/tests/peers/sigv4_oracle.py " + dir.Unix("rows.txt"));
   ASSERT_EQ(lines.size(), std::size(rows)) << "the oracle needs the python3 with botocore 1.43";
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -242,7 +242,10 @@ std::string URLOf(const Request& r, const std::string& host) {
                         static_cast<int32_t>(r.query[i].first.size()));
     AppendWireQueryText(value, r.query[i].second.data(),
                         static_cast<int32_t>(r.query[i].second.size()));
-    url += (i ? "&" : "?") + Str(name) + "=" + Str(value);
+    url += i ? '&' : '?';
+    url += Str(name);
+    url += '=';
+    url += Str(value);
   }
   return url;
 }
@@ -333,7 +336,7 @@ TEST(SigV4Oracle, EveryRowEqualsBotocoreByteForByte) {
     for (const Request& r : rows) file << OracleRow(r) << "\n";
   }
   const std::vector<std::string> lines =
-      test::PeerLines(dir, "python3 " + std::string(TAVREL_SOURCE_DIR) +
+      test::PeerLines(dir, std::string(TAVREL_PATH_PYTHON) + " " + std::string(TAVREL_SOURCE_DIR) +
                                "/tests/peers/sigv4_oracle.py " + dir.Unix("rows.txt"));
   ASSERT_EQ(lines.size(), rows.size()) << "the oracle needs the python3 with botocore 1.43";
   for (size_t i = 0; i < rows.size(); ++i) {
