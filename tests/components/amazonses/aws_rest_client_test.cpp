@@ -65,8 +65,11 @@ TEST(AWSRestClientFront, SignedActionIsVerifiedForwardedAndRead) {
       << c.LastErrorText.CStr();
   EXPECT_EQ(Text(c, "/VerifyEmailIdentityResponse/ResponseMetadata/RequestId").size(), 52u);
   ASSERT_EQ(Action(c, "ListIdentities"), 0) << c.LastErrorText.CStr();
-  EXPECT_EQ(Text(c, "/ListIdentitiesResponse/ListIdentitiesResult/Identities/member[1]/"),
-            "sender@front.example");
+  // Other tests of this program may have stored identities first: the path with the empty
+  // suffix selects a member, and ours is among them.
+  EXPECT_NE(Text(c, "/ListIdentitiesResponse/ListIdentitiesResult/Identities/member[1]/"), "");
+  EXPECT_NE(std::string(c.TransferredData.CStr()).find("<member>sender@front.example</member>"),
+            std::string::npos);
   EXPECT_EQ(TakeFrontLog(), "");
   // The signed date is that of the client's clock reading.
   EXPECT_TRUE(c.HasHeader("x-amz-email-version"));
