@@ -28,6 +28,24 @@ int ReadTexts(AWSResponse& response, const TextAt* items, int32_t count, ByteStr
   return 0;
 }
 
+// The texts below one member of a list answer: prefix "[" i + 1 "]/" suffix for each field.
+struct IndexedField {
+  const char* suffix;
+  TextString* target;
+};
+
+int ReadFields(AWSResponse& response, const ByteString& prefix, int32_t i,
+               const IndexedField* fields, int32_t count, ByteString& errorText) {
+  for (int32_t f = 0; f < count; ++f) {
+    ByteString text;
+    if (int r =
+            response.GetResponseTextIndexed(prefix.CStr(), i, fields[f].suffix, text, errorText))
+      return r;
+    if (int r = fields[f].target->AssignString(text)) return r;
+  }
+  return 0;
+}
+
 bool EqualsNoCase(const ByteString& text, const char* word) {
   const int32_t n = static_cast<int32_t>(std::strlen(word));
   if (text.Length() != n) return false;
@@ -147,56 +165,45 @@ void SESResults::ClearAll() {
 
 int SESResults::Read(int32_t action, int32_t attributeType, AWSResponse& response,
                      SESIdentitySink* sink, ByteString& errorText) {
-  switch (action) {
-    case kSESSendRawEmail: {
-      const TextAt items[] = {{&MessageId, "/SendRawEmailResponse/SendRawEmailResult/MessageId"},
-                              {&RequestId, "/SendRawEmailResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 2, errorText);
-    }
-    case kSESDeleteIdentity: {
-      const TextAt items[] = {{&RequestId, "/DeleteIdentityResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 1, errorText);
-    }
-    case kSESListIdentities:
-      return ReadList(response, sink, errorText);
-    case kSESVerifyEmailIdentity: {
-      const TextAt items[] = {
-          {&RequestId, "/VerifyEmailIdentityResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 1, errorText);
-    }
-    case kSESVerifyDomainIdentity: {
-      const TextAt items[] = {
-          {&VerificationToken,
-           "/VerifyDomainIdentityResponse/VerifyDomainIdentityResult/VerificationToken"},
-          {&RequestId, "/VerifyDomainIdentityResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 2, errorText);
-    }
-    case kSESSetIdentityNotificationTopic: {
-      const TextAt items[] = {
-          {&RequestId, "/SetIdentityNotificationTopicResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 1, errorText);
-    }
-    case kSESSetIdentityFeedbackForwardingEnabled: {
-      const TextAt items[] = {
-          {&RequestId, "/SetIdentityFeedbackForwardingEnabledResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 1, errorText);
-    }
-    case kSESGetIdentityAttributes:
-      return ReadAttributes(attributeType, response, errorText);
-    case kSESGetSendQuota: {
-      quota.Clear();
-      const TextAt items[] = {
-          {&quota.SentLast24Hours, "/GetSendQuotaResponse/GetSendQuotaResult/SentLast24Hours"},
-          {&quota.Max24HourSend, "/GetSendQuotaResponse/GetSendQuotaResult/Max24HourSend"},
-          {&quota.MaxSendRate, "/GetSendQuotaResponse/GetSendQuotaResult/MaxSendRate"},
-          {&RequestId, "/GetSendQuotaResponse/ResponseMetadata/RequestId"}};
-      return ReadTexts(response, items, 4, errorText);
-    }
-    case kSESGetSendStatistics:
-      return ReadStatistics(response, errorText);
-    default:
-      return 0;
+  // The texts each action's answer carries, in the order they are read.
+  enum Field { kRequestId, kMessageId, kToken, kSent, kMax24, kRate };
+  static const struct {
+    int32_t action;
+    Field field;
+    const char* path;
+  } kTexts[] = {
+      {kSESSendRawEmail, kMessageId, "/SendRawEmailResponse/SendRawEmailResult/MessageId"},
+      {kSESSendRawEmail, kRequestId, "/SendRawEmailResponse/ResponseMetadata/RequestId"},
+      {kSESDeleteIdentity, kRequestId, "/DeleteIdentityResponse/ResponseMetadata/RequestId"},
+      {kSESVerifyEmailIdentity, kRequestId,
+       "/VerifyEmailIdentityResponse/ResponseMetadata/RequestId"},
+      {kSESVerifyDomainIdentity, kToken,
+       "/VerifyDomainIdentityResponse/VerifyDomainIdentityResult/VerificationToken"},
+      {kSESVerifyDomainIdentity, kRequestId,
+       "/VerifyDomainIdentityResponse/ResponseMetadata/RequestId"},
+      {kSESSetIdentityNotificationTopic, kRequestId,
+       "/SetIdentityNotificationTopicResponse/ResponseMetadata/RequestId"},
+      {kSESSetIdentityFeedbackForwardingEnabled, kRequestId,
+       "/SetIdentityFeedbackForwardingEnabledResponse/ResponseMetadata/RequestId"},
+      {kSESGetSendQuota, kSent, "/GetSendQuotaResponse/GetSendQuotaResult/SentLast24Hours"},
+      {kSESGetSendQuota, kMax24, "/GetSendQuotaResponse/GetSendQuotaResult/Max24HourSend"},
+      {kSESGetSendQuota, kRate, "/GetSendQuotaResponse/GetSendQuotaResult/MaxSendRate"},
+      {kSESGetSendQuota, kRequestId, "/GetSendQuotaResponse/ResponseMetadata/RequestId"},
+  };
+  if (action == kSESListIdentities) return ReadList(response, sink, errorText);
+  if (action == kSESGetIdentityAttributes)
+    return ReadAttributes(attributeType, response, errorText);
+  if (action == kSESGetSendStatistics) return ReadStatistics(response, errorText);
+  if (action == kSESGetSendQuota) quota.Clear();
+  TextString* const fields[] = {&RequestId,           &MessageId,
+                                &VerificationToken,   &quota.SentLast24Hours,
+                                &quota.Max24HourSend, &quota.MaxSendRate};
+  for (const auto& row : kTexts) {
+    if (row.action != action) continue;
+    const TextAt item{fields[row.field], row.path};
+    if (int r = ReadTexts(response, &item, 1, errorText)) return r;
   }
+  return 0;
 }
 
 int SESResults::ReadList(AWSResponse& response, SESIdentitySink* sink, ByteString& errorText) {
@@ -241,32 +248,18 @@ int SESResults::ReadAttributes(int32_t attributeType, AWSResponse& response,
   for (int32_t i = 0; i < n; ++i) {
     SESIdentity record;
     record.AttributeType = verification ? 1 : 0;
-    ByteString key;
-    if ((r = response.GetResponseTextIndexed(entry.CStr(), i, "key", key, errorText))) return r;
-    if ((r = record.Identity.AssignString(key))) return r;
-    if (verification) {
-      ByteString status, token;
-      r = response.GetResponseTextIndexed(entry.CStr(), i, "value/VerificationStatus", status,
-                                          errorText);
-      if (!r)
-        r = response.GetResponseTextIndexed(entry.CStr(), i, "value/VerificationToken", token,
-                                            errorText);
-      if (!r) r = record.VerificationStatus.AssignString(status);
-      if (!r) r = record.VerificationToken.AssignString(token);
-    } else {
-      ByteString forwarding, bounce, complaint;
-      r = response.GetResponseTextIndexed(entry.CStr(), i, "value/ForwardingEnabled", forwarding,
-                                          errorText);
-      if (!r)
-        r = response.GetResponseTextIndexed(entry.CStr(), i, "value/BounceTopic", bounce,
-                                            errorText);
-      if (!r)
-        r = response.GetResponseTextIndexed(entry.CStr(), i, "value/ComplaintTopic", complaint,
-                                            errorText);
-      if (!r) r = record.BounceTopic.AssignString(bounce);
-      if (!r) r = record.ComplaintTopic.AssignString(complaint);
-      record.ForwardingEnabled = EqualsNoCase(forwarding, "true") ? 1 : 0;
-    }
+    TextString forwarding;
+    const IndexedField verificationFields[] = {
+        {"key", &record.Identity},
+        {"value/VerificationStatus", &record.VerificationStatus},
+        {"value/VerificationToken", &record.VerificationToken}};
+    const IndexedField notificationFields[] = {{"key", &record.Identity},
+                                               {"value/ForwardingEnabled", &forwarding},
+                                               {"value/BounceTopic", &record.BounceTopic},
+                                               {"value/ComplaintTopic", &record.ComplaintTopic}};
+    r = verification ? ReadFields(response, entry, i, verificationFields, 3, errorText)
+                     : ReadFields(response, entry, i, notificationFields, 4, errorText);
+    record.ForwardingEnabled = EqualsNoCase(forwarding, "true") ? 1 : 0;
     if (r) return r;
     if ((r = identities.Add(&record))) return r;
     if (!identities.GetAt(identities.Count() - 1)) return kResultOutOfMemory;
@@ -282,14 +275,13 @@ int SESResults::ReadStatistics(AWSResponse& response, ByteString& errorText) {
   ByteString member(kStatsPrefix);
   if (int r = member.AppendCStr("/member")) return r;
   for (int32_t i = 0; i < n; ++i) {
-    ByteString attempts, stamp, rejects, bounces, complaints;
-    int r =
-        response.GetResponseTextIndexed(member.CStr(), i, "DeliveryAttempts", attempts, errorText);
-    if (!r) r = response.GetResponseTextIndexed(member.CStr(), i, "Timestamp", stamp, errorText);
-    if (!r) r = response.GetResponseTextIndexed(member.CStr(), i, "Rejects", rejects, errorText);
-    if (!r) r = response.GetResponseTextIndexed(member.CStr(), i, "Bounces", bounces, errorText);
-    if (!r)
-      r = response.GetResponseTextIndexed(member.CStr(), i, "Complaints", complaints, errorText);
+    TextString attempts, stamp, rejects, bounces, complaints;
+    const IndexedField fields[] = {{"DeliveryAttempts", &attempts},
+                                   {"Timestamp", &stamp},
+                                   {"Rejects", &rejects},
+                                   {"Bounces", &bounces},
+                                   {"Complaints", &complaints}};
+    int r = ReadFields(response, member, i, fields, 5, errorText);
     if (r) return r;
     SESSendDataPoint point;
     point.DeliveryAttempts = LenientCount(attempts.CStr());
