@@ -34,6 +34,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -282,14 +283,17 @@ def main():
     state["secret"] = args.secret
     Front.model = Model(os.path.join(MODEL_DIR, "service-2.json"))
     Front.moto_port = free_port()
+    # moto runs on the true clock: only the front's checks see a shifted one (faketime).
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "FAKETIME")}
     moto = subprocess.Popen([sys.executable, "-m", "moto.server", "-H", "127.0.0.1", "-p",
-                             str(Front.moto_port)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             str(Front.moto_port)], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env)
     for _ in range(500):
         try:
             socket.create_connection(("127.0.0.1", Front.moto_port), 1).close()
             break
         except OSError:
-            threading.Event().wait(0.02)
+            time.sleep(0.02)
     plain = ThreadingHTTPServer(("127.0.0.1", 0), Front)
     servers = [plain]
     tls_port = 0

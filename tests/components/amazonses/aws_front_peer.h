@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "net/http/http_client.h"
@@ -23,25 +24,28 @@ struct FrontPorts {
 
 namespace front_detail {
 
+// A front of its own: a test CA and a server certificate for localhost made with openssl in
+// its directory, then the front (with prefix before the interpreter, e.g. a faketime command).
 struct FrontProcess {
-  FrontProcess() {
-    const std::string dir = PeerTempDir("ses-front");
+  explicit FrontProcess(const std::string& prefix = "") : dir(PeerTempDir("ses-front")) {
+    const std::string unixDir = PeerPath(dir);
+    RunPeerCommand("cd " + unixDir +
+                   " && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=SES-Test-CA"
+                   " -keyout ca.key -out ca.pem"
+                   " && openssl req -newkey rsa:2048 -nodes -subj /CN=localhost"
+                   " -keyout server.key -out server.csr"
+                   " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1' > ext.cnf"
+                   " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+                   " -days 2 -extfile ext.cnf -out server.pem");
     const std::string script =
         PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ses_front.py");
-    RunPeerCommand(std::string(TAVREL_PATH_PYTHON) + " " + script + " --port-file " +
-                   PeerPath(dir) + "/ports --secret '" + kFrontSecretKey + "' &");
-#ifdef _WIN32
-    const std::string file = dir + "\\ports";
-#else
-    const std::string file = dir + "/ports";
-#endif
+    RunPeerCommand(prefix + std::string(TAVREL_PATH_PYTHON) + " " + script + " --port-file " +
+                   unixDir + "/ports --cert " + unixDir + "/server.pem --key " + unixDir +
+                   "/server.key --secret '" + kFrontSecretKey + "' &");
+    const std::string file = File("ports");
     for (int attempt = 0; attempt < 3000 && !pid; ++attempt) {
       std::ifstream in(file);
-      int tlsPort = 0;
-      if (in >> ports.http >> tlsPort >> ports.moto >> pid) {
-        ports.tls = tlsPort;
-        break;
-      }
+      if (in >> ports.http >> ports.tls >> ports.moto >> pid) break;
       pid = 0;
       SleepAtLeast(std::chrono::milliseconds(10));
     }
@@ -49,9 +53,29 @@ struct FrontProcess {
   ~FrontProcess() {
     if (pid) RunPeerCommand("kill " + std::to_string(pid));
   }
+  FrontProcess(const FrontProcess&) = delete;
+  FrontProcess& operator=(const FrontProcess&) = delete;
+  std::string File(const std::string& name) const {
+#ifdef _WIN32
+    return dir + "\\" + name;
+#else
+    return dir + "/" + name;
+#endif
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string dir;
   FrontPorts ports;
   int pid = 0;
 };
+
+}  // namespace front_detail
+
+using FrontProcess = front_detail::FrontProcess;
+
+namespace front_detail {
 
 inline std::string Fetch(const std::string& url, const char* method, const std::string& body) {
   HTTPClient c;
@@ -64,9 +88,14 @@ inline std::string Fetch(const std::string& url, const char* method, const std::
 
 }  // namespace front_detail
 
+// The front the tests of this program share, started by the first call.
+inline const FrontProcess& SharedFront() {
+  static const FrontProcess process;
+  return process;
+}
+
 inline const FrontPorts& Front() {
-  static front_detail::FrontProcess process;
-  return process.ports;
+  return SharedFront().ports;
 }
 
 inline std::string FrontURL(const std::string& path = "/") {

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "aws_front_peer.h"
 #include "components/amazonses/portable/aws_query_coding.h"
 #include "core/codec/date_time.h"
 #include "core/config_setting.h"
 #include "platform/startup.h"
+#include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -259,6 +264,95 @@ TEST(AWSRestClientFront, RefusalsThatSendNothing) {
   EXPECT_NE(std::string(c.LastErrorText.CStr()).find("The request was not sent: "),
             std::string::npos);
   EXPECT_EQ(test::TakeFrontRequests(), "");
+}
+
+// The TLS notifications of the client, as the engine's sink receives them.
+class TLSRecordingClient : public AWSRestClient {
+ public:
+  int OnSSLServerAuthentication(const void* certificate, int32_t length, const char* subject,
+                                const char* issuer, const char* status, int* accept) override {
+    authentications.push_back(std::string(subject) + "|" + status);
+    return AWSRestClient::OnSSLServerAuthentication(certificate, length, subject, issuer, status,
+                                                    accept);
+  }
+  int OnSSLStatus(const char* message) override {
+    ++statuses;
+    return AWSRestClient::OnSSLStatus(message);
+  }
+  std::vector<std::string> authentications;
+  int statuses = 0;
+};
+
+TEST(AWSRestClientFront, ActionsOverTLSDirectAndThroughAProxyTunnel) {
+  const test::FrontProcess& front = test::SharedFront();
+  ASSERT_NE(front.ports.tls, 0);
+  // tinyproxy on a free port, CONNECT allowed to any port.
+  test::PeerDir proxyDir("ses-tinyproxy");
+  const std::vector<std::string> free = test::PeerLines(
+      proxyDir, std::string(TAVREL_PATH_PYTHON) + " " +
+                    test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/free_port.py"));
+  ASSERT_EQ(free.size(), 1u);
+  const int proxyPort = std::stoi(free[0]);
+  {
+    std::ofstream conf(proxyDir.Host("tinyproxy.conf"), std::ios::binary);
+    conf << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+         << "Allow 127.0.0.1\nConnectPort " << front.ports.tls << "\nPidFile \""
+         << proxyDir.Unix("tinyproxy.pid") << "\"\nLogFile \"" << proxyDir.Unix("tinyproxy.log")
+         << "\"\nLogLevel Connect\n";
+  }
+  // Stopped by its pid file however the test ends.
+  struct StopProxy {
+    const test::PeerDir& dir;
+    ~StopProxy() {
+      std::ifstream pidFile(dir.Host("tinyproxy.pid"));
+      int pid = 0;
+      if (pidFile >> pid) test::RunPeerCommand("kill " + std::to_string(pid));
+    }
+  } stopProxy{proxyDir};
+  test::RunPeerCommand("tinyproxy -d -c " + proxyDir.Unix("tinyproxy.conf") + " > " +
+                       proxyDir.Unix("out.txt") + " 2>&1 &");
+  test::RunPeerCommand(
+      std::string(TAVREL_PATH_PYTHON) + " " +
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/wait_port.py") + " " +
+      std::to_string(proxyPort));
+  for (bool viaProxy : {false, true}) {
+    SCOPED_TRACE(viaProxy ? "through tinyproxy" : "direct");
+    TLSRecordingClient c;
+    AimAtFront(c);
+    const char* ignored = nullptr;
+    ASSERT_EQ(c.ConfigText("UseInternalSecurityAPI=True", &ignored), 0);
+    c.SSLServerCACerts.AssignCStr(front.Read("ca.pem").c_str());
+    c.Endpoint.AssignCStr(("https://localhost:" + std::to_string(front.ports.tls) + "/").c_str());
+    if (viaProxy) {
+      c.ProxyServer.AssignCStr("127.0.0.1");
+      c.ProxyPort = proxyPort;
+    }
+    ASSERT_EQ(Action(c, "GetSendQuota"), 0)
+        << c.LastErrorText.CStr() << test::ReadWholeFile(proxyDir.Host("out.txt"))
+        << test::ReadWholeFile(proxyDir.Host("tinyproxy.conf"));
+    EXPECT_EQ(Text(c, "/GetSendQuotaResponse/GetSendQuotaResult/Max24HourSend"), "200.0");
+    ASSERT_EQ(c.authentications.size(), 1u);
+    EXPECT_NE(c.authentications[0].find("CN=localhost"), std::string::npos) << c.authentications[0];
+    EXPECT_GT(c.statuses, 0);
+  }
+  std::ifstream log(proxyDir.Host("tinyproxy.log"));
+  const std::string proxyLog((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_NE(proxyLog.find("CONNECT"), std::string::npos) << proxyLog;
+  EXPECT_EQ(TakeFrontLog(), "");
+}
+
+TEST(AWSRestClientFront, ClockSkewIsRefusedAsExpired) {
+  // A front whose clock runs twenty minutes ahead.
+  const test::FrontProcess skewed("faketime -f '+20m' ");
+  ASSERT_NE(skewed.ports.http, 0);
+  AWSRestClient c;
+  AimAtFront(c);
+  c.Endpoint.AssignCStr(("http://127.0.0.1:" + std::to_string(skewed.ports.http) + "/").c_str());
+  EXPECT_EQ(Action(c, "GetSendQuota"), kResultAWSRequest);
+  EXPECT_EQ(
+      std::string(c.LastErrorText.CStr()).rfind("SignatureDoesNotMatch:Signature expired: ", 0), 0u)
+      << c.LastErrorText.CStr();
 }
 
 TEST(AWSRestClientConfig, KeysAnswerAndSet) {
