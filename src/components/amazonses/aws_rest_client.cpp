@@ -131,15 +131,6 @@ int AWSRestClient::AddRequestHeaders(ByteString& out) {
   return 0;
 }
 
-int AWSRestClient::MaskAuthorizationValue(ByteString& text) {
-  if (int r = HTTPClient::MaskAuthorizationValue(text)) return r;
-  if (!MaskSensitiveData) return 0;
-  const int32_t i = HeaderNames.Find("Authorization", 0);
-  if (i < 0 || HeaderValues.ItemLength(i) == 0) return 0;
-  return text.ReplaceAll(HeaderValues.Item(i), HeaderValues.ItemLength(i),
-                         "AWS4-HMAC-SHA256 ******", 23);
-}
-
 int AWSRestClient::ISOTimestamp(ByteString& out) {
   return ISOTimestampAt(Clock(), out);
 }

@@ -33,7 +33,6 @@ class AWSRestClient : public HTTPClient {
   int Config(ConfigSetting& setting, const char** answer) override;
   // The header list, one "Name: value" line each, in list order (the HTTP client's hook).
   int AddRequestHeaders(ByteString& out) override;
-  int MaskAuthorizationValue(ByteString& text) override;
   // HTTPClient::Reset, then both documents, SignCustomRequest on, the response kind XML.
   int Reset() override;
   // The component's SendCustomRequest: body may be null or empty; otherHeaders null keeps the

@@ -355,6 +355,31 @@ TEST(AWSRestClientFront, ClockSkewIsRefusedAsExpired) {
       << c.LastErrorText.CStr();
 }
 
+class LoggingClient : public AWSRestClient {
+ public:
+  int FireLog(int level, const char* message, const char* type) override {
+    logs +=
+        std::to_string(level) + " " + (type ? type : "") + ": " + (message ? message : "") + "\n";
+    return 0;
+  }
+  std::string logs;
+};
+
+TEST(AWSRestClientFront, SecretsReachNoLogLine) {
+  LoggingClient c;
+  AimAtFront(c);
+  c.SetLogLevel(3);
+  ASSERT_EQ(Action(c, "GetSendQuota"), 0) << c.LastErrorText.CStr();
+  const std::string auth = c.HeaderValues.Item(c.HeaderNames.Find("Authorization", 0));
+  const std::string signature = auth.substr(auth.find("Signature=") + 10);
+  ASSERT_EQ(signature.size(), 64u);
+  EXPECT_NE(c.logs.find("x-amz-date: "), std::string::npos) << c.logs;  // the headers are logged
+  EXPECT_NE(c.logs.find("Authorization: ******"), std::string::npos) << c.logs;
+  EXPECT_EQ(c.logs.find(signature), std::string::npos) << c.logs;
+  EXPECT_EQ(c.logs.find(test::kFrontSecretKey), std::string::npos);
+  EXPECT_EQ(c.logs.find("wJalrXUtnFEMI"), std::string::npos);
+}
+
 TEST(AWSRestClientConfig, KeysAnswerAndSet) {
   AWSRestClient c;
   AimAtFront(c);

@@ -269,6 +269,21 @@ TEST(SESCoreFront, VersionTwoSignsForSesOnTheEmailHost) {
   EXPECT_EQ(Answer(core, "APIVersion"), "2010-12-01");
 }
 
+TEST(SESCoreFront, ActionsPostFormsAfterAVersionTwoCustomGet) {
+  SESCore core;
+  AimAtFront(core);
+  const char* response = nullptr;
+  ASSERT_EQ(
+      core.SignAndSend(FrontURL("/?Action=GetSendQuota").c_str(), nullptr, nullptr, &response), 0)
+      << core.LastErrorText.CStr();
+  EXPECT_STREQ(response, "<Custom><Signed>2</Signed></Custom>");
+  TakeFrontRequests();
+  ASSERT_EQ(core.VerifyEmailIdentity("after-get@ses.example"), 0) << core.LastErrorText.CStr();
+  EXPECT_NE(TakeFrontRequests().find("\"Content-Type\", \"application/x-www-form-urlencoded\""),
+            std::string::npos);
+  EXPECT_EQ(TakeFrontLog(), "");
+}
+
 TEST(SESCoreConfig, ResetStateAndKeys) {
   SESCore core;
   ASSERT_EQ(core.Initialize(), 0);
