@@ -9,9 +9,11 @@
 
 #include "aws_front_peer.h"
 #include "components/amazonses/portable/aws_query_coding.h"
+#include "components/amazonses/portable/sigv4_signer.h"
 #include "core/codec/date_time.h"
 #include "core/config_setting.h"
 #include "platform/startup.h"
+#include "support/hex_text.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -420,6 +422,74 @@ TEST(AWSRestClientDates, ASetClockGivesBothDateTexts) {
                 "SignedHeaders=date;host;x-amz-content-sha256;x-amz-date;x-amz-email-version,"),
       std::string::npos)
       << auth;
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+int64_t FixedClock() {
+  int64_t ms = 0;
+  ComposeUnixMs(2024, 10, 5, 13, 47, 29, 0, &ms);
+  return ms;
+}
+
+// The rows of the signature table signed by SignV4 on the built request, each compared with
+// botocore's SigV4Auth over the same headers (tests/peers/sigv4_oracle.py).
+TEST(AWSRestClientSignatures, BuiltRequestsEqualBotocore) {
+  struct Row {
+    const char* service;
+    const char* body;
+  } rows[] = {
+      {"email", "Action=SendRawEmail&RawMessage.Data=RnJvbTogYQ%3D%3D&Timestamp=T"},
+      {"email", "Action=ListIdentities&MaxItems=0&Timestamp=T&Version=2010-12-01"},
+      {"ses", "Action=GetSendQuota&Timestamp=T"},
+      {"ses", "Action=VerifyEmailIdentity&EmailAddress=a%40b.example&Timestamp=T&Version=V"},
+      {"email", ""},
+  };
+  test::PeerDir dir("sigv4-built");
+  std::vector<std::string> signatures;
+  {
+    std::ofstream file(dir.Host("rows.txt"), std::ios::binary);
+    for (const Row& row : rows) {
+      AWSRestClient c;
+      ASSERT_EQ(c.Reset(), 0);
+      c.Clock = FixedClock;
+      c.SetServiceName(row.service);
+      c.APIVersion.AssignCStr(std::string(row.service) == "ses" ? "2019-09-27" : "2010-12-01");
+      c.SetAccessKey(test::kFrontAccessKey);
+      c.SetSecretKey(test::kFrontSecretKey);
+      const ByteString body(row.body);
+      ASSERT_EQ(c.SignV4Post(body), 0);
+      std::string headers, hash;
+      for (int32_t i = 0; i < c.HeaderNames.Count(); ++i) {
+        const std::string name = c.HeaderNames.Item(i), value = c.HeaderValues.Item(i);
+        if (name == "Authorization") {
+          signatures.push_back(value.substr(value.find("Signature=") + 10));
+          continue;
+        }
+        if (name == "x-amz-content-sha256") hash = value;
+        headers += name + '\0' + value + '\0';
+      }
+      ByteString host;
+      ASSERT_EQ(SigningHostOfURL(c.Endpoint.CStr(), host), 0);
+      headers += std::string("host") + '\0' + host.CStr() + '\0';
+      file << "v4\t" << test::HexText("POST") << "\t" << test::HexText(c.Endpoint.CStr()) << "\t"
+           << test::HexText(headers) << "\t" << test::HexText(hash) << "\t"
+           << test::HexText("20241005T134700Z") << "\t" << test::HexText(test::kFrontAccessKey)
+           << "\t" << test::HexText(test::kFrontSecretKey) << "\t" << test::HexText("us-east-1")
+           << "\t" << test::HexText(row.service) << "\t\n";
+    }
+  }
+  const std::vector<std::string> lines = test::PeerLines(
+      dir, std::string(TAVREL_PATH_PYTHON) + " " +
+               test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/sigv4_oracle.py") +
+               " " + dir.Unix("rows.txt"));
+  ASSERT_EQ(lines.size(), std::size(rows));
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].substr(lines[i].rfind(' ') + 1), signatures[i]) << "row " << i;
 }
 
 }  // namespace
