@@ -284,6 +284,45 @@ TEST(SESCoreFront, ActionsPostFormsAfterAVersionTwoCustomGet) {
   EXPECT_EQ(TakeFrontLog(), "");
 }
 
+TEST(SESCoreFront, RetriesAfterErrorsStoreOneCopy) {
+  SESCore core;
+  AimAtFront(core);
+  ASSERT_EQ(core.VerifyEmailIdentity("retry@ses.example"), 0);
+  const std::string given =
+      "From: retry@ses.example\r\nTo: r@b.example\r\nSubject: Retry-7f3a\r\n\r\nx\r\n";
+  core.MIMEMessage.Assign(given.data(), static_cast<int32_t>(given.size()));
+  struct Fault {
+    int status;
+    const char* type;
+    const char* body;
+  } faults[] = {
+      {400, "text/xml",
+       "<ErrorResponse><Error><Type>Sender</Type><Code>Throttling</Code><Message>Maximum sending "
+       "rate exceeded.</Message></Error></ErrorResponse>"},
+      {503, "", ""},
+      {500, "text/xml",
+       "<ErrorResponse><Error><Code>InternalFailure</Code></Error></ErrorResponse>"},
+  };
+  std::string lastMessageId;
+  for (const Fault& f : faults) {
+    test::QueueFrontFault(f.status, f.type, f.body);
+    core.Action = kSESSendRawEmail;
+    EXPECT_NE(core.DoAction(), 0);
+    EXPECT_TRUE(core.Results.MessageId.IsEmpty());
+    EXPECT_TRUE(core.Results.RequestId.IsEmpty());
+  }
+  core.Action = kSESSendRawEmail;
+  ASSERT_EQ(core.DoAction(), 0) << core.LastErrorText.CStr();
+  EXPECT_FALSE(core.Results.MessageId.IsEmpty());
+  const std::string data = test::MotoGet("/moto-api/data.json");
+  size_t copies = 0;
+  for (size_t at = data.find("Retry-7f3a"); at != std::string::npos;
+       at = data.find("Retry-7f3a", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 1u);
+  EXPECT_EQ(TakeFrontLog(), "");
+}
+
 TEST(SESCoreConfig, ResetStateAndKeys) {
   SESCore core;
   ASSERT_EQ(core.Initialize(), 0);
