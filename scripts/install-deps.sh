@@ -83,3 +83,11 @@ if ! python3 -c 'from cryptography.hazmat.primitives.asymmetric import mlkem' 2>
   echo "install-deps: the first python3 on PATH has no cryptography with ML-KEM (48 or later)" >&2
   exit 1
 fi
+
+# The AWS signing oracle and the verifying SES front: botocore 1.43 and moto 5.2.1 on the first
+# python3 on PATH (part of the machine image; Debian's python3-botocore and python3-moto are
+# older). faketime, tinyproxy and openssl are Debian packages of the list above.
+if ! python3 -c 'import botocore, moto, sys; sys.exit(not (botocore.__version__.startswith("1.43.") and moto.__version__ == "5.2.1"))' 2>/dev/null; then
+  echo "install-deps: the first python3 on PATH needs botocore 1.43 and moto 5.2.1 (SES tests)" >&2
+  exit 1
+fi
