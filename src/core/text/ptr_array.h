@@ -97,6 +97,28 @@ class PtrArray {
     return 0;
   }
 
+  // Makes room for n elements without changing the count: the heap block that SetCount(n) would
+  // take, so that growing to n later cannot fail. On failure (200) the array is left as it was.
+  int Reserve(int32_t n) {
+    if (n <= capacity_) return 0;
+    int64_t wanted = 2 * static_cast<int64_t>(n);
+    int32_t newCapacity = wanted > std::numeric_limits<int32_t>::max()
+                              ? std::numeric_limits<int32_t>::max()
+                              : static_cast<int32_t>(wanted);
+    T** block = static_cast<T**>(plat::HeapAlloc(BlockBytes(newCapacity)));
+    if (!block) return kResultOutOfMemory;
+    T** slots = Slots();
+    for (int32_t i = 0; i < newCapacity; ++i) block[i] = i < count_ ? slots[i] : nullptr;
+    if (heap_) {
+      plat::HeapFree(heap_);
+    } else {
+      for (T*& slot : inline_) slot = nullptr;
+    }
+    heap_ = block;
+    capacity_ = newCapacity;
+    return 0;
+  }
+
   // The element at i, created with the default constructor when its slot is empty. Null for a
   // bad index or when the element cannot be allocated (the slot then stays empty).
   T* GetOrCreate(int32_t i) {
