@@ -70,8 +70,9 @@ TEST(GmailBodies, LabelChangesNameTheLabelIds) {
     ByteString body;
     EXPECT_EQ(c.rc, GmailBuildModifyLabelsJson(engine, body, c.names, c.add, labels));
     EXPECT_EQ(c.body, Text(body));
-    if (c.rc)
+    if (c.rc) {
       EXPECT_STREQ("Error: The label 'Missing' does not exist.", engine.LastErrorText.CStr());
+    }
   }
 }
 
