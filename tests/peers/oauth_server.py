@@ -264,8 +264,9 @@ def make_keys(directory):
     return pkcs8.decode()
 
 
-def make_tls_context(directory):
-    """A test CA and a server certificate it issued; the CA goes to ca.pem."""
+def make_tls_context(directory, names=("localhost",)):
+    """A test CA and a server certificate it issued for the host names and 127.0.0.1; the CA
+    goes to ca.pem."""
     now = datetime.datetime.utcnow()
     ca_key = ec.generate_private_key(ec.SECP256R1())
     ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "oauth test CA")])
@@ -291,9 +292,9 @@ def make_tls_context(directory):
                                          False), critical=True)
             .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]),
                            critical=False)
-            .add_extension(x509.SubjectAlternativeName([
-                x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
-                critical=False)
+            .add_extension(x509.SubjectAlternativeName(
+                [x509.DNSName(n) for n in names] +
+                [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]), critical=False)
             .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
                 ca_key.public_key()), critical=False)
             .sign(ca_key, hashes.SHA256()))
