@@ -26,6 +26,7 @@ Control requests (plain, on the http port, path /control/...):
   POST /control/fail         queues failures for the next API requests: a JSON list of
                              {"status", "body", "headers", "cut": "length"|"chunk"}
   POST /control/refresh      a refresh token for user "alice" (JSON {"refresh_token"})
+  POST /control/revoke       forgets every access token issued (the next use answers 401)
   POST /control/mailbox      replaces the mailbox: {"messages": [{"id", "threadId", "labelIds",
                              "raw" (base64url)}], "pageSize": n}
   POST /control/people       replaces the address book: {"people": [...], "groups": [...]}
@@ -577,7 +578,10 @@ class Handler(BaseHTTPRequestHandler):
         global last_activity
         last_activity = time.time()
         body = self.read_body()
-        path, _, raw_query = self.path.partition("?")
+        target = self.path
+        if target.startswith("http://"):  # the absolute form a proxy client sends
+            target = "/" + target[7:].partition("/")[2]
+        path, _, raw_query = target.partition("?")
         secure = isinstance(self.server, oauth.TLSServer)
         host = (self.headers.get("Host") or "").split(":")[0]
         if path.startswith("/control/") and not secure:
@@ -655,6 +659,9 @@ class Handler(BaseHTTPRequestHandler):
                 return self.send_json(200, {})
             if name == "fail":
                 failures.extend(value)
+                return self.send_json(200, {})
+            if name == "revoke":
+                oauth.access_tokens.clear()
                 return self.send_json(200, {})
             if name == "refresh":
                 token = "rt/alice+%d" % oauth.count("refresh")
