@@ -50,12 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 16)) return 0;
   const uint8_t mode = data[0];
   JSONParser parser;
-  parser.ResetToDefaults();
-  parser.CodePage = 65001;
-  parser.Document().BuildDOM = true;
-  parser.Document().StringProcessingOptions = 3;
-  parser.InputText.Assign(data + 1, static_cast<int32_t>(size - 1));
-  if (parser.Parse() != 0) return 0;
+  if (GmailParseJSON(parser, reinterpret_cast<const char*>(data + 1),
+                     static_cast<int32_t>(size - 1), 3) != 0) {
+    return 0;
+  }
   const JSONNode* root = parser.Document().Root();
   if (!root) return 0;
   const int32_t nodes = CountNodes(root);

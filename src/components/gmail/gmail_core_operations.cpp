@@ -332,18 +332,11 @@ int GmailCore::DoOperation(int32_t code, const void* argument, const void* secon
       return RetrievalSteps(first);
     case kGmailRetrieveAttachment: {
       JSONParser own;
-      own.ResetToDefaults();
-      own.CodePage = 65001;
-      own.Document().BuildDOM = true;
-      own.Document().StringProcessingOptions = 3;
       const char* data = nullptr;
       int32_t length = 0;
       GetTransferredData(&data, &length);
-      if (int r = own.InputText.Assign(data, length)) return r;
-      int r = own.Parse();
-      if (!r) r = own.Document().CheckEndState();
-      if (r) {
-        SetLastErrorAndCode(r, own.Document().LastErrorText.CStr());
+      if (int r = GmailParseJSON(own, data, length, 3)) {
+        SetLastErrorAndCode(r, own.LastErrorText.CStr());
         return r;
       }
       return Reader().ParseAttachment(own.Document().Root(), AttachmentData);

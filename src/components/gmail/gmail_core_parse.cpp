@@ -5,12 +5,6 @@
 
 namespace tavrel {
 
-namespace {
-
-constexpr uint32_t kUTF8 = 65001;  // the services' texts
-
-}  // namespace
-
 GmailReader GmailCore::Reader() {
   GmailReader r;
   r.ResponseType = ResponseType;
@@ -26,24 +20,11 @@ GmailReader GmailCore::Reader() {
 }
 
 int GmailCore::ParseResponse() {
-  ResponseParser.Reset();
-  ResponseParser.CodePage = kUTF8;
-  ResponseParser.Document().BuildDOM = true;
-  ResponseParser.Document().StringProcessingOptions = 3;
   const char* data = nullptr;
   int32_t length = 0;
   GetTransferredData(&data, &length);
-  if (int rc = ResponseParser.InputText.Assign(data, length)) return rc;
-  int rc = ResponseParser.Parse();
-  // A body cut short parses without complaint until its end is checked.
-  if (!rc) rc = ResponseParser.Document().CheckEndState();
-  if (!rc && !ResponseParser.Document().Root()) rc = kJSONErrorInvalidMarkup;
-  if (rc) {
-    const char* text = ResponseParser.Document().LastErrorText.IsEmpty()
-                           ? ResponseParser.LastErrorText.CStr()
-                           : ResponseParser.Document().LastErrorText.CStr();
-    SetLastErrorAndCode(rc, *text ? text : "Invalid JSON.");
-  }
+  int rc = GmailParseJSON(ResponseParser, data, length, 3);
+  if (rc) SetLastErrorAndCode(rc, ResponseParser.LastErrorText.CStr());
   return rc;
 }
 
@@ -74,7 +55,7 @@ int GmailCore::BuildRawMessage(ByteString& body, bool draft) {
   m.bodyContentType = MessageBodyContentType.CStr();
   m.attachments = MessageAttachments.CStr();
   m.mimeMessage = MIMEMessage.CStr();
-  RequestWriter.CodePage = kUTF8;
+  RequestWriter.CodePage = 65001;  // the services' texts
   return GmailBuildRawMessage(*this, Codec, RequestWriter, HeaderWordBuffer, m, draft, body);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "components/gmail/portable/gmail_reader.h"
 #include "core/text/string_list_split.h"
 #include "docs/json/json_escape.h"
 #include "platform/text.h"
@@ -61,11 +62,7 @@ int WriteNamesFromRaw(JSONParser& w, const GmailContact& c, bool* written) {
   *written = false;
   if (c.rawJSON.IsEmpty()) return 0;
   JSONParser raw;
-  raw.ResetToDefaults();
-  raw.CodePage = 65001;
-  raw.Document().BuildDOM = true;
-  raw.InputText.AssignString(c.rawJSON);
-  if (raw.Parse() != 0 || !raw.Document().Root()) return 0;
+  if (GmailParseJSON(raw, c.rawJSON.CStr(), c.rawJSON.Length(), 0) != 0) return 0;
   const ByteString& text = raw.InputText;
   const JSONNode* names = raw.Document().Root()->FirstChild();
   while (names && !(names->name.Length() == 5 && std::memcmp(names->name.CStr(), "names", 5) == 0))
@@ -228,13 +225,8 @@ int GmailBuildContactJson(JSONParser& w, GmailContact& c, ByteString& body) {
 
 int GmailBuildUpdateFieldList(const ByteString& body, ByteString& fields) {
   JSONParser parser;
-  parser.ResetToDefaults();
-  parser.CodePage = 65001;
-  parser.Document().BuildDOM = true;
-  parser.Document().StringProcessingOptions = 3;
-  parser.InputText.AssignString(body);
   TextString result;
-  if (parser.Parse() == 0 && parser.Document().Root()) {
+  if (GmailParseJSON(parser, body.CStr(), body.Length(), 3) == 0) {
     for (const JSONNode* m = parser.Document().Root()->FirstChild(); m; m = m->NextSibling()) {
       if (m->type == kJSONNull || m->name.IsEmpty()) continue;
       for (const char* field : kUpdatableFields) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "components/gmail/portable/gmail_bodies.h"
+#include "components/gmail/portable/gmail_reader.h"
 #include "core/text/text_utils.h"
 #include "docs/json/json_parser.h"
 
@@ -49,15 +50,7 @@ int Fail(EngineBase& engine, int code, const char* text) {
 }
 
 int ParseRaw(EngineBase& engine, JSONParser& parser, const GmailContact& c, int32_t options) {
-  parser.ResetToDefaults();
-  parser.CodePage = 65001;
-  parser.EscapeForwardSlashes = false;
-  parser.Document().EscapeForwardSlashes = false;
-  parser.Document().BuildDOM = true;
-  parser.Document().StringProcessingOptions = options;
-  if (int rc = parser.InputText.AssignString(c.rawJSON)) return rc;
-  int rc = parser.Parse();
-  if (!rc) rc = parser.Document().CheckEndState();
+  int rc = GmailParseJSON(parser, c.rawJSON.CStr(), c.rawJSON.Length(), options);
   return rc ? Fail(engine, rc, parser.LastErrorText.CStr()) : 0;
 }
 

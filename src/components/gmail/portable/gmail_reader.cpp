@@ -45,6 +45,25 @@ const char* GmailMemberText(const JSONNode* object, const char* name) {
   return member && !GmailIsNull(member) ? member->value.CStr() : kEmptyText;
 }
 
+int GmailParseJSON(JSONParser& parser, const char* data, int32_t length, int32_t options) {
+  parser.ResetToDefaults();
+  parser.CodePage = 65001;  // the services' texts
+  parser.EscapeForwardSlashes = false;
+  parser.Document().EscapeForwardSlashes = false;
+  parser.Document().BuildDOM = true;
+  parser.Document().StringProcessingOptions = options;
+  if (int rc = parser.InputText.Assign(data, length)) return rc;
+  int rc = parser.Parse();
+  if (!rc) rc = parser.Document().CheckEndState();
+  if (!rc && !parser.Document().Root()) rc = kJSONErrorInvalidMarkup;
+  if (rc && parser.LastErrorText.IsEmpty()) {
+    parser.SetLastErrorText(parser.Document().LastErrorText.IsEmpty()
+                                ? "Invalid JSON."
+                                : parser.Document().LastErrorText.CStr());
+  }
+  return rc;
+}
+
 int GmailDecodeBase64Any(ByteString& text) {
   char* bytes = reinterpret_cast<char*>(text.Bytes());
   for (int32_t i = 0; i < text.Length(); ++i) {

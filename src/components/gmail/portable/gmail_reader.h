@@ -11,6 +11,7 @@
 
 #include "components/gmail/portable/gmail_records.h"
 #include "docs/json/json_node.h"
+#include "docs/json/json_parser.h"
 
 namespace tavrel {
 
@@ -71,6 +72,11 @@ class GmailReader {
   int DecodePartData(const JSONNode* data, ByteString& out) const;
   int ParsePartsDepth(const JSONNode* parts, const char* messageId, int32_t depth);
 };
+
+// Parses a Gmail or People text into parser's tree: UTF-8, quotes stripped and escapes decoded
+// for options 3, kept as written for 0; a text cut short fails. 0 or the parser's code, with its
+// text on the parser.
+int GmailParseJSON(JSONParser& parser, const char* data, int32_t length, int32_t options);
 
 // Decodes base64 text in place whichever alphabet it uses ("-" "_" or "+" "/").
 int GmailDecodeBase64Any(ByteString& text);

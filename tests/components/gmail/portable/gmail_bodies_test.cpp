@@ -139,12 +139,7 @@ TEST_F(ContactBodyTest, NamesOfAContactReadFromTheServiceKeepTheirOtherMembers) 
       R"("givenName":"Ann","middleName":"B","familyName":"Lee","honorificPrefix":"Dr",)"
       R"("phoneticGivenName":"\u30a2\u30f3"},{"givenName":"Other"}]})";
   JSONParser parser;
-  parser.ResetToDefaults();
-  parser.CodePage = 65001;
-  parser.Document().BuildDOM = true;
-  parser.Document().StringProcessingOptions = 3;
-  parser.InputText.AssignCStr(person.c_str());
-  ASSERT_EQ(0, parser.Parse());
+  ASSERT_EQ(0, GmailParseJSON(parser, person.data(), static_cast<int32_t>(person.size()), 3));
   GmailReader reader;
   GmailContact c;
   ASSERT_EQ(0, reader.ParsePerson(parser.Document().Root(), parser.InputText, c));

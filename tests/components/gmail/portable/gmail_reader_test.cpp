@@ -11,17 +11,11 @@ namespace {
 
 // A parsed answer as the engine holds it: the tree built, quotes stripped, escapes decoded.
 struct Answer {
-  explicit Answer(const std::string& text) {
-    parser.ResetToDefaults();
-    parser.CodePage = 65001;  // the services' texts are UTF-8
-    parser.Document().BuildDOM = true;
-    parser.Document().StringProcessingOptions = 3;
-    parser.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));
-    rc = parser.Parse();
-  }
+  explicit Answer(const std::string& text)
+      : rc(GmailParseJSON(parser, text.data(), static_cast<int32_t>(text.size()), 3)) {}
   const JSONNode* Root() { return parser.Document().Root(); }
   JSONParser parser;
-  int rc = 0;
+  int rc;
 };
 
 class RecordingHost : public GmailReaderHost {
@@ -311,7 +305,6 @@ TEST_F(GmailReaderTest, APersonFillsAContactWithoutChanges) {
 TEST_F(GmailReaderTest, MalformedAnswersFailInTheParser) {
   for (const char* text : {"{\"id\":", "{\"id\" \"x\"}", "{\"a\":[1}", "{\"a\":tru}"}) {
     Answer answer(text);
-    if (answer.rc == 0) answer.rc = answer.parser.Document().CheckEndState();
     EXPECT_NE(0, answer.rc) << text << " " << answer.parser.LastErrorText.CStr();
   }
 }
