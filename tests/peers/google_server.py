@@ -24,7 +24,8 @@ Control requests (plain, on the http port, path /control/...):
   GET  /control/violations   the checks that failed, as JSON
   POST /control/reset        empties the log, the violations and the failure queue
   POST /control/fail         queues failures for the next API requests: a JSON list of
-                             {"status", "body", "headers", "cut": "length"|"chunk"}
+                             {"status", "body" (or "text", sent as it is), "headers",
+                             "cut": "length"|"chunk"}; {"pass": true} lets one request through
   POST /control/refresh      a refresh token for user "alice" (JSON {"refresh_token"})
   POST /control/revoke       forgets every access token issued (the next use answers 401)
   POST /control/mailbox      replaces the mailbox: {"messages": [{"id", "threadId", "labelIds",
@@ -511,8 +512,8 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_json(self, status, obj, extra=(), cut=None):
-        data = json.dumps(obj, ensure_ascii=True).encode()
+    def send_json(self, status, obj, extra=(), cut=None, text=None):
+        data = text.encode("latin-1") if text is not None else json.dumps(obj).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json; charset=UTF-8")
         for name, value in extra:
@@ -595,9 +596,10 @@ class Handler(BaseHTTPRequestHandler):
         with lock:
             log.append(entry)
             queued = failures.pop(0) if failures else None
-        if queued:
+        if queued and not queued.get("pass"):
             return self.send_json(queued.get("status", 200), queued.get("body", {}),
-                                  [tuple(h) for h in queued.get("headers", [])], queued.get("cut"))
+                                  [tuple(h) for h in queued.get("headers", [])], queued.get("cut"),
+                                  queued.get("text"))
         try:
             if host not in GOOGLE_HOSTS[:2] or not secure:
                 refuse("Only the Gmail and People APIs over https are served here", "notFound",

@@ -180,15 +180,23 @@ std::vector<std::string> FillMailbox(int count, int pageSize, bool attachments =
   return ids;
 }
 
+std::string WriteTempFile(const std::string& name, const std::string& bytes) {
+  const std::string path = test::PeerTempDir("gmail-files") + "\\" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
 class RecordingSink : public GmailCoreSink {
  public:
   std::vector<std::string> events;
   int MessageInfo(const char** id, const char**, const char**, const char**, const char** subject,
-                  const char**, const char**, const char**, const char**, const char**,
+                  const char** labels, const char**, const char**, const char**, const char**,
                   const char**, int32_t*) override {
     events.push_back(std::string("info ") + *id + " " + *subject);
+    lastLabels = *labels;
     return 0;
   }
+  std::string lastLabels;
   int MessageHeader(const char** name, const char**) override {
     events.push_back(std::string("header ") + *name);
     return 0;
@@ -495,6 +503,168 @@ TEST_F(GmailServiceTest, ContactsAreListedUpdatedAndRefusedWithAStaleEtag) {
   EXPECT_TRUE(core.Contacts.Peek(0)->IsChanged("names"));
   EXPECT_STREQ("Changed", core.Contacts.Peek(0)->familyName.CStr());
   EXPECT_TRUE(core.CustomVerb.IsEmpty());
+}
+
+TEST_F(GmailServiceTest, DraftsAreCreatedListedAndReadByTheirIds) {
+  FillMailbox(0, 0);
+  core.MessageTo.AssignCStr("a@example.com");
+  core.MessageSubject.AssignCStr("draft one");
+  core.MessageBody.AssignCStr("text");
+  ASSERT_EQ(0, Run(14)) << core.LastErrorText.CStr();
+  ASSERT_EQ(1, core.Messages.Count());
+  const std::string draftId(core.Messages.Peek(0)->id.CStr());
+  ASSERT_EQ('r', draftId[0]);
+  EXPECT_NE(std::string::npos, Log().back().body.find("{ \"message\": {\"raw\":\""));
+  core.ResponseType = 4;
+  core.ListMessagesMarker.Clear();
+  ASSERT_EQ(0, core.ListMessages(1, "", "")) << core.LastErrorText.CStr();
+  ASSERT_EQ(1, core.Messages.Count());
+  EXPECT_EQ(draftId, core.Messages.Peek(0)->id.CStr());  // the draft's id, not its message's
+  core.ResponseType = 0;
+  ASSERT_EQ(0, Run(2, draftId.c_str(), "", draftId.c_str())) << core.LastErrorText.CStr();
+  EXPECT_EQ("/gmail/v1/users/me/drafts/" + draftId, Log().back().path);
+  EXPECT_EQ(draftId, core.Messages.Peek(0)->id.CStr());
+  EXPECT_STREQ("draft one", core.Messages.Peek(0)->subject.CStr());
+  ASSERT_EQ(0, Run(13, "", "", draftId.c_str())) << core.LastErrorText.CStr();
+  EXPECT_EQ("{\"id\":\"" + draftId + "\"}", Log().back().body);
+  EXPECT_FALSE(core.SentMessageID.IsEmpty());
+}
+
+TEST_F(GmailServiceTest, AThreadListsItsMessagesWithPartsAndFetchesNone) {
+  const std::vector<std::string> ids = FillMailbox(2, 0, true);
+  Control("reset");
+  core.ResponseType = 1;
+  core.ListMessagesMarker.Clear();
+  const std::string thread = "t" + ids[1];
+  ASSERT_EQ(0, core.ListMessages(0, "", thread.c_str())) << core.LastErrorText.CStr();
+  const std::vector<Request> log = ApiLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_EQ("/gmail/v1/users/me/threads/" + thread, log[0].path);
+  EXPECT_EQ("format=FULL", log[0].query);
+  ASSERT_EQ(1, core.Messages.Count());
+  EXPECT_EQ(3, core.Messages.Peek(0)->parts.Count());
+  EXPECT_EQ(0u, core.ListingThread);
+  // The next listing without a thread sends the list parameters again.
+  ASSERT_EQ(0, core.ListMessages(7, "from:b subject:\"x y\"", "")) << core.LastErrorText.CStr();
+  EXPECT_NE(std::string::npos,
+            ApiLog()[1].query.find(
+                "maxResults=100&includeSpamTrash=false&q=from%3Ab%20subject%3A%22x%20y%22"))
+      << ApiLog()[1].query;
+  EXPECT_EQ(1301, core.Search(""));
+  EXPECT_STREQ("Error: The search key cannot be null.", core.LastErrorText.CStr());
+}
+
+TEST_F(GmailServiceTest, LabelNamesAreResolvedWithOneLabelListing) {
+  FillMailbox(2, 0);
+  Control("reset");
+  core.ResolveLabelNames = 1;
+  core.ResponseType = 3;
+  for (int i = 0; i < 2; ++i) {
+    core.ListMessagesMarker.Clear();
+    ASSERT_EQ(0, core.ListMessages(0, "", "")) << core.LastErrorText.CStr();
+  }
+  int labelListings = 0;
+  for (const Request& r : ApiLog()) labelListings += r.path == "/gmail/v1/users/me/labels";
+  EXPECT_EQ(1, labelListings);
+  EXPECT_STREQ("INBOX", core.Messages.Peek(0)->labels.CStr());
+  ASSERT_EQ(3, core.Labels.Count());
+  EXPECT_STREQ("Home \xC3\xA9", core.Labels.Peek(2)->value.CStr());
+}
+
+TEST_F(GmailServiceTest, EventsComeInTheOrderOfTheMessage) {
+  const std::vector<std::string> ids = FillMailbox(1, 0, true);
+  core.ResponseType = 1;
+  sink.events.clear();
+  ASSERT_EQ(0, Run(2, ids[0].c_str(), "", ids[0].c_str())) << core.LastErrorText.CStr();
+  ASSERT_FALSE(sink.events.empty());
+  std::vector<std::string> kinds;
+  for (const std::string& e : sink.events) {
+    const std::string kind = e.substr(0, e.find(' '));
+    if (kind == "part" || kinds.empty() || kinds.back() != kind)
+      kinds.push_back(kind == "part" ? e : kind);
+  }
+  EXPECT_EQ((std::vector<std::string>{"header", "part 0", "part 1", "part 2", "info"}), kinds);
+}
+
+TEST_F(GmailServiceTest, ALargeAttachmentGoesAndComesBackWhole) {
+  FillMailbox(0, 0);
+  std::string bytes(20 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  const std::string path = WriteTempFile("large.bin", bytes);
+  core.MessageTo.AssignCStr("a@example.com");
+  core.MessageBody.AssignCStr("large");
+  core.MessageAttachments.AssignCStr(path.c_str());
+  ASSERT_EQ(0, core.SendMail()) << core.LastErrorText.CStr();
+  const std::string id(core.SentMessageID.CStr());
+  core.ResponseType = 0;
+  ASSERT_EQ(0, Run(2, id.c_str(), "", id.c_str())) << core.LastErrorText.CStr();
+  const GmailMessageInfo* m = core.Messages.Peek(0);
+  ASSERT_EQ(2, m->parts.Count());
+  const ByteString& content = m->parts.Peek(1)->content;
+  ASSERT_EQ(static_cast<int32_t>(bytes.size()), content.Length());
+  EXPECT_TRUE(content.EqualsBytes(bytes.data(), content.Length()));
+  // Beyond the 35 MB of the method's maxSize the service refuses it.
+  const std::string over = WriteTempFile("over.bin", std::string(36 * 1024 * 1024, 'x'));
+  core.MessageAttachments.AssignCStr(over.c_str());
+  EXPECT_EQ(151, core.SendMail());
+  EXPECT_EQ(413, core.StatusCode);
+  EXPECT_TRUE(core.SentMessageID.IsEmpty());
+}
+
+TEST_F(GmailServiceTest, BrokenAnswersFailTheirOperationAndLeaveNoRecord) {
+  const std::vector<std::string> ids = FillMailbox(1, 0, true);
+  core.ResponseType = 4;
+  core.ListMessagesMarker.Clear();
+  Control("fail", R"([{"status":200,"text":"{\"messages\": [{\"id\": \"m"}])");
+  EXPECT_EQ(10232, core.ListMessages(0, "", ""));
+  EXPECT_EQ(0, core.Messages.Count());
+  // An attachment download that fails mid-parse fails the retrieval.
+  core.ResponseType = 0;
+  Control("fail", R"([{"pass":true},{"status":500,"body":{}}])");
+  EXPECT_EQ(151, Run(2, ids[0].c_str(), "", ids[0].c_str()));
+  EXPECT_EQ(0, core.Messages.Count());
+  // A send whose answer cannot be read leaves no id.
+  core.MessageTo.AssignCStr("a@example.com");
+  core.MessageBody.AssignCStr("x");
+  Control("fail", R"([{"status":200,"text":"{\"id\": "}])");
+  EXPECT_NE(0, core.SendMail());
+  EXPECT_TRUE(core.SentMessageID.IsEmpty());
+  Control("fail", R"([{"status":200,"text":"[1, 2]"}])");
+  EXPECT_EQ(0, core.SendMail());  // an answer without an id
+  EXPECT_TRUE(core.SentMessageID.IsEmpty());
+}
+
+TEST_F(GmailServiceTest, ContactGroupsListInPagesAndContactsAreCreatedAndDeleted) {
+  Control("people", R"({"pageSize":2,"people":[],"groups":[
+      {"resourceName":"contactGroups/g1","name":"One"},{"resourceName":"contactGroups/g2",
+       "name":"Two \u00e9"},{"resourceName":"contactGroups/g3","name":"Three"}]})");
+  core.ContactGroupsPageSize.AssignCStr("2");
+  ASSERT_EQ(0, Run(21)) << core.LastErrorText.CStr();
+  EXPECT_FALSE(core.ListContactGroupsMarker.IsEmpty());
+  ASSERT_EQ(0, Run(21)) << core.LastErrorText.CStr();
+  EXPECT_TRUE(core.ListContactGroupsMarker.IsEmpty());
+  ASSERT_EQ(3, core.ContactGroups.Count());
+  EXPECT_STREQ("Two \xC3\xA9", core.ContactGroups.Peek(1)->name.CStr());
+  // A token without the pages before it starts afresh.
+  core.ContactGroups.Clear();
+  core.ListContactGroupsMarker.AssignCStr("stale");
+  ASSERT_EQ(0, Run(21));
+  EXPECT_EQ("pageSize=2", ApiLog().back().query);
+
+  EXPECT_EQ(1301, core.CreateContact("", "", ""));
+  ASSERT_EQ(0, core.CreateContact("", "", "new@example.com")) << core.LastErrorText.CStr();
+  EXPECT_EQ(
+      "{\"names\":[{}],\"emailAddresses\":[{\"value\":\"new@example.com\",\"type\":\"home\"}]}",
+      ApiLog().back().body);
+  ASSERT_EQ(1, core.Contacts.Count());
+  const std::string name(core.Contacts.Peek(0)->resourceName.CStr());
+  ASSERT_EQ(0, Run(24, name.c_str())) << core.LastErrorText.CStr();
+  EXPECT_EQ("/v1/" + name, ApiLog().back().path);
+  ASSERT_EQ(0, Run(23, name.c_str())) << core.LastErrorText.CStr();
+  EXPECT_EQ("DELETE", ApiLog().back().method);
+  EXPECT_EQ("/v1/" + name + ":deleteContact", ApiLog().back().path);
+  EXPECT_EQ(1301, core.UpdateContact(5));
+  EXPECT_STREQ("Error: The index is out of range.", core.LastErrorText.CStr());
 }
 
 }  // namespace
