@@ -38,6 +38,7 @@ import argparse
 import base64
 import binascii
 import email
+import fnmatch
 import email.policy
 import json
 import os
@@ -74,29 +75,36 @@ def load_documents(shapes):
         walk_resources(doc, doc, host)
 
 
+def path_regex(pattern):
+    regex, names = "", []
+    for piece in re.split(r"(\{[^}]+\})", pattern):
+        if piece.startswith("{"):
+            names.append(piece[1:-1].lstrip("+"))
+            regex += "([^/:]+)"
+        else:
+            regex += re.escape(piece)
+    return re.compile("^" + regex + "$"), names
+
+
 def walk_resources(doc, node, host):
     for method in node.get("methods", {}).values():
-        pattern = "/" + doc["servicePath"] + method["flatPath"]
-        regex, names = "", []
-        for piece in re.split(r"(\{[^}]+\})", pattern):
-            if piece.startswith("{"):
-                names.append(piece[1:-1].lstrip("+"))
-                regex += "([^/:]+)"
-            else:
-                regex += re.escape(piece)
-        methods.append((method["httpMethod"], re.compile("^" + regex + "$"), names, method, doc,
-                        host))
+        regex, names = path_regex("/" + doc["servicePath"] + method["flatPath"])
+        methods.append((method["httpMethod"], regex, names, method, doc, host, None))
+        # The media-upload forms of a method: its simple and resumable paths.
+        for kind, protocol in method.get("mediaUpload", {}).get("protocols", {}).items():
+            regex, names = path_regex(protocol["path"])
+            methods.append((method["httpMethod"], regex, names, method, doc, host, kind))
     for child in node.get("resources", {}).values():
         walk_resources(doc, child, host)
 
 
 def match_method(verb, host, path):
-    for m_verb, regex, names, method, doc, m_host in methods:
+    for m_verb, regex, names, method, doc, m_host, kind in methods:
         if m_verb == verb and m_host == host:
             found = regex.match(path)
             if found:
-                return method, doc, dict(zip(names, found.groups()))
-    return None, None, None
+                return method, doc, dict(zip(names, found.groups())), kind
+    return None, None, None, None
 
 
 # ---------------------------------------------------------------- checks
@@ -251,6 +259,59 @@ def check_body(method, doc, body):
     if method_id == "people.people.updateContact" and not value.get("etag"):
         refuse("Request person.etag is required", "failedPrecondition")
     return value
+
+
+def accepts(method, content_type):
+    wanted = (content_type or "").split(";")[0].strip().lower()
+    for pattern in method["mediaUpload"].get("accept", []):
+        if fnmatch.fnmatch(wanted, pattern.lower()):
+            return True
+    return False
+
+
+def check_media(method, data, content_type):
+    if not accepts(method, content_type):
+        refuse("Media type '%s' is not supported." % content_type, "badContent")
+    if len(data) > int(method["mediaUpload"].get("maxSize", "0")):
+        refuse("Request payload size exceeds the limit", "uploadTooLarge", 413)
+    parsed = email.message_from_bytes(data, policy=email.policy.default)
+    if method["id"].endswith("messages.send") and not any(
+            parsed.get(h) for h in ("To", "Cc", "Bcc")):
+        refuse("Recipient address required", "invalidArgument")
+
+
+def check_upload(method, doc, kind, query, headers, body):
+    """The checks of an upload path; the metadata, or None."""
+    upload_type = query.get("uploadType", [""])[0]
+    expected = {"simple": ("media", "multipart"), "resumable": ("resumable",)}[kind]
+    if upload_type not in expected:
+        refuse("Invalid upload type '%s'" % upload_type, "invalidParameter")
+    content_type = headers.get("Content-Type", "")
+    if upload_type == "media":
+        check_media(method, body, content_type)
+        return None
+    if upload_type == "resumable":
+        if not accepts(method, headers.get("X-Upload-Content-Type", "")):
+            refuse("Media type is not supported.", "badContent")
+        size = headers.get("X-Upload-Content-Length")
+        if size is not None and int(size) > int(method["mediaUpload"]["maxSize"]):
+            refuse("Request payload size exceeds the limit", "uploadTooLarge", 413)
+        return json.loads(body) if body else None
+    if not content_type.startswith("multipart/related"):
+        refuse("Multipart upload needs multipart/related", "badContent")
+    whole = email.message_from_bytes(b"Content-Type: " + content_type.encode() + b"\r\n\r\n" +
+                                     body, policy=email.policy.default)
+    parts = list(whole.iter_parts()) if whole.is_multipart() else []
+    if len(parts) != 2 or parts[0].get_content_type() != "application/json":
+        refuse("Multipart upload needs the metadata and the media", "badContent")
+    metadata = json.loads(parts[0].get_content())
+    check_value(metadata, method["request"], doc, method["request"]["$ref"].lower())
+    inner = parts[1].get_payload()
+    # A message/* part holds a parsed message, other media their bytes.
+    media = inner[0].as_bytes() if isinstance(inner, list) else (
+        parts[1].get_payload(decode=True) or b"")
+    check_media(method, media, parts[1].get_content_type())
+    return metadata
 
 
 def check_response(method, doc, answer):
@@ -489,7 +550,7 @@ def error_body(status, reason, message):
 
 def check_request(verb, host, path, query, headers, body):
     """The method of the request and its checked body; raises Refused."""
-    method, doc, params = match_method(verb, host, path)
+    method, doc, params, kind = match_method(verb, host, path)
     if method is None:
         refuse("No method of the %s documents matches %s %s" % (host, verb, path), "notFound",
                404)
@@ -502,7 +563,10 @@ def check_request(verb, host, path, query, headers, body):
                                     params.get("peopleId", params.get("contactGroupsId", "x")))):
                 refuse("Invalid %s" % pname, "invalidArgument")
     check_query(method, doc, query)
-    value = check_body(method, doc, body)
+    if kind:
+        value = check_upload(method, doc, kind, query, headers, body)
+    else:
+        value = check_body(method, doc, body)
     return method, doc, params, value
 
 
@@ -746,12 +810,50 @@ SELF_TESTS = [
 ]
 
 
+MIME = b"To: a@example.com\r\nSubject: upload\r\n\r\nbody\r\n"
+RELATED = 'multipart/related; boundary="u1"'
+
+
+def related(metadata, media_type, media):
+    return (b"--u1\r\nContent-Type: application/json\r\n\r\n" + metadata +
+            b"\r\n--u1\r\nContent-Type: " + media_type + b"\r\n\r\n" + media + b"\r\n--u1--\r\n")
+
+
+UPLOAD = "/upload/gmail/v1/users/me/messages/send"
+RESUMABLE = "/resumable/upload/gmail/v1/users/me/messages/send"
+SELF_TESTS += [
+    ("media upload", "POST", "gmail.googleapis.com", UPLOAD, "uploadType=media", MIME, False,
+     {"Content-Type": "message/rfc822"}),
+    ("media upload of a type not accepted", "POST", "gmail.googleapis.com", UPLOAD,
+     "uploadType=media", MIME, True, {"Content-Type": "text/plain"}),
+    ("upload without its type", "POST", "gmail.googleapis.com", UPLOAD, "", MIME, True,
+     {"Content-Type": "message/rfc822"}),
+    ("media upload above maxSize", "POST", "gmail.googleapis.com", UPLOAD, "uploadType=media",
+     MIME + b"x" * 36700160, True, {"Content-Type": "message/rfc822"}),
+    ("multipart upload", "POST", "gmail.googleapis.com", UPLOAD, "uploadType=multipart",
+     related(b'{"threadId":"t1"}', b"message/rfc822", MIME), False, {"Content-Type": RELATED}),
+    ("multipart upload with an unknown member", "POST", "gmail.googleapis.com", UPLOAD,
+     "uploadType=multipart", related(b'{"thread":"t1"}', b"message/rfc822", MIME), True,
+     {"Content-Type": RELATED}),
+    ("multipart upload without a recipient", "POST", "gmail.googleapis.com", UPLOAD,
+     "uploadType=multipart", related(b"{}", b"message/rfc822", b"Subject: x\r\n\r\nx"), True,
+     {"Content-Type": RELATED}),
+    ("resumable start", "POST", "gmail.googleapis.com", RESUMABLE, "uploadType=resumable", b"",
+     False, {"X-Upload-Content-Type": "message/rfc822", "X-Upload-Content-Length": "100"}),
+    ("resumable start above maxSize", "POST", "gmail.googleapis.com", RESUMABLE,
+     "uploadType=resumable", b"", True,
+     {"X-Upload-Content-Type": "message/rfc822", "X-Upload-Content-Length": "36700161"}),
+    ("resumable start on the simple path", "POST", "gmail.googleapis.com", UPLOAD,
+     "uploadType=resumable", b"", True, {"X-Upload-Content-Type": "message/rfc822"}),
+]
+
+
 def self_test():
     failed = []
-    for what, verb, host, path, query, body, refused in SELF_TESTS:
+    for what, verb, host, path, query, body, refused, *headers in SELF_TESTS:
         try:
             check_request(verb, host, path, urllib.parse.parse_qs(query, keep_blank_values=True),
-                          {}, body)
+                          headers[0] if headers else {}, body)
             got = False
         except Refused:
             got = True
