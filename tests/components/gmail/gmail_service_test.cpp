@@ -532,6 +532,18 @@ TEST_F(GmailServiceTest, DraftsAreCreatedListedAndReadByTheirIds) {
   ASSERT_EQ(0, Run(13, "", "", draftId.c_str())) << core.LastErrorText.CStr();
   EXPECT_EQ("{\"id\":\"" + draftId + "\"}", Log().back().body);
   EXPECT_FALSE(core.SentMessageID.IsEmpty());
+  // A second draft is deleted by its id; an import posts the same raw body as a send.
+  ASSERT_EQ(0, Run(14)) << core.LastErrorText.CStr();
+  const std::string second(core.Messages.Peek(0)->id.CStr());
+  ASSERT_EQ(0, Run(15, second.c_str(), "", second.c_str())) << core.LastErrorText.CStr();
+  EXPECT_EQ("DELETE", ApiLog().back().method);
+  EXPECT_EQ("/gmail/v1/users/me/drafts/" + second, ApiLog().back().path);
+  EXPECT_NE(second, core.Messages.Count() ? core.Messages.Peek(0)->id.CStr() : "");
+  core.SentMessageID.Clear();
+  ASSERT_EQ(0, Run(17)) << core.LastErrorText.CStr();
+  EXPECT_EQ("/gmail/v1/users/me/messages/import", ApiLog().back().path);
+  EXPECT_EQ(0u, ApiLog().back().body.find("{\"raw\":\""));
+  EXPECT_FALSE(core.SentMessageID.IsEmpty());
 }
 
 TEST_F(GmailServiceTest, AThreadListsItsMessagesWithPartsAndFetchesNone) {
