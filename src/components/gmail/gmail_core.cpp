@@ -23,6 +23,9 @@ int GmailCore::SetDefaults() {
   if (HTTPClient::Reset() != 0) return 0;
   ResponseParser.ResetToDefaults();
   RequestWriter.ResetToDefaults();
+  // The services read and write UTF-8; "/" needs no escape in their bodies.
+  RequestWriter.CodePage = 65001;
+  RequestWriter.EscapeForwardSlashes = false;
   Codec.Reset();
   if (!OAuthEngine.Attach(this)) return 0;
   if (ResetOAuthEndpoints() != 0) return 0;

@@ -574,8 +574,6 @@ int GmailCore::UpdateContact(int32_t index) {
     SetLastErrorAndCode(kResultGmailBadArgument, kIndexOutOfRange);
     return kResultGmailBadArgument;
   }
-  RequestWriter.CodePage = 65001;
-  RequestWriter.EscapeForwardSlashes = false;
   if (int rc = GmailBuildContactJson(RequestWriter, *contact, ContactBody)) return rc;
   TextString name(contact->resourceName);
   if (int rc = PrepareRequestWithId(kGmailUpdateContact, name.CStr())) return rc;
@@ -587,8 +585,6 @@ int GmailCore::CreateContact(const char* givenName, const char* familyName, cons
     SetLastErrorAndCode(kResultGmailBadArgument, kNoContactArguments);
     return kResultGmailBadArgument;
   }
-  RequestWriter.CodePage = 65001;
-  RequestWriter.EscapeForwardSlashes = false;
   ByteString body;
   if (int rc = GmailBuildNewContactJson(RequestWriter, givenName, familyName, email, body))
     return rc;

@@ -55,7 +55,6 @@ int GmailCore::BuildRawMessage(ByteString& body, bool draft) {
   m.bodyContentType = MessageBodyContentType.CStr();
   m.attachments = MessageAttachments.CStr();
   m.mimeMessage = MIMEMessage.CStr();
-  RequestWriter.CodePage = 65001;  // the services' texts
   return GmailBuildRawMessage(*this, Codec, RequestWriter, HeaderWordBuffer, m, draft, body);
 }
 
