@@ -608,7 +608,7 @@ class Handler(BaseHTTPRequestHandler):
         sockets = [self.connection, upstream]
         try:
             while True:
-                ready, _, _ = select.select(sockets, [], [], 30)
+                ready, _, _ = select.select(sockets, [], [], 120)
                 if not ready:
                     break
                 for s in ready:
@@ -872,7 +872,8 @@ def main():
     load_documents(args.shapes)
     context = oauth.make_tls_context(args.dir, names=GOOGLE_HOSTS)
     plain = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    secure = oauth.TLSServer(("127.0.0.1", 0), Handler, context)
+    # A kept connection waits as long as a client may take to compose a large message.
+    secure = oauth.TLSServer(("127.0.0.1", 0), Handler, context, idle_seconds=120)
     https_port = secure.server_port
     for s in (plain, secure):
         threading.Thread(target=s.serve_forever, daemon=True).start()

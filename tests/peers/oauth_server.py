@@ -316,12 +316,13 @@ class TLSServer(ThreadingHTTPServer):
     """The handshake runs on the connection's own thread, so a client that fails it (or never
     starts it) holds up no other connection."""
 
-    def __init__(self, address, handler, context):
+    def __init__(self, address, handler, context, idle_seconds=10):
         super().__init__(address, handler)
         self.context = context
+        self.idle_seconds = idle_seconds
 
     def finish_request(self, request, client_address):
-        request.settimeout(10)
+        request.settimeout(self.idle_seconds)
         try:
             tls = self.context.wrap_socket(request, server_side=True)
         except OSError:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -197,6 +198,14 @@ class RecordingSink : public GmailCoreSink {
     return 0;
   }
   std::string lastLabels;
+  int ContactGroupList(const char** id, const char** name) override {
+    events.push_back(std::string("group ") + *id + " " + *name);
+    return 0;
+  }
+  int ContactList(const char** id, const char** name, const char** email) override {
+    events.push_back(std::string("contact ") + *id + " " + *name + " " + *email);
+    return 0;
+  }
   int MessageHeader(const char** name, const char**) override {
     events.push_back(std::string("header ") + *name);
     return 0;
@@ -488,6 +497,8 @@ TEST_F(GmailServiceTest, ContactsAreListedUpdatedAndRefusedWithAStaleEtag) {
   ASSERT_EQ(0, Run(22)) << core.LastErrorText.CStr();
   EXPECT_TRUE(core.ListContactsMarker.IsEmpty());
   ASSERT_EQ(2, core.Contacts.Count());
+  EXPECT_EQ((std::vector<std::string>{"contact people/c1  ann@example.com", "contact people/c2  "}),
+            sink.events);
   GmailContact* ann = core.Contacts.GetAt(0);
   ann->SetGivenName("Anne");
   ASSERT_EQ(0, core.UpdateContact(0)) << core.LastErrorText.CStr();
@@ -645,6 +656,13 @@ TEST_F(GmailServiceTest, BrokenAnswersFailTheirOperationAndLeaveNoRecord) {
   Control("fail", R"([{"status":200,"text":"{\"id\": "}])");
   EXPECT_NE(0, core.SendMail());
   EXPECT_TRUE(core.SentMessageID.IsEmpty());
+  // A missing attachment stops the send before anything goes out.
+  Control("reset");
+  core.MessageAttachments.AssignCStr("Z:\\no\\such\\file.bin");
+  EXPECT_EQ(283, core.SendMail());
+  EXPECT_NE(nullptr, std::strstr(core.LastErrorText.CStr(), "File not found: "));
+  EXPECT_TRUE(ApiLog().empty());
+  core.MessageAttachments.Clear();
   Control("fail", R"([{"status":200,"text":"[1, 2]"}])");
   EXPECT_EQ(0, core.SendMail());  // an answer without an id
   EXPECT_TRUE(core.SentMessageID.IsEmpty());
@@ -660,6 +678,10 @@ TEST_F(GmailServiceTest, ContactGroupsListInPagesAndContactsAreCreatedAndDeleted
   ASSERT_EQ(0, Run(21)) << core.LastErrorText.CStr();
   EXPECT_TRUE(core.ListContactGroupsMarker.IsEmpty());
   ASSERT_EQ(3, core.ContactGroups.Count());
+  EXPECT_EQ(
+      (std::vector<std::string>{"group contactGroups/g1 One", "group contactGroups/g2 Two \xC3\xA9",
+                                "group contactGroups/g3 Three"}),
+      sink.events);
   EXPECT_STREQ("Two \xC3\xA9", core.ContactGroups.Peek(1)->name.CStr());
   // A token without the pages before it starts afresh.
   core.ContactGroups.Clear();
