@@ -24,6 +24,7 @@ set(TAVREL_PORTABLE_DIRS
   net/proxy
   docs/smtp/portable
   components/amazonses/portable
+  components/gmail/portable
 )
 
 function(tavrel_is_windows_only rel out)

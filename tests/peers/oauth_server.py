@@ -264,8 +264,9 @@ def make_keys(directory):
     return pkcs8.decode()
 
 
-def make_tls_context(directory):
-    """A test CA and a server certificate it issued; the CA goes to ca.pem."""
+def make_tls_context(directory, names=("localhost",)):
+    """A test CA and a server certificate it issued for the host names and 127.0.0.1; the CA
+    goes to ca.pem."""
     now = datetime.datetime.utcnow()
     ca_key = ec.generate_private_key(ec.SECP256R1())
     ca_name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "oauth test CA")])
@@ -291,9 +292,9 @@ def make_tls_context(directory):
                                          False), critical=True)
             .add_extension(x509.ExtendedKeyUsage([x509.oid.ExtendedKeyUsageOID.SERVER_AUTH]),
                            critical=False)
-            .add_extension(x509.SubjectAlternativeName([
-                x509.DNSName("localhost"), x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
-                critical=False)
+            .add_extension(x509.SubjectAlternativeName(
+                [x509.DNSName(n) for n in names] +
+                [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]), critical=False)
             .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
                 ca_key.public_key()), critical=False)
             .sign(ca_key, hashes.SHA256()))
@@ -315,12 +316,13 @@ class TLSServer(ThreadingHTTPServer):
     """The handshake runs on the connection's own thread, so a client that fails it (or never
     starts it) holds up no other connection."""
 
-    def __init__(self, address, handler, context):
+    def __init__(self, address, handler, context, idle_seconds=10):
         super().__init__(address, handler)
         self.context = context
+        self.idle_seconds = idle_seconds
 
     def finish_request(self, request, client_address):
-        request.settimeout(10)
+        request.settimeout(self.idle_seconds)
         try:
             tls = self.context.wrap_socket(request, server_side=True)
         except OSError:

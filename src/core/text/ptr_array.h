@@ -62,28 +62,10 @@ class PtrArray {
     }
     if (count_ > n) count_ = n;
     if (n > kInlineSlots) {
-      if (n <= capacity_) {
-        count_ = n;
-        return 0;
-      }
-      int64_t wanted = 2 * static_cast<int64_t>(n);
-      int32_t newCapacity = wanted > std::numeric_limits<int32_t>::max()
-                                ? std::numeric_limits<int32_t>::max()
-                                : static_cast<int32_t>(wanted);
-      T** block = static_cast<T**>(plat::HeapAlloc(BlockBytes(newCapacity)));
-      if (!block) {
+      if (Reserve(n) != 0) {
         Clear();
         return kResultOutOfMemory;
       }
-      for (int32_t i = 0; i < newCapacity; ++i) block[i] = nullptr;
-      for (int32_t i = 0; i < count_; ++i) block[i] = slots[i];
-      if (heap_) {
-        plat::HeapFree(heap_);
-      } else {
-        for (T*& slot : inline_) slot = nullptr;
-      }
-      heap_ = block;
-      capacity_ = newCapacity;
       count_ = n;
       return 0;
     }
@@ -94,6 +76,28 @@ class PtrArray {
       capacity_ = kInlineSlots;
     }
     count_ = n;
+    return 0;
+  }
+
+  // Makes room for n elements without changing the count: the heap block that SetCount(n) would
+  // take, so that growing to n later cannot fail. On failure (200) the array is left as it was.
+  int Reserve(int32_t n) {
+    if (n <= capacity_) return 0;
+    int64_t wanted = 2 * static_cast<int64_t>(n);
+    int32_t newCapacity = wanted > std::numeric_limits<int32_t>::max()
+                              ? std::numeric_limits<int32_t>::max()
+                              : static_cast<int32_t>(wanted);
+    T** block = static_cast<T**>(plat::HeapAlloc(BlockBytes(newCapacity)));
+    if (!block) return kResultOutOfMemory;
+    T** slots = Slots();
+    for (int32_t i = 0; i < newCapacity; ++i) block[i] = i < count_ ? slots[i] : nullptr;
+    if (heap_) {
+      plat::HeapFree(heap_);
+    } else {
+      for (T*& slot : inline_) slot = nullptr;
+    }
+    heap_ = block;
+    capacity_ = newCapacity;
     return 0;
   }
 

@@ -272,6 +272,23 @@ int HTTPClient::ConnectForRequest(const char* method) {
     }
     TunnelConfigured = false;
   }
+  // The tunnel is set up before the target host is given, so that the host is left for the
+  // proxy to resolve: the client may have no resolver that knows it.
+  if (tunnel) {
+    static const int8_t kTunnelTypes[] = {1, 6, -1, 1, 4, 5};
+    int type = ProxyAuthScheme < 6 ? kTunnelTypes[ProxyAuthScheme] : -1;
+    if (type < 0) {
+      SetLastErrorText("Unknown proxy authentication scheme.");
+      return kResultBadScheme;
+    }
+    Firewall.SetType(type);
+    if (type == 6) Firewall.TunnelDigestAuthURI.AssignString(Target.path);
+    Firewall.SetHost(ProxyServer.CStr());
+    Firewall.Port = ProxyPort;
+    Firewall.SetUser(ProxyUser.CStr());
+    Firewall.SetPassword(ProxyPassword.CStr());
+    TunnelConfigured = true;
+  }
   int result = 0;
   if (useProxy && mode != 3) {
     Firewall.Type = 0;
@@ -334,21 +351,6 @@ int HTTPClient::ConnectForRequest(const char* method) {
     }
     LogAtLevel(1, line.CStr(), "Info");
   }
-  if (tunnel) {
-    static const int8_t kTunnelTypes[] = {1, 6, -1, 1, 4, 5};
-    int type = ProxyAuthScheme < 6 ? kTunnelTypes[ProxyAuthScheme] : -1;
-    if (type < 0) {
-      SetLastErrorText("Unknown proxy authentication scheme.");
-      return kResultBadScheme;
-    }
-    Firewall.SetType(type);
-    if (type == 6) Firewall.TunnelDigestAuthURI.AssignString(Target.path);
-    Firewall.SetHost(ProxyServer.CStr());
-    Firewall.Port = ProxyPort;
-    Firewall.SetUser(ProxyUser.CStr());
-    Firewall.SetPassword(ProxyPassword.CStr());
-    TunnelConfigured = true;
-  }
   if (!Connected && AsyncMode()) {
     // The request goes out from ReportConnected once the connect has completed.
     result = Connect(true);
@@ -385,8 +387,8 @@ int HTTPClient::BuildRequestLine(const char* method, bool hasBody, bool terminat
   if (!result) result = out.AppendByte(' ');
   const bool secure = http::EqualsNoCase(Target.scheme.CStr(), SecureSchemeName.CStr());
   // A host that bypasses the proxy is asked directly, in origin form.
-  const bool plainProxy = ViaPlainProxy && !ProxyServer.IsEmpty() && ProxySSL != 3 &&
-                          !(ProxySSL == 0 && secure);
+  const bool plainProxy =
+      ViaPlainProxy && !ProxyServer.IsEmpty() && ProxySSL != 3 && !(ProxySSL == 0 && secure);
   if (AbsoluteURI) {
     // The fragment stays with the client (RFC 9112 section 3.2).
     const int32_t fragment = URL.FindChar('#', 0);

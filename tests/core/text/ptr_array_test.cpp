@@ -243,6 +243,35 @@ struct Derived : Base {
 };
 int Derived::derivedDestroyed = 0;
 
+TEST(PtrArray, ReserveMakesRoomOrLeavesTheArrayAsItWas) {
+  Tracked::alive = 0;
+  {
+    TrackedArray array;
+    Fill(array, 20);
+    {
+      HeapFailureGuard fail(0);
+      EXPECT_EQ(kResultOutOfMemory, array.Reserve(21));
+    }
+    EXPECT_EQ(20, array.Count());
+    EXPECT_EQ(20, Tracked::alive);
+    EXPECT_FALSE(array.UsesHeapBlock());
+    EXPECT_EQ(0, array.Reserve(10));  // within the inline slots: nothing to do
+    EXPECT_FALSE(array.UsesHeapBlock());
+    ASSERT_EQ(0, array.Reserve(25));
+    EXPECT_EQ(20, array.Count());
+    EXPECT_EQ(50, array.Capacity());
+    {
+      HeapFailureGuard fail(0);  // growing within the reserved block allocates nothing
+      ASSERT_EQ(0, array.SetCount(50));
+    }
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[i] = i;
+    expected.resize(50, -1);
+    EXPECT_EQ(expected, Values(array));
+  }
+  EXPECT_EQ(0, Tracked::alive);
+}
+
 TEST(PtrArray, EachDeletionKindReleasesItsElements) {
   // Leaks or mismatched releases show up under AddressSanitizer.
   {
