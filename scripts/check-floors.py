@@ -14,7 +14,7 @@ FLOORS = [
     ["crypto", "docs"],
     ["pubkey", "docs/smtp/portable"],
     ["pki"],
-    ["tls"],
+    ["tls", "auth"],
     ["net"],
     ["oauth"],
     ["docs/smtp"],
