@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "auth/ntlm/ntlm_message.h"
 #include "auth/ntlm/ntlm_responses.h"
@@ -405,6 +407,48 @@ TEST(NtlmMessage, WritersAndReaders) {
   EXPECT_EQ(Str(rest), "\x05");
   EXPECT_TRUE(r.Overrun());
   EXPECT_EQ(r.ReadUIntLE(4), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(NTLMClient, GenerateTokenLogsBothRoundsAndOnlyThePasswordLength) {
+  NTLMClient client;
+  client.SetCredentials("NTLM", "DOM\\user", "s3cr3t-Pw");
+  ByteString first;
+  ASSERT_EQ(client.GenerateToken(first, "NTLM", "mail.example", nullptr, 0), 0);
+  EXPECT_EQ(first.Length(), 40 + 3);  // the domain "DOM" in the payload
+  const std::string challenge =
+      Challenge(0x00800205, "12345678", Utf16("DOM"), PairsBytes({{1, Utf16("SRV")}}));
+  ByteString second;
+  ASSERT_EQ(client.GenerateToken(second, "NTLM", "mail.example",
+                                 reinterpret_cast<const uint8_t*>(challenge.data()),
+                                 static_cast<int32_t>(challenge.size())),
+            0);
+  EXPECT_EQ(GetLE(Str(second), 8, 4), 3u);
+  const std::string log = Str(client.LogText());
+  const std::string params =
+      "Getting authentication token.\r\nParameters:\r\n\tprotocol=\"NTLM\", user=\"user\", "
+      "domain=\"DOM\", password(len)=\"9\", server=\"mail.example\", server side=\"False\"\r\n";
+  EXPECT_EQ(log.find(params), 0u);
+  EXPECT_NE(log.find(params + "Input token - Found NTLM token:"), std::string::npos);
+  EXPECT_NE(log.find("Generating negotiate data.\r\nGenerated token - Found NTLM token:"),
+            std::string::npos);
+  EXPECT_NE(log.find("Generating authentication data.\r\n"), std::string::npos);
+  EXPECT_EQ(log.rfind("Finished getting authentication token.\r\n"),
+            log.size() - std::strlen("Finished getting authentication token.\r\n"));
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+  EXPECT_NE(log.find("NTLM/NTLMv2 Response: ******"), std::string::npos);
+  EXPECT_STREQ(client.Target().CStr(), "mail.example");
+  // A refused CHALLENGE keeps what was logged and answers -1.
+  ByteString third;
+  EXPECT_EQ(client.GenerateToken(third, "NTLM", "mail.example",
+                                 reinterpret_cast<const uint8_t*>("NTLMSSP\0\x07\0\0\0"), 12),
+            -1);
+  EXPECT_NE(Str(client.LogText()).find("Generating authentication data.\r\n"), std::string::npos);
 }
 
 }  // namespace
