@@ -21,6 +21,9 @@ packages=(
   # Proxies and authenticating servers of the firewall and HTTP authentication tests.
   apache2 apache2-utils squid tinyproxy dante-server microsocks
   python3-cryptography
+  # The NTLM servers of the own NTLM client's tests (tests/peers/ntlm_peer.py): impacket's
+  # reader, Samba's ntlm_auth (winbind) and gss-ntlmssp through python3-gssapi.
+  python3-impacket winbind gss-ntlmssp python3-gssapi
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe

@@ -1,0 +1,124 @@
+// The own NTLM client against real NTLM servers (tests/peers/ntlm_peer.py): impacket's reader with
+// the responses recomputed from the password, Samba's ntlm_auth and gss-ntlmssp. The peer runs
+// this program again as its client (NTLMPeerHelper.DISABLED_Step), once per message.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "auth/ntlm/ntlm_client.h"
+#include "auth/ntlm/ntlm_test_support.h"
+#include "core/codec/base64.h"
+#include "crypto/hash/hash_test_support.h"
+#include "support/peer_command.h"
+#include "support/test_paths.h"
+
+namespace tavrel {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// One message of the exchange, from the settings the peer passes on.
+TEST(NTLMPeerHelper, DISABLED_Step) {
+  const std::string out = Env("NTLM_PEER_OUT");
+  ASSERT_FALSE(out.empty());
+  const test::Bytes user = test::FromHex(Env("NTLM_PEER_CLIENT_USER_HEX"));
+  const std::string userText(user.begin(), user.end());
+  NTLMClient client;
+  client.SetCredentials("NTLM", userText.c_str(), Env("NTLM_PEER_CLIENT_PASSWORD").c_str());
+  client.SetUseNTLMV2(Env("NTLM_PEER_V2") != "0");
+  ByteString token;
+  int result = client.GenerateToken(token, "NTLM", "peer", nullptr, 0);
+  if (Env("NTLM_PEER_STEP") == "authenticate") {
+    ByteString challenge;
+    challenge.AssignCStr(Env("NTLM_PEER_CHALLENGE").c_str());
+    Base64Decode(challenge, false, true, false);
+    result = client.GenerateToken(token, "NTLM", "peer", challenge.Bytes(), challenge.Length());
+  }
+  std::ofstream file(out, std::ios::binary);
+  if (result) {
+    file << "ERROR " << result << " " << client.ErrorText().CStr() << "\n";
+    return;
+  }
+  ByteString text;
+  Base64Encode(text, token.Data(), token.Length(), false, 0, false);
+  file << text.CStr() << "\n";
+}
+
+struct PeerCase {
+  const char* name;
+  const char* server;
+  const char* serverUser;  // UTF-8, as the servers take it
+  const char* clientUser;  // code page 1252, as the library holds it
+  const char* clientPassword;
+  const char* serverPassword;  // UTF-8
+  int v2;
+  bool ess;    // impacket: the CHALLENGE offers extended session security
+  int status;  // 0 accepted, 1 refused
+};
+
+std::string Hex(const std::string& s) {
+  return test::ToHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+class NTLMPeer : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(NTLMPeer, Exchange) {
+  const PeerCase& c = GetParam();
+  const std::string dir = test::PeerTempDir(test::CurrentTestName());
+  const std::string log = dir + "/peer.log";
+  const std::string command =
+      "NTLM_PEER_CLIENT_USER_HEX=" + Hex(c.clientUser) + " NTLM_PEER_CLIENT_PASSWORD='" +
+      c.clientPassword + "' NTLM_PEER_V2=" + std::to_string(c.v2) + " /usr/bin/python3 " +
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ntlm_peer.py") + " " +
+      c.server + " --user '" + c.serverUser + "' --domain DOM --password '" + c.serverPassword +
+      "'" + (c.ess ? " --ess" : "") + " -- " + test::OwnExecutable() +
+      " --gtest_also_run_disabled_tests --gtest_filter=NTLMPeerHelper.DISABLED_Step > " +
+      test::PeerPath(log) + " 2>&1";
+  const int status = test::RunPeerCommand(command);
+  std::ifstream in(log);
+  std::stringstream answer;
+  answer << in.rdbuf();
+  EXPECT_EQ(status, c.status) << answer.str();
+  EXPECT_EQ(answer.str().substr(0, 2), c.status == 0 ? "AF" : "NA") << answer.str();
+}
+
+// "Pass\xe9-1" is the password in code page 1252; the servers hold it in UTF-8.
+const PeerCase kCases[] = {
+    {"ImpacketV2", "impacket", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false, 0},
+    {"ImpacketV2WrongPassword", "impacket", "user", "DOM\\user", "Pass\xe9-2", "Pass\xc3\xa9-1", 1,
+     false, 1},
+    // The LM hash upper-cases ASCII letters only, so the LM check of NTLMv1 takes an ASCII
+    // password.
+    {"ImpacketV1", "impacket", "user", "DOM\\user", "Pass-1", "Pass-1", 0, false, 0},
+    {"ImpacketV1ExtendedSessionSecurity", "impacket", "user", "DOM\\user", "Pass\xe9-1",
+     "Pass\xc3\xa9-1", 0, true, 0},
+    {"ImpacketV2Umlaut", "impacket", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+     "Pass\xc3\xa9-1", 1, false, 0},
+    {"NtlmAuthV2", "ntlm_auth", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false, 0},
+    {"NtlmAuthV2WrongPassword", "ntlm_auth", "user", "DOM\\user", "wrong", "Pass\xc3\xa9-1", 1,
+     false, 1},
+    {"NtlmAuthV2Umlaut", "ntlm_auth", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+     "Pass\xc3\xa9-1", 1, false, 0},
+    {"NtlmAuthV1ExtendedSessionSecurity", "ntlm_auth", "user", "DOM\\user", "Pass\xe9-1",
+     "Pass\xc3\xa9-1", 0, false, 0},
+    {"GssNtlmsspV2", "gssntlmssp", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false,
+     0},
+    {"GssNtlmsspV2WrongPassword", "gssntlmssp", "user", "DOM\\user", "nope", "Pass\xc3\xa9-1", 1,
+     false, 1},
+    {"GssNtlmsspV2Umlaut", "gssntlmssp", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+     "Pass\xc3\xa9-1", 1, false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, NTLMPeer, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PeerCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tavrel
