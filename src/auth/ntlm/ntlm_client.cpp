@@ -3,11 +3,11 @@
 #include "auth/ntlm/ntlm_message.h"
 #include "auth/ntlm/ntlm_responses.h"
 #include "auth/ntlm/ntlm_token_dump.h"
+#include "core/codec/utf_convert.h"
 #include "core/text/format_string.h"
 #include "crypto/crypto_provider.h"
 #include "crypto/random_source.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/heap.h"
 #include "platform/text.h"
 
@@ -32,19 +32,13 @@ constexpr char kNoVersionText[] =
     "Could not process server's NTLM authentication token: no NTLM version negotiated.";
 constexpr char kNoMemoryText[] = "out of memory.";
 
-// A text of the ANSI code page as UTF-16LE bytes (no terminator).
+// A text as UTF-16LE bytes (no terminator). Texts are UTF-8, as the system SSPI path reads them,
+// so both roads send the same names.
 template <class S>
 int ToUtf16LE(const S& text, ByteString& out) {
-  out.Clear();
-  if (text.IsEmpty()) return 0;
-  const uint32_t codePage = plat::GetACP();
-  const int units = plat::MultiByteToWideChar(codePage, 0, text.CStr(), text.Length(), nullptr, 0);
-  if (units <= 0) return kResultOutOfMemory;
-  int result = out.SetLength(units * 2);
-  if (result) return result;
-  plat::MultiByteToWideChar(codePage, 0, text.CStr(), text.Length(),
-                            reinterpret_cast<char16_t*>(out.Data()), units);
-  return 0;
+  int result = out.Assign(text.Data(), text.Length());
+  if (!result) result = UTF8ToUTF16LEInPlace(out);
+  return result;
 }
 
 // The user name as NTLMv2 keys it: upper-cased by the Unicode rules, as the servers do.

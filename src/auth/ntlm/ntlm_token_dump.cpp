@@ -2,10 +2,10 @@
 
 #include "core/codec/base64.h"
 #include "core/codec/hex.h"
+#include "core/codec/utf_convert.h"
 #include "core/text/format_string.h"
 #include "pki/asn1/der_buffer.h"
 #include "pki/asn1/der_tlv.h"
-#include "platform/codepage.h"
 
 namespace tavrel {
 

@@ -204,7 +204,7 @@ TEST(NTLMClient, BlobCarriesTheServerPairsInOrderThenEightZeros) {
 }
 
 TEST(NTLMClient, NTLMv2KeyUpperCasesTheUserByUnicodeRulesAndKeepsTheDomain) {
-  // "j\xfcrgen" in code page 1252; the key is over "J\u00dcRGEN" and the domain as set.
+  // "j\u00fcrgen" in UTF-8; the key is over "J\u00dcRGEN" and the domain as set.
   struct Case {
     const char* user;
     std::string upperUtf16;
@@ -212,7 +212,7 @@ TEST(NTLMClient, NTLMv2KeyUpperCasesTheUserByUnicodeRulesAndKeepsTheDomain) {
   };
   const Case cases[] = {
       {"MixedDom\\alice", Utf16("ALICE"), Utf16("MixedDom")},
-      {"Dom\\j\xfcrgen", std::string("J\0\xdc\0R\0G\0E\0N\0", 12), Utf16("Dom")},
+      {"Dom\\j\xc3\xbcrgen", std::string("J\0\xdc\0R\0G\0E\0N\0", 12), Utf16("Dom")},
   };
   for (const Case& c : cases) {
     NTLMClient client;

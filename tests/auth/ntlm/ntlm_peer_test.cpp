@@ -1,6 +1,7 @@
-// The own NTLM client against real NTLM servers (tests/peers/ntlm_peer.py): impacket's reader with
-// the responses recomputed from the password, Samba's ntlm_auth and gss-ntlmssp. The peer runs
-// this program again as its client (NTLMPeerHelper.DISABLED_Step), once per message.
+// Texts are UTF-8 on both sides. The own NTLM client against real NTLM servers
+// (tests/peers/ntlm_peer.py): impacket's reader with the responses recomputed from the password,
+// Samba's ntlm_auth and gss-ntlmssp. The peer runs this program again as its client
+// (NTLMPeerHelper.DISABLED_Step), once per message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,10 +54,10 @@ TEST(NTLMPeerHelper, DISABLED_Step) {
 struct PeerCase {
   const char* name;
   const char* server;
-  const char* serverUser;  // UTF-8, as the servers take it
-  const char* clientUser;  // code page 1252, as the library holds it
+  const char* serverUser;
+  const char* clientUser;
   const char* clientPassword;
-  const char* serverPassword;  // UTF-8
+  const char* serverPassword;
   int v2;
   bool ess;    // impacket: the CHALLENGE offers extended session security
   int status;  // 0 accepted, 1 refused
@@ -88,30 +89,32 @@ TEST_P(NTLMPeer, Exchange) {
   EXPECT_EQ(answer.str().substr(0, 2), c.status == 0 ? "AF" : "NA") << answer.str();
 }
 
-// "Pass\xe9-1" is the password in code page 1252; the servers hold it in UTF-8.
+// "Pass\xc3\xa9-1" is the password in code page 1252; the servers hold it in UTF-8.
 const PeerCase kCases[] = {
-    {"ImpacketV2", "impacket", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false, 0},
-    {"ImpacketV2WrongPassword", "impacket", "user", "DOM\\user", "Pass\xe9-2", "Pass\xc3\xa9-1", 1,
-     false, 1},
+    {"ImpacketV2", "impacket", "user", "DOM\\user", "Pass\xc3\xa9-1", "Pass\xc3\xa9-1", 1, false,
+     0},
+    {"ImpacketV2WrongPassword", "impacket", "user", "DOM\\user", "Pass\xc3\xa9-2", "Pass\xc3\xa9-1",
+     1, false, 1},
     // The LM hash upper-cases ASCII letters only, so the LM check of NTLMv1 takes an ASCII
     // password.
     {"ImpacketV1", "impacket", "user", "DOM\\user", "Pass-1", "Pass-1", 0, false, 0},
-    {"ImpacketV1ExtendedSessionSecurity", "impacket", "user", "DOM\\user", "Pass\xe9-1",
+    {"ImpacketV1ExtendedSessionSecurity", "impacket", "user", "DOM\\user", "Pass\xc3\xa9-1",
      "Pass\xc3\xa9-1", 0, true, 0},
-    {"ImpacketV2Umlaut", "impacket", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+    {"ImpacketV2Umlaut", "impacket", "j\xc3\xbcrgen", "DOM\\j\xc3\xbcrgen", "Pass\xc3\xa9-1",
      "Pass\xc3\xa9-1", 1, false, 0},
-    {"NtlmAuthV2", "ntlm_auth", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false, 0},
+    {"NtlmAuthV2", "ntlm_auth", "user", "DOM\\user", "Pass\xc3\xa9-1", "Pass\xc3\xa9-1", 1, false,
+     0},
     {"NtlmAuthV2WrongPassword", "ntlm_auth", "user", "DOM\\user", "wrong", "Pass\xc3\xa9-1", 1,
      false, 1},
-    {"NtlmAuthV2Umlaut", "ntlm_auth", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+    {"NtlmAuthV2Umlaut", "ntlm_auth", "j\xc3\xbcrgen", "DOM\\j\xc3\xbcrgen", "Pass\xc3\xa9-1",
      "Pass\xc3\xa9-1", 1, false, 0},
-    {"NtlmAuthV1ExtendedSessionSecurity", "ntlm_auth", "user", "DOM\\user", "Pass\xe9-1",
+    {"NtlmAuthV1ExtendedSessionSecurity", "ntlm_auth", "user", "DOM\\user", "Pass\xc3\xa9-1",
      "Pass\xc3\xa9-1", 0, false, 0},
-    {"GssNtlmsspV2", "gssntlmssp", "user", "DOM\\user", "Pass\xe9-1", "Pass\xc3\xa9-1", 1, false,
-     0},
+    {"GssNtlmsspV2", "gssntlmssp", "user", "DOM\\user", "Pass\xc3\xa9-1", "Pass\xc3\xa9-1", 1,
+     false, 0},
     {"GssNtlmsspV2WrongPassword", "gssntlmssp", "user", "DOM\\user", "nope", "Pass\xc3\xa9-1", 1,
      false, 1},
-    {"GssNtlmsspV2Umlaut", "gssntlmssp", "j\xc3\xbcrgen", "DOM\\j\xfcrgen", "Pass\xe9-1",
+    {"GssNtlmsspV2Umlaut", "gssntlmssp", "j\xc3\xbcrgen", "DOM\\j\xc3\xbcrgen", "Pass\xc3\xa9-1",
      "Pass\xc3\xa9-1", 1, false, 0},
 };
 
