@@ -15,6 +15,8 @@ SERVER is the acceptor that checks the client's AUTHENTICATE:
 
 The client is run twice with NTLM_PEER_STEP=negotiate, then =authenticate and NTLM_PEER_CHALLENGE
 (base64); each run writes its token in base64 to the file NTLM_PEER_OUT.
+--hex gives the user and password as the hexadecimal of their UTF-8 (a Windows program's command
+line is converted from the ANSI code page on its way here).
 Prints "AF <user>" or "NA <reason>" and exits 0 (accepted), 1 (refused) or 2 (the exchange broke).
 """
 import argparse
@@ -227,8 +229,13 @@ def main():
     parser.add_argument("--domain", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--ess", action="store_true", help="impacket: offer extended session security")
+    parser.add_argument("--hex", action="store_true",
+                        help="user and password are given as the hexadecimal of their UTF-8")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
+    if args.hex:
+        args.user = bytes.fromhex(args.user).decode()
+        args.password = bytes.fromhex(args.password).decode()
     client = Client(args.command)
     servers = {"impacket": impacket_server, "ntlm_auth": ntlm_auth_server,
                "gssntlmssp": gssntlmssp_server}

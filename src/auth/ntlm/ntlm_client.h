@@ -53,6 +53,8 @@ class NTLMClient {
   // While on (the default), the log shows no response, key or raw bytes of the tokens produced.
   void SetMaskSensitiveData(bool on) { maskSensitive_ = on; }
   void ClearServerSide() { serverSide_ = 0; }
+  // Records a failure of an operation this client does not offer (the wrap of SASL GSSAPI).
+  int FailUnavailable(int code, const char* text) { return Fail(code, text); }
 
   // Test seam: a fixed client challenge (8 bytes) and clock (a file time) for the published
   // vectors; null restores the random source and the system clock.

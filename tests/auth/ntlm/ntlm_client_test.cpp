@@ -156,7 +156,9 @@ TEST(NTLMClient, ServerFlagsAdjustTheClientFlags) {
     EXPECT_EQ(FieldBytes(m, 36), Utf16("user"));
     EXPECT_EQ(GetLE(m, 32, 4), 72u);
     EXPECT_EQ(FieldBytes(m, 12).empty(), c.lmEmpty);
-    if (c.lmEmpty) EXPECT_EQ(Hex(m.substr(12, 8)), std::string(16, '0'));
+    if (c.lmEmpty) {
+      EXPECT_EQ(Hex(m.substr(12, 8)), std::string(16, '0'));
+    }
     EXPECT_EQ(Hex(m.substr(44, 16)), std::string(32, '0'));  // workstation and session key
     EXPECT_EQ(Hex(m.substr(64, 8)), "000000000000000f");
   }

@@ -1,4 +1,5 @@
-// Texts are UTF-8 on both sides. The own NTLM client against real NTLM servers
+// Texts are UTF-8 on both sides; the client's reach it in hexadecimal, as Wine would convert
+// the environment to the ANSI code page. The own NTLM client against real NTLM servers
 // (tests/peers/ntlm_peer.py): impacket's reader with the responses recomputed from the password,
 // Samba's ntlm_auth and gss-ntlmssp. The peer runs this program again as its client
 // (NTLMPeerHelper.DISABLED_Step), once per message.
@@ -31,7 +32,9 @@ TEST(NTLMPeerHelper, DISABLED_Step) {
   const test::Bytes user = test::FromHex(Env("NTLM_PEER_CLIENT_USER_HEX"));
   const std::string userText(user.begin(), user.end());
   NTLMClient client;
-  client.SetCredentials("NTLM", userText.c_str(), Env("NTLM_PEER_CLIENT_PASSWORD").c_str());
+  const test::Bytes password = test::FromHex(Env("NTLM_PEER_CLIENT_PASSWORD_HEX"));
+  const std::string passwordText(password.begin(), password.end());
+  client.SetCredentials("NTLM", userText.c_str(), passwordText.c_str());
   client.SetUseNTLMV2(Env("NTLM_PEER_V2") != "0");
   ByteString token;
   int result = client.GenerateToken(token, "NTLM", "peer", nullptr, 0);
@@ -69,16 +72,24 @@ std::string Hex(const std::string& s) {
 
 class NTLMPeer : public ::testing::TestWithParam<PeerCase> {};
 
+// The peer starts this program again: through Wine in the Windows build.
+#ifdef _WIN32
+const char kRunner[] = "wine ";
+#else
+const char kRunner[] = "";
+#endif
+
 TEST_P(NTLMPeer, Exchange) {
   const PeerCase& c = GetParam();
   const std::string dir = test::PeerTempDir(test::CurrentTestName());
   const std::string log = dir + "/peer.log";
   const std::string command =
-      "NTLM_PEER_CLIENT_USER_HEX=" + Hex(c.clientUser) + " NTLM_PEER_CLIENT_PASSWORD='" +
-      c.clientPassword + "' NTLM_PEER_V2=" + std::to_string(c.v2) + " /usr/bin/python3 " +
+      "NTLM_PEER_CLIENT_USER_HEX=" + Hex(c.clientUser) +
+      " NTLM_PEER_CLIENT_PASSWORD_HEX=" + Hex(c.clientPassword) +
+      " NTLM_PEER_V2=" + std::to_string(c.v2) + " /usr/bin/python3 " +
       test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ntlm_peer.py") + " " +
-      c.server + " --user '" + c.serverUser + "' --domain DOM --password '" + c.serverPassword +
-      "'" + (c.ess ? " --ess" : "") + " -- " + test::OwnExecutable() +
+      c.server + " --hex --user " + Hex(c.serverUser) + " --domain DOM --password " +
+      Hex(c.serverPassword) + (c.ess ? " --ess" : "") + " -- " + kRunner + test::OwnExecutable() +
       " --gtest_also_run_disabled_tests --gtest_filter=NTLMPeerHelper.DISABLED_Step > " +
       test::PeerPath(log) + " 2>&1";
   const int status = test::RunPeerCommand(command);
