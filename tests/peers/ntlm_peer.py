@@ -14,7 +14,9 @@ SERVER is the acceptor that checks the client's AUTHENTICATE:
               NTLM_USER_FILE of its own
 
 The client is run twice with NTLM_PEER_STEP=negotiate, then =authenticate and NTLM_PEER_CHALLENGE
-(base64); each run writes its token in base64 to the file NTLM_PEER_OUT.
+(base64); each run writes its token in base64 to the file NTLM_PEER_OUT. With --one-process it is
+run once with NTLM_PEER_STEP=both and NTLM_PEER_DIR: it writes "negotiate" there, waits for
+"challenge" and writes "authenticate".
 --hex gives the user and password as the hexadecimal of their UTF-8 (a Windows program's command
 line is converted from the ANSI code page on its way here).
 Prints "AF <user>" or "NA <reason>" and exits 0 (accepted), 1 (refused) or 2 (the exchange broke).
@@ -97,21 +99,55 @@ assert md4(b"abc").hex() == "a448017aaf21d8525fc10ae87aa6729d"
 
 
 class Client:
-    def __init__(self, command):
+    """The client program: run once per message, or (one_process) once for the whole exchange,
+    when it keeps a security context between the messages (SSPI)."""
+
+    def __init__(self, command, one_process):
         self.command = command
+        self.one_process = one_process
         self.dir = tempfile.mkdtemp(prefix="ntlm-peer-")
+        self.process = None
+
+    def wait_file(self, name):
+        path = os.path.join(self.dir, name)
+        deadline = time.time() + 60
+        while not os.path.exists(path):
+            if time.time() > deadline or (self.process and self.process.poll() is not None
+                                          and not os.path.exists(path)):
+                raise RuntimeError("the client wrote no %s" % name)
+            time.sleep(0.02)
+        with open(path, "rb") as f:
+            text = f.read().strip()
+        if text.startswith(b"ERROR"):
+            raise RuntimeError(text.decode(errors="replace"))
+        return base64.b64decode(text)
 
     def step(self, name, challenge=None):
+        if self.one_process:
+            if name == "negotiate":
+                env = dict(os.environ, NTLM_PEER_STEP="both", NTLM_PEER_DIR=self.dir)
+                self.process = subprocess.Popen(self.command, env=env, stdout=subprocess.DEVNULL)
+            else:
+                # Written under another name first, so the client never reads half a file.
+                partial = os.path.join(self.dir, "challenge.part")
+                with open(partial, "wb") as f:
+                    f.write(base64.b64encode(challenge) + b"\n")
+                os.rename(partial, os.path.join(self.dir, "challenge"))
+            return self.wait_file(name)
         out = os.path.join(self.dir, name)
         env = dict(os.environ, NTLM_PEER_STEP=name, NTLM_PEER_OUT=out)
         if challenge is not None:
             env["NTLM_PEER_CHALLENGE"] = base64.b64encode(challenge).decode()
         subprocess.run(self.command, env=env, stdout=subprocess.DEVNULL, check=False, timeout=60)
-        with open(out, "rb") as f:
-            text = f.read().strip()
-        if text.startswith(b"ERROR"):
-            raise RuntimeError(text.decode(errors="replace"))
-        return base64.b64decode(text)
+        return self.wait_file(name)
+
+    def close(self):
+        if self.process:
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def impacket_server(args, client):
@@ -148,10 +184,11 @@ def impacket_server(args, client):
     auth.fromString(auth_bytes)
     user = auth["user_name"].decode("utf-16-le")
     domain = auth["domain_name"].decode("utf-16-le")
-    if struct.unpack("<I", auth_bytes[32:36])[0] != 72:
-        return "NA payload does not start at 72"
-    if negotiate["flags"] & 0xFFFFEFFF != 0xA2088207:
-        return "NA negotiate flags %x" % negotiate["flags"]
+    if args.own_layout:
+        if struct.unpack("<I", auth_bytes[32:36])[0] != 72:
+            return "NA payload does not start at 72"
+        if negotiate["flags"] & 0xFFFFEFFF != 0xA2088207:
+            return "NA negotiate flags %x" % negotiate["flags"]
     nt = auth["ntlm"]
     lm = auth["lanman"]
     password = args.password
@@ -166,7 +203,8 @@ def impacket_server(args, client):
         proof = hmac.new(key, server_challenge + blob, "md5").digest()
         if proof != nt[:16] or ntlm.hmac_md5(key, server_challenge + blob) != proof:
             return "NA wrong NTLMv2 response"
-        if lm and hmac.new(key, server_challenge + lm[16:], "md5").digest() != lm[:16]:
+        # A client that saw the server's time stamp may send 24 zero bytes instead ([MS-NLMP] 3.1.5.1.2).
+        if lm and lm != b"\0" * 24 and hmac.new(key, server_challenge + lm[16:], "md5").digest() != lm[:16]:
             return "NA wrong LMv2 response"
     elif auth["flags"] & ntlm.NTLMSSP_NEGOTIATE_EXTENDED_SESSIONSECURITY:
         client_challenge = lm[:8]
@@ -229,14 +267,18 @@ def main():
     parser.add_argument("--domain", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--ess", action="store_true", help="impacket: offer extended session security")
+    parser.add_argument("--own-layout", action="store_true",
+                        help="impacket: the messages are the own client's (flags, payload at 72)")
     parser.add_argument("--hex", action="store_true",
                         help="user and password are given as the hexadecimal of their UTF-8")
+    parser.add_argument("--one-process", action="store_true",
+                        help="the client runs once and keeps its context between the messages")
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
     if args.hex:
         args.user = bytes.fromhex(args.user).decode()
         args.password = bytes.fromhex(args.password).decode()
-    client = Client(args.command)
+    client = Client(args.command, args.one_process)
     servers = {"impacket": impacket_server, "ntlm_auth": ntlm_auth_server,
                "gssntlmssp": gssntlmssp_server}
     try:
@@ -245,7 +287,7 @@ def main():
         print("ERROR %s" % e)
         return 2
     finally:
-        shutil.rmtree(client.dir, ignore_errors=True)
+        client.close()
     print(answer)
     return 0 if answer.startswith("AF") else 1
 

@@ -88,7 +88,7 @@ TEST_P(NTLMPeer, Exchange) {
       " NTLM_PEER_CLIENT_PASSWORD_HEX=" + Hex(c.clientPassword) +
       " NTLM_PEER_V2=" + std::to_string(c.v2) + " /usr/bin/python3 " +
       test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ntlm_peer.py") + " " +
-      c.server + " --hex --user " + Hex(c.serverUser) + " --domain DOM --password " +
+      c.server + " --own-layout --hex --user " + Hex(c.serverUser) + " --domain DOM --password " +
       Hex(c.serverPassword) + (c.ess ? " --ess" : "") + " -- " + kRunner + test::OwnExecutable() +
       " --gtest_also_run_disabled_tests --gtest_filter=NTLMPeerHelper.DISABLED_Step > " +
       test::PeerPath(log) + " 2>&1";
