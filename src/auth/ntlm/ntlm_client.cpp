@@ -93,6 +93,16 @@ const char* TrueFalse(int32_t on) {
 
 }  // namespace
 
+void SplitDomainUser(const char* text, ShortString& domain, ShortString& user) {
+  domain.Clear();
+  user.AssignCStr(text ? text : "");
+  const int32_t slash = user.FindChar('\\', 0);
+  if (slash >= 0) {
+    domain.Assign(user.Data(), slash);
+    user.DeleteLeft(slash + 1);
+  }
+}
+
 NTLMClient::NTLMClient() {
   package_.AssignCStr("NTLM");
 }
@@ -136,13 +146,7 @@ uint64_t NTLMClient::FileTime() const {
 int NTLMClient::SetCredentials(const char* package, const char* user, const char* password) {
   package_.AssignCStr(package ? package : "");
   password_.AssignCStr(password ? password : "");
-  domain_.Clear();
-  user_.AssignCStr(user ? user : "");
-  const int32_t slash = user_.FindChar('\\', 0);
-  if (slash >= 0) {
-    domain_.Assign(user_.Data(), slash);
-    user_.DeleteLeft(slash + 1);
-  }
+  SplitDomainUser(user, domain_, user_);
   return 0;
 }
 

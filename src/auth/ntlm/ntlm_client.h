@@ -23,6 +23,9 @@ constexpr uint32_t kNtlmNegotiateVersion = 0x02000000;
 
 extern const char kNtlmMalformedText[];  // "...: malformed message."
 
+// A user text "domain\name" split at its first backslash; without one the domain is empty.
+void SplitDomainUser(const char* text, ShortString& domain, ShortString& user);
+
 class NTLMClient {
  public:
   NTLMClient();

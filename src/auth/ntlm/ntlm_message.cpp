@@ -22,7 +22,7 @@ int NtlmMessage::Init(const void* data, int32_t length) {
   return result;
 }
 
-uint32_t NtlmMessage::ReadUIntLE(int32_t n) {
+uint32_t NtlmMessage::ReadUInt(int32_t n, bool bigEndian) {
   uint32_t value = 0;
   for (int32_t i = 0; i < n && i < 4; ++i) {
     uint32_t byte = 0;
@@ -31,25 +31,18 @@ uint32_t NtlmMessage::ReadUIntLE(int32_t n) {
     } else {
       overrun_ = true;
     }
-    value |= byte << (8 * i);
+    value = bigEndian ? (value << 8) | byte : value | (byte << (8 * i));
   }
   cursor_ += n;
   return value;
 }
 
+uint32_t NtlmMessage::ReadUIntLE(int32_t n) {
+  return ReadUInt(n, false);
+}
+
 uint32_t NtlmMessage::ReadUIntBE(int32_t n) {
-  uint32_t value = 0;
-  for (int32_t i = 0; i < n && i < 4; ++i) {
-    uint32_t byte = 0;
-    if (cursor_ + i < size_) {
-      byte = data_.Bytes()[cursor_ + i];
-    } else {
-      overrun_ = true;
-    }
-    value = (value << 8) | byte;
-  }
-  cursor_ += n;
-  return value;
+  return ReadUInt(n, true);
 }
 
 int NtlmMessage::ReadBytes(int32_t n, ByteString& out) {

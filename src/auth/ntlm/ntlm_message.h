@@ -52,6 +52,7 @@ class NtlmMessage {
 
  private:
   int Fail();
+  uint32_t ReadUInt(int32_t n, bool bigEndian);
 
   TextString data_;
   int32_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "auth/ntlm/ntlm_client.h"
 #include "auth/ntlm/ntlm_token_dump.h"
 #include "core/codec/utf_convert.h"
 #include "core/text/format_string.h"
@@ -85,13 +86,7 @@ void SSPIContext::WipeIdentity() {
 int SSPIContext::SetCredentials(const char* package, const char* user, const char* password) {
   package_.AssignCStr(package ? package : "");
   password_.AssignCStr(password ? password : "");
-  domain_.Clear();
-  user_.AssignCStr(user ? user : "");
-  const int32_t slash = user_.FindChar('\\', 0);
-  if (slash >= 0) {
-    domain_.Assign(user_.Data(), slash);
-    user_.DeleteLeft(slash + 1);
-  }
+  SplitDomainUser(user, domain_, user_);
   ReleaseContext();
   ReleaseCredentials();
   return AcquireCredentials();

@@ -11,11 +11,10 @@
 #include <string>
 
 #include "auth/ntlm/ntlm_client.h"
+#include "auth/ntlm/ntlm_peer_run.h"
 #include "auth/ntlm/ntlm_test_support.h"
 #include "core/codec/base64.h"
 #include "crypto/hash/hash_test_support.h"
-#include "support/peer_command.h"
-#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -66,41 +65,20 @@ struct PeerCase {
   int status;  // 0 accepted, 1 refused
 };
 
-std::string Hex(const std::string& s) {
-  return test::ToHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
+using test::HexOf;
 
 class NTLMPeer : public ::testing::TestWithParam<PeerCase> {};
 
-// The peer starts this program again: through Wine in the Windows build.
-#ifdef _WIN32
-const char kRunner[] = "wine ";
-#else
-const char kRunner[] = "";
-#endif
-
 TEST_P(NTLMPeer, Exchange) {
   const PeerCase& c = GetParam();
-  const std::string dir = test::PeerTempDir(test::CurrentTestName());
-  const std::string log = dir + "/peer.log";
-  const std::string command =
-      "NTLM_PEER_CLIENT_USER_HEX=" + Hex(c.clientUser) +
-      " NTLM_PEER_CLIENT_PASSWORD_HEX=" + Hex(c.clientPassword) +
-      " NTLM_PEER_V2=" + std::to_string(c.v2) + " /usr/bin/python3 " +
-      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ntlm_peer.py") + " " +
-      c.server + " --own-layout --hex --user " + Hex(c.serverUser) + " --domain DOM --password " +
-      Hex(c.serverPassword) + (c.ess ? " --ess" : "") + " -- " + kRunner + test::OwnExecutable() +
-      " --gtest_also_run_disabled_tests --gtest_filter=NTLMPeerHelper.DISABLED_Step > " +
-      test::PeerPath(log) + " 2>&1";
-  const int status = test::RunPeerCommand(command);
-  std::ifstream in(log);
-  std::stringstream answer;
-  answer << in.rdbuf();
-  EXPECT_EQ(status, c.status) << answer.str();
-  EXPECT_EQ(answer.str().substr(0, 2), c.status == 0 ? "AF" : "NA") << answer.str();
+  test::ExpectPeerAnswer(
+      "NTLM_PEER_CLIENT_USER_HEX=" + HexOf(c.clientUser) + " NTLM_PEER_CLIENT_PASSWORD_HEX=" +
+          HexOf(c.clientPassword) + " NTLM_PEER_V2=" + std::to_string(c.v2),
+      std::string(c.server) + " --own-layout --hex --user " + HexOf(c.serverUser) +
+          " --domain DOM --password " + HexOf(c.serverPassword) + (c.ess ? " --ess" : ""),
+      "NTLMPeerHelper.DISABLED_Step", c.status);
 }
 
-// "Pass\xc3\xa9-1" is the password in code page 1252; the servers hold it in UTF-8.
 const PeerCase kCases[] = {
     {"ImpacketV2", "impacket", "user", "DOM\\user", "Pass\xc3\xa9-1", "Pass\xc3\xa9-1", 1, false,
      0},

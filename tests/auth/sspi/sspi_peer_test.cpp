@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "auth/ntlm/ntlm_peer_run.h"
 #include "auth/sspi/auth_context.h"
 #include "core/codec/base64.h"
 #include "crypto/hash/hash_test_support.h"
-#include "support/peer_command.h"
 
 namespace tavrel {
 namespace {
@@ -80,31 +80,18 @@ struct PeerCase {
   int status;  // 0 accepted, 1 refused
 };
 
-std::string Hex(const std::string& s) {
-  return test::ToHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
+using test::HexOf;
 
 class SSPIPeer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(SSPIPeer, Exchange) {
   const PeerCase& c = GetParam();
-  const std::string dir = test::PeerTempDir(test::CurrentTestName());
-  const std::string log = dir + "/peer.log";
-  const std::string password = "Pass\xc3\xa9-1";
-  const std::string command =
-      "NTLM_PEER_PACKAGE=NTLM NTLM_PEER_CLIENT_USER_HEX=" + Hex(std::string("DOM\\") + c.user) +
-      " NTLM_PEER_CLIENT_PASSWORD_HEX=" + Hex(c.clientPassword) + " /usr/bin/python3 " +
-      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ntlm_peer.py") + " " +
-      c.server + " --one-process --hex --user " + Hex(c.user) + " --domain DOM --password " +
-      Hex(password) + " -- wine " + test::OwnExecutable() +
-      " --gtest_also_run_disabled_tests --gtest_filter=SSPIPeerHelper.DISABLED_Exchange > " +
-      test::PeerPath(log) + " 2>&1";
-  const int status = test::RunPeerCommand(command);
-  std::ifstream in(log);
-  std::stringstream answer;
-  answer << in.rdbuf();
-  EXPECT_EQ(status, c.status) << answer.str();
-  EXPECT_EQ(answer.str().substr(0, 2), c.status == 0 ? "AF" : "NA") << answer.str();
+  test::ExpectPeerAnswer(
+      "NTLM_PEER_PACKAGE=NTLM NTLM_PEER_CLIENT_USER_HEX=" + HexOf(std::string("DOM\\") + c.user) +
+          " NTLM_PEER_CLIENT_PASSWORD_HEX=" + HexOf(c.clientPassword),
+      std::string(c.server) + " --one-process --hex --user " + HexOf(c.user) +
+          " --domain DOM --password " + HexOf("Pass\xc3\xa9-1"),
+      "SSPIPeerHelper.DISABLED_Exchange", c.status);
 }
 
 const PeerCase kCases[] = {
