@@ -1,0 +1,90 @@
+// Proxy NTLM against squid, whose NTLM helper is Samba's ntlm_auth checking the one account of
+// the suite (squid-2.5-ntlmssp with the account as its local password): a plain request answered
+// by 407 and a CONNECT tunnel, each with the own NTLM code and with the system's SSPI package.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "http_test_peer.h"
+#include "net/daemon_peer.h"
+#include "net/http/http_client.h"
+#include "net/loopback_peer.h"
+
+namespace tavrel {
+namespace {
+
+using test::DaemonPeer;
+using test::RecordingHTTPClient;
+
+class SquidNTLM : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    peer_ = std::make_unique<DaemonPeer>("squid-ntlm", 1);
+    peer_->Run("chmod 777 .");
+    peer_->Write("squid.conf",
+                 "http_port 127.0.0.1:@PORT@\n"
+                 "pid_filename @DIR@/squid.pid\ncache_log @DIR@/cache.log\naccess_log none\n"
+                 "cache deny all\ncache_mem 1 MB\ncoredump_dir @DIR@\npinger_enable off\n"
+                 "shutdown_lifetime 0 seconds\ncache_effective_user proxy\n"
+                 "auth_param ntlm program /usr/bin/ntlm_auth "
+                 "--helper-protocol=squid-2.5-ntlmssp --username user --domain DOM "
+                 "--password secret\n"
+                 "auth_param ntlm children 2\n"
+                 "acl users proxy_auth REQUIRED\nhttp_access allow users\nhttp_access deny all\n");
+    peer_->Start("squid -N -f @DIR@/squid.conf");
+  }
+  static void TearDownTestSuite() { peer_.reset(); }
+  void SetUp() override {
+    ASSERT_TRUE(peer_->ready()) << peer_->Read("out.txt") << peer_->Read("cache.log");
+  }
+  static std::unique_ptr<DaemonPeer> peer_;
+};
+std::unique_ptr<DaemonPeer> SquidNTLM::peer_;
+
+struct NTLMProxyCase {
+  const char* name;
+  int systemSSPI;
+  const char* password;
+  bool tunnel;
+  bool accepted;
+};
+
+TEST_F(SquidNTLM, ProxyNTLMWithTheOwnCodeAndThroughSSPI) {
+  const NTLMProxyCase cases[] = {
+      {"own", 0, "secret", false, true},
+      {"own-wrong", 0, "wrong", false, false},
+      {"sspi", 1, "secret", false, true},
+      {"sspi-wrong", 1, "wrong", false, false},
+      {"own-tunnel", 0, "secret", true, true},
+      {"sspi-tunnel", 1, "secret", true, true},
+      {"own-tunnel-wrong", 0, "wrong", true, false},
+  };
+  for (const NTLMProxyCase& s : cases) {
+    SCOPED_TRACE(s.name);
+    RecordingHTTPClient c;
+    c.SetLogLevel(2);
+    c.Auth.UseSystemSSPI = s.systemSSPI;
+    c.ProxyServer.AssignCStr("127.0.0.1");
+    c.ProxyPort = peer_->Port(0);
+    c.SetProxyAuthScheme(kAuthNTLM);
+    c.SetProxyUser("DOM\\user");
+    c.SetProxyPassword(s.password);
+    if (s.tunnel) c.SetProxySSL(3);
+    const int result = c.Get(test::PeerURL("/echo/ntlm").c_str());
+    std::string log;
+    for (const std::string& line : c.logs) log += line + "\n";
+    if (s.accepted) {
+      EXPECT_EQ(0, result) << c.Text() << "\n" << log;
+      EXPECT_EQ(0u, c.Data().find("GET /echo/ntlm HTTP/1.1\r\n")) << c.Data();
+    } else {
+      EXPECT_NE(0, result) << c.Data();
+    }
+    // Both rounds are in the log, the password never.
+    EXPECT_NE(std::string::npos, log.find("password(len)=\"")) << log;
+    EXPECT_EQ(std::string::npos, log.find(s.password)) << log;
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
