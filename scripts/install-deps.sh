@@ -24,6 +24,8 @@ packages=(
   # The NTLM servers of the own NTLM client's tests (tests/peers/ntlm_peer.py): impacket's
   # reader, Samba's ntlm_auth (winbind) and gss-ntlmssp through python3-gssapi.
   python3-impacket winbind gss-ntlmssp python3-gssapi
+  # apache2 answering the NTLM scheme through gss-ntlmssp (tests/net/http/http_client_daemon_ntlm_test.cpp).
+  libapache2-mod-auth-gssapi
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe

@@ -1,6 +1,8 @@
-// Proxy NTLM against squid, whose NTLM helper is Samba's ntlm_auth checking the one account of
-// the suite (squid-2.5-ntlmssp with the account as its local password): a plain request answered
-// by 407 and a CONNECT tunnel, each with the own NTLM code and with the system's SSPI package.
+// NTLM against real servers, each with the own NTLM code and with the system's SSPI package:
+// apache2 with mod_auth_gssapi over gss-ntlmssp (GssapiAllowedMech ntlmssp answers the raw NTLM
+// scheme; the account in NTLM_USER_FILE), and squid for proxy NTLM, whose helper is Samba's
+// ntlm_auth checking the one account of the suite (squid-2.5-ntlmssp with the account as its
+// local password): a plain request answered by 407 and a CONNECT tunnel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,8 +16,79 @@
 namespace tavrel {
 namespace {
 
+using test::Cat;
 using test::DaemonPeer;
 using test::RecordingHTTPClient;
+
+std::string JoinedLogs(const RecordingHTTPClient& c) {
+  std::string log;
+  for (const std::string& line : c.logs) log += line + "\n";
+  return log;
+}
+
+class ApacheNTLM : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    peer_ = std::make_unique<DaemonPeer>("apache2-ntlm");
+    peer_->Run(
+        "mkdir -p www/ntlm && printf hello-ntlm > www/ntlm/index.txt && "
+        "printf 'DOM:user:secret\\n' > users");
+    const std::string modules = "/usr/lib/apache2/modules/";
+    std::string conf =
+        "ServerRoot @DIR@\nListen 127.0.0.1:@PORT@\nServerName localhost\n"
+        "PidFile @DIR@/apache2.pid\nErrorLog @DIR@/error.log\nLogLevel info\n"
+        "Mutex file:@DIR@ default\nDocumentRoot @DIR@/www\n";
+    for (const char* m : {"mpm_prefork", "authn_core", "authz_core", "authz_user", "auth_gssapi"})
+      conf += Cat("LoadModule ", m, "_module ", modules, "mod_", m, ".so\n");
+    // The NTLM exchange is bound to its connection.
+    conf +=
+        "<Location /ntlm>\n  AuthType GSSAPI\n  AuthName ntlm\n  GssapiAllowedMech ntlmssp\n"
+        "  GssapiConnectionBound On\n  Require valid-user\n</Location>\n";
+    peer_->Write("apache2.conf", conf);
+    peer_->Start("env NTLM_USER_FILE=@DIR@/users apache2 -X -f @DIR@/apache2.conf");
+  }
+  static void TearDownTestSuite() { peer_.reset(); }
+  void SetUp() override { ASSERT_TRUE(peer_->ready()) << peer_->Read("out.txt"); }
+  static std::unique_ptr<DaemonPeer> peer_;
+};
+std::unique_ptr<DaemonPeer> ApacheNTLM::peer_;
+
+struct NTLMServerCase {
+  const char* name;
+  int systemSSPI;
+  const char* password;
+  bool accepted;
+};
+
+TEST_F(ApacheNTLM, ServerNTLMWithTheOwnCodeAndThroughSSPI) {
+  const NTLMServerCase cases[] = {
+      {"own", 0, "secret", true},
+      {"own-wrong", 0, "wrong", false},
+      {"sspi", 1, "secret", true},
+      {"sspi-wrong", 1, "wrong", false},
+  };
+  for (const NTLMServerCase& s : cases) {
+    SCOPED_TRACE(s.name);
+    RecordingHTTPClient c;
+    c.SetLogLevel(2);
+    c.Auth.UseSystemSSPI = s.systemSSPI;
+    c.SetAuthScheme(kAuthNTLM);
+    c.SetUser("DOM\\user");
+    c.SetPassword(s.password);
+    const int result =
+        c.Get(Cat("http://127.0.0.1:", std::to_string(peer_->Port()), "/ntlm/index.txt").c_str());
+    const std::string log = JoinedLogs(c);
+    if (s.accepted) {
+      EXPECT_EQ(0, result) << c.Text() << "\n" << log << peer_->Read("error.log");
+      EXPECT_EQ("hello-ntlm", c.Data());
+    } else {
+      EXPECT_EQ(151, result) << c.Data();
+      EXPECT_EQ("HTTP protocol error. 401 Unauthorized.", c.Text());
+    }
+    EXPECT_NE(std::string::npos, log.find("Generating authentication data.")) << log;
+    EXPECT_EQ(std::string::npos, log.find(s.password)) << log;
+  }
+}
 
 class SquidNTLM : public ::testing::Test {
  protected:
@@ -72,8 +145,7 @@ TEST_F(SquidNTLM, ProxyNTLMWithTheOwnCodeAndThroughSSPI) {
     c.SetProxyPassword(s.password);
     if (s.tunnel) c.SetProxySSL(3);
     const int result = c.Get(test::PeerURL("/echo/ntlm").c_str());
-    std::string log;
-    for (const std::string& line : c.logs) log += line + "\n";
+    const std::string log = JoinedLogs(c);
     if (s.accepted) {
       EXPECT_EQ(0, result) << c.Text() << "\n" << log;
       EXPECT_EQ(0u, c.Data().find("GET /echo/ntlm HTTP/1.1\r\n")) << c.Data();
