@@ -26,6 +26,9 @@ packages=(
   python3-impacket winbind gss-ntlmssp python3-gssapi
   # apache2 answering the NTLM scheme through gss-ntlmssp (tests/net/http/http_client_daemon_ntlm_test.cpp).
   libapache2-mod-auth-gssapi
+  # The throw-away Kerberos realm (tests/peers/krb5_realm.sh) and the i386 MIT libraries that
+  # Wine's kerberos.so loads.
+  krb5-kdc krb5-admin-server krb5-user libgssapi-krb5-2:i386 libkrb5-3:i386
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe
