@@ -4,16 +4,19 @@
 // again with the realm's settings (KerberosRealmHelper.DISABLED_*).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auth/ntlm/kerberos_oid.h"
 #include "auth/sspi/auth_context.h"
 #include "core/codec/base64.h"
+#include "net/socket_auth_tokens.h"
 #include "net/socket_base.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -42,6 +45,37 @@ TEST(KerberosRealmHelper, DISABLED_FirstToken) {
                                                   : 0,
               socket.OwnAuthTokens.TokenIsNTLM() ? 1 : 0, socket.Auth.GetErrorText());
   std::printf("LOG %s\n", socket.OwnAuthTokens.LogText());
+}
+
+// The client of SASL GSSAPI: the Kerberos token, then the reply to the server's wrapped offer.
+TEST(KerberosRealmHelper, DISABLED_SaslGssapi) {
+  const std::string dir = "Z:" + Env("NTLM_PEER_DIR");
+  SocketBase socket;
+  int result = socket.OwnAuthTokens.SetCredentials("Kerberos", "TAVREL.TEST\\user", "secret");
+  ByteString token;
+  if (!result) result = socket.OwnAuthTokens.GetAuthToken(token, "Kerberos", "HTTP/localhost", "");
+  if (result) {
+    std::printf("RESULT %d TEXT %s\n", result, socket.Auth.GetErrorText());
+    return;
+  }
+  {
+    std::ofstream first(dir + "/first.part");
+    first << token.CStr() << "\n";
+  }
+  std::rename((dir + "/first.part").c_str(), (dir + "/first").c_str());
+  std::string offer;
+  for (int i = 0; i < 3000 && offer.empty(); ++i) {
+    std::ifstream in(dir + "/offer");
+    std::getline(in, offer);
+    if (offer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ByteString reply;
+  result = SASLGSSAPISecurityLayerReply(socket, offer.c_str(), "user", reply);
+  std::printf("RESULT %d TEXT %s\n", result, result ? socket.LastErrorText.CStr() : "");
+  if (!result) {
+    std::ofstream out(dir + "/reply");
+    out << reply.CStr() << "\n";
+  }
 }
 
 class KerberosRealm : public ::testing::Test {
@@ -103,6 +137,26 @@ TEST_F(KerberosRealm, AWrongPasswordIsRefusedAsWineAnswers) {
   EXPECT_EQ(FirstToken("Kerberos", "wrong", "HTTP/localhost"),
             "RESULT 880 KERBEROS -1 NTLM 0 TEXT Could not acquire security credentials "
             "(0xc0000001): Unknown error.");
+}
+
+TEST_F(KerberosRealm, SaslGssapiEndsWhereWineCannotUnwrap) {
+  // Wine 8's DecryptMessage does not read the stream layout (0x80090308), so the reply to the
+  // server's offer is never made; a Wine that unwraps it makes this case check the reply, seven
+  // bytes plus the user: 01 00 00 00 "user".
+  const std::vector<std::string> lines = test::PeerLines(
+      *dir_,
+      "KRB5_CONFIG=" + dir_->Unix("krb5.conf") + " KRB5_KTNAME=" + dir_->Unix("http.keytab") +
+          " /usr/bin/python3 " +
+          test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/sasl_gssapi_peer.py") +
+          " " + dir_->unix + " -- wine " + test::OwnExecutable() +
+          " --gtest_also_run_disabled_tests "
+          "--gtest_filter=KerberosRealmHelper.DISABLED_SaslGssapi");
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  EXPECT_NE(all.find("RESULT 885 TEXT Could not decrypt message data (0x80090308): "),
+            std::string::npos)
+      << all;
+  EXPECT_NE(all.find("NO REPLY"), std::string::npos) << all;
 }
 
 }  // namespace
