@@ -142,7 +142,8 @@ TEST(HTTPAuth, WithoutATokenSourceTheConnectionsOwnContextServes) {
   c.SetPassword("pw");
   // The scripted peer expects scripted tokens and refuses the real NEGOTIATE it was sent.
   c.Get(AuthURL("/ntlm").c_str());
-  EXPECT_STREQ(c.Authorization.CStr(), "NTLM TlRMTVNTUAABAAAAB5IIogMAAwAoAAAAAAAAAAAAAAAAAAAAAAAAD0RPTQ==");
+  EXPECT_STREQ(c.Authorization.CStr(),
+               "NTLM TlRMTVNTUAABAAAAB5IIogMAAwAoAAAAAAAAAAAAAAAAAAAAAAAAD0RPTQ==");
   EXPECT_NE(std::string(c.Auth.GetLogText()).find("Generating negotiate data."), std::string::npos);
 }
 
