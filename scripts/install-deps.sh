@@ -21,6 +21,14 @@ packages=(
   # Proxies and authenticating servers of the firewall and HTTP authentication tests.
   apache2 apache2-utils squid tinyproxy dante-server microsocks
   python3-cryptography
+  # The NTLM servers of the own NTLM client's tests (tests/peers/ntlm_peer.py): impacket's
+  # reader, Samba's ntlm_auth (winbind) and gss-ntlmssp through python3-gssapi.
+  python3-impacket winbind gss-ntlmssp python3-gssapi
+  # apache2 answering the NTLM scheme through gss-ntlmssp (tests/net/http/http_client_daemon_ntlm_test.cpp).
+  libapache2-mod-auth-gssapi
+  # The throw-away Kerberos realm (tests/peers/krb5_realm.sh) and the i386 MIT libraries that
+  # Wine's kerberos.so loads.
+  krb5-kdc krb5-admin-server krb5-user libgssapi-krb5-2:i386 libkrb5-3:i386
   nodejs
   valgrind
   nghttp2-server nghttp2-client libnghttp2-dev python3-h2 python3-hpack python3-hyperframe

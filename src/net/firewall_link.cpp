@@ -93,7 +93,7 @@ int FirewallLink::ResolveTarget(const char* host, bool allowIPv6, FirewallAddres
 }
 
 AuthTokenSource& FirewallLink::AuthTokens() {
-  return c_->AuthTokens ? *c_->AuthTokens : NoAuthTokens();
+  return c_->TokensInUse();
 }
 
 }  // namespace tavrel

@@ -127,8 +127,8 @@ int ProtocolClient::Config(ConfigSetting& s, const char** answer) {
     return 0;
   }
   if (s.NameIs("UseNTLMV2")) {
-    if (query) return AnswerConfigInt(UseNTLMV2, answer);
-    UseNTLMV2 = s.ValueAsInt();
+    if (query) return AnswerConfigInt(Auth.NTLM.UseNTLMV2(), answer);
+    Auth.NTLM.SetUseNTLMV2(s.ValueAsInt());
     return 0;
   }
   return TCPClient::Config(s, answer);

@@ -52,7 +52,6 @@ class ProtocolClient : public TCPClient {
   TextString TransferText;
   TextString ALPNExtension;
   uint8_t MaskSensitiveData = 1;
-  int32_t UseNTLMV2 = 0;
 };
 
 // TransferClient: the base of the transfer protocols; sending reports its progress.

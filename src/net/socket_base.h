@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
+#include "auth/sspi/auth_context.h"
 #include "core/engine_base.h"
 #include "core/file_handle.h"
 #include "core/text/byte_string.h"
+#include "net/socket_auth_tokens.h"
 #include "platform/socket_api.h"
+#include "platform/sspi_calls.h"
 
 namespace tavrel {
 
@@ -89,6 +92,20 @@ class SocketBase : public EngineBase {
   // Traces mask credentials in header lines while this answers true.
   virtual bool GetMaskSensitiveData() const { return true; }
 
+  // ---- authentication tokens (socket_auth.cpp)
+  // The platform TLS security context whose channel bindings the SSPI tokens carry; none here.
+  virtual const plat::SecHandle* PlatformTLSContext() const { return nullptr; }
+  // The next token of the exchange as base64, from the server's base64 token (standard or
+  // URL-safe; empty for the first). A failure of the context leaves its text as the last error.
+  int BuildAuthToken(ByteString& out, const char* package, const char* target, const char* input);
+  // BuildAuthToken into an emptied output.
+  int GetAuthToken(ByteString& out, const char* package, const char* target, const char* input);
+  // The bytes wrapped by the established context, as base64.
+  int WrapAuthData(ByteString& out, const uint8_t* data, int32_t length, bool noEncryption,
+                   uint32_t sequence);
+  // The base64 message unwrapped, as base64.
+  int UnwrapAuthData(ByteString& out, const char* input, uint32_t sequence, bool& noEncryption);
+
   void RequestInterrupt() { InterruptRequest = 1; }
 
   // ---- state (public like the engine's own: the connection classes and tests use it)
@@ -132,8 +149,8 @@ class SocketBase : public EngineBase {
   uint8_t PendingReadNotification = 0;
   ShortTextString KerberosSPN;
   TextString RecordedText;
-  uint8_t UseSystemSSPI = 1;       // held by the authentication context
-  uint8_t ExtendedProtection = 0;  // held by the authentication context
+  AuthContext Auth;
+  SocketAuthTokens OwnAuthTokens{*this};
   ShortTextString RecordToFile;
   FileHandle RecordFile;
   uint32_t LastReceiveError = 0;

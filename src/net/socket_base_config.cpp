@@ -92,7 +92,11 @@ int SocketBase::Config(ConfigSetting& s, const char** answer) {
   }
   if (s.NameIs("UseDefaultCredentials")) return flag(UseDefaultCredentials, false);
   if (s.NameIs("ReuseSSLSession")) return flag(ReuseSSLSession, false);
-  if (s.NameIs("ExtendedProtection")) return flag(ExtendedProtection, false);
+  if (s.NameIs("ExtendedProtection")) {
+    if (query) return AnswerConfigBool(Auth.ExtendedProtection != 0, answer);
+    Auth.ExtendedProtection = s.ValueIsTrue() ? 1 : 0;
+    return 0;
+  }
   if (s.NameIs("SSLSecurityFlags")) {
     if (query) return AnswerConfigUInt(SSLSecurityFlags, answer);
     SSLSecurityFlags = s.ValueAsUInt();
@@ -128,7 +132,11 @@ int SocketBase::Config(ConfigSetting& s, const char** answer) {
   }
   if (s.NameIs("UseGetAddrInfo")) return flag(UseGetAddrInfo, false);
   if (s.NameIs("KerberosSPN")) return text(KerberosSPN);
-  if (s.NameIs("UseSystemSSPI")) return flag(UseSystemSSPI, false);
+  if (s.NameIs("UseSystemSSPI")) {
+    if (query) return AnswerConfigBool(Auth.UseSystemSSPI != 0, answer);
+    Auth.UseSystemSSPI = s.ValueIsTrue() ? 1 : 0;
+    return 0;
+  }
   if (s.NameIs("RecordToFile")) return text(RecordToFile);
   if (s.NameIs("RecordToString")) {
     if (query) return AnswerConfigText(RecordedText.CStr(), answer);

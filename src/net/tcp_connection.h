@@ -196,8 +196,9 @@ class TCPConnection : public SocketBase {
   int32_t CloseCode = 0;
   uint32_t LastSentCount = 0;
   FirewallSettings Firewall{this};
-  // The NTLM and Negotiate tokens of the connection; none served while null.
+  // The NTLM and Negotiate tokens of the connection; the socket's own context while null.
   AuthTokenSource* AuthTokens = nullptr;
+  AuthTokenSource& TokensInUse() { return AuthTokens ? *AuthTokens : OwnAuthTokens; }
   TextString ProxyExceptionsList;
   uint8_t Connected = 0;
   uint8_t ConnectPending = 0;

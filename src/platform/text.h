@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace plat {
 
@@ -9,6 +10,10 @@ namespace plat {
 // locale; null counts as the empty text). Negative, zero or positive.
 int lstrcmpA(const char* a, const char* b);
 int lstrcmpiA(const char* a, const char* b);
+
+// CharUpperBuffW: upper-cases count UTF-16 units in place by the Unicode case rules (not ASCII
+// letters alone) and returns the number of units handled.
+uint32_t CharUpperBuffW(char16_t* text, uint32_t count);
 
 // wvsprintfA / wsprintfA: formats into a buffer of at most 1024 bytes (the terminator
 // included) and returns the number of bytes written, not counting the terminator.

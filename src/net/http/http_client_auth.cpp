@@ -82,7 +82,7 @@ int HTTPClient::BuildAuthorizationHeader(bool log) {
 }
 
 int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
-  AuthTokenSource& tokens = AuthTokens ? *AuthTokens : NoAuthTokens();
+  AuthTokenSource& tokens = TokensInUse();
   const bool negotiate = AuthScheme == kAuthNegotiate;
   const char* package = negotiate ? "Negotiate" : "NTLM";
   TextString target;
@@ -145,7 +145,7 @@ int HTTPClient::BuildProxyAuthorization(bool log) {
       return kResultDigestFailed;
     }
   } else {
-    AuthTokenSource& tokens = AuthTokens ? *AuthTokens : NoAuthTokens();
+    AuthTokenSource& tokens = TokensInUse();
     if (ProxyServerToken.IsEmpty())
       result = tokens.SetCredentials("NTLM", ProxyUser.CStr(), ProxyPassword.CStr());
     ByteString token;

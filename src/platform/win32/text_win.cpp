@@ -14,6 +14,11 @@ int lstrcmpiA(const char* a, const char* b) {
   return ::lstrcmpiA(a ? a : "", b ? b : "");
 }
 
+uint32_t CharUpperBuffW(char16_t* text, uint32_t count) {
+  if (!text || !count) return 0;
+  return ::CharUpperBuffW(reinterpret_cast<wchar_t*>(text), count);
+}
+
 int wvsprintfA(char* buffer, const char* format, va_list args) {
   return ::wvsprintfA(buffer, format, args);
 }

@@ -134,11 +134,20 @@ TEST(HTTPAuth, NegotiateTakesTheConfiguredServicePrincipalName) {
   EXPECT_EQ("Negotiate|HTTP/web.example@EXAMPLE|", tokens.calls.at(0));
 }
 
-TEST(HTTPAuth, WithoutASecurityPackageTheHandshakeFailsWithItsText) {
+TEST(HTTPAuth, WithoutATokenSourceTheConnectionsOwnContextServes) {
   RecordingHTTPClient c;
   c.SetAuthScheme(kAuthNTLM);
-  EXPECT_EQ(kResultNoAuthPackage, c.Get(AuthURL("/ntlm").c_str()));
-  EXPECT_EQ(kNoAuthPackageText, c.Text());
+  c.Auth.UseSystemSSPI = 0;
+  c.SetUser("DOM\\user");
+  c.SetPassword("pw");
+  // The scripted peer expects scripted tokens and refuses the real NEGOTIATE it was sent.
+  c.Get(AuthURL("/ntlm").c_str());
+  EXPECT_STREQ(c.Authorization.CStr(),
+               "NTLM TlRMTVNTUAABAAAAB5IIogMAAwAoAAAAAAAAAAAAAAAAAAAAAAAAD0RPTQ==");
+  EXPECT_NE(std::string(c.Auth.GetLogText()).find("Generating negotiate data."), std::string::npos);
+}
+
+TEST(HTTPAuth, WithoutAKerberosEngineTheHandshakeFailsWithItsText) {
   RecordingHTTPClient k;
   k.SetAuthScheme(kAuthNegotiate);
   k.UseInternalKerberos = 1;
