@@ -130,10 +130,8 @@ TEST_F(SquidNTLM, ProxyNTLMWithTheOwnCodeAndThroughSSPI) {
   const NTLMProxyCase cases[] = {
       {"own", 0, "secret", false, true},
       {"own-wrong", 0, "wrong", false, false},
-      // A system-package exchange that squid refuses (a wrong password) leaves the later socket
-      // tests of this process failing with 10038 under Wine 8; until that is found, the case is
-      // not run here. The refusal itself is checked against ntlm_auth in tavrel_auth_tests.
       {"sspi", 1, "secret", false, true},
+      {"sspi-wrong", 1, "wrong", false, false},
       {"own-tunnel", 0, "secret", true, true},
       {"sspi-tunnel", 1, "secret", true, true},
       {"own-tunnel-wrong", 0, "wrong", true, false},
