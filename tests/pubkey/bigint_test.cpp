@@ -275,13 +275,18 @@ TEST(BigInteger, FixedBasePowerMatchesLadder) {
     ASSERT_EQ(BigInteger::RandomBits(c.modulusBits + 3, source, base), 0);
     FixedBasePower powers;
     ASSERT_EQ(powers.Init(base, m, c.exponentBits), 0);
-    BigInteger all, top;
+    // Exponents are taken by whole 32-bit words.
+    const int32_t wordBits = (c.exponentBits + 31) / 32 * 32;
+    BigInteger all, top, allWords;
     ASSERT_EQ(BigInteger::One().ShiftLeft(c.exponentBits, top), 0);
     ASSERT_EQ(top.Subtract(BigInteger::One(), all), 0);
+    ASSERT_EQ(BigInteger::One().ShiftLeft(wordBits, top), 0);
+    ASSERT_EQ(top.Subtract(BigInteger::One(), allWords), 0);
     std::vector<BigInteger> exponents;
     exponents.emplace_back(0);
     exponents.emplace_back(1);
     exponents.push_back(std::move(all));
+    exponents.push_back(std::move(allWords));
     for (int32_t i = 0; i < 4; ++i) {
       BigInteger e;
       ASSERT_EQ(BigInteger::RandomBits(1 + i * (c.exponentBits - 1) / 3, source, e), 0);
@@ -293,7 +298,7 @@ TEST(BigInteger, FixedBasePowerMatchesLadder) {
       ASSERT_EQ(base.ModPowSecret(e, m, plain), 0);
       EXPECT_TRUE(fast.Equals(plain)) << c.modulusBits << " " << ToHex(e);
     }
-    // Longer or negative exponents are refused, not reduced.
+    // Longer (by a word) or negative exponents are refused, not reduced.
     BigInteger result;
     EXPECT_EQ(powers.Power(top, result), kResultBigNegativeExponent);
     EXPECT_EQ(powers.Power(BigInteger(-1), result), kResultBigNegativeExponent);

@@ -46,7 +46,10 @@ int FixedBasePower::Init(const BigInteger& base, const BigInteger& m, int32_t ex
   BigInteger b;
   if (int e = base.Mod(m, b)) return e;
   const int32_t n = mont.Limbs();
-  const int32_t columns = (exponentBits + kTeeth * kTables - 1) / (kTeeth * kTables);
+  // The comb covers whole 32-bit words, so that an exponent is taken or refused by its word
+  // count alone, which is public.
+  const int32_t coveredBits = (exponentBits + 31) / 32 * 32;
+  const int32_t columns = (coveredBits + kTeeth * kTables - 1) / (kTeeth * kTables);
   const int32_t total = n * (1 + kTables * kEntries);
   MontLimb* limbs = new (std::nothrow) MontLimb[static_cast<size_t>(total)];
   if (!limbs) return 200;
@@ -87,7 +90,7 @@ int FixedBasePower::Init(const BigInteger& base, const BigInteger& m, int32_t ex
 
 int FixedBasePower::Power(const BigInteger& exponent, BigInteger& result) const {
   if (!limbs_) return kResultBigBadModulus;
-  if (exponent.Sign() < 0 || exponent.BitLength() > exponentBits_) {
+  if (exponent.Sign() < 0 || exponent.WordCount() > (exponentBits_ + 31) / 32) {
     return kResultBigNegativeExponent;
   }
   const int32_t n = n_;

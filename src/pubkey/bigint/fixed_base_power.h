@@ -26,14 +26,16 @@ class FixedBasePower {
   FixedBasePower(const FixedBasePower&) = delete;
   FixedBasePower& operator=(const FixedBasePower&) = delete;
 
-  // The tables of base (reduced mod m) for exponents below 2^exponentBits (1 and more); m odd
-  // and above 1. 0, 200 (the object stays empty) or 2003.
+  // The tables of base (reduced mod m) for exponents of up to exponentBits bits (1 and more)
+  // rounded up to whole 32-bit words; m odd and above 1. 0, 200 (the object stays empty) or
+  // 2003.
   int Init(const BigInteger& base, const BigInteger& m, int32_t exponentBits);
   bool Ready() const { return limbs_ != nullptr; }
   int32_t ExponentBits() const { return exponentBits_; }
 
-  // base^exponent mod m for 0 <= exponent < 2^ExponentBits(): 0, 200, 2003 before Init, or
-  // 2004 for an exponent outside that range (which is public: its sign and word count).
+  // base^exponent mod m for an exponent of at most ExponentBits() bits rounded up to whole
+  // 32-bit words: 0, 200, 2003 before Init, or 2004 for a negative exponent or one of more
+  // words (its sign and word count are public; the values of its words are not looked at).
   int Power(const BigInteger& exponent, BigInteger& result) const;
 
  private:
