@@ -59,6 +59,14 @@ const std::vector<Story>& Stories() {
   return stories;
 }
 
+// Without the stories both sides would time nothing and print a meaningless ratio.
+bool RefuseWithoutStories(benchmark::State& state) {
+  if (!Stories().empty()) return false;
+  state.SkipWithError("no HPACK stories in " TAVREL_BENCH_VECTORS
+                      "/hpack-test-case/nghttp2: the input folder is missing");
+  return true;
+}
+
 double TotalBytes() {
   double n = 0;
   for (const Story& s : Stories())
@@ -112,6 +120,7 @@ size_t DecodeNghttp2() {
 #endif
 
 void BM_HPACKDecodeStories(benchmark::State& state) {
+  if (RefuseWithoutStories(state)) return;
 #ifdef TAVREL_BENCH_HAVE_NGHTTP2
   auto times = tavrel::bench::TimePair(state, DecodeOurs, DecodeNghttp2);
   tavrel::bench::ReportThroughput(state, times, TotalBytes(), "nghttp2");
@@ -191,6 +200,7 @@ size_t EncodeNghttp2() {
 #endif
 
 void BM_HPACKEncodeStories(benchmark::State& state) {
+  if (RefuseWithoutStories(state)) return;
 #ifdef TAVREL_BENCH_HAVE_NGHTTP2
   auto times = tavrel::bench::TimePair(state, EncodeOurs, EncodeNghttp2);
   tavrel::bench::ReportTimes(state, times, "nghttp2");

@@ -1,12 +1,14 @@
 // ML-KEM-768 key generation, encapsulation and decapsulation (own path). The peer, Python's
 // cryptography with OpenSSL's ML-KEM inside, runs beside it in bench/mlkem_compare.py, which
 // prints the ratios. Also the cost of a signature through a key record (KeyHolder::SignHash)
-// against the bare engine for RSA-2048 and P-256, and FFDH-2048 beside OpenSSL's EVP.
+// against the bare engine for RSA-2048 and P-256, and FFDH-2048 beside OpenSSL with exponents of
+// the same size on both sides.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench_compare.h"
+#include "pubkey/bigint/fixed_base_power.h"
 #include "pubkey/ec/ec_engine.h"
 #include "pubkey/kex/dh_agree.h"
 #include "pubkey/kex/key_exchange_params.h"
@@ -15,6 +17,7 @@
 #include "pubkey/rsa/rsa_engine.h"
 
 #ifdef TAVREL_BENCH_HAVE_OPENSSL
+#include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
@@ -101,42 +104,64 @@ tavrel::BigInteger NumberOf(EVP_PKEY* key, const char* name) {
   return v;
 }
 
-// FFDH on ffdhe2048, state.range(0):
+// FFDH on ffdhe2048 with exponents of the same size on both sides, state.range(0):
 // 0 the work of `openssl speed ffdh2048`: one derivation per iteration on each side, with
 //   OpenSSL's keys (its private values are short, 225 bits) on both sides;
 // 1 a key share as the handshake makes it: ours draws x of the group's size (2048 bits) and
-//   computes 2^x, OpenSSL generates a key of the group;
-// 2 one derivation with each side's own key: our x of 2048 bits, OpenSSL's of 225.
+//   computes 2^x from the group's tables, OpenSSL draws x of 2048 bits and computes 2^x with
+//   BN_mod_exp_mont_consttime;
+// 2 one derivation y^x with the same 2048-bit x on both sides (BN_mod_exp_mont_consttime).
 void BM_FFDH2048(benchmark::State& state) {
   EVP_PKEY* a = NewFFDHKey();
   EVP_PKEY* b = NewFFDHKey();
   const tavrel::BigInteger p = NumberOf(a, OSSL_PKEY_PARAM_FFC_P);
   const tavrel::BigInteger y = NumberOf(b, OSSL_PKEY_PARAM_PUB_KEY);
+  tavrel::FixedBasePower powers;
+  powers.Init(tavrel::BigInteger(2), p, 2048);
   tavrel::KeyExchangeParams own;
   own.g.SetInt64(2);
   own.p.Assign(p);
   own.keyBits = 2048;
-  own.GenerateEphemeralKey();
+  own.GenerateEphemeralKey(&powers);
   tavrel::BigInteger x;
   x.Assign(own.ownPrivate);
   if (state.range(0) == 0) x = NumberOf(a, OSSL_PKEY_PARAM_PRIV_KEY);
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(a, nullptr);
   EVP_PKEY_derive_init(ctx);
   EVP_PKEY_derive_set_peer(ctx, b);
-  EVP_PKEY_CTX* keygen = EVP_PKEY_CTX_new_from_pkey(nullptr, a, nullptr);
-  EVP_PKEY_keygen_init(keygen);
+  auto toBN = [](const tavrel::BigInteger& v) {
+    tavrel::ByteString bytes;
+    v.ToMagnitudeBytes(bytes);
+    return BN_bin2bn(bytes.Bytes(), bytes.Length(), nullptr);
+  };
+  BN_CTX* bn = BN_CTX_new();
+  BIGNUM* bp = toBN(p);
+  BIGNUM* by = toBN(y);
+  BIGNUM* bx = toBN(x);
+  BIGNUM* two = BN_new();
+  BIGNUM* out = BN_new();
+  BN_set_word(two, 2);
+  BN_set_flags(bx, BN_FLG_CONSTTIME);
+  BN_MONT_CTX* mont = BN_MONT_CTX_new();
+  BN_MONT_CTX_set(mont, bp, bn);
   std::vector<uint8_t> secret(256);
   tavrel::BigInteger ours;
   tavrel::bench::PairTimes times;
   if (state.range(0) == 1) {
     times = tavrel::bench::TimePair(
-        state, [&] { return own.GenerateEphemeralKey(); },
+        state, [&] { return own.GenerateEphemeralKey(&powers); },
         [&] {
-          EVP_PKEY* key = nullptr;
-          const int rc = EVP_PKEY_keygen(keygen, &key);
-          EVP_PKEY_free(key);
+          BIGNUM* fresh = BN_new();
+          BN_rand(fresh, 2048, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+          BN_set_flags(fresh, BN_FLG_CONSTTIME);
+          const int rc = BN_mod_exp_mont_consttime(out, two, fresh, bp, bn, mont);
+          BN_clear_free(fresh);
           return rc;
         });
+  } else if (state.range(0) == 2) {
+    times = tavrel::bench::TimePair(
+        state, [&] { return tavrel::DHAgree(y, x, p, ours, nullptr); },
+        [&] { return BN_mod_exp_mont_consttime(out, by, bx, bp, bn, mont); });
   } else {
     times = tavrel::bench::TimePair(
         state, [&] { return tavrel::DHAgree(y, x, p, ours, nullptr); },
@@ -146,7 +171,13 @@ void BM_FFDH2048(benchmark::State& state) {
         });
   }
   tavrel::bench::ReportTimes(state, times, "openssl");
-  EVP_PKEY_CTX_free(keygen);
+  BN_MONT_CTX_free(mont);
+  BN_free(out);
+  BN_free(two);
+  BN_clear_free(bx);
+  BN_free(by);
+  BN_free(bp);
+  BN_CTX_free(bn);
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(a);
   EVP_PKEY_free(b);

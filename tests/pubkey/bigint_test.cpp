@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "crypto/random_source.h"
 #include "platform/heap.h"
 #include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/fixed_base_power.h"
 #include "pubkey/bigint/montgomery.h"
 #include "pubkey/pubkey_test_support.h"
 
@@ -254,6 +256,59 @@ TEST(BigInteger, FixedTimeMontgomeryMatchesDivision) {
     EXPECT_TRUE(sum.Equals(wantSum)) << bits;
     EXPECT_TRUE(difference.Equals(BigInteger::One())) << bits;
   }
+}
+
+// The comb of a fixed base gives the ladder's powers: random moduli, bases and exponents of
+// every length up to the table's, the extreme exponents 0 and 2^bits - 1, and exponent sizes
+// that leave the comb's last columns partly empty.
+TEST(BigInteger, FixedBasePowerMatchesLadder) {
+  RandomSource source;
+  struct Case {
+    int32_t modulusBits, exponentBits;
+  } const cases[] = {{2, 1},      {65, 7},      {127, 39},   {521, 41},
+                     {1031, 100}, {2048, 2048}, {1024, 1500}};
+  for (const Case& c : cases) {
+    BigInteger m, base;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(c.modulusBits, source, m), 0);
+    } while (!m.IsOdd() || m.Compare(BigInteger::One()) <= 0);
+    ASSERT_EQ(BigInteger::RandomBits(c.modulusBits + 3, source, base), 0);
+    FixedBasePower powers;
+    ASSERT_EQ(powers.Init(base, m, c.exponentBits), 0);
+    // Exponents are taken by whole 32-bit words.
+    const int32_t wordBits = (c.exponentBits + 31) / 32 * 32;
+    BigInteger all, top, allWords;
+    ASSERT_EQ(BigInteger::One().ShiftLeft(c.exponentBits, top), 0);
+    ASSERT_EQ(top.Subtract(BigInteger::One(), all), 0);
+    ASSERT_EQ(BigInteger::One().ShiftLeft(wordBits, top), 0);
+    ASSERT_EQ(top.Subtract(BigInteger::One(), allWords), 0);
+    std::vector<BigInteger> exponents;
+    exponents.emplace_back(0);
+    exponents.emplace_back(1);
+    exponents.push_back(std::move(all));
+    exponents.push_back(std::move(allWords));
+    for (int32_t i = 0; i < 4; ++i) {
+      BigInteger e;
+      ASSERT_EQ(BigInteger::RandomBits(1 + i * (c.exponentBits - 1) / 3, source, e), 0);
+      exponents.push_back(std::move(e));
+    }
+    for (const BigInteger& e : exponents) {
+      BigInteger fast, plain;
+      ASSERT_EQ(powers.Power(e, fast), 0);
+      ASSERT_EQ(base.ModPowSecret(e, m, plain), 0);
+      EXPECT_TRUE(fast.Equals(plain)) << c.modulusBits << " " << ToHex(e);
+    }
+    // Longer (by a word) or negative exponents are refused, not reduced.
+    BigInteger result;
+    EXPECT_EQ(powers.Power(top, result), kResultBigNegativeExponent);
+    EXPECT_EQ(powers.Power(BigInteger(-1), result), kResultBigNegativeExponent);
+  }
+  FixedBasePower empty;
+  BigInteger result;
+  EXPECT_EQ(empty.Power(BigInteger(3), result), kResultBigBadModulus);
+  EXPECT_EQ(empty.Init(BigInteger(2), BigInteger(10), 8), kResultBigBadModulus);
+  EXPECT_EQ(empty.Init(BigInteger(2), BigInteger(1), 8), kResultBigBadModulus);
+  EXPECT_FALSE(empty.Ready());
 }
 
 TEST(BigInteger, FailedAllocationGives200) {

@@ -5,8 +5,8 @@
 
 #include "tls/key_derivation.h"
 #include "tls/keys/dh_groups.h"
-#include "tls/keys/rsa_premaster.h"
 #include "tls/keys/key_exchange_groups.h"
+#include "tls/keys/rsa_premaster.h"
 #include "tls/tls_names.h"
 #include "tls/tls_test_support.h"
 
@@ -133,6 +133,25 @@ TEST(KeyExchange, FiniteFieldAgreesWithOpenssl) {
     // openssl may leave out leading zero bytes.
     while (theirs.size() < expected.size()) theirs.insert(theirs.begin(), 2, '0');
     EXPECT_EQ(expected, theirs) << c.group;
+  }
+}
+
+// The own public value of a fixed group comes from the group's tables of powers of 2: it is
+// still 2^x mod p for the x kept, on the client and on the server, first use and later.
+TEST(KeyExchange, FixedGroupSharesArePowersOfTwo) {
+  struct {
+    int32_t wanted, named, isClient;
+  } const rows[] = {{0, 256, 1}, {0, 257, 0}, {1024, 0, 1}, {3072, 0, 0}};
+  for (const auto& r : rows) {
+    for (int round = 0; round < 2; ++round) {
+      KeyExchangeParams dh(r.isClient);
+      ASSERT_EQ(0, SetupDHGroup(dh, false, r.wanted, r.named));
+      BigInteger expected;
+      ASSERT_EQ(0, BigInteger(2).ModPow(dh.ownPrivate, dh.p, expected));
+      const BigInteger& own = r.isClient ? dh.clientPublic : dh.serverPublic;
+      EXPECT_TRUE(own.Equals(expected)) << r.wanted << " " << r.named << " " << round;
+      EXPECT_EQ(dh.keyBits, dh.p.BitLength());
+    }
   }
 }
 

@@ -172,7 +172,77 @@ class Matcher {
   bool accepted_ = false;
 };
 
+// Without a set, every element after a '*' takes one byte and leaves the same rest of the
+// pattern whatever byte it took, so the leftmost match after the last '*' is as good as any:
+// the two-pointer match, which on a mismatch lets that '*' take one more byte, finds a match
+// whenever one exists, in time bounded by text length times pattern length, and moves over a
+// run of '*' once.
+//
+// After the last '*' the rest takes exactly as many bytes as it has elements, so it can only
+// match the end of the text: it is tried there once.
+bool MatchTail(const char* t, int32_t tlen, int32_t ti, const char* p, int32_t plen, int32_t pi,
+               bool noCase) {
+  int32_t elements = 0;
+  for (int32_t i = pi; i < plen; ++i, ++elements) {
+    if (p[i] == '*') return false;  // not the last run; the caller knows
+    if (p[i] == '\\') ++i;
+  }
+  if (tlen - ti < elements) return false;
+  for (int32_t k = tlen - elements; k < tlen; ++k) {
+    const char c = p[pi];
+    if (c != '?' && c != '\\') {
+      // A literal, the usual element of a host-name tail.
+      if (noCase ? FoldAscii(c) != FoldAscii(t[k]) : c != t[k]) return false;
+      ++pi;
+    } else if (MatchElement(p, plen, &pi, t[k], noCase) != Step::kMatch) {
+      return false;
+    }
+  }
+  return pi == plen;
+}
+
+// lastRunEnd: the position after the pattern's last '*' (-1 without one).
+bool MatchWithoutSets(const char* t, int32_t tlen, const char* p, int32_t plen, bool noCase,
+                      int32_t lastRunEnd) {
+  int32_t ti = 0, pi = 0, starP = -1, starT = 0;
+  while (ti < tlen) {
+    if (pi < plen && p[pi] == '*') {
+      while (pi < plen && p[pi] == '*') ++pi;
+      if (pi == plen) return true;  // a run that ends the pattern takes the rest
+      if (pi == lastRunEnd) return MatchTail(t, tlen, ti, p, plen, pi, noCase);
+      starP = pi;
+      starT = ti;
+      continue;
+    }
+    int32_t after = pi;
+    if (pi < plen && MatchElement(p, plen, &after, t[ti], noCase) == Step::kMatch) {
+      pi = after;
+      ++ti;
+      continue;
+    }
+    if (starP < 0) return false;
+    pi = starP;
+    ti = ++starT;
+  }
+  while (pi < plen && p[pi] == '*') ++pi;
+  return pi == plen;
+}
+
 bool Match(const char* t, int32_t tlen, const char* p, int32_t plen, bool noCase) {
+  // A '[' anywhere (escaped ones too) takes the state sets.
+  const bool hasSet = std::memchr(p, '[', static_cast<std::size_t>(plen)) != nullptr;
+  // The last '*' that an odd run of backslashes does not escape, found from the end.
+  int32_t lastRunEnd = -1;
+  for (int32_t i = plen - 1; i >= 0 && !hasSet; --i) {
+    if (p[i] != '*') continue;
+    int32_t slashes = 0;
+    while (i - 1 - slashes >= 0 && p[i - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 0) {
+      lastRunEnd = i + 1;
+      break;
+    }
+  }
+  if (!hasSet) return MatchWithoutSets(t, tlen, p, plen, noCase, lastRunEnd);
   StateSets sets(plen);
   if (!sets.ok()) return false;
   return Matcher(p, plen, noCase, sets).Run(t, tlen);

@@ -14,27 +14,88 @@ using namespace cipher_bytes;
 
 namespace aes_portable {
 
-uint8_t SBox(uint8_t x) { return kTables.sbox[x]; }
-uint8_t InvSBox(uint8_t x) { return kTables.inv[x]; }
+uint8_t SBox(uint8_t x) {
+  return kTables.sbox[x];
+}
+uint8_t InvSBox(uint8_t x) {
+  return kTables.inv[x];
+}
 
-// InvMixColumns of one column by arithmetic in GF(2^8), so that no key byte picks a table
-// entry: each output byte is 14, 11, 13 and 9 times the input bytes in rotating order.
-uint32_t InvMixColumn(uint32_t w) {
-  auto twice = [](uint32_t x) { return ((x << 1) ^ (0x1Bu & (0u - (x >> 7)))) & 0xFFu; };
-  uint32_t m9[4], m11[4], m13[4], m14[4];
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t a = (w >> (24 - 8 * i)) & 0xFF;
-    const uint32_t a2 = twice(a), a4 = twice(a2), a8 = twice(a4);
-    m9[i] = a8 ^ a;
-    m11[i] = a8 ^ a2 ^ a;
-    m13[i] = a8 ^ a4 ^ a;
-    m14[i] = a8 ^ a4 ^ a2;
+namespace {
+
+// Each byte lane times x in GF(2^8): a shift, and the reduction (x^8 = x^4 + x^3 + x + 1) of
+// the bits shifted out.
+inline uint32_t TimesXLanes(uint32_t a) {
+  const uint32_t top = a & 0x80808080u;
+  return ((a ^ top) << 1) ^ (top >> 7) ^ (top >> 6) ^ (top >> 4) ^ (top >> 3);
+}
+
+// Four products in GF(2^8), one per byte lane: b's bits select shifted copies of a by masks.
+inline uint32_t MulLanes(uint32_t a, uint32_t b) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    r ^= a & (((b >> i) & 0x01010101u) * 0xFFu);
+    a = TimesXLanes(a);
   }
-  const uint32_t b0 = m14[0] ^ m11[1] ^ m13[2] ^ m9[3];
-  const uint32_t b1 = m9[0] ^ m14[1] ^ m11[2] ^ m13[3];
-  const uint32_t b2 = m13[0] ^ m9[1] ^ m14[2] ^ m11[3];
-  const uint32_t b3 = m11[0] ^ m13[1] ^ m9[2] ^ m14[3];
-  return b0 << 24 | b1 << 16 | b2 << 8 | b3;
+  return r;
+}
+
+// A map of GF(2^8) that is linear over its bits (x^(2^k), the affine matrix): the images of the
+// eight bits, combined by masks in every lane.
+struct BitMap {
+  uint32_t column[8];
+};
+
+constexpr BitMap PowerMap(int k) {
+  BitMap m{};
+  for (int i = 0; i < 8; ++i) {
+    uint8_t v = static_cast<uint8_t>(1u << i);
+    for (int j = 0; j < k; ++j) v = aes_tables::Mul(v, v);
+    m.column[i] = v;
+  }
+  return m;
+}
+
+// The affine part of the S-box: b ^ rotl(b, 1) ^ ... ^ rotl(b, 4) bit by bit.
+constexpr BitMap AffineMap() {
+  BitMap m{};
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t b = 1u << i;
+    uint32_t v = b;
+    for (int r = 1; r <= 4; ++r) v ^= ((b << r) | (b >> (8 - r))) & 0xFF;
+    m.column[i] = v;
+  }
+  return m;
+}
+
+constexpr BitMap kSquare = PowerMap(1), kFourth = PowerMap(2), kSixteenth = PowerMap(4);
+constexpr BitMap kAffine = AffineMap();
+
+inline uint32_t ApplyLanes(const BitMap& m, uint32_t x) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) r ^= ((x >> i) & 0x01010101u) * m.column[i];
+  return r;
+}
+
+}  // namespace
+
+uint32_t SubWordFixedTime(uint32_t w) {
+  // The inverse is x^254 (0 for 0): x^2, x^3, x^12, x^15, x^240, x^252, x^254.
+  const uint32_t x2 = ApplyLanes(kSquare, w);
+  const uint32_t x3 = MulLanes(x2, w);
+  const uint32_t x12 = ApplyLanes(kFourth, x3);
+  const uint32_t x15 = MulLanes(x12, x3);
+  const uint32_t x240 = ApplyLanes(kSixteenth, x15);
+  const uint32_t x254 = MulLanes(MulLanes(x240, x12), x2);
+  return ApplyLanes(kAffine, x254) ^ 0x63636363u;
+}
+
+// InvMixColumns of one column by arithmetic on the whole word, so that no key byte picks a
+// table entry: the matrix (0e 0b 0d 09) is MixColumns' (02 03 01 01) times (05 00 04 00).
+uint32_t InvMixColumn(uint32_t w) {
+  const uint32_t y = w ^ TimesXLanes(TimesXLanes(w ^ Rotl32(w, 16)));
+  const uint32_t r8 = Rotl32(y, 8);
+  return TimesXLanes(y ^ r8) ^ r8 ^ Rotl32(y, 16) ^ Rotl32(y, 24);
 }
 
 void EncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
@@ -108,31 +169,21 @@ void AESContext::ExpandKey(const uint8_t* key, int32_t length) {
   const int nk = length / 4;
   rounds_ = nk + 6;
   const int total = 4 * (rounds_ + 1);
+  if (aes_ni::Available()) {
+    aes_ni::ExpandKey(key, length, encBytes_);
+    for (int i = 0; i < total; ++i) enc_[i] = Load32BE(encBytes_ + 4 * i);
+    return;
+  }
   for (int i = 0; i < nk; ++i) enc_[i] = Load32BE(key + 4 * i);
   uint8_t rcon = 1;
   for (int i = nk; i < total; ++i) {
     uint32_t t = enc_[i - 1];
-    // The key bytes never choose a table address: every S-box entry is read and the four
-    // wanted ones are kept by mask.
-    auto sub = [](uint32_t w) {
-      uint32_t out = 0;
-      for (uint32_t v = 0; v < 256; ++v) {
-        const uint32_t s = kTables.sbox[v];
-        for (int shift = 0; shift < 32; shift += 8) {
-          uint32_t d = ((w >> shift) & 0xFF) ^ v;
-#if defined(__GNUC__) || defined(__clang__)
-          __asm__("" : "+r"(d));
-#endif
-          out |= (s << shift) & (0u - ((d - 1) >> 31));
-        }
-      }
-      return out;
-    };
+    // The key bytes never choose a table address: the S-box is computed, four bytes at once.
     if (i % nk == 0) {
-      t = sub(Rotl32(t, 8)) ^ (uint32_t{rcon} << 24);
-      rcon = static_cast<uint8_t>((rcon << 1) ^ ((rcon & 0x80) ? 0x1B : 0));
+      t = aes_portable::SubWordFixedTime(Rotl32(t, 8)) ^ (uint32_t{rcon} << 24);
+      rcon = static_cast<uint8_t>((rcon << 1) ^ (0x1B & (0u - (rcon >> 7))));
     } else if (nk > 6 && i % nk == 4) {
-      t = sub(t);
+      t = aes_portable::SubWordFixedTime(t);
     }
     enc_[i] = enc_[i - nk] ^ t;
   }
@@ -141,6 +192,11 @@ void AESContext::ExpandKey(const uint8_t* key, int32_t length) {
 
 void AESContext::BuildDecryptSchedule() {
   // The equivalent inverse cipher: round keys in reverse, InvMixColumns on the inner ones.
+  if (aes_ni::Available()) {
+    aes_ni::InverseRoundKeys(encBytes_, rounds_, decBytes_);
+    for (int i = 0; i < 4 * (rounds_ + 1); ++i) dec_[i] = Load32BE(decBytes_ + 4 * i);
+    return;
+  }
   for (int r = 0; r <= rounds_; ++r) {
     for (int c = 0; c < 4; ++c) {
       uint32_t w = enc_[4 * (rounds_ - r) + c];
@@ -190,7 +246,8 @@ int AESContext::EncryptBlocks(const uint8_t* in, uint8_t* out, size_t count) {
   if (hardware_) {
     aes_ni::EncryptBlocks(encBytes_, rounds_, in, out, count);
   } else {
-    for (size_t i = 0; i < count; ++i) aes_portable::EncryptBlock(enc_, rounds_, in + 16 * i, out + 16 * i);
+    for (size_t i = 0; i < count; ++i)
+      aes_portable::EncryptBlock(enc_, rounds_, in + 16 * i, out + 16 * i);
   }
   return 0;
 }
@@ -200,7 +257,8 @@ int AESContext::DecryptBlocks(const uint8_t* in, uint8_t* out, size_t count) {
   if (hardware_) {
     aes_ni::DecryptBlocks(decBytes_, rounds_, in, out, count);
   } else {
-    for (size_t i = 0; i < count; ++i) aes_portable::DecryptBlock(dec_, rounds_, in + 16 * i, out + 16 * i);
+    for (size_t i = 0; i < count; ++i)
+      aes_portable::DecryptBlock(dec_, rounds_, in + 16 * i, out + 16 * i);
   }
   return 0;
 }

@@ -59,6 +59,9 @@ void EncryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* ou
 void DecryptBlock(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out);
 uint8_t SBox(uint8_t x);
 uint8_t InvSBox(uint8_t x);
+// The S-box of each byte of w by arithmetic in GF(2^8), without a table: the key schedule's
+// SubWord, so that no key byte chooses a memory address or a branch.
+uint32_t SubWordFixedTime(uint32_t w);
 // InvMixColumns of one big-endian column word (for decrypting schedules).
 uint32_t InvMixColumn(uint32_t w);
 }  // namespace aes_portable

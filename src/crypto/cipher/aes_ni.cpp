@@ -1,5 +1,6 @@
 #include "crypto/cipher/aes_ni.h"
 
+#include "crypto/cipher/cipher_bytes.h"
 #include "platform/cpu_features.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -198,7 +199,49 @@ TAVREL_VAES_TARGET void Ctr32Vaes(const uint8_t* rk, int rounds, uint8_t* counte
   if (i < count) Ctr<false>(rk, rounds, counter, in + 16 * i, out + 16 * i, count - i);
 }
 
+// SubWord of a little-endian word: with the word in all four columns, ShiftRows moves equal
+// columns, so the last round with a zero key is SubBytes alone.
+TAVREL_AES_TARGET inline uint32_t SubWord(uint32_t w) {
+  const __m128i x = _mm_set1_epi32(static_cast<int>(w));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_aesenclast_si128(x, _mm_setzero_si128())));
+}
+
 }  // namespace
+
+TAVREL_AES_TARGET void ExpandKey(const uint8_t* key, int32_t length, uint8_t* roundKeys) {
+  const int nk = length / 4;
+  const int total = 4 * (nk + 7);
+  uint32_t w[60];
+  for (int i = 0; i < nk; ++i) {
+    w[i] = uint32_t{key[4 * i]} | uint32_t{key[4 * i + 1]} << 8 | uint32_t{key[4 * i + 2]} << 16 |
+           uint32_t{key[4 * i + 3]} << 24;
+  }
+  uint32_t rcon = 1;
+  for (int i = nk; i < total; ++i) {
+    uint32_t t = w[i - 1];
+    if (i % nk == 0) {
+      // RotWord moves the first byte, the low one here, to the top.
+      t = SubWord((t >> 8) | (t << 24)) ^ rcon;
+      rcon = ((rcon << 1) ^ (0x1Bu & (0u - (rcon >> 7)))) & 0xFF;
+    } else if (nk > 6 && i % nk == 4) {
+      t = SubWord(t);
+    }
+    w[i] = w[i - nk] ^ t;
+  }
+  for (int i = 0; i < total; ++i) {
+    for (int b = 0; b < 4; ++b) roundKeys[4 * i + b] = static_cast<uint8_t>(w[i] >> (8 * b));
+  }
+  cipher_bytes::Wipe(w, sizeof w);
+}
+
+TAVREL_AES_TARGET void InverseRoundKeys(const uint8_t* rk, int rounds, uint8_t* inverse) {
+  auto store = [&](int r, __m128i k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(inverse + 16 * r), k);
+  };
+  store(0, Key(rk, rounds));
+  for (int r = 1; r < rounds; ++r) store(r, _mm_aesimc_si128(Key(rk, rounds - r)));
+  store(rounds, Key(rk, 0));
+}
 
 TAVREL_AES_TARGET void CtrXor(const uint8_t* rk, int rounds, uint8_t* counter, const uint8_t* in,
                               uint8_t* out, size_t count) {
@@ -219,6 +262,8 @@ TAVREL_AES_TARGET void CtrXor32(const uint8_t* rk, int rounds, uint8_t* counter,
 bool Available() {
   return false;
 }
+void ExpandKey(const uint8_t*, int32_t, uint8_t*) {}
+void InverseRoundKeys(const uint8_t*, int, uint8_t*) {}
 void EncryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void DecryptBlocks(const uint8_t*, int, const uint8_t*, uint8_t*, size_t) {}
 void EncryptCbc(const uint8_t*, int, uint8_t*, const uint8_t*, uint8_t*, size_t) {}

@@ -504,6 +504,16 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   return 0;
 }
 
+void Montgomery::SelectEntry(MontLimb* out, const MontLimb* table, int32_t entries, int32_t n,
+                             uint32_t index) {
+  std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
+  for (int32_t k = 0; k < entries; ++k) {
+    const MontLimb mask = MaskEqual(static_cast<uint32_t>(k), index);
+    const MontLimb* entry = table + static_cast<size_t>(k) * n;
+    for (int32_t j = 0; j < n; ++j) out[j] |= entry[j] & mask;
+  }
+}
+
 int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords,
                           MontLimb* out) {
   constexpr int32_t kWindow = 5;
@@ -527,12 +537,7 @@ int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t exp
     uint32_t index = exp[word] >> shift;
     if (shift > 32 - kWindow && word + 1 < expWords) index |= exp[word + 1] << (32 - shift);
     index &= kEntries - 1;
-    std::memset(pick.Data(), 0, static_cast<size_t>(n) * sizeof(MontLimb));
-    for (int32_t k = 0; k < kEntries; ++k) {
-      const MontLimb mask = MaskEqual(static_cast<uint32_t>(k), index);
-      const MontLimb* entry = table.Data() + k * n;
-      for (int32_t j = 0; j < n; ++j) pick[j] |= entry[j] & mask;
-    }
+    SelectEntry(pick.Data(), table.Data(), kEntries, n, index);
     Mul(acc.Data(), acc.Data(), pick.Data());
   }
   std::memcpy(out, acc.Data(), static_cast<size_t>(n) * sizeof(MontLimb));

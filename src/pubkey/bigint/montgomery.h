@@ -65,6 +65,13 @@ class Montgomery {
   // and a doubling taken under a mask for every bit, so no table and no multiplication.
   int PowSecretOfTwo(const uint32_t* exp, int32_t expWords, MontLimb* out);
 
+  // R mod m: the number 1 in Montgomery form.
+  const MontLimb* One() const { return one_.Data(); }
+  // out = entry index of a table of entries rows of n limbs, read by masks over every entry so
+  // that no address depends on the index.
+  static void SelectEntry(MontLimb* out, const MontLimb* table, int32_t entries, int32_t n,
+                          uint32_t index);
+
  private:
   // The limbs of m, -m^-1 and the work arrays (not R mod m).
   int Prepare(const BigInteger& m);

@@ -13,7 +13,9 @@
 namespace tavrel {
 namespace {
 
-bool FIPSMode() { return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed); }
+bool FIPSMode() {
+  return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed);
+}
 
 int32_t WeierstrassFieldBytes(int32_t curveId) {
   switch (curveId) {
@@ -66,7 +68,7 @@ int KeyExchangeParams::GenerateECKey() {
   return 0;
 }
 
-int KeyExchangeParams::GenerateEphemeralKey() {
+int KeyExchangeParams::GenerateEphemeralKey(const FixedBasePower* powers) {
   if (isECGroup) return GenerateECKey();
   if (keyBits > 4096 && FIPSMode()) return kResultKexGroupTooLargeForFIPS;
   WipingString random;
@@ -75,7 +77,9 @@ int KeyExchangeParams::GenerateEphemeralKey() {
   if (!rc) rc = ownPrivate.FromBytes(random.Bytes(), random.Length());
   // The length of x is public (keyBits); the usual generator 2 takes the ladder without a table.
   BigInteger& own = isClient ? clientPublic : serverPublic;
-  if (!rc && g.WordCount() == 1 && g.Sign() > 0 && g.Words()[0] == 2) {
+  if (!rc && powers && powers->ExponentBits() >= keyBits) {
+    rc = powers->Power(ownPrivate, own);
+  } else if (!rc && g.WordCount() == 1 && g.Sign() > 0 && g.Words()[0] == 2) {
     rc = BigInteger::PowerOfTwoModSecret(ownPrivate, p, keyBits, own);
   } else if (!rc) {
     rc = g.ModPowSecret(ownPrivate, p, own, keyBits);
@@ -214,7 +218,9 @@ int KeyExchangeParams::ComputeSecret(ByteString& out, bool padded) {
   return padded ? PadTo(sharedSecret, keyBits, out) : sharedSecret.ToMagnitudeBytes(out);
 }
 
-int KeyExchangeParams::ComputeSharedSecret(ByteString& out) { return ComputeSecret(out, false); }
+int KeyExchangeParams::ComputeSharedSecret(ByteString& out) {
+  return ComputeSecret(out, false);
+}
 
 int KeyExchangeParams::ComputePaddedSharedSecret(ByteString& out) {
   return ComputeSecret(out, true);

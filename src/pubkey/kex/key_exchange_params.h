@@ -7,6 +7,7 @@
 
 #include "core/text/byte_string.h"
 #include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/fixed_base_power.h"
 #include "pubkey/keys/key_parts.h"
 
 namespace tavrel {
@@ -44,8 +45,9 @@ class KeyExchangeParams {
 
   // The exchange itself (the group and, for EC parts, the peer's curve id set first):
   // a new own finite-field or EC key (x of keyBits / 8 random bytes; 278 above 4096 bits in
-  // FIPS mode).
-  int GenerateEphemeralKey();
+  // FIPS mode). powers, when given, holds the tables of g modulo p for exponents of at least
+  // keyBits bits, which make the own public value without a squaring per bit.
+  int GenerateEphemeralKey(const FixedBasePower* powers = nullptr);
   // Sets the EC flag and makes a key on the peer's curve (FIPS mode: P-256/384/521 only, 1410).
   int GenerateECKey();
   // Hybrid groups: the client makes the EC and the ML-KEM key pair, the server the EC key only

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pubkey/bigint/big_integer.h"
+#include "pubkey/bigint/fixed_base_power.h"
 
 namespace tavrel {
 
@@ -20,7 +21,10 @@ int32_t NamedDHGroupBits(int32_t group);
 
 // The prime for the wanted size: the export prime for export kinds; otherwise ffdhe2048 for a
 // named group or the 1024-bit group without one, replaced by a row of exactly the wanted size
-// when the wanted size is larger. keyBits receives the prime's size.
-int SelectDHPrime(bool exportKind, int32_t wantedBits, bool named, BigInteger& p, int32_t& keyBits);
+// when the wanted size is larger. keyBits receives the prime's size. powers, when given,
+// receives the process-wide tables of the generator 2 for exponents of keyBits bits (made on
+// first use), or null when they cannot be made.
+int SelectDHPrime(bool exportKind, int32_t wantedBits, bool named, BigInteger& p, int32_t& keyBits,
+                  const FixedBasePower** powers = nullptr);
 
 }  // namespace tavrel

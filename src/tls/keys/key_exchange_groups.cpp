@@ -60,11 +60,12 @@ int SetupDHGroup(KeyExchangeParams& exchange, bool exportKind, int32_t wantedBit
     wantedBits = NamedDHGroupBits(namedGroup);
   }
   if (int rc = exchange.g.SetInt64(2)) return rc;
-  if (int rc = SelectDHPrime(exportKind, wantedBits, namedGroup != 0, exchange.p,
-                             exchange.keyBits)) {
+  const FixedBasePower* powers = nullptr;
+  if (int rc = SelectDHPrime(exportKind, wantedBits, namedGroup != 0, exchange.p, exchange.keyBits,
+                             &powers)) {
     return rc;
   }
-  return exchange.GenerateEphemeralKey();
+  return exchange.GenerateEphemeralKey(powers);
 }
 
 int GenerateKeyShareKey(KeyExchangeParams& exchange) {

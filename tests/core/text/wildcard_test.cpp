@@ -92,6 +92,38 @@ TEST(Wildcard, AgreesWithTheRecursiveRulesOnEveryShortInput) {
   EXPECT_EQ(0, mismatches);
 }
 
+// Longer random patterns, with and without sets (which take different matchers), against the
+// recursive rules.
+TEST(Wildcard, AgreesWithTheRecursiveRulesOnRandomLongerInputs) {
+  const std::vector<std::string> elements = {"a",   "b",   "A",    "*",    "*",    "?",
+                                             "\\*", "\\a", "[ab]", "[a-]", "[b-a]"};
+  const std::string letters = "abA*";
+  uint32_t seed = 0x6C8E9CF5u;
+  auto next = [&](uint32_t bound) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed % bound;
+  };
+  int mismatches = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const bool sets = round % 2 == 1;
+    std::string p, t;
+    const uint32_t count = 1 + next(8);
+    for (uint32_t i = 0; i < count; ++i)
+      p += elements[next(static_cast<uint32_t>(sets ? elements.size() : elements.size() - 3))];
+    const uint32_t length = next(13);
+    for (uint32_t i = 0; i < length; ++i) t += letters[next(4)];
+    const bool noCase = next(2) == 1;
+    const bool expected = test::ReferenceWildcardMatch(t, 0, p, 0, noCase);
+    const bool got = WildcardMatchNoCase(t.data(), static_cast<int32_t>(t.size()), p.data(),
+                                         static_cast<int32_t>(p.size()), noCase);
+    if (expected != got && ++mismatches < 10)
+      ADD_FAILURE() << "text '" << t << "' pattern '" << p << "' noCase " << noCase;
+  }
+  EXPECT_EQ(0, mismatches);
+}
+
 TEST(Wildcard, PathologicalPatternsTakeBoundedTime) {
   std::string text(5000, 'a');
   auto start = std::chrono::steady_clock::now();

@@ -116,6 +116,57 @@ TEST_P(AesVectors, RefusesKeysThatAreNotAesSizesAndBlocksWithoutSchedule) {
 
 TAVREL_CIPHER_PATHS(AesVectors);
 
+// The key schedule's table-free S-box gives the table's value for every byte in every lane,
+// whatever the other lanes hold.
+TEST(AesKeySchedule, FixedTimeSubWordIsTheSBox) {
+  for (uint32_t v = 0; v < 256; ++v) {
+    for (int lane = 0; lane < 4; ++lane) {
+      const uint32_t filler = 0x9A3C5F17u * (v + 1);
+      const uint32_t w = (filler & ~(0xFFu << (8 * lane))) | (v << (8 * lane));
+      const uint32_t s = aes_portable::SubWordFixedTime(w);
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t in = static_cast<uint8_t>(w >> (8 * k));
+        EXPECT_EQ(static_cast<uint8_t>(s >> (8 * k)), aes_portable::SBox(in)) << v << " " << lane;
+      }
+    }
+  }
+}
+
+// The AES-NI key expansion and the portable one give the same round keys, both directions,
+// for random keys of the three sizes.
+TEST(AesKeySchedule, HardwareAndPortableSchedulesAgree) {
+  if (!DetectedCpuFeatures().aesni || !DetectedCpuFeatures().sse41)
+    GTEST_SKIP() << "this processor has no AES-NI: only the portable schedule runs";
+  uint32_t seed = 0x2545F491u;
+  auto next = [&] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return static_cast<uint8_t>(seed);
+  };
+  for (int length : {16, 24, 32}) {
+    for (int round = 0; round < 64; ++round) {
+      uint8_t key[32], block[16];
+      for (auto& b : key) b = next();
+      for (auto& b : block) b = next();
+      AESContext fast, plain;
+      ForcePortableCode(true);
+      ASSERT_EQ(plain.SetBothKeys(key, length), 0);
+      ForcePortableCode(false);
+      ASSERT_EQ(fast.SetBothKeys(key, length), 0);
+      ASSERT_TRUE(fast.UsesHardware());
+      ASSERT_FALSE(plain.UsesHardware());
+      const size_t bytes = static_cast<size_t>(16 * (fast.Rounds() + 1));
+      EXPECT_EQ(ToHex(fast.EncryptRoundKeyBytes(), bytes), ToHex(plain.EncryptRoundKeyBytes(), bytes))
+          << length;
+      uint8_t a[16], b[16];
+      ASSERT_EQ(fast.DecryptBlock(block, a), 0);
+      ASSERT_EQ(plain.DecryptBlock(block, b), 0);
+      EXPECT_EQ(ToHex(a, 16), ToHex(b, 16)) << length;
+    }
+  }
+}
+
 class RijndaelVectors : public CipherPathTest {};
 
 TEST_P(RijndaelVectors, SixteenByteBlocksAreAes) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pubkey/bigint/fixed_base_power.h"
 #include "pubkey/kex/dh_agree.h"
 #include "pubkey/mlkem/mlkem_internal.h"
 
@@ -47,14 +48,17 @@ int CheckDecaps(bool reject) {
   return 0;
 }
 
-// keyShare: the own public value 2^x of a key share (x of the group's size), else the
-// agreement peer^x.
-int CheckDH(bool keyShare) {
+// keyShare: the own public value 2^x of a key share (x of the group's size), by the ladder
+// or (tables) by the comb of the group's tables of powers of 2, else the agreement peer^x.
+int CheckDH(bool keyShare, bool tables = false) {
   BigInteger p, x, y, secret, expected;
   p.FromText(kFFDHE2048, static_cast<int32_t>(std::strlen(kFFDHE2048)), 16);
   x.FromText("1234567890abcdef1234567890abcdef1234567890abcdef1234567890abcdef", 64, 16);
   y.FromText("2b", 2, 16);
+  FixedBasePower powers;
+  if (tables && powers.Init(BigInteger(2), p, 2048)) return 1;
   auto run = [&](BigInteger& out) {
+    if (tables) return powers.Power(x, out);
     return keyShare ? BigInteger::PowerOfTwoModSecret(x, p, 2048, out)
                     : DHAgree(y, x, p, out, nullptr);
   };
@@ -79,7 +83,9 @@ int main(int argc, char** argv) {
       return tavrel::CheckDecaps(true);
     case 2:
       return tavrel::CheckDH(false);
-    default:
+    case 3:
       return tavrel::CheckDH(true);
+    default:
+      return tavrel::CheckDH(true, true);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/heap.h"
+
 namespace tavrel {
 
 namespace {
@@ -71,6 +73,15 @@ constexpr const char* kStaticTable[kHPACKStaticEntries][2] = {
     {"www-authenticate", ""},
 };
 
+uint32_t NameHash(const char* name, int32_t length) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (int32_t i = 0; i < length; ++i) {
+    h ^= static_cast<uint8_t>(name[i]);
+    h *= 16777619u;
+  }
+  return h;
+}
+
 }  // namespace
 
 int AppendHeaderField(HeaderFieldList& list, const char* name, int32_t nameLength,
@@ -90,12 +101,34 @@ HPACKTable::HPACKTable() {
   InitStaticTable();
 }
 
+HPACKTable::~HPACKTable() {
+  plat::HeapFree(hashes_);
+}
+
+int HPACKTable::HashInsert(int32_t at, const char* name, int32_t nameLength, const char* value,
+                           int32_t valueLength) {
+  if (hashCount_ == hashCapacity_) {
+    const int32_t capacity = hashCapacity_ ? 2 * hashCapacity_ : 128;
+    void* grown = plat::HeapReAlloc(hashes_, static_cast<size_t>(capacity) * sizeof(uint64_t));
+    if (!grown) return kResultOutOfMemory;
+    hashes_ = static_cast<uint64_t*>(grown);
+    hashCapacity_ = capacity;
+  }
+  std::memmove(hashes_ + at + 1, hashes_ + at,
+               static_cast<size_t>(hashCount_ - at) * sizeof(uint64_t));
+  hashes_[at] =
+      static_cast<uint64_t>(NameHash(name, nameLength)) << 32 | NameHash(value, valueLength);
+  ++hashCount_;
+  return 0;
+}
+
 int HPACKTable::InitStaticTable() {
   DynamicSize = 0;
   MaxSize = kHPACKDefaultTableSize;
   SizeUpdatePending = false;
   SmallestPendingSize = kHPACKDefaultTableSize;
   Entries.Clear();
+  hashCount_ = 0;
   int result = AppendEntry("", "");
   for (const auto& entry : kStaticTable) {
     if (result == 0) result = AppendEntry(entry[0], entry[1]);
@@ -104,8 +137,13 @@ int HPACKTable::InitStaticTable() {
 }
 
 int HPACKTable::AppendEntry(const char* name, const char* value) {
-  return AppendHeaderField(Entries, name, static_cast<int32_t>(std::strlen(name)), value,
-                           static_cast<int32_t>(std::strlen(value)));
+  const int32_t nameLength = static_cast<int32_t>(std::strlen(name));
+  const int32_t valueLength = static_cast<int32_t>(std::strlen(value));
+  const bool inStep = HashesInStep();
+  int result = AppendHeaderField(Entries, name, nameLength, value, valueLength);
+  if (result == 0 && inStep) result = HashInsert(hashCount_, name, nameLength, value, valueLength);
+  if (result != 0 && inStep && Entries.Count() > hashCount_) Entries.SetCount(hashCount_);
+  return result;
 }
 
 int HPACKTable::AddDynamic(const char* name, int32_t nameLength, const char* value,
@@ -113,9 +151,11 @@ int HPACKTable::AddDynamic(const char* name, int32_t nameLength, const char* val
   HeaderField field;
   int result = field.Name.Assign(name, nameLength);
   if (result == 0) result = field.Value.Assign(value, valueLength);
+  const bool inStep = HashesInStep() && Entries.Count() >= kHPACKFirstDynamic;
   if (result == 0) result = Entries.InsertCopy(kHPACKFirstDynamic, &field);
   if (result != 0) return result;
-  if (!Entries.GetAt(kHPACKFirstDynamic)) {
+  if (!Entries.GetAt(kHPACKFirstDynamic) ||
+      (inStep && HashInsert(kHPACKFirstDynamic, name, nameLength, value, valueLength) != 0)) {
     Entries.RemoveAt(kHPACKFirstDynamic);
     return kResultOutOfMemory;
   }
@@ -135,7 +175,16 @@ int32_t HPACKTable::FindEntry(const ByteString& name, const ByteString& value) c
 int32_t HPACKTable::FindEntryAndName(const ByteString& name, const ByteString& value,
                                      int32_t* nameIndex) const {
   *nameIndex = -1;
+  const bool hashed = HashesInStep();
+  const uint64_t nameHash = hashed ? NameHash(name.Data(), name.Length()) : 0;
+  const uint64_t key = hashed ? nameHash << 32 | NameHash(value.Data(), value.Length()) : 0;
   for (int32_t i = 1; i < Entries.Count(); ++i) {
+    if (hashed) {
+      const uint64_t h = hashes_[i];
+      if (h >> 32 != nameHash) continue;
+      // With the name found, only the whole field is still looked for.
+      if (*nameIndex >= 0 && h != key) continue;
+    }
     const HeaderField* f = Entries.GetAt(i);
     if (!f || !f->Name.Equals(name)) continue;
     if (*nameIndex < 0) *nameIndex = i;
@@ -167,6 +216,7 @@ int HPACKTable::EvictTo(int32_t maximum) {
   while (DynamicSize > maximum && Entries.Count() > kHPACKFirstDynamic) {
     const HeaderField* last = Entries.GetAt(Entries.Count() - 1);
     DynamicSize -= last ? last->Size() : 32;
+    if (HashesInStep()) --hashCount_;
     Entries.SetCount(Entries.Count() - 1);
   }
   return 0;

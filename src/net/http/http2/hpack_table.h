@@ -15,6 +15,7 @@ constexpr int32_t kHPACKDefaultTableSize = 4096;
 class HPACKTable {
  public:
   HPACKTable();
+  ~HPACKTable();
   HPACKTable(const HPACKTable&) = delete;
   HPACKTable& operator=(const HPACKTable&) = delete;
 
@@ -50,6 +51,19 @@ class HPACKTable {
   // updates: the smallest limit reached (so the peer evicts as this side did), then MaxSize.
   bool SizeUpdatePending = false;
   int32_t SmallestPendingSize = kHPACKDefaultTableSize;
+
+ private:
+  // Hashes of every entry's name (high half) and value (low half), in the order of Entries:
+  // the look-ups walk this contiguous array and read an entry's bytes only where its hashes
+  // match. It follows Entries through the members here; when Entries was changed another way
+  // the look-ups scan the entries.
+  int HashInsert(int32_t at, const char* name, int32_t nameLength, const char* value,
+                 int32_t valueLength);
+  bool HashesInStep() const { return hashCount_ == Entries.Count(); }
+
+  uint64_t* hashes_ = nullptr;
+  int32_t hashCount_ = 0;
+  int32_t hashCapacity_ = 0;
 };
 
 }  // namespace tavrel

@@ -188,6 +188,41 @@ TEST(HPACKTable, StaticEntriesSizesAndEviction) {
   EXPECT_EQ(0, table.DynamicSize);
 }
 
+// The encoder's combined look-up, which skips entries by hash, finds what the plain scans find
+// while the dynamic table fills, evicts and shrinks, with names and values that repeat.
+TEST(HPACKTable, CombinedLookupMatchesThePlainScans) {
+  const std::vector<std::string> names = {":path", "cookie", "accept", "x-a", "x-b", "", ":method"};
+  const std::vector<std::string> values = {"/", "GET", "a=1", "a=2", "", "gzip, deflate", "POST"};
+  HPACKTable table;
+  uint32_t seed = 0x1234567u;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::string& name = names[next(static_cast<uint32_t>(names.size()))];
+    const std::string& value = values[next(static_cast<uint32_t>(values.size()))];
+    const ByteString n(name.data(), static_cast<int32_t>(name.size()));
+    const ByteString v(value.data(), static_cast<int32_t>(value.size()));
+    int32_t nameIndex = 0;
+    const int32_t full = table.FindEntryAndName(n, v, &nameIndex);
+    ASSERT_EQ(table.FindEntry(n, v), full) << step;
+    ASSERT_EQ(table.FindName(n), nameIndex) << step;
+    const uint32_t action = next(10);
+    if (action < 7) {
+      ASSERT_EQ(0, table.AddDynamic(name.data(), static_cast<int32_t>(name.size()), value.data(),
+                                    static_cast<int32_t>(value.size())));
+      table.EvictTo(table.MaxSize);
+    } else if (action == 7) {
+      table.SetMaxSize(static_cast<int32_t>(next(4097)));
+    } else if (action == 8) {
+      table.SetMaxSize(4096);
+    } else if (next(50) == 0) {
+      ASSERT_EQ(0, table.InitStaticTable());
+    }
+  }
+}
+
 TEST(HPACKBlock, EncodesThePartsCases) {
   HPACKTable table;
   EXPECT_EQ("82", BytesToHex(Encode(table, {{":method", "GET"}})));
