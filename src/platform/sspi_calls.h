@@ -81,9 +81,9 @@ struct SSPICalls {
                                          uint32_t sequence, uint32_t* qop) = nullptr;
 };
 
-// The calls of the loaded table, or the table a test installed; null while secur32 or its table
-// is missing.
-const SSPICalls* SSPI();
+// The calls of the loaded table (read into storage, the caller's), or the table a test
+// installed; null while secur32 or its table is missing.
+const SSPICalls* SSPI(SSPICalls& storage);
 // Test seam: null restores the system's table.
 void SetSSPICallsForTest(const SSPICalls* calls);
 

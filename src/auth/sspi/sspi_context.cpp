@@ -62,14 +62,16 @@ int SSPIContext::FailWithStatus(int code, const char* text, int32_t status) {
 
 void SSPIContext::ReleaseContext() {
   if (!context_.IsHeld()) return;
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (sspi && sspi->DeleteSecurityContext) sspi->DeleteSecurityContext(&context_);
   context_ = plat::SecHandle();
 }
 
 void SSPIContext::ReleaseCredentials() {
   if (credentials_.IsHeld()) {
-    const plat::SSPICalls* sspi = plat::SSPI();
+    plat::SSPICalls calls;
+    const plat::SSPICalls* sspi = plat::SSPI(calls);
     if (sspi && sspi->FreeCredentialsHandle) sspi->FreeCredentialsHandle(&credentials_);
     credentials_ = plat::SecHandle();
   }
@@ -95,7 +97,8 @@ int SSPIContext::SetCredentials(const char* package, const char* user, const cha
 int SSPIContext::AcquireCredentials() {
   ReleaseCredentials();
   errorText_.Clear();
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (!sspi || !sspi->AcquireCredentialsHandleA) {
     return Fail(kResultNoSecurityLibrary, kNoSecurityLibraryText);
   }
@@ -166,7 +169,8 @@ int SSPIContext::TakeOutput(int32_t status, const plat::SecBuffer& buffer, ByteS
 }
 
 int SSPIContext::InitFirstToken(const char* target, ByteString& out) {
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (!sspi || !sspi->InitializeSecurityContextA) {
     return Fail(kResultNoSecurityLibrary, kNoSecurityLibraryText);
   }
@@ -188,7 +192,8 @@ int SSPIContext::InitFirstToken(const char* target, ByteString& out) {
 int SSPIContext::ConsumeToken(const char* target, const uint8_t* input, int32_t inputLength,
                               const plat::SecHandle* tlsContext, int32_t extendedProtection,
                               ByteString& out) {
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (!sspi || !sspi->InitializeSecurityContextA) {
     return Fail(kResultNoSecurityLibrary, kNoSecurityLibraryText);
   }
@@ -230,7 +235,8 @@ int SSPIContext::ConsumeToken(const char* target, const uint8_t* input, int32_t 
 int SSPIContext::Wrap(const uint8_t* data, int32_t length, bool noEncryption, uint32_t sequence,
                       ByteString& out) {
   errorText_.Clear();
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (!sspi || !sspi->EncryptMessage) return Fail(kResultNoSecurityLibrary, kNoSecurityLibraryText);
   if (length < 0) length = 0;
   ByteString padding;
@@ -261,7 +267,8 @@ int SSPIContext::Wrap(const uint8_t* data, int32_t length, bool noEncryption, ui
 int SSPIContext::Unwrap(const uint8_t* data, int32_t length, uint32_t sequence, ByteString& out,
                         bool& noEncryption) {
   noEncryption = false;
-  const plat::SSPICalls* sspi = plat::SSPI();
+  plat::SSPICalls calls;
+  const plat::SSPICalls* sspi = plat::SSPI(calls);
   if (!sspi || !sspi->DecryptMessage) return Fail(kResultNoSecurityLibrary, kNoSecurityLibraryText);
   ByteString stream;
   if (stream.Assign(data, length < 0 ? 0 : length)) return kResultOutOfMemory;

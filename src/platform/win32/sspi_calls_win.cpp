@@ -27,13 +27,12 @@ void Take(const SecurityFunctionTable& table, Slot slot, F& entry) {
 
 }  // namespace
 
-const SSPICalls* SSPI() {
+const SSPICalls* SSPI(SSPICalls& c) {
   if (const SSPICalls* test = g_testCalls.load()) return test;
   const SecurityFunctionTable* table = SSPIFunctions();
   if (!table) return nullptr;
   // Read from the start-up's copy each time: a tear-down and a new start-up may load secur32
   // elsewhere.
-  thread_local SSPICalls c;
   Take(*table, kAcquireCredentialsHandleA, c.AcquireCredentialsHandleA);
   Take(*table, kFreeCredentialsHandle, c.FreeCredentialsHandle);
   Take(*table, kInitializeSecurityContextA, c.InitializeSecurityContextA);

@@ -210,8 +210,11 @@ TEST_F(FileArchiveTest, MemberNamesNeverLeaveTheTargetDirectory) {
   const Case cases[] = {{"../../x", "x"},        {"C:\\x2", "x2"},     {"/etc/abs", "abs"},
                         {"sub\\..\\..\\y", "y"}, {"D:drive", "drive"}, {"..", "evil.gz"},
                         {".. ", "evil.gz"},      {"...", "evil.gz"}};
+  // The target lies two folders below the test's own, so an escape lands where the test looks
+  // (and a leftover of someone else's in the system's temporary folder cannot matter).
+  std::filesystem::create_directories(Path("box"));
   for (const Case& c : cases) {
-    std::string folder = Path("safe");
+    std::string folder = Path("box/safe");
     WriteFile(Path("evil.gz"), Member("payload", c.headerName, nullptr));
     FileArchive archive;
     archive.SetArchiveFileName(Path("evil.gz").c_str());
@@ -222,7 +225,7 @@ TEST_F(FileArchiveTest, MemberNamesNeverLeaveTheTargetDirectory) {
     std::filesystem::remove_all(folder);
   }
   EXPECT_FALSE(test::Exists(Join(dir_, "x")));
-  EXPECT_FALSE(test::Exists(Join(std::filesystem::path(dir_).parent_path().string(), "x")));
+  EXPECT_FALSE(test::Exists(Path("box/x")));
 }
 
 TEST_F(FileArchiveTest, SettingsAreRefusedWhileBusy) {
