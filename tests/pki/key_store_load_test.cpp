@@ -468,8 +468,8 @@ TEST_F(KeyStoreLoad, ASecurityKeyBlockGoesToTheTokenReader) {
   const std::string text = "-----BEGIN SECURITY KEY-----\nAAAA\n-----END SECURITY KEY-----\n";
   KeyStore store;
   ByteString errorText, log;
-  SetSecurityKeyReader(nullptr);
-  EXPECT_EQ(store.Load(text.data(), -1, false, "1234", &errorText, &log), kResultNoTokenSupport);
+  // The description reader refuses a block without the module line before it, and ends the load.
+  EXPECT_EQ(store.Load(text.data(), -1, false, "1234", &errorText, &log), 202);
   SetSecurityKeyReader(TokenReader);
   EXPECT_EQ(store.Load(text.c_str(), -1, false, "0000", &errorText, &log), 900);
   log.Clear();

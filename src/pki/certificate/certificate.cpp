@@ -6,6 +6,7 @@
 
 #include "core/text/string_list.h"
 #include "pki/formats/pem.h"
+#include "pki/pkcs11/pkcs11_session.h"
 #include "pki/x509/dn_normalize.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_encode.h"
@@ -238,6 +239,13 @@ bool Certificate::HasRSAKey() const {
 }
 
 bool Certificate::HasPrivateKey() const {
+  // A token key never leaves its token: the description names its object instead.
+  const KeyStoreItem* item = keyStore.GetCurrentItem();
+  if (const CertificateWithKey* token = item ? item->GetToken() : nullptr) {
+    ByteString handle;
+    return TokenAttribute(token->key, kPKCS11PrivateKeyHandle, handle) == 0 && !handle.IsEmpty() &&
+           !handle.Equals(ByteString("0"));
+  }
   if (IsSystemStore(StoreType) && KeyStoreHandle) return true;
   return keyStore.HasPrivateKey();
 }

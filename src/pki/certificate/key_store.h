@@ -21,11 +21,8 @@ constexpr char kTextStoreFIPS[] =
 constexpr char kTextStoreUnsupportedAlgorithm[] =
     "The certificate store could not be opened (Unsupported Algorithm).";
 constexpr char kTextStoreUnrecognised[] = "The certificate store could not be opened (0x2).";
-// A "SECURITY KEY" block met while no token reader is installed.
-constexpr int kResultNoTokenSupport = 202;
-
-// Reads the token certificate that a "SECURITY KEY" text names (the whole input, with the store
-// password as the PIN). The token code installs it; without one such a block ends the load.
+// Reads the token certificate that a "SECURITY KEY" text describes (the whole input; the store
+// password is the PIN). ReadSecurityKey unless a test installs another; null restores it.
 using SecurityKeyReader = int (*)(const char* text, int32_t length, const char* password,
                                   CertificateWithKey& out);
 void SetSecurityKeyReader(SecurityKeyReader reader);

@@ -15,6 +15,7 @@
 #include "pki/formats/pkcs12.h"
 #include "pki/formats/ssh_keys.h"
 #include "pki/formats/xml_keys.h"
+#include "pki/pkcs11/pkcs11_session.h"
 
 namespace tavrel {
 namespace {
@@ -211,12 +212,18 @@ bool IsWellFormedXML(const ByteString& text) {
   return xml.ParseBuffer(text.CStr(), text.Length()) == 0 && xml.CheckEndState(true) == 0;
 }
 
-SecurityKeyReader securityKeyReader = nullptr;
+// The description alone is read here; the PIN is used when a signature opens the token.
+int ReadDescription(const char* text, int32_t length, const char* /*password*/,
+                    CertificateWithKey& out) {
+  return ReadSecurityKey(text, length, out);
+}
+
+SecurityKeyReader securityKeyReader = ReadDescription;
 
 }  // namespace
 
 void SetSecurityKeyReader(SecurityKeyReader reader) {
-  securityKeyReader = reader;
+  securityKeyReader = reader ? reader : ReadDescription;
 }
 
 SecurityKeyReader GetSecurityKeyReader() {
@@ -518,9 +525,7 @@ int KeyStore::LoadPEM(const ByteString& data, const char* storePassword, ByteStr
         continue;
       case BlockKind::kSecurityKey: {
         CertificateWithKey token;
-        const SecurityKeyReader reader = GetSecurityKeyReader();
-        result = reader ? reader(data.CStr(), data.Length(), storePassword, token)
-                        : kResultNoTokenSupport;
+        result = GetSecurityKeyReader()(data.CStr(), data.Length(), storePassword, token);
         if (!result) result = AddTokenCertificate(token);
         if (result) return result;
         detected = 20;
