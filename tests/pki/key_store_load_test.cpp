@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "pki/certificate/certificate.h"
 #include "pki/certificate/key_store.h"
 #include "pki/formats/pkcs12.h"
 #include "pki/formats/ssh_keys.h"
+#include "pki/pkcs11/pkcs11_session.h"
+#include "platform/heap.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -457,11 +460,74 @@ TEST_F(KeyStoreLoad, ACertificateAndItsKeyBecomeAPFXUnderTheStorePassword) {
   }
 }
 
+// Copies of a store of every kind with each allocation failing in turn: a code, or a whole copy;
+// never an empty item, never a block left behind.
+TEST_F(KeyStoreLoad, CopiesUnderFailingAllocations) {
+  KeyStore store;
+  ByteString errorText, log;
+  for (const char* name : {"chain.p7b", "mid.jwk", "keys.xml", "two.pub"}) {
+    KeyStore one;
+    ASSERT_EQ(Load(one, name, false, "", errorText, log), 0) << name;
+    for (int32_t i = 0; i < one.items.Count(); ++i) {
+      ASSERT_EQ(store.InsertItem(store.items.Count(), *one.items[i]), 0);
+    }
+  }
+  const std::string token = test::ReadWholeFile(test::TestDataPath("pki/security_key/fifteen.txt"));
+  KeyStore tokenStore;
+  ASSERT_EQ(tokenStore.Load(token.data(), static_cast<int32_t>(token.size()), false, "", nullptr,
+                            nullptr),
+            0);
+  ASSERT_EQ(store.InsertItem(0, *tokenStore.items[0]), 0);
+  ASSERT_EQ(Kinds(store), "5461333");
+  const long baseline = plat::HeapLiveBlocks();
+  for (long n = 0; n < 100000; ++n) {
+    int result;
+    {
+      KeyStore copy;
+      plat::SetHeapFailureAfter(n);
+      result = copy.CopyFrom(store);
+      plat::SetHeapFailureAfter(-1);
+      for (int32_t i = 0; i < copy.items.Count(); ++i) ASSERT_NE(copy.items[i], nullptr) << n;
+      if (result == 0) {
+        EXPECT_EQ(Kinds(copy), Kinds(store));
+        EXPECT_EQ(Subjects(copy), Subjects(store));
+      }
+    }
+    ASSERT_EQ(plat::HeapLiveBlocks(), baseline) << "after failure " << n;
+    if (result == 0) break;
+  }
+}
+
 int TokenReader(const char* text, int32_t length, const char* password, CertificateWithKey& out) {
   if (std::string(password) != "1234") return 900;
   std::string input(text, static_cast<size_t>(length));
   out.slotText.AssignCStr("slot");
   return input.find("SECURITY KEY") == std::string::npos ? 202 : 0;
+}
+
+// Descriptions of fourteen and fifteen values naming a public key: a token item without a
+// certificate whose private key lives in object 2.
+TEST_F(KeyStoreLoad, DescriptionsOfAPublicKey) {
+  for (const char* name : {"fourteen.txt", "fifteen.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string text =
+        test::ReadWholeFile(test::TestDataPath(std::string("pki/security_key/") + name));
+    Certificate certificate;
+    ASSERT_EQ(
+        certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "1234", "*", 20),
+        0)
+        << certificate.LastErrorText.CStr();
+    EXPECT_EQ(certificate.GetStoreType(), 20);
+    EXPECT_EQ(Kinds(certificate.keyStore), "5");
+    EXPECT_EQ(certificate.keyStore.GetCurrentCertificate()->encoding.Length(), 0);
+    EXPECT_EQ(certificate.keyStore.GetCurrentKey()->keyType, kKeyEC);
+    EXPECT_TRUE(certificate.HasPrivateKey());
+    ByteString value;
+    EXPECT_EQ(TokenAttribute(*certificate.keyStore.GetCurrentKey(), "PKCS11_CERT_SUBJECT", value),
+              std::string(name) == "fifteen.txt" ? 0 : 202);
+    EXPECT_EQ(TokenAttribute(*certificate.keyStore.GetCurrentKey(), "PKCS11_DLL_PATH", value), 0);
+    EXPECT_STREQ(value.CStr(), "/usr/lib/softhsm/libsofthsm2.so");
+  }
 }
 
 TEST_F(KeyStoreLoad, ASecurityKeyBlockGoesToTheTokenReader) {

@@ -318,6 +318,28 @@ TEST_F(PKCS11Token, ConfigurationKeys) {
   EXPECT_STREQ(answer, "010203");
 }
 
+#else
+
+// Under Wine the module of a description that names softhsm2's ELF object cannot be loaded
+// (LoadLibraryA answers 193), and signing with such a token certificate reports it.
+TEST(PKCS11TokenWindows, AnELFModuleIsNotLoaded) {
+  PKCS11Session session;
+  EXPECT_EQ(session.SetDllPath("/usr/lib/softhsm/libsofthsm2.so"), -1);
+  EXPECT_STREQ(session.LastErrorText.CStr(),
+               "Failed to load PKCS11 library (/usr/lib/softhsm/libsofthsm2.so).");
+  const std::string text = test::ReadWholeFile(test::TestDataPath("pki/security_key/fifteen.txt"));
+  Certificate certificate;
+  ASSERT_EQ(
+      certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "1234", "*", 20), 0)
+      << certificate.LastErrorText.CStr();
+  ByteString signature;
+  EXPECT_EQ(certificate.SignHash(reinterpret_cast<const uint8_t*>("x"), 1, "SHA256", false, true,
+                                 false, signature),
+            -1);
+  EXPECT_STREQ(certificate.LastErrorText.CStr(),
+               "Failed to load PKCS11 library (/usr/lib/softhsm/libsofthsm2.so).");
+}
+
 #endif
 
 }  // namespace

@@ -201,7 +201,10 @@ int KeyStore::InsertItem(int32_t index, const KeyStoreItem& item) {
   if (index < 0) return -1;
   if (int result = items.InsertCopy(index, &item)) return result;
   const int32_t at = index >= items.Count() ? items.Count() - 1 : index;
-  return items.GetAt(at) ? 0 : 200;
+  if (items.GetAt(at)) return 0;
+  // A copy that could not be made leaves no empty item behind for the getters to meet.
+  items.RemoveAt(at);
+  return 200;
 }
 
 int KeyStore::CopyFrom(const KeyStore& other) {
