@@ -15,6 +15,7 @@
 #include "pki/pkcs11/pkcs11_session.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
+#include "tls/tls_openssl_peer.h"
 
 namespace tavrel {
 namespace {
@@ -54,6 +55,7 @@ for k in rsa ec; do
   n=$((n+1))
 done
 pkcs11-tool --module $M -L > slots.txt 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -keyout server.key -out server.pem -subj "/CN=localhost" -days 30 2>/dev/null
 printf 'signed by the token' > data.bin
 )";
 
@@ -296,6 +298,31 @@ TEST_F(PKCS11Token, SignaturesOnTheTokenThatOpenSSLVerifies) {
                                 "openssl pkeyutl -verify -pubin -inkey ec.pub -rawin -digest sha256"
                                 " -in data.bin -sigfile sig.bin"),
               0);
+  }
+}
+
+// The own TLS client authenticates with the token certificate (the PIN as the store password)
+// to a server that demands a client certificate it trusts.
+TEST_F(PKCS11Token, TheTLSClientSignsWithTheToken) {
+  constexpr int32_t kTLS12 = 0x0C00;
+  for (const char* id : {"\x01", "\x02"}) {
+    const std::string text = Description(id, *id == 1 ? "rsa" : "ec");
+    const std::string trusted = dir_->Unix(*id == 1 ? "rsa.pem" : "ec.pem");
+    SCOPED_TRACE(trusted);
+    test::tls::OpenSSLServer server("-quiet -tls1_2 -cert '" + dir_->Unix("server.pem") +
+                                    "' -key '" + dir_->Unix("server.key") +
+                                    "' -Verify 1 -verify_return_error -CAfile '" + trusted +
+                                    "' -www -naccept 1");
+    test::tls::Client client(server.Connect(), kTLS12, 0);
+    ASSERT_GE(client.owner.fd, 0);
+    ASSERT_EQ(client.engine.SetOwnCertificate(text.data(), static_cast<int32_t>(text.size()), 99,
+                                              "1234", "*"),
+              0)
+        << client.engine.lastFailureText.CStr();
+    ASSERT_EQ(client.Handshake(), 0)
+        << (client.owner.failures.empty() ? std::string() : client.owner.failures.back());
+    const std::string page = client.Get();
+    EXPECT_NE(page.find("Client certificate"), std::string::npos) << page;
   }
 }
 
