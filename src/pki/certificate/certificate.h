@@ -116,8 +116,11 @@ class Certificate : public EngineBase {
   WipingString StorePassword;  // wiped before its memory is released
   TextString ThumbprintFilter;
   TextString ResultText;
-  // Set by a platform store hook when the system holds the key of the selected certificate.
+  // The system store certificate selected (StoreType 0 and 1), and the store that holds its key
+  // when the system keeps the key; both released by Reset.
+  void* CertContext = nullptr;
   void* KeyStoreHandle = nullptr;
+  bool PurgeOnRelease = true;
 
  private:
   int LoadFromKeyStore(ByteString* log);
