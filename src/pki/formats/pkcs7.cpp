@@ -2,6 +2,7 @@
 #include "pki/formats/pkcs7.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -359,11 +360,11 @@ int OrderCertificateList(CertificateChoiceList& certificates) {
   for (int32_t i = 0; i < n; ++i) {
     if (!certificates[i]) return 200;
   }
-  // For every issuer text the certificates it names, in list order.
-  std::unordered_map<std::string, std::vector<int32_t>> issued;
+  // For every issuer text the certificates it names that are not moved yet, in list order.
+  std::unordered_map<std::string, std::set<int32_t>> issued;
   for (int32_t i = 0; i < n; ++i) {
     const TextString& issuer = certificates[i]->certificate.tbs.issuerText;
-    issued[std::string(issuer.CStr(), static_cast<size_t>(issuer.Length()))].push_back(i);
+    issued[std::string(issuer.CStr(), static_cast<size_t>(issuer.Length()))].insert(i);
   }
   std::vector<char> moved(static_cast<size_t>(n));
   std::vector<int32_t> visitedIn(static_cast<size_t>(n), -1);
@@ -378,25 +379,19 @@ int OrderCertificateList(CertificateChoiceList& certificates) {
       const TextString& subject = certificates[at]->certificate.tbs.subjectText;
       auto found = issued.find(std::string(subject.CStr(), static_cast<size_t>(subject.Length())));
       int32_t next = -1;
-      if (found != issued.end()) {
-        std::vector<int32_t>& candidates = found->second;
-        // Moved certificates leave the front of the list for good.
-        size_t skip = 0;
-        while (skip < candidates.size() && moved[static_cast<size_t>(candidates[skip])]) ++skip;
-        candidates.erase(candidates.begin(),
-                         candidates.begin() + static_cast<std::ptrdiff_t>(skip));
-        for (int32_t candidate : candidates) {
-          if (candidate != at && !moved[static_cast<size_t>(candidate)]) {
-            next = candidate;
-            break;
-          }
-        }
+      if (found != issued.end() && !found->second.empty()) {
+        // The first one issued, never the certificate itself.
+        auto candidate = found->second.begin();
+        if (*candidate == at) ++candidate;
+        if (candidate != found->second.end()) next = *candidate;
       }
       if (next < 0 || visitedIn[static_cast<size_t>(next)] == walk) break;
       visitedIn[static_cast<size_t>(next)] = walk;
       at = next;
     }
     moved[static_cast<size_t>(at)] = 1;
+    const TextString& issuer = certificates[at]->certificate.tbs.issuerText;
+    issued[std::string(issuer.CStr(), static_cast<size_t>(issuer.Length()))].erase(at);
     order.push_back(at);
   }
   // The list takes the new order through copies: the array hands out no slot of its own.
