@@ -5,6 +5,7 @@
 
 #include "platform/certificate_store.h"
 #include "platform/startup.h"
+#include "platform/win32/crypt32_records.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -26,19 +27,6 @@ constexpr uint32_t kReplaceExisting = 3;
 constexpr uint32_t kExportKeys = 7;  // private keys, report keys that cannot go, report none
 constexpr uint32_t kNameBufferSize = 2000;
 constexpr uint32_t kNoFunction = 0x7F;  // ERROR_PROC_NOT_FOUND
-
-struct CertContext {
-  uint32_t encodingType;
-  uint8_t* encoded;
-  uint32_t encodedLength;
-  void* info;
-  void* store;
-};
-
-struct DataBlob {
-  uint32_t length;
-  uint8_t* data;
-};
 
 using OpenStoreFn = void*(WINAPI*)(const char*, uint32_t, ULONG_PTR, uint32_t, const void*);
 using CloseStoreFn = BOOL(WINAPI*)(void*, uint32_t);
