@@ -36,4 +36,18 @@ void FreeStoreCertificate(void* certificate);
 uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>& pfx,
                                    bool& sizingFailed);
 
+// A PFX imported into a new store of its own (PFXImportCertStore; flags 1 exportable, 0x20
+// machine key set); the password in the ANSI code page, null for none. Null with the error.
+void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
+                uint32_t& error);
+// The private key of a store certificate (CryptAcquireCertificatePrivateKey without flags): 0
+// with the handle, its key specification and whether the caller releases it; else the error.
+uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
+                               bool& callerReleases);
+void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec);
+// A certificate context for DER bytes in a memory store of its own; null with the error.
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error);
+// Deletes every certificate of the store and the key container each one names.
+void PurgeCertificateStore(void* store);
+
 }  // namespace plat

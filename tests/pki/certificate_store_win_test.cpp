@@ -3,11 +3,18 @@
 // stores that do not exist.
 #include <gtest/gtest.h>
 
+#include <process.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/codec/hex.h"
 #include "crypto/hash/hash_object.h"
 #include "pki/certificate/certificate.h"
+#include "pki/certificate/certificate_store.h"
+#include "support/peer_lines.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -93,6 +100,86 @@ TEST(SystemCertificateStores, StoresThatDoNotExist) {
   // Nothing to look for opens nothing.
   Certificate certificate;
   EXPECT_EQ(LoadSystem(certificate, 0, "TavrelNoSuchStore", ""), 0);
+}
+
+// PFX files in the form Wine's import reads (3DES bags, SHA-1 MAC), a P-256 one and the pair
+// of a certificate and its key.
+const char kScript[] = R"(set -e
+openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa.key -out rsa.pem -subj "/CN=Windows RSA" -days 30 2>/dev/null
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.pem -subj "/CN=Windows EC" -days 30 2>/dev/null
+for k in rsa ec; do
+  openssl pkcs12 -export -in $k.pem -inkey $k.key -passout pass:pw -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 -out $k.pfx 2>/dev/null
+done
+openssl x509 -in rsa.pem -outform DER -out rsa.der
+cat rsa.pem rsa.key > rsa-pair.pem
+)";
+
+// reg.exe of the prefix; its exit status.
+int Reg(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"reg.exe"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return static_cast<int>(_spawnvp(_P_WAIT, "reg.exe", argv.data()));
+}
+
+// Wine keeps every imported RSA key in one container named "root".
+bool ImportedKeyPresent() {
+  // One value only: the key pair itself stays out of the test's output.
+  return Reg({"query", "HKCU\\Software\\Wine\\Crypto\\RSA\\root", "/v",
+              "KeyExchangePermissions"}) == 0;
+}
+
+TEST(SystemCertificateStores, WindowsContextsForFileCertificates) {
+  test::PeerDir dir("windows-context");
+  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kScript;
+  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  {
+    Certificate rsa;
+    const std::string file = dir.Host("rsa.pfx");
+    ASSERT_EQ(rsa.SetFromStore(file.data(), -1, "pw", "*", 2), 0) << rsa.LastErrorText.CStr();
+    ASSERT_EQ(BuildWindowsContext(rsa), 0) << rsa.LastErrorText.CStr();
+    EXPECT_NE(rsa.CertContext, nullptr);
+    EXPECT_NE(rsa.KeyStoreHandle, nullptr);
+    EXPECT_NE(rsa.AcquiredKey, 0u);
+    EXPECT_TRUE(ImportedKeyPresent());
+    EXPECT_EQ(GetPrivateKeyHandle(rsa), rsa.CertContext);
+    rsa.Reset();  // the purge takes the imported key's container along
+    EXPECT_EQ(rsa.CertContext, nullptr);
+    EXPECT_FALSE(ImportedKeyPresent());
+  }
+  {
+    // Wine's import refuses EC keys: the clear error of the import.
+    Certificate ec;
+    const std::string file = dir.Host("ec.pfx");
+    ASSERT_EQ(ec.SetFromStore(file.data(), -1, "pw", "*", 2), 0) << ec.LastErrorText.CStr();
+    EXPECT_EQ(BuildWindowsContext(ec), 271);
+    EXPECT_EQ(std::string(ec.LastErrorText.CStr())
+                  .rfind("The certificate store could not be opened. (error 0x", 0),
+              0u)
+        << ec.LastErrorText.CStr();
+    EXPECT_EQ(ec.CertContext, nullptr);
+  }
+  {
+    // A certificate alone gets a context without key.
+    Certificate alone;
+    const std::string file = dir.Host("rsa.der");
+    ASSERT_EQ(alone.SetFromStore(file.data(), -1, "", "*", 6), 0);
+    ASSERT_EQ(BuildWindowsContext(alone), 0) << alone.LastErrorText.CStr();
+    EXPECT_NE(alone.CertContext, nullptr);
+    EXPECT_EQ(alone.KeyStoreHandle, nullptr);
+    EXPECT_EQ(alone.AcquiredKey, 0u);
+  }
+  {
+    // The PEM pair imports as the PFX it became (aes256-cbc bags, which Wine reads).
+    Certificate pair;
+    const std::string file = dir.Host("rsa-pair.pem");
+    ASSERT_EQ(pair.SetFromStore(file.data(), -1, "pw", "*", 6), 0) << pair.LastErrorText.CStr();
+    ASSERT_EQ(BuildWindowsContext(pair), 0) << pair.LastErrorText.CStr();
+    EXPECT_NE(pair.AcquiredKey, 0u);
+    EXPECT_TRUE(ImportedKeyPresent());
+    pair.Reset();
+    EXPECT_FALSE(ImportedKeyPresent());
+  }
 }
 
 #endif

@@ -120,6 +120,10 @@ class Certificate : public EngineBase {
   // when the system keeps the key; both released by Reset.
   void* CertContext = nullptr;
   void* KeyStoreHandle = nullptr;
+  // The system's handle of the context's private key (a PFX imported into the system).
+  uintptr_t AcquiredKey = 0;
+  uint32_t AcquiredKeySpec = 0;
+  bool OwnsAcquiredKey = false;
   bool PurgeOnRelease = true;
 
  private:

@@ -209,11 +209,86 @@ int LoadFromSystemStore(Certificate& certificate, const char* subject) {
   return 0;
 }
 
+int BuildWindowsContext(Certificate& certificate) {
+  ReleaseWindowsHandles(certificate);
+  KeyStoreItem* item = certificate.keyStore.GetCurrentItem();
+  X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
+  if (!item) return kResultCertificateNotFound;
+  if (PFXItem* pfx = item->GetPFX(); pfx && !pfx->der.IsEmpty() && current) {
+    const char* password = certificate.keyStore.password.CStr();
+    const uint8_t* bytes = pfx->der.Bytes();
+    const int32_t length = pfx->der.Length();
+    uint32_t error = 0;
+    void* imported = nullptr;
+    // Exportable first, then also as machine keys; each with the password and, when it is
+    // empty, with none.
+    for (uint32_t flags : {1u, 0x21u}) {
+      if (!imported) imported = plat::ImportPFX(bytes, length, password, flags, error);
+      if (!imported && !*password) imported = plat::ImportPFX(bytes, length, nullptr, flags, error);
+    }
+    if (!imported) {
+      char text[112];
+      std::snprintf(text, sizeof text, "The certificate store could not be opened. (error 0x%x).",
+                    static_cast<unsigned>(error));
+      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
+      return kResultStoreNotOpened;
+    }
+    certificate.KeyStoreHandle = imported;
+    void* context = nullptr;
+    if (int result = FindStoreCertificate(certificate, imported, current->tbs.subjectText.CStr(),
+                                          nullptr, 0, true, context))
+      return result;
+    certificate.CertContext = context;
+    bool callerReleases = false;
+    if (uint32_t keyError = plat::AcquireCertificateKey(
+            context, certificate.AcquiredKey, certificate.AcquiredKeySpec, callerReleases)) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Cannot acquire private key (error 0x%x).",
+                    static_cast<unsigned>(keyError));
+      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
+      return kResultStoreNotOpened;
+    }
+    certificate.OwnsAcquiredKey = callerReleases;
+    return 0;
+  }
+  if (current) {
+    uint32_t error = 0;
+    certificate.CertContext =
+        plat::CreateStoreCertificate(current->encoding.Bytes(), current->encoding.Length(), error);
+    if (!certificate.CertContext) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Cannot add certificate to store (error 0x%x).",
+                    static_cast<unsigned>(error));
+      certificate.SetLastErrorAndCode(static_cast<int32_t>(error), text);
+      return static_cast<int32_t>(error);
+    }
+    return 0;
+  }
+  // A key without certificate would go into a CryptoAPI key container of its own; that import
+  // is not made here.
+  return kResultCertificateNotFound;
+}
+
+void* GetPrivateKeyHandle(Certificate& certificate) {
+  if (!certificate.CertContext) BuildWindowsContext(certificate);
+  return certificate.CertContext;
+}
+
 void ReleaseWindowsHandles(Certificate& certificate) {
+  if (certificate.OwnsAcquiredKey)
+    plat::ReleaseCertificateKey(certificate.AcquiredKey, certificate.AcquiredKeySpec);
   if (certificate.CertContext) plat::FreeStoreCertificate(certificate.CertContext);
-  if (certificate.KeyStoreHandle) plat::CloseCertificateStore(certificate.KeyStoreHandle);
+  if (certificate.KeyStoreHandle) {
+    // An imported PFX leaves its keys persisted in the system; a reopened system store is
+    // only closed.
+    if (certificate.PurgeOnRelease) plat::PurgeCertificateStore(certificate.KeyStoreHandle);
+    plat::CloseCertificateStore(certificate.KeyStoreHandle);
+  }
   certificate.CertContext = nullptr;
   certificate.KeyStoreHandle = nullptr;
+  certificate.AcquiredKey = 0;
+  certificate.AcquiredKeySpec = 0;
+  certificate.OwnsAcquiredKey = false;
   certificate.PurgeOnRelease = true;
 }
 

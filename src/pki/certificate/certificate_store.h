@@ -24,6 +24,13 @@ int FindStoreCertificate(Certificate& certificate, void* store, const char* subj
 // The certificate, with its private key where the system exports it, into the key store; the
 // certificate alone when the export does not start.
 int ExportStoreCertificate(Certificate& certificate, KeyStore& keyStore, void* context);
+// A system context (and private key) for the current item of a store read from a file or blob:
+// a PFX is imported into a store of its own, which releasing purges with its key containers; a
+// certificate alone gets a context without key. 271 when no import takes the PFX, with the
+// memory-store text and the import's error.
+int BuildWindowsContext(Certificate& certificate);
+// The system context of the current certificate, built on first use; null when none can be.
+void* GetPrivateKeyHandle(Certificate& certificate);
 // The system-store loader of the certificate object.
 int LoadFromSystemStore(Certificate& certificate, const char* subject);
 void ReleaseWindowsHandles(Certificate& certificate);

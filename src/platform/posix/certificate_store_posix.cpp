@@ -51,4 +51,27 @@ uint32_t ExportStoreCertificatePFX(const void* /*certificate*/, std::vector<uint
   return 0x80092004;
 }
 
+void* ImportPFX(const uint8_t* /*pfx*/, int32_t /*length*/, const char* /*password*/,
+                uint32_t /*flags*/, uint32_t& error) {
+  error = 0x7F;  // ERROR_PROC_NOT_FOUND: no crypt32 here
+  return nullptr;
+}
+
+uint32_t AcquireCertificateKey(const void* /*certificate*/, uintptr_t& key, uint32_t& keySpec,
+                               bool& callerReleases) {
+  key = 0;
+  keySpec = 0;
+  callerReleases = false;
+  return 0x7F;
+}
+
+void ReleaseCertificateKey(uintptr_t /*key*/, uint32_t /*keySpec*/) {}
+
+void* CreateStoreCertificate(const uint8_t* /*der*/, int32_t /*length*/, uint32_t& error) {
+  error = 0x7F;
+  return nullptr;
+}
+
+void PurgeCertificateStore(void* /*store*/) {}
+
 }  // namespace plat

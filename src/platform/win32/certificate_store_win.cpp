@@ -2,6 +2,7 @@
 // takes its function from the loaded module and answers the Windows failure value when the
 // module or the function is missing.
 #include <cstring>
+#include <vector>
 
 #include "platform/certificate_store.h"
 #include "platform/startup.h"
@@ -39,11 +40,45 @@ using DuplicateFn = const CertContext*(WINAPI*)(const CertContext*);
 using FreeFn = BOOL(WINAPI*)(const CertContext*);
 using AddContextFn = BOOL(WINAPI*)(void*, const CertContext*, uint32_t, const CertContext**);
 using ExportFn = BOOL(WINAPI*)(void*, DataBlob*, const wchar_t*, uint32_t);
+using ImportFn = void*(WINAPI*)(DataBlob*, const wchar_t*, uint32_t);
+using AcquireKeyFn = BOOL(WINAPI*)(const CertContext*, uint32_t, void*, ULONG_PTR*, uint32_t*,
+                                   BOOL*);
+using AddEncodedFn = BOOL(WINAPI*)(void*, uint32_t, const uint8_t*, uint32_t, uint32_t,
+                                   const CertContext**);
+using DeleteFn = BOOL(WINAPI*)(const CertContext*);
+
+// CRYPT_KEY_PROV_INFO: where a certificate's key lives.
+struct KeyProviderInfo {
+  wchar_t* container;
+  wchar_t* provider;
+  uint32_t providerType;
+  uint32_t flags;
+  uint32_t parameterCount;
+  void* parameters;
+  uint32_t keySpec;
+};
+
+constexpr uint32_t kKeyProviderProperty = 2;
+constexpr uint32_t kDeleteKeySet = 0x10;
+constexpr uint32_t kMachineKeySet = 0x20;
+constexpr uint32_t kNCryptKeySpec = 0xFFFFFFFF;
 
 template <typename Fn>
 Fn Crypt32(const char* name) {
   EnsureStarted();
   HMODULE module = ::GetModuleHandleA("crypt32.dll");
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+using AcquireContextFn = BOOL(WINAPI*)(ULONG_PTR*, const wchar_t*, const wchar_t*, uint32_t,
+                                       uint32_t);
+using ReleaseContextFn = BOOL(WINAPI*)(ULONG_PTR, uint32_t);
+
+// The CryptoAPI key-container calls of advapi32 (always loaded in a Windows process).
+template <typename Fn>
+Fn Advapi32(const char* name) {
+  HMODULE module = ::GetModuleHandleA("advapi32.dll");
   if (!module) return nullptr;
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
@@ -180,6 +215,92 @@ uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>
   }
   CloseCertificateStore(memory);
   return error;
+}
+
+void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
+                uint32_t& error) {
+  error = 0;
+  auto import = Crypt32<ImportFn>("PFXImportCertStore");
+  if (!import) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  std::vector<wchar_t> wide;
+  if (password) {
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, password, -1, nullptr, 0);
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 1);
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, password, -1, wide.data(), n);
+  }
+  DataBlob blob{static_cast<uint32_t>(length), const_cast<uint8_t*>(pfx)};
+  void* store = import(&blob, password ? wide.data() : nullptr, flags);
+  if (!store) error = ::GetLastError();
+  if (!wide.empty()) ::SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+  return store;
+}
+
+uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
+                               bool& callerReleases) {
+  key = 0;
+  keySpec = 0;
+  callerReleases = false;
+  auto acquire = Crypt32<AcquireKeyFn>("CryptAcquireCertificatePrivateKey");
+  if (!acquire || !certificate) return kNoFunction;
+  ULONG_PTR handle = 0;
+  BOOL free = FALSE;
+  if (!acquire(AsContext(certificate), 0, nullptr, &handle, &keySpec, &free)) {
+    const uint32_t error = ::GetLastError();
+    return error ? error : 0x80004005;
+  }
+  key = handle;
+  callerReleases = free != FALSE;
+  return 0;
+}
+
+void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec) {
+  if (!key || keySpec == kNCryptKeySpec) return;  // CNG keys are the CNG table's to free
+  if (auto release = Advapi32<ReleaseContextFn>("CryptReleaseContext")) release(key, 0);
+}
+
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error) {
+  error = 0;
+  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
+  auto add = Crypt32<AddEncodedFn>("CertAddEncodedCertificateToStore");
+  if (!open || !add) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
+  if (!memory) {
+    error = ::GetLastError();
+    return nullptr;
+  }
+  const CertContext* context = nullptr;
+  if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
+    error = ::GetLastError();
+  CloseCertificateStore(memory);  // the context keeps the store alive
+  return const_cast<CertContext*>(context);
+}
+
+void PurgeCertificateStore(void* store) {
+  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  auto remove = Crypt32<DeleteFn>("CertDeleteCertificateFromStore");
+  auto duplicate = Crypt32<DuplicateFn>("CertDuplicateCertificateContext");
+  if (!store || !get || !remove || !duplicate) return;
+  // Deleting a certificate releases the context passed; the walk goes on from a copy.
+  for (void* context = NextStoreCertificate(store, nullptr); context;) {
+    alignas(8) uint8_t buffer[1000];
+    uint32_t size = sizeof buffer;
+    if (get(AsContext(context), kKeyProviderProperty, buffer, &size)) {
+      const KeyProviderInfo* info = reinterpret_cast<const KeyProviderInfo*>(buffer);
+      ULONG_PTR unused = 0;
+      if (auto acquire = Advapi32<AcquireContextFn>("CryptAcquireContextW"))
+        acquire(&unused, info->container, info->provider, info->providerType,
+                kDeleteKeySet | (info->flags & kMachineKeySet));
+    }
+    const CertContext* doomed = duplicate(AsContext(context));
+    context = NextStoreCertificate(store, context);
+    remove(doomed);
+  }
 }
 
 }  // namespace plat
