@@ -1,5 +1,5 @@
-// PKCS#7 input through PKCS7Message::Parse and LoadP7B, and each signed attribute of what
-// parses through DecodeAttribute.
+// PKCS#7 input through PKCS7Message::Parse and LoadP7B, each signed attribute of what parses
+// through DecodeAttribute, and a loaded list through OrderCertificateList and a copy.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   PKCS7CertificateList list;
-  LoadP7B(data, length, list);
+  if (LoadP7B(data, length, list) == 0) {
+    const int32_t count = list.Count();
+    if (OrderCertificateList(list.signedData->certificates) == 0 && list.Count() != count)
+      __builtin_trap();
+    PKCS7CertificateList copy;
+    if (copy.Copy(list) == 0 && copy.Count() != count) __builtin_trap();
+  }
   return 0;
 }

@@ -36,6 +36,9 @@ packages=(
   argon2 libargon2-dev python3-bcrypt openssh-client
   # The PuTTY key files (PPK, ssh.com private keys) of the SSH key tests.
   putty-tools
+  # The PKCS#11 modules of the token tests: a software token (with pkcs11-tool from opensc),
+  # opensc's module without a reader and p11-kit's client module.
+  softhsm2 opensc p11-kit p11-kit-modules
   sharutils uudeview nkf
   # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
   python3-oauthlib python3-jwt

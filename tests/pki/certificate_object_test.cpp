@@ -273,7 +273,12 @@ TEST_F(CertificateObject, SystemStoresWithoutAPlatformStore) {
   Certificate certificate;
   EXPECT_EQ(Load(certificate, 0, "MY", "", ""), 0);
   EXPECT_EQ(certificate.keyStore.GetCurrentKey(), nullptr);
+#if defined(_WIN32)
+  // Wine's machine MY store exists and does not hold it.
+  EXPECT_EQ(Load(certificate, 1, "MY", "", "CN=leaf"), 272);
+#else
   EXPECT_EQ(Load(certificate, 1, "MY", "", "CN=leaf"), 271);
+#endif
   // Bytes not found in a system store replace it.
   const std::string der = Bytes("rsa.der");
   ASSERT_EQ(certificate.SetEncoded(der.data(), static_cast<int32_t>(der.size())), 0);

@@ -5,22 +5,19 @@
 #include <cstring>
 
 #include "core/text/string_list.h"
+#include "pki/certificate/certificate_store.h"
 #include "pki/formats/pem.h"
+#include "pki/pkcs11/pkcs11_session.h"
 #include "pki/x509/dn_normalize.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_encode.h"
+#include "platform/certificate_store.h"
 #include "platform/text.h"
 
 namespace tavrel {
 namespace {
 
-int NoSystemStore(Certificate& certificate, const char* /*subject*/) {
-  certificate.SetLastErrorAndCode(kResultStoreNotOpened,
-                                  "The certificate store could not be opened (0x2).");
-  return kResultStoreNotOpened;
-}
-
-SystemStoreLoader systemStoreLoader = NoSystemStore;
+SystemStoreLoader systemStoreLoader = LoadFromSystemStore;
 
 bool IsSystemStore(int32_t storeType) {
   return storeType == 0 || storeType == 1;
@@ -29,7 +26,7 @@ bool IsSystemStore(int32_t storeType) {
 }  // namespace
 
 void SetSystemStoreLoader(SystemStoreLoader loader) {
-  systemStoreLoader = loader ? loader : NoSystemStore;
+  systemStoreLoader = loader ? loader : LoadFromSystemStore;
 }
 
 bool StoreTypeAllowsFile(int32_t storeType) {
@@ -85,7 +82,7 @@ void Certificate::Reset() {
   Encoded.Clear();
   Subject.Clear();
   StorePassword.Clear();
-  KeyStoreHandle = nullptr;
+  ReleaseWindowsHandles(*this);
   keyStore.Clear();
 }
 
@@ -195,8 +192,10 @@ int Certificate::Copy(const Certificate& other) {
   if (!result) result = StorePassword.AssignString(other.StorePassword);
   if (!result) result = Encoded.AssignString(other.Encoded);
   if (!result) result = ResultText.AssignString(other.ResultText);
-  // The system's key handle stays with the object that opened it.
-  KeyStoreHandle = nullptr;
+  // A second reference to the system certificate; the store holding its key stays with the
+  // object that opened it.
+  ReleaseWindowsHandles(*this);
+  if (other.CertContext) CertContext = plat::DuplicateStoreCertificate(other.CertContext);
   return result;
 }
 
@@ -238,6 +237,13 @@ bool Certificate::HasRSAKey() const {
 }
 
 bool Certificate::HasPrivateKey() const {
+  // A token key never leaves its token: the description names its object instead.
+  const KeyStoreItem* item = keyStore.GetCurrentItem();
+  if (const CertificateWithKey* token = item ? item->GetToken() : nullptr) {
+    ByteString handle;
+    return TokenAttribute(token->key, kPKCS11PrivateKeyHandle, handle) == 0 && !handle.IsEmpty() &&
+           !handle.Equals(ByteString("0"));
+  }
   if (IsSystemStore(StoreType) && KeyStoreHandle) return true;
   return keyStore.HasPrivateKey();
 }

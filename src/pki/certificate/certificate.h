@@ -116,8 +116,15 @@ class Certificate : public EngineBase {
   WipingString StorePassword;  // wiped before its memory is released
   TextString ThumbprintFilter;
   TextString ResultText;
-  // Set by a platform store hook when the system holds the key of the selected certificate.
+  // The system store certificate selected (StoreType 0 and 1), and the store that holds its key
+  // when the system keeps the key; both released by Reset.
+  void* CertContext = nullptr;
   void* KeyStoreHandle = nullptr;
+  // The system's handle of the context's private key (a PFX imported into the system).
+  uintptr_t AcquiredKey = 0;
+  uint32_t AcquiredKeySpec = 0;
+  bool OwnsAcquiredKey = false;
+  bool PurgeOnRelease = true;
 
  private:
   int LoadFromKeyStore(ByteString* log);

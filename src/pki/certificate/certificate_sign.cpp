@@ -1,6 +1,7 @@
 // Signatures and RSA decryption with the certificate's current key.
 #include "crypto/hash/hash_object.h"
 #include "pki/certificate/certificate.h"
+#include "pki/pkcs11/pkcs11_session.h"
 #include "pubkey/keys/internal_rsa_key.h"
 
 namespace tavrel {
@@ -14,7 +15,13 @@ constexpr int kResultWrongKeyKind = 9998;
 }  // namespace
 
 int Certificate::SignHash(const uint8_t* data, int32_t length, const char* hashName, bool pss,
-                          bool /*tokenAllowed*/, bool derSignature, ByteString& out) {
+                          bool tokenAllowed, bool derSignature, ByteString& out) {
+  const KeyStoreItem* item = keyStore.GetCurrentItem();
+  if (item && item->GetToken()) {
+    // The key is on its token: only callers that may reach a token sign with it.
+    if (!tokenAllowed) return kResultWrongKeyKind;
+    return SignWithToken(*this, data, length, hashName, pss, derSignature, out);
+  }
   KeyHolder* key = keyStore.GetCurrentKey();
   if (!key) return kResultNoKey;
   if (key->keyType == kKeyEdDSA) {

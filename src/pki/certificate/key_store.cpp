@@ -50,6 +50,29 @@ bool ThumbprintMatches(const X509Certificate& certificate, const ByteString& dig
   return plat::lstrcmpiA(text.CStr(), digits.CStr()) == 0;
 }
 
+// The certificates of a PFX or a PKCS#7 item with that item's own current index; empty for an
+// item of another kind.
+class InnerList {
+ public:
+  explicit InnerList(const KeyStoreItem& item) : pfx_(item.GetPFX()), pkcs7_(item.GetPKCS7()) {}
+  int32_t Count() const {
+    if (pfx_) return pfx_->entries.Count();
+    return pkcs7_ ? pkcs7_->Count() : 0;
+  }
+  X509Certificate* At(int32_t i) const {
+    if (pfx_) return &pfx_->entries[i]->certificate;
+    return pkcs7_->At(i);
+  }
+  void SetCurrent(int32_t i) {
+    if (pfx_) pfx_->current = i;
+    if (pkcs7_) pkcs7_->currentIndex = i;
+  }
+
+ private:
+  PFXItem* pfx_;
+  PKCS7CertificateList* pkcs7_;
+};
+
 }  // namespace
 
 KeyStoreItem* KeyStore::GetCurrentItem() const {
@@ -90,27 +113,26 @@ int KeyStore::SelectBySubject(const char* subject) {
   }
   if (items.Count() == 1) {
     currentIndex = 0;
-    PFXItem* pfx = items[0]->GetPFX();
-    if (!pfx) return 0;
+    InnerList inner(*items[0]);
+    if (!inner.Count()) return 0;
     ByteString digits;
     int32_t found = -1;
     if (std::strchr(subject, '=') && StrIStr(subject, "Thumbprint") &&
         ThumbprintOf(subject, digits)) {
-      for (int32_t i = 0; i < pfx->entries.Count() && found < 0; ++i) {
-        if (ThumbprintMatches(pfx->entries[i]->certificate, digits)) found = i;
+      for (int32_t i = 0; i < inner.Count() && found < 0; ++i) {
+        if (ThumbprintMatches(*inner.At(i), digits)) found = i;
       }
     }
     if (found < 0) {
       StringList subjects;
-      for (int32_t i = 0; i < pfx->entries.Count(); ++i) {
-        if (int result = subjects.AppendCStr(pfx->entries[i]->certificate.tbs.subjectText.CStr()))
-          return result;
+      for (int32_t i = 0; i < inner.Count(); ++i) {
+        if (int result = subjects.AppendCStr(inner.At(i)->tbs.subjectText.CStr())) return result;
       }
       found = SelectCertificateBySubject(subjects, subject);
     }
-    pfx->current = found < 0 ? 0 : found;
-    if (PFXEntry* entry = pfx->Current())
-      selectedSubject.AssignString(entry->certificate.tbs.subjectText);
+    inner.SetCurrent(found < 0 ? 0 : found);
+    if (X509Certificate* certificate = items[0]->GetCertificate())
+      selectedSubject.AssignString(certificate->tbs.subjectText);
     return found < 0 ? kResultCertificateNotFound : 0;
   }
   StringList subjects;
@@ -126,15 +148,17 @@ int KeyStore::SelectBySubject(const char* subject) {
 }
 
 int32_t KeyStore::SelectByEncoding(const void* der, int32_t length) {
-  if (items.Count() == 1 && items[0]->GetPFX()) {
-    PFXItem* pfx = items[0]->GetPFX();
-    for (int32_t i = 0; i < pfx->entries.Count(); ++i) {
-      if (pfx->entries[i]->certificate.encoding.EqualsBytes(der, length)) {
-        pfx->current = i;
-        return 0;
+  if (items.Count() == 1) {
+    InnerList inner(*items[0]);
+    if (inner.Count()) {
+      for (int32_t i = 0; i < inner.Count(); ++i) {
+        if (inner.At(i)->encoding.EqualsBytes(der, length)) {
+          inner.SetCurrent(i);
+          return 0;
+        }
       }
+      return -1;
     }
-    return -1;
   }
   for (int32_t i = 0; i < items.Count(); ++i) {
     X509Certificate* certificate = items[i]->GetCertificate();
@@ -148,18 +172,26 @@ int32_t KeyStore::SelectByEncoding(const void* der, int32_t length) {
 }
 
 int KeyStore::CollectCertificates(CertificatePool& out) const {
+  auto add = [&out](X509Certificate* certificate) {
+    const int32_t n = out.Count();
+    if (int result = out.SetCount(n + 1)) return result;
+    return out.Store(n, certificate);
+  };
   for (int32_t i = 0; i < items.Count(); ++i) {
     const KeyStoreItem* item = items[i];
-    if (const PFXItem* pfx = item->GetPFX()) {
-      for (int32_t j = 0; j < pfx->entries.Count(); ++j) {
-        const int32_t n = out.Count();
-        if (int result = out.SetCount(n + 1)) return result;
-        out.Store(n, &pfx->entries[j]->certificate);
+    InnerList inner(*item);
+    if (const JWKRecord* jwk = item->GetJWK()) {
+      for (int32_t j = 0; j < jwk->certificates.Count(); ++j) {
+        if (int result = add(jwk->certificates[j])) return result;
+      }
+    } else if (inner.Count() || item->GetPFX() || item->GetPKCS7()) {
+      for (int32_t j = 0; j < inner.Count(); ++j) {
+        if (int result = add(inner.At(j))) return result;
       }
     } else if (X509Certificate* certificate = item->GetCertificate()) {
-      const int32_t n = out.Count();
-      if (int result = out.SetCount(n + 1)) return result;
-      out.Store(n, certificate);
+      // A token certificate that was never read from the token has no encoding to offer.
+      if (item->GetToken() && certificate->encoding.Length() == 0) continue;
+      if (int result = add(certificate)) return result;
     }
   }
   return 0;
@@ -169,7 +201,10 @@ int KeyStore::InsertItem(int32_t index, const KeyStoreItem& item) {
   if (index < 0) return -1;
   if (int result = items.InsertCopy(index, &item)) return result;
   const int32_t at = index >= items.Count() ? items.Count() - 1 : index;
-  return items.GetAt(at) ? 0 : 200;
+  if (items.GetAt(at)) return 0;
+  // A copy that could not be made leaves no empty item behind for the getters to meet.
+  items.RemoveAt(at);
+  return 200;
 }
 
 int KeyStore::CopyFrom(const KeyStore& other) {

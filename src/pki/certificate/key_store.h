@@ -21,6 +21,12 @@ constexpr char kTextStoreFIPS[] =
 constexpr char kTextStoreUnsupportedAlgorithm[] =
     "The certificate store could not be opened (Unsupported Algorithm).";
 constexpr char kTextStoreUnrecognised[] = "The certificate store could not be opened (0x2).";
+// Reads the token certificate that a "SECURITY KEY" text describes (the whole input; the store
+// password is the PIN). ReadSecurityKey unless a test installs another; null restores it.
+using SecurityKeyReader = int (*)(const char* text, int32_t length, const char* password,
+                                  CertificateWithKey& out);
+void SetSecurityKeyReader(SecurityKeyReader reader);
+SecurityKeyReader GetSecurityKeyReader();
 
 class KeyStore {
  public:
@@ -47,8 +53,13 @@ class KeyStore {
   // Every certificate of every item, in item order (pointers into the store).
   int CollectCertificates(CertificatePool& out) const;
   int InsertItem(int32_t index, const KeyStoreItem& item);
+  // Each appends an item holding a copy of its part: kinds 1 to 6.
   int AddCertificate(const X509Certificate& certificate);
+  int AddPFX(const PFXItem& pfx);
   int AddKey(const KeyHolder& key);
+  int AddPKCS7(const PKCS7CertificateList& list);
+  int AddTokenCertificate(const CertificateWithKey& token);
+  int AddJWK(const JWKRecord& jwk);
   int CopyFrom(const KeyStore& other);
   void Clear();
   int PairKeysWithCertificates(bool& formed);
@@ -63,10 +74,14 @@ class KeyStore {
 
  private:
   int Append(KeyStoreItem* item);
+  template <class Part, class CopyPart, class SetPart>
+  int AppendCopy(const Part& part, CopyPart copy, SetPart set);
   int LoadPEM(const ByteString& data, const char* password, ByteString* errorText, ByteString* log,
-              bool fileRead, int32_t& detected, int32_t blocks);
+              bool fileRead, int32_t& detected);
   int LoadBinary(ByteString& data, const char* password, ByteString* errorText, ByteString* log,
                  bool fileRead, int32_t& detected);
+  int LoadSSHPublicKeys(const ByteString& data, ByteString* log, bool fileRead, int32_t& detected,
+                        bool& added);
   int AddPFXBytes(const ByteString& der, const char* password, ByteString* errorText);
 };
 

@@ -16,6 +16,27 @@ bool HasPublicKeyOf(KeyHolder& key, const X509Certificate& certificate) {
   return publicPart.Equals(certificate.tbs.keyInfo.key);
 }
 
+int CopyTokenCertificate(const CertificateWithKey& source, CertificateWithKey& target) {
+  int result = target.certificate.Copy(source.certificate);
+  if (!result) result = target.key.Copy(source.key);
+  if (!result) result = target.locationText.AssignString(source.locationText);
+  if (!result) result = target.slotText.AssignString(source.slotText);
+  target.locationValue = source.locationValue;
+  target.slotValue = source.slotValue;
+  return result;
+}
+
+int CopyJWKRecord(const JWKRecord& source, JWKRecord& target) {
+  int result = target.key.Copy(source.key);
+  if (!result) result = target.certificates.Clear();
+  for (int32_t i = 0; i < source.certificates.Count() && !result; ++i) {
+    if ((result = target.certificates.SetCount(i + 1)) != 0) break;
+    X509Certificate* copy = target.certificates.GetOrCreate(i);
+    result = copy ? copy->Copy(*source.certificates[i]) : 200;
+  }
+  return result;
+}
+
 int PFXEntry::Copy(const PFXEntry& other) {
   if (int result = certificate.Copy(other.certificate)) return result;
   delete key;
@@ -32,7 +53,7 @@ int PFXItem::Copy(const PFXItem& other) {
     if (!entries.GetAt(i)) return 200;
   }
   current = other.current;
-  return 0;
+  return der.AssignString(other.der);
 }
 
 PFXEntry* PFXItem::Current() const {
@@ -45,6 +66,9 @@ int32_t KeyStoreItem::Kind() const {
   if (pfx_) return kItemPFX;
   if (key_) return kItemKey;
   if (pair_) return kItemPair;
+  if (pkcs7_) return kItemPKCS7;
+  if (token_) return kItemToken;
+  if (jwk_) return kItemJWK;
   return kItemNone;
 }
 
@@ -55,6 +79,9 @@ X509Certificate* KeyStoreItem::GetCertificate() const {
     PFXEntry* entry = pfx_->Current();
     return entry ? &entry->certificate : nullptr;
   }
+  if (pkcs7_) return pkcs7_->Current();
+  if (token_) return &token_->certificate;
+  if (jwk_) return jwk_->certificates.GetAt(0);
   return nullptr;
 }
 
@@ -67,6 +94,12 @@ KeyHolder* KeyStoreItem::GetKey() const {
     if (!entry) return nullptr;
     return entry->key ? entry->key : &entry->certificate.tbs.keyInfo.key;
   }
+  if (pkcs7_) {
+    X509Certificate* certificate = pkcs7_->Current();
+    return certificate ? &certificate->tbs.keyInfo.key : nullptr;
+  }
+  if (token_) return &token_->key;
+  if (jwk_) return &jwk_->key;
   return nullptr;
 }
 
@@ -75,6 +108,12 @@ void KeyStoreItem::Release() {
   delete pfx_;
   delete key_;
   delete pair_;
+  delete pkcs7_;
+  delete token_;
+  delete jwk_;
+  pkcs7_ = nullptr;
+  token_ = nullptr;
+  jwk_ = nullptr;
   certificate_ = nullptr;
   pfx_ = nullptr;
   key_ = nullptr;
@@ -101,6 +140,21 @@ void KeyStoreItem::SetPair(KeyCertificatePair* part) {
   pair_ = part;
 }
 
+void KeyStoreItem::SetPKCS7(PKCS7CertificateList* part) {
+  Release();
+  pkcs7_ = part;
+}
+
+void KeyStoreItem::SetToken(CertificateWithKey* part) {
+  Release();
+  token_ = part;
+}
+
+void KeyStoreItem::SetJWK(JWKRecord* part) {
+  Release();
+  jwk_ = part;
+}
+
 int KeyStoreItem::Copy(const KeyStoreItem& other) {
   Release();
   if (other.certificate_) {
@@ -120,6 +174,18 @@ int KeyStoreItem::Copy(const KeyStoreItem& other) {
     if (!pair_) return 200;
     int result = pair_->key.Copy(other.pair_->key);
     return result ? result : pair_->certificate.Copy(other.pair_->certificate);
+  }
+  if (other.pkcs7_) {
+    pkcs7_ = new (std::nothrow) PKCS7CertificateList();
+    return pkcs7_ ? pkcs7_->Copy(*other.pkcs7_) : 200;
+  }
+  if (other.token_) {
+    token_ = new (std::nothrow) CertificateWithKey();
+    return token_ ? CopyTokenCertificate(*other.token_, *token_) : 200;
+  }
+  if (other.jwk_) {
+    jwk_ = new (std::nothrow) JWKRecord();
+    return jwk_ ? CopyJWKRecord(*other.jwk_, *jwk_) : 200;
   }
   return 0;
 }

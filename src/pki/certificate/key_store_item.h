@@ -1,11 +1,15 @@
 // One entry of a key store: a certificate alone, a parsed PFX with its own current
-// certificate, a key alone, or a key paired with its certificate.
+// certificate, a key alone, a PKCS#7 certificate list with its own current certificate, a token
+// certificate with its key, a JWK with its x5c certificates, or a key paired with its
+// certificate.
 #pragma once
 
 #include <cstdint>
 #include <new>
 
 #include "core/text/ptr_array.h"
+#include "pki/formats/jwk.h"
+#include "pki/formats/pkcs7.h"
 #include "pki/x509/x509_records.h"
 
 namespace tavrel {
@@ -47,6 +51,8 @@ class PFXItem {
 
   PtrArray<PFXEntry, Deletion::kDelete, CopyingTraits<PFXEntry>> entries;
   int32_t current = 0;
+  // The PFX bytes the entries were read from, for the platform stores that import them whole.
+  ByteString der;
 };
 
 enum KeyStoreItemKind : int32_t {
@@ -54,6 +60,9 @@ enum KeyStoreItemKind : int32_t {
   kItemCertificate = 1,
   kItemPFX = 2,
   kItemKey = 3,
+  kItemPKCS7 = 4,
+  kItemToken = 5,
+  kItemJWK = 6,
   kItemPair = 7,
 };
 
@@ -65,18 +74,26 @@ class KeyStoreItem {
   virtual ~KeyStoreItem() { Release(); }
 
   int32_t Kind() const;
-  // The certificate: none for a key, the current one of a PFX.
+  // The certificate: none for a key, the current one of a PFX or a PKCS#7 list, the first x5c
+  // certificate of a JWK (none when it has none).
   X509Certificate* GetCertificate() const;
-  // The key: the certificate's public key for a certificate alone, the key of the current PFX
-  // certificate (its public key when the PFX holds none for it).
+  // The key: the certificate's public key for a certificate alone or the current certificate of
+  // a PKCS#7 list, the key of the current PFX certificate (its public key when the PFX holds
+  // none for it), the token certificate's key, the JWK's key.
   KeyHolder* GetKey() const;
   PFXItem* GetPFX() const { return pfx_; }
+  PKCS7CertificateList* GetPKCS7() const { return pkcs7_; }
+  CertificateWithKey* GetToken() const { return token_; }
+  JWKRecord* GetJWK() const { return jwk_; }
   int Copy(const KeyStoreItem& other);
   // Each takes ownership and drops what the item held before.
   void SetCertificate(X509Certificate* part);
   void SetPFX(PFXItem* part);
   void SetKey(KeyHolder* part);
   void SetPair(KeyCertificatePair* part);
+  void SetPKCS7(PKCS7CertificateList* part);
+  void SetToken(CertificateWithKey* part);
+  void SetJWK(JWKRecord* part);
 
  private:
   void Release();
@@ -85,9 +102,16 @@ class KeyStoreItem {
   PFXItem* pfx_ = nullptr;
   KeyHolder* key_ = nullptr;
   KeyCertificatePair* pair_ = nullptr;
+  PKCS7CertificateList* pkcs7_ = nullptr;
+  CertificateWithKey* token_ = nullptr;
+  JWKRecord* jwk_ = nullptr;
 };
 
 using KeyStoreItems = PtrArray<KeyStoreItem, Deletion::kDelete, CopyingTraits<KeyStoreItem>>;
+
+// Deep copies of the parts that have no Copy member of their own.
+int CopyTokenCertificate(const CertificateWithKey& source, CertificateWithKey& target);
+int CopyJWKRecord(const JWKRecord& source, JWKRecord& target);
 
 // Whether a key (private or public) has the public key of a certificate, compared in their
 // SubjectPublicKeyInfo encodings so that number widths do not matter.

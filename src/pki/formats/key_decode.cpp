@@ -163,6 +163,35 @@ int DecodeRSAPrivateKey(const void* der, int32_t length, RSAKeyParts& out) {
   return result ? result : ReadRSANumbers(e, out);
 }
 
+namespace {
+
+// A SEQUENCE of exactly these INTEGERs.
+int ReadIntegers(const void* der, int32_t length, ByteString* const* parts, int32_t count) {
+  Asn1Element e;
+  if (int result = ParseSequence(e, der, length)) return result;
+  if (e.GetChild(count)) return kAsn1Malformed;
+  for (int32_t i = 0; i < count; ++i) {
+    const Asn1Element* child = e.GetChild(i);
+    if (!child) return kAsn1NotFound;
+    if (child->Tag() != kTagInteger) return kAsn1Malformed;
+    if (int result = IntegerOf(child, *parts[i])) return result;
+    if (parts[i]->IsEmpty()) return kAsn1Malformed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DecodeRSAPublicKey(const void* der, int32_t length, RSAKeyParts& out) {
+  ByteString* const parts[] = {&out.n, &out.e};
+  return ReadIntegers(der, length, parts, 2);
+}
+
+int DecodeDSAPublicKey(const void* der, int32_t length, DSAKeyParts& out) {
+  ByteString* const parts[] = {&out.p, &out.q, &out.g, &out.y};
+  return ReadIntegers(der, length, parts, 4);
+}
+
 int DecodeDSAPrivateKey(const void* der, int32_t length, DSAKeyParts& out) {
   Asn1Element e;
   int result = ParseSequence(e, der, length);

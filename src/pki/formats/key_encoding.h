@@ -31,6 +31,9 @@ int EncodeEdKeyInfo(const ECKeyParts& key, bool asPEM, ByteString& out, bool pub
 int DecodeRSAPrivateKey(const void* der, int32_t length, RSAKeyParts& out);
 int DecodeDSAPrivateKey(const void* der, int32_t length, DSAKeyParts& out);
 int DecodeECPrivateKey(const void* der, int32_t length, ECKeyParts& out);
+// The bare public forms: RSAPublicKey (modulus, exponent) and the DSA SEQUENCE of p, q, g, y.
+int DecodeRSAPublicKey(const void* der, int32_t length, RSAKeyParts& out);
+int DecodeDSAPublicKey(const void* der, int32_t length, DSAKeyParts& out);
 // PKCS#8 PrivateKeyInfo: RSA (and RSA-PSS), DSA, EC, Ed25519, Ed448, X25519, X448. The label
 // is the algorithm OID text; the attributes go to the key's attribute lists.
 int DecodePrivateKeyInfo(const void* der, int32_t length, KeyEntry& out);

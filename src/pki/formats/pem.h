@@ -43,6 +43,11 @@ class PEMReader {
 int DecodePEM(const char* text, const char* label, ByteString& out, const char* password,
               ByteString* errorText = nullptr);
 
+// The body of a "DEK-Info" block decrypted in place: cipher name and IV from the header, the key
+// from the password (salt: the first 8 IV bytes). 2001 for a cipher it does not know.
+int DecryptPEMBody(const char* cipherName, const ByteString& iv, const char* password,
+                   ByteString& body);
+
 // Decrypts data in place by cipher name ("DES-EDE3-CBC", "3des-cbc", "DES-EDE3-CFB",
 // "AES-128-CBC", "AES-256-CBC", and the PBES1 rows "DES-CBC" and "RC2-CBC"); the block padding
 // stays. No hash name: "MD5" and the first 8 salt bytes; iterations 0 or 1: one round; no IV

@@ -115,7 +115,7 @@ int PBEDecryptWithPRF(const void* data, int32_t length, const char* password,
   return result ? result : out.AssignString(body);
 }
 
-namespace {
+namespace {}  // namespace
 
 // PEM's own rule for single DES and RC2: the key alone is derived (salt = the first 8 IV bytes)
 // and the IV comes from the header.
@@ -137,8 +137,6 @@ int DecryptPEMBody(const char* cipherName, const ByteString& iv, const char* pas
   const PBECipher cipher = {cipherName, des ? 1 : 8, keyLength, kModeCBC, false};
   return Decrypt(cipher, key, iv.Bytes(), iv.Length(), body);
 }
-
-}  // namespace
 
 int DecodePEM(const char* text, const char* label, ByteString& out, const char* password,
               ByteString* errorText) {

@@ -2,6 +2,10 @@
 #include "pki/formats/pkcs7.h"
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/codec/base64.h"
 #include "pki/asn1/asn1_time.h"
@@ -307,6 +311,99 @@ int LoadP7B(const void* data, int32_t length, PKCS7CertificateList& out) {
   out.signedData = message.signedData;
   message.signedData = nullptr;
   out.currentIndex = 0;
+  return 0;
+}
+
+namespace {
+
+int CopyChoice(const CertificateChoice& source, CertificateChoice& target) {
+  int result = target.certificate.Copy(source.certificate);
+  return result ? result : target.extended.Copy(source.extended);
+}
+
+}  // namespace
+
+X509Certificate* PKCS7CertificateList::At(int32_t index) const {
+  if (!signedData) return nullptr;
+  CertificateChoice* choice = signedData->certificates.GetAt(index);
+  return choice ? &choice->certificate : nullptr;
+}
+
+X509Certificate* PKCS7CertificateList::Current() const {
+  X509Certificate* certificate = At(currentIndex);
+  return certificate ? certificate : At(0);
+}
+
+int PKCS7CertificateList::Copy(const PKCS7CertificateList& other) {
+  if (this == &other) return 0;
+  delete signedData;
+  signedData = nullptr;
+  currentIndex = 0;
+  if (int result = raw.Clear()) return result;
+  if (!other.signedData) return 0;
+  if (int result = LoadP7B(other.raw.CStr(), other.raw.Length(), *this)) return result;
+  CertificateChoiceList& mine = signedData->certificates;
+  const CertificateChoiceList& theirs = other.signedData->certificates;
+  if (int result = mine.Clear()) return result;
+  for (int32_t i = 0; i < theirs.Count(); ++i) {
+    CertificateChoice* choice = AppendNew(mine);
+    if (!choice) return 200;
+    if (int result = CopyChoice(*theirs[i], *choice)) return result;
+  }
+  currentIndex = other.currentIndex;
+  return 0;
+}
+
+int OrderCertificateList(CertificateChoiceList& certificates) {
+  const int32_t n = certificates.Count();
+  if (n < 2) return 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!certificates[i]) return 200;
+  }
+  // For every issuer text the certificates it names that are not moved yet, in list order.
+  std::unordered_map<std::string, std::set<int32_t>> issued;
+  for (int32_t i = 0; i < n; ++i) {
+    const TextString& issuer = certificates[i]->certificate.tbs.issuerText;
+    issued[std::string(issuer.CStr(), static_cast<size_t>(issuer.Length()))].insert(i);
+  }
+  std::vector<char> moved(static_cast<size_t>(n));
+  std::vector<int32_t> visitedIn(static_cast<size_t>(n), -1);
+  std::vector<int32_t> order;
+  order.reserve(static_cast<size_t>(n));
+  int32_t first = 0;
+  for (int32_t walk = 0; walk < n; ++walk) {
+    while (moved[static_cast<size_t>(first)]) ++first;
+    int32_t at = first;
+    visitedIn[static_cast<size_t>(at)] = walk;
+    for (;;) {
+      const TextString& subject = certificates[at]->certificate.tbs.subjectText;
+      auto found = issued.find(std::string(subject.CStr(), static_cast<size_t>(subject.Length())));
+      int32_t next = -1;
+      if (found != issued.end() && !found->second.empty()) {
+        // The first one issued, never the certificate itself.
+        auto candidate = found->second.begin();
+        if (*candidate == at) ++candidate;
+        if (candidate != found->second.end()) next = *candidate;
+      }
+      if (next < 0 || visitedIn[static_cast<size_t>(next)] == walk) break;
+      visitedIn[static_cast<size_t>(next)] = walk;
+      at = next;
+    }
+    moved[static_cast<size_t>(at)] = 1;
+    const TextString& issuer = certificates[at]->certificate.tbs.issuerText;
+    issued[std::string(issuer.CStr(), static_cast<size_t>(issuer.Length()))].erase(at);
+    order.push_back(at);
+  }
+  // The list takes the new order through copies: the array hands out no slot of its own.
+  CertificateChoiceList copies;
+  for (int32_t i = 0; i < n; ++i) {
+    CertificateChoice* copy = AppendNew(copies);
+    if (!copy) return 200;
+    if (int result = CopyChoice(*certificates[order[static_cast<size_t>(i)]], *copy)) return result;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (int result = CopyChoice(*copies[i], *certificates[i])) return result;
+  }
   return 0;
 }
 

@@ -107,6 +107,13 @@ class PKCS7CertificateList {
   PKCS7CertificateList& operator=(const PKCS7CertificateList&) = delete;
   ~PKCS7CertificateList() { delete signedData; }
 
+  // A deep copy: the raw bytes read again, the certificates copied in the other's order.
+  int Copy(const PKCS7CertificateList& other);
+  // The current certificate, else the first; null for a list without certificates.
+  X509Certificate* Current() const;
+  int32_t Count() const { return signedData ? signedData->certificates.Count() : 0; }
+  X509Certificate* At(int32_t index) const;
+
   ByteString raw;
   SignedData* signedData = nullptr;  // owned; set by a successful load
   int32_t currentIndex = 0;
@@ -121,5 +128,10 @@ int DecodeAttribute(const void* der, int32_t length, PKCS9Attribute& out);
 // 0; 447 for null or empty input; 446 when the content is not signedData or holds no
 // certificate; the parse codes otherwise. The certificates are left in their stored order.
 int LoadP7B(const void* data, int32_t length, PKCS7CertificateList& out);
+
+// Orders the certificates of a list from the end entity up to its root, each one followed by its
+// issuer (issuer text equal to subject text). Every walk stops at a certificate it already
+// visited, so a loop of issuers costs no more than the list.
+int OrderCertificateList(CertificateChoiceList& certificates);
 
 }  // namespace tavrel

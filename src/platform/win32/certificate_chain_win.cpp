@@ -4,6 +4,7 @@
 
 #include "platform/certificate_chain.h"
 #include "platform/startup.h"
+#include "platform/win32/crypt32_records.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -12,16 +13,8 @@ namespace {
 constexpr uint32_t kX509Encoding = 0x00010001;  // X509_ASN_ENCODING | PKCS_7_ASN_ENCODING
 constexpr uint32_t kTrustIsCyclic = 0x80;
 constexpr uint32_t kTrustIsPartialChain = 0x10000;
-constexpr uint32_t kPolicyNoChain = 0x800B010A;  // CERT_E_CHAINING
+constexpr uint32_t kPolicyNoChain = 0x800B010A;                   // CERT_E_CHAINING
 const char* const kSSLPolicy = reinterpret_cast<const char*>(4);  // CERT_CHAIN_POLICY_SSL
-
-struct CertContext {
-  uint32_t encodingType;
-  uint8_t* encoded;
-  uint32_t encodedLength;
-  void* info;
-  void* store;
-};
 
 struct TrustStatus {
   uint32_t errorStatus;

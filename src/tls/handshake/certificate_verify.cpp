@@ -38,9 +38,11 @@ bool Listed(const std::vector<uint16_t>& list, uint16_t code) {
 
 int TLSEngine::SendCertificateVerify() {
   if (pending.localCertificate.IsEmpty()) return 0;
-  const bool rsa = ownRSAKey.HasPrivateKey();
-  const char* hash = rsa ? (pending.prfHash == 2 ? "SHA384" : pending.prfHash == 1 ? "SHA256"
-                                                                                  : "MD5SHA1")
+  // The key's kind, also when its private part lives on a token.
+  const bool rsa = !ownRSAKey.n.IsEmpty();
+  const char* hash = rsa ? (pending.prfHash == 2   ? "SHA384"
+                            : pending.prfHash == 1 ? "SHA256"
+                                                   : "MD5SHA1")
                          : "SHA1";
   const SchemeChoice* scheme = nullptr;
   if (pending.version >= kVersionTLS12) {

@@ -16,7 +16,8 @@ int TLSEngine::SetOwnCertificate(const void* store, int32_t length, int32_t stor
   }
   const X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
   KeyHolder* key = certificate.keyStore.GetCurrentKey();
-  if (!current || !key || !key->HasPrivateKey() ||
+  // A token key stays on its token: the certificate knows whether it can sign.
+  if (!current || !key || !certificate.HasPrivateKey() ||
       (key->keyType != kKeyRSA && !key->IsECOrEdDSA())) {
     lastFailureText.AssignCStr("SSLCert must have a private key.");
     return kResultSSLCertNoKey;

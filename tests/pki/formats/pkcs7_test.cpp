@@ -288,6 +288,47 @@ TEST_F(PKCS7OpenSSL, SignerByKeyIdentifierAndRecipientsByKeyIdentifier) {
   EXPECT_STREQ("2.16.840.1.101.3.4.1.42", message.enveloped->contentEncryptionOid.CStr());
 }
 
+// Lists of names only: a long chain stored root first comes out end entity first, issuers that
+// name each other and many certificates of one self-issued name end every walk, all in a cost
+// that stays near the list's size.
+TEST(PKCS7Order, ChainsLoopsAndSharedNamesOrderInBoundedTime) {
+  auto add = [](CertificateChoiceList& list, const std::string& subject,
+                const std::string& issuer) {
+    ASSERT_EQ(list.SetCount(list.Count() + 1), 0);
+    CertificateChoice* choice = list.GetOrCreate(list.Count() - 1);
+    ASSERT_NE(choice, nullptr);
+    choice->certificate.tbs.subjectText.AssignCStr(subject.c_str());
+    choice->certificate.tbs.issuerText.AssignCStr(issuer.c_str());
+  };
+  auto subjects = [](const CertificateChoiceList& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.Count(); ++i)
+      out.push_back(list[i]->certificate.tbs.subjectText.CStr());
+    return out;
+  };
+  constexpr int kLength = 300;
+  CertificateChoiceList chain;
+  for (int i = kLength - 1; i >= 0; --i) {
+    add(chain, "CN=c" + std::to_string(i), "CN=c" + std::to_string(i == kLength - 1 ? i : i + 1));
+  }
+  ASSERT_EQ(OrderCertificateList(chain), 0);
+  const std::vector<std::string> ordered = subjects(chain);
+  ASSERT_EQ(ordered.size(), static_cast<size_t>(kLength));
+  for (int i = 0; i < kLength; ++i)
+    EXPECT_EQ(ordered[static_cast<size_t>(i)], "CN=c" + std::to_string(i));
+
+  CertificateChoiceList loop;
+  add(loop, "CN=a", "CN=b");
+  add(loop, "CN=b", "CN=a");
+  ASSERT_EQ(OrderCertificateList(loop), 0);
+  EXPECT_EQ(subjects(loop), (std::vector<std::string>{"CN=b", "CN=a"}));
+
+  CertificateChoiceList same;
+  for (int i = 0; i < 2000; ++i) add(same, "CN=same", "CN=same");
+  ASSERT_EQ(OrderCertificateList(same), 0);
+  EXPECT_EQ(same.Count(), 2000);
+}
+
 TEST(PKCS7Vectors, PycaCertificateListsLoad) {
   struct Case {
     const char* file;

@@ -1,0 +1,53 @@
+// The system certificate stores (crypt32): a store of the current user or of the local machine
+// opened by name, its certificates found by subject name, by subject substring or enumerated,
+// and a store certificate exported with its key as a PFX. Natively there are no system stores:
+// opening one answers ERROR_FILE_NOT_FOUND (2), as Windows does for a store that does not exist.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+// An existing system store (never created); null with the system error.
+void* OpenSystemStore(const char* name, bool localMachine, uint32_t& error);
+void CloseCertificateStore(void* store);
+
+// The certificate after previous (null: the first) in the store; null at the end. previous is
+// released by the call, as crypt32's enumeration does.
+void* NextStoreCertificate(void* store, void* previous);
+// The first certificate whose subject name is the name that the text encodes (X.500 text,
+// CertStrToNameA); null with the system error.
+void* FindCertificateBySubjectName(void* store, const char* subject, uint32_t& error);
+// The first certificate whose subject contains the text; null with the system error.
+void* FindCertificateBySubjectText(void* store, const char* text, uint32_t& error);
+
+// The DER bytes of a store certificate (valid while the certificate is held).
+bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& length);
+// Whether the certificate names a private key (its key-specification property).
+bool StoreCertificateHasKey(const void* certificate);
+// The SHA-1 hash property of the certificate.
+bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]);
+void* DuplicateStoreCertificate(const void* certificate);
+void FreeStoreCertificate(void* certificate);
+
+// The certificate with its private key as a PFX under an empty password: 0 and the bytes; else
+// the system error, with sizingFailed set when the first (sizing) export call failed.
+uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>& pfx,
+                                   bool& sizingFailed);
+
+// A PFX imported into a new store of its own (PFXImportCertStore; flags 1 exportable, 0x20
+// machine key set); the password in the ANSI code page, null for none. Null with the error.
+void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
+                uint32_t& error);
+// The private key of a store certificate (CryptAcquireCertificatePrivateKey without flags): 0
+// with the handle, its key specification and whether the caller releases it; else the error.
+uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
+                               bool& callerReleases);
+void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec);
+// A certificate context for DER bytes in a memory store of its own; null with the error.
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error);
+// Deletes every certificate of the store and the key container each one names.
+void PurgeCertificateStore(void* store);
+
+}  // namespace plat

@@ -1,0 +1,306 @@
+// The system certificate stores through crypt32 (loaded by the library's start-up). Each call
+// takes its function from the loaded module and answers the Windows failure value when the
+// module or the function is missing.
+#include <cstring>
+#include <vector>
+
+#include "platform/certificate_store.h"
+#include "platform/startup.h"
+#include "platform/win32/crypt32_records.h"
+#include "platform/win32/win.h"
+
+namespace plat {
+namespace {
+
+constexpr uint32_t kEncoding = 0x00010001;  // X509_ASN_ENCODING | PKCS_7_ASN_ENCODING
+constexpr uint32_t kCurrentUser = 0x10000;
+constexpr uint32_t kLocalMachine = 0x20000;
+constexpr uint32_t kOpenExisting = 0x4000;
+const char* const kSystemStoreProvider = reinterpret_cast<const char*>(9);  // by ANSI name
+const char* const kMemoryStoreProvider = reinterpret_cast<const char*>(2);
+constexpr uint32_t kFindAny = 0;
+constexpr uint32_t kFindSubjectName = 0x20007;
+constexpr uint32_t kFindSubjectText = 0x70007;
+constexpr uint32_t kX500NameText = 2;
+constexpr uint32_t kKeySpecProperty = 6;
+constexpr uint32_t kSHA1Property = 3;
+constexpr uint32_t kReplaceExisting = 3;
+constexpr uint32_t kExportKeys = 7;  // private keys, report keys that cannot go, report none
+constexpr uint32_t kNameBufferSize = 2000;
+constexpr uint32_t kNoFunction = 0x7F;  // ERROR_PROC_NOT_FOUND
+
+using OpenStoreFn = void*(WINAPI*)(const char*, uint32_t, ULONG_PTR, uint32_t, const void*);
+using CloseStoreFn = BOOL(WINAPI*)(void*, uint32_t);
+using FindFn = const CertContext*(WINAPI*)(void*, uint32_t, uint32_t, uint32_t, const void*,
+                                           const CertContext*);
+using StrToNameFn = BOOL(WINAPI*)(uint32_t, const char*, uint32_t, void*, uint8_t*, uint32_t*,
+                                  const char**);
+using GetPropertyFn = BOOL(WINAPI*)(const CertContext*, uint32_t, void*, uint32_t*);
+using DuplicateFn = const CertContext*(WINAPI*)(const CertContext*);
+using FreeFn = BOOL(WINAPI*)(const CertContext*);
+using AddContextFn = BOOL(WINAPI*)(void*, const CertContext*, uint32_t, const CertContext**);
+using ExportFn = BOOL(WINAPI*)(void*, DataBlob*, const wchar_t*, uint32_t);
+using ImportFn = void*(WINAPI*)(DataBlob*, const wchar_t*, uint32_t);
+using AcquireKeyFn = BOOL(WINAPI*)(const CertContext*, uint32_t, void*, ULONG_PTR*, uint32_t*,
+                                   BOOL*);
+using AddEncodedFn = BOOL(WINAPI*)(void*, uint32_t, const uint8_t*, uint32_t, uint32_t,
+                                   const CertContext**);
+using DeleteFn = BOOL(WINAPI*)(const CertContext*);
+
+// CRYPT_KEY_PROV_INFO: where a certificate's key lives.
+struct KeyProviderInfo {
+  wchar_t* container;
+  wchar_t* provider;
+  uint32_t providerType;
+  uint32_t flags;
+  uint32_t parameterCount;
+  void* parameters;
+  uint32_t keySpec;
+};
+
+constexpr uint32_t kKeyProviderProperty = 2;
+constexpr uint32_t kDeleteKeySet = 0x10;
+constexpr uint32_t kMachineKeySet = 0x20;
+constexpr uint32_t kNCryptKeySpec = 0xFFFFFFFF;
+
+template <typename Fn>
+Fn Crypt32(const char* name) {
+  EnsureStarted();
+  HMODULE module = ::GetModuleHandleA("crypt32.dll");
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+using AcquireContextFn = BOOL(WINAPI*)(ULONG_PTR*, const wchar_t*, const wchar_t*, uint32_t,
+                                       uint32_t);
+using ReleaseContextFn = BOOL(WINAPI*)(ULONG_PTR, uint32_t);
+
+// The CryptoAPI key-container calls of advapi32 (always loaded in a Windows process).
+template <typename Fn>
+Fn Advapi32(const char* name) {
+  HMODULE module = ::GetModuleHandleA("advapi32.dll");
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+const CertContext* AsContext(const void* certificate) {
+  return static_cast<const CertContext*>(certificate);
+}
+
+const CertContext* Find(void* store, uint32_t type, const void* parameter, uint32_t& error) {
+  error = 0;
+  auto find = Crypt32<FindFn>("CertFindCertificateInStore");
+  if (!find || !store) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  const CertContext* found = find(store, kEncoding, 0, type, parameter, nullptr);
+  if (!found) error = ::GetLastError();
+  return found;
+}
+
+}  // namespace
+
+void* OpenSystemStore(const char* name, bool localMachine, uint32_t& error) {
+  error = 0;
+  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
+  if (!open) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  void* store =
+      open(kSystemStoreProvider, 0, 0,
+           (localMachine ? kLocalMachine : kCurrentUser) | kOpenExisting, name ? name : "");
+  if (!store) error = ::GetLastError();
+  return store;
+}
+
+void CloseCertificateStore(void* store) {
+  auto close = Crypt32<CloseStoreFn>("CertCloseStore");
+  if (store && close) close(store, 0);
+}
+
+void* NextStoreCertificate(void* store, void* previous) {
+  auto find = Crypt32<FindFn>("CertFindCertificateInStore");
+  if (!find || !store) return nullptr;
+  return const_cast<CertContext*>(
+      find(store, kEncoding, 0, kFindAny, nullptr, AsContext(previous)));
+}
+
+void* FindCertificateBySubjectName(void* store, const char* subject, uint32_t& error) {
+  auto toName = Crypt32<StrToNameFn>("CertStrToNameA");
+  if (!toName) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  uint8_t name[kNameBufferSize];
+  uint32_t size = sizeof name;
+  if (!toName(kEncoding, subject, kX500NameText, nullptr, name, &size, nullptr)) {
+    error = ::GetLastError();
+    return nullptr;
+  }
+  DataBlob blob{size, name};
+  return const_cast<CertContext*>(Find(store, kFindSubjectName, &blob, error));
+}
+
+void* FindCertificateBySubjectText(void* store, const char* text, uint32_t& error) {
+  return const_cast<CertContext*>(Find(store, kFindSubjectText, text, error));
+}
+
+bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& length) {
+  const CertContext* context = AsContext(certificate);
+  der = context ? context->encoded : nullptr;
+  length = context ? static_cast<int32_t>(context->encodedLength) : 0;
+  return context != nullptr;
+}
+
+bool StoreCertificateHasKey(const void* certificate) {
+  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  uint32_t spec = 0, size = sizeof spec;
+  return certificate && get && get(AsContext(certificate), kKeySpecProperty, &spec, &size);
+}
+
+bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]) {
+  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  uint32_t size = sizeof hash;
+  return certificate && get && get(AsContext(certificate), kSHA1Property, hash, &size) &&
+         size == sizeof hash;
+}
+
+void* DuplicateStoreCertificate(const void* certificate) {
+  auto duplicate = Crypt32<DuplicateFn>("CertDuplicateCertificateContext");
+  return certificate && duplicate ? const_cast<CertContext*>(duplicate(AsContext(certificate)))
+                                  : nullptr;
+}
+
+void FreeStoreCertificate(void* certificate) {
+  auto release = Crypt32<FreeFn>("CertFreeCertificateContext");
+  if (certificate && release) release(AsContext(certificate));
+}
+
+uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>& pfx,
+                                   bool& sizingFailed) {
+  pfx.clear();
+  sizingFailed = false;
+  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
+  auto add = Crypt32<AddContextFn>("CertAddCertificateContextToStore");
+  auto exportStore = Crypt32<ExportFn>("PFXExportCertStore");
+  if (!open || !add || !exportStore || !certificate) {
+    sizingFailed = true;
+    return kNoFunction;
+  }
+  void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
+  if (!memory) {
+    sizingFailed = true;
+    return ::GetLastError();
+  }
+  uint32_t error = 0;
+  DataBlob blob{0, nullptr};
+  if (!add(memory, AsContext(certificate), kReplaceExisting, nullptr)) {
+    error = ::GetLastError();
+    sizingFailed = true;
+  } else if (!exportStore(memory, &blob, L"", kExportKeys)) {
+    error = ::GetLastError();
+    sizingFailed = true;
+  } else {
+    pfx.resize(blob.length);
+    blob.data = pfx.data();
+    if (!exportStore(memory, &blob, L"", kExportKeys)) {
+      error = ::GetLastError();
+      pfx.clear();
+      if (!error) error = 0x80004005;  // E_FAIL: the export gave no reason
+    } else {
+      pfx.resize(blob.length);
+    }
+  }
+  CloseCertificateStore(memory);
+  return error;
+}
+
+void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
+                uint32_t& error) {
+  error = 0;
+  auto import = Crypt32<ImportFn>("PFXImportCertStore");
+  if (!import) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  std::vector<wchar_t> wide;
+  if (password) {
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, password, -1, nullptr, 0);
+    wide.resize(n > 0 ? static_cast<size_t>(n) : 1);
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, password, -1, wide.data(), n);
+  }
+  DataBlob blob{static_cast<uint32_t>(length), const_cast<uint8_t*>(pfx)};
+  void* store = import(&blob, password ? wide.data() : nullptr, flags);
+  if (!store) error = ::GetLastError();
+  if (!wide.empty()) ::SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+  return store;
+}
+
+uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
+                               bool& callerReleases) {
+  key = 0;
+  keySpec = 0;
+  callerReleases = false;
+  auto acquire = Crypt32<AcquireKeyFn>("CryptAcquireCertificatePrivateKey");
+  if (!acquire || !certificate) return kNoFunction;
+  ULONG_PTR handle = 0;
+  BOOL free = FALSE;
+  if (!acquire(AsContext(certificate), 0, nullptr, &handle, &keySpec, &free)) {
+    const uint32_t error = ::GetLastError();
+    return error ? error : 0x80004005;
+  }
+  key = handle;
+  callerReleases = free != FALSE;
+  return 0;
+}
+
+void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec) {
+  if (!key || keySpec == kNCryptKeySpec) return;  // CNG keys are the CNG table's to free
+  if (auto release = Advapi32<ReleaseContextFn>("CryptReleaseContext")) release(key, 0);
+}
+
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error) {
+  error = 0;
+  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
+  auto add = Crypt32<AddEncodedFn>("CertAddEncodedCertificateToStore");
+  if (!open || !add) {
+    error = kNoFunction;
+    return nullptr;
+  }
+  void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
+  if (!memory) {
+    error = ::GetLastError();
+    return nullptr;
+  }
+  const CertContext* context = nullptr;
+  if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
+    error = ::GetLastError();
+  CloseCertificateStore(memory);  // the context keeps the store alive
+  return const_cast<CertContext*>(context);
+}
+
+void PurgeCertificateStore(void* store) {
+  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  auto remove = Crypt32<DeleteFn>("CertDeleteCertificateFromStore");
+  auto duplicate = Crypt32<DuplicateFn>("CertDuplicateCertificateContext");
+  if (!store || !get || !remove || !duplicate) return;
+  // Deleting a certificate releases the context passed; the walk goes on from a copy.
+  for (void* context = NextStoreCertificate(store, nullptr); context;) {
+    alignas(8) uint8_t buffer[1000];
+    uint32_t size = sizeof buffer;
+    if (get(AsContext(context), kKeyProviderProperty, buffer, &size)) {
+      const KeyProviderInfo* info = reinterpret_cast<const KeyProviderInfo*>(buffer);
+      ULONG_PTR unused = 0;
+      if (auto acquire = Advapi32<AcquireContextFn>("CryptAcquireContextW"))
+        acquire(&unused, info->container, info->provider, info->providerType,
+                kDeleteKeySet | (info->flags & kMachineKeySet));
+    }
+    const CertContext* doomed = duplicate(AsContext(context));
+    context = NextStoreCertificate(store, context);
+    remove(doomed);
+  }
+}
+
+}  // namespace plat
