@@ -5,8 +5,8 @@
 namespace plat {
 
 // Starts application with the whole command line (UTF-8), its standard handles all NUL, and lets
-// go of the new process at once; true when it started. The process information is filled only
-// by the system, so no handle the caller did not get is ever closed.
+// go of the new process at once; true when it started. Only handles the system really returned
+// are closed: for a Linux program Wine returns none and leaves a stray value in the thread field.
 bool StartDetachedProgram(const char* application, const char* commandLine);
 
 }  // namespace plat

@@ -127,10 +127,9 @@ int RunPeerCommand(const std::string& shellCommand) {
                        ".part && mv " + marker + ".part " + marker + "\"";
   // The peer gets NUL for its standard handles: a Linux program started with the test's own
   // output handles leaves them unusable here, and every later line of the test output is lost.
-  // It is started by CreateProcess with a zeroed process record: the C runtime's spawn closes
-  // the thread handle of its own record, which Wine leaves unset for a Linux program, so the
-  // stack's leftover value was closed, now and then a live handle of the test (the registry
-  // root that Winsock's service look-ups read, a socket).
+  // The C runtime's spawn is not used: it closes the thread handle of the process record, in
+  // which Wine leaves a stray value for a Linux program, and now and then that was a live
+  // handle of the test (the registry root behind Winsock's service look-ups, a socket).
   std::fflush(stdout);
   std::fflush(stderr);
   if (!plat::StartDetachedProgram("Z:\\bin\\sh", ("sh -c " + script).c_str())) return -1;

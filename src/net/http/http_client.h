@@ -410,6 +410,8 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   bool AsyncRequestPending = false;
   int32_t ResponseResult = 0;
   bool ConnectionReusable = false;
+  // The request went out on a connection kept from an earlier response.
+  bool RequestOnKeptConnection = false;
   bool BodyIsRedirect = false;
   bool ReceiveStarted = false;  // StartTransfer (direction 1) was raised for this response
   bool SendingBody = false;

@@ -80,6 +80,12 @@ int HTTPClient::Delete(const char* url) {
   return result ? result : DoAction(kDelete);
 }
 
+namespace {
+// WSAENOTCONN and WSAESHUTDOWN: a send after the peer's close was taken in.
+constexpr int kWsaENotConnCode = 10057;
+constexpr int kWsaEShutdownCode = 10058;
+}  // namespace
+
 int HTTPClient::DoAction(int action) {
   if (UseWinInet) return DoActionWinInet(action);
   ByteString masked;
@@ -110,6 +116,7 @@ int HTTPClient::DoAction(int action) {
     if (KeepAlive && Connected) WaitEvents(0, Window);
   }
   ResponseComplete = 0;
+  RequestOnKeptConnection = false;
   const char* method = CustomVerb.IsEmpty() ? DefaultMethod(action) : CustomVerb.CStr();
   int result = 0;
   switch (action) {
@@ -138,6 +145,23 @@ int HTTPClient::DoAction(int action) {
       break;
     default:
       break;
+  }
+  // A server may close a kept connection when it has been idle for a while, also just as the
+  // next request arrives: when nothing of an answer came, the request goes out once more on a new
+  // connection.
+  const bool connectionLost = !Connected || result == plat::kWsaEConnReset ||
+                              result == plat::kWsaEConnAborted || result == kWsaENotConnCode ||
+                              result == kWsaEShutdownCode;
+  if (result && connectionLost && RequestOnKeptConnection && !repeat && !Parser.Started() &&
+      !InterruptRequest && !TimedOut && !UsingHTTP2() && !AsyncMode()) {
+    LogAtLevel(2,
+               "The kept connection was closed before an answer came: the request goes out again "
+               "on a new connection.",
+               "Info");
+    if (Connected || Socket != plat::kInvalidSocket) Close(0);
+    CurrentAction = 0;
+    SetLastErrorText("");
+    return RepeatAction(action);
   }
   TextString savedError(LastErrorText);
   if (TimedOut) {
@@ -351,6 +375,7 @@ int HTTPClient::ConnectForRequest(const char* method) {
     }
     LogAtLevel(1, line.CStr(), "Info");
   }
+  RequestOnKeptConnection = Connected != 0;
   if (!Connected && AsyncMode()) {
     // The request goes out from ReportConnected once the connect has completed.
     result = Connect(true);

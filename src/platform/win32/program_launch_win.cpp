@@ -31,8 +31,12 @@ bool StartDetachedProgram(const char* application, const char* commandLine) {
   PROCESS_INFORMATION process = {};
   const BOOL started = ::CreateProcessW(app.data(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
-  if (process.hThread) ::CloseHandle(process.hThread);
-  if (process.hProcess) ::CloseHandle(process.hProcess);
+  // For a Linux program Wine returns no process handle and leaves a stray value in the thread
+  // field: the record holds handles only when it holds a process handle.
+  if (started && process.hProcess) {
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
   ::CloseHandle(nul);
   return started != FALSE;
 }

@@ -73,6 +73,7 @@ async def handle(reader, writer):
     global connections, working_connections, last_activity
     connections += 1
     first = True
+    served = 0
     conn = connections
     port = writer.get_extra_info("sockname")[1]
     last_activity = asyncio.get_running_loop().time()
@@ -92,6 +93,7 @@ async def handle(reader, writer):
             if first and not (path.startswith("/last/") or path == "/conns"):
                 working_connections += 1
             first = False
+            served += 1
             if path.startswith("/r/"):
                 gap = int(query.get("gap", ["30"])[0]) / 1000.0
                 pieces = [bytes.fromhex(p) for p in path[3:].split(".") if p]
@@ -119,6 +121,12 @@ async def handle(reader, writer):
                 await writer.drain()
                 await asyncio.sleep(0.2)
                 break
+            elif path == "/drop":
+                # A kept connection closed as the next request arrives ("always": every time).
+                if served > 1 or query.get("always"):
+                    break
+                writer.write(response(b"200 OK", b"fresh %d" % conn))
+                await writer.drain()
             elif path == "/hold":
                 await reader.read()
                 break
