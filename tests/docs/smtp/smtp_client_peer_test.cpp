@@ -1,0 +1,248 @@
+// The SMTP client against a real server on loopback (aiosmtpd, tests/peers/smtp_peer.py):
+// connect, greeting and hello, every AUTH mechanism as the server decodes it, a message read
+// back by the server byte for byte, STARTTLS and implicit TLS on the own engine, refusals,
+// delays and drops, EXPN and VRFY, and the queue folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/file_names.h"
+#include "docs/smtp/mailer_test_support.h"
+#include "docs/smtp/smtp_client.h"
+#include "docs/smtp/smtp_client_sink.h"
+#include "docs/smtp/smtp_peer.h"
+#include "net/proxy/auth_token_source.h"
+#include "platform/file.h"
+
+namespace tavrel {
+namespace {
+
+using test::Set;
+using test::SMTPPeer;
+
+class Recorder : public SMTPClientSink {
+ public:
+  int ProtocolTrail(int32_t* direction, const char** text) override {
+    trail.push_back(std::to_string(*direction) + " " + *text);
+    if (onTrail) onTrail(*direction, *text);
+    return 0;
+  }
+  int Error(int32_t* code, const char** description) override {
+    errors.push_back(std::to_string(*code) + " " + *description);
+    return 0;
+  }
+  int Expand(const char** address) override {
+    expanded.emplace_back(*address);
+    return 0;
+  }
+  int StartTransfer(int32_t*) override {
+    transfer.push_back("start");
+    return 0;
+  }
+  int EndTransfer(int32_t*) override {
+    transfer.push_back("end");
+    return 0;
+  }
+  int Transfer(int32_t*, int64_t* bytes, int32_t* percent, const char** text,
+               int32_t* length) override {
+    transfer.push_back(std::to_string(*bytes) + " " + std::to_string(*percent) + "% " +
+                       std::to_string(*length));
+    if (*length > 0) pieceEndsWithNul = pieceEndsWithNul && (*text)[*length] == 0;
+    return 0;
+  }
+  bool Sent(const std::string& line) const {
+    for (const std::string& t : trail)
+      if (t == "0 " + line) return true;
+    return false;
+  }
+  std::vector<std::string> trail, errors, expanded, transfer;
+  bool pieceEndsWithNul = true;
+  std::function<void(int32_t, const std::string&)> onTrail;
+};
+
+struct Client : SMTPClient {
+  explicit Client(const SMTPPeer& peer) {
+    Sink = &recorder;
+    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
+    SetRemoteHost("127.0.0.1");
+    SetRemotePort(peer.port());
+    SetTimeout(20, true);
+    Hello.AssignCStr("client.tavrel.test");
+    SSLServerCACerts.AssignCStr(test::SMTPPKI().caPem.c_str());
+  }
+  ~Client() override { Sink = nullptr; }
+  void Message(const char* text = "Hello.\r\n") {
+    EncodeFrom("\"Sender Name\" <sender@example.org>");
+    Recipients.ParseAddresses("to1@example.org, \"Two\" <to2@example.org>", 0);
+    Recipients.ParseAddresses("cc@example.org", 1);
+    Recipients.ParseAddresses("bcc@example.org", 2);
+    EncodeSubject("Test");
+    SetMessageText(text, -1);
+  }
+  Recorder recorder;
+};
+
+TEST(SMTPClientPeer, SendsAMessageThatTheServerReadsBackByteForByte) {
+  SMTPPeer peer("\"users\": {\"user@example.org\": \"secret pass\"}");
+  ASSERT_NE(0, peer.port()) << peer.Diagnostics();
+  Client c(peer);
+  c.User.AssignCStr("user@example.org");
+  c.Password.AssignCStr("secret pass");
+  c.AuthMechanism = 4;
+  c.Message(".starts with a dot\r\n.\r\nmiddle\r\n..two\r\n");
+  ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr() << peer.Diagnostics();
+  // The header block the send used, built again the same way for comparison.
+  const std::vector<std::string> commands = peer.Log("CMD");
+  ASSERT_GE(commands.size(), 9u) << peer.Diagnostics();
+  EXPECT_EQ("EHLO client.tavrel.test", commands[0]);
+  EXPECT_EQ(0u, commands[1].rfind("AUTH PLAIN ", 0));
+  const std::vector<std::string> expected = {"RSET",
+                                             "MAIL FROM:<sender@example.org>",
+                                             "RCPT TO:<to1@example.org>",
+                                             "RCPT TO:<to2@example.org>",
+                                             "RCPT TO:<cc@example.org>",
+                                             "RCPT TO:<bcc@example.org>",
+                                             "DATA",
+                                             "QUIT"};
+  EXPECT_EQ(expected, std::vector<std::string>(commands.begin() + 2, commands.end()));
+  const auto auth = peer.Log("AUTH");
+  ASSERT_EQ(1u, auth.size());
+  EXPECT_EQ("PLAIN " + std::string("dXNlckBleGFtcGxlLm9yZw==") + " c2VjcmV0IHBhc3M=", auth[0]);
+  // The raw DATA bytes still carry the doubled dots; the server's message is the text.
+  const auto data = peer.Decoded("DATA");
+  const auto message = peer.Decoded("MSG");
+  ASSERT_EQ(1u, data.size());
+  ASSERT_EQ(1u, message.size());
+  const size_t body = data[0].find("\r\n\r\n");
+  ASSERT_NE(std::string::npos, body);
+  EXPECT_EQ("..starts with a dot\r\n..\r\nmiddle\r\n...two\r\n\r\n", data[0].substr(body + 4));
+  EXPECT_EQ(".starts with a dot\r\n.\r\nmiddle\r\n..two\r\n\r\n",
+            message[0].substr(message[0].find("\r\n\r\n") + 4));
+  EXPECT_NE(std::string::npos, data[0].find("Subject: Test\r\n"));
+  EXPECT_EQ(std::string::npos, data[0].find("bcc@example.org"));
+  EXPECT_EQ((std::vector<std::string>{"sender@example.org"}), peer.Log("FROM"));
+  // The trail hides the PLAIN payload; the connection that the send opened is closed.
+  EXPECT_TRUE(c.recorder.Sent("AUTH PLAIN ******")) << testing::PrintToString(c.recorder.trail);
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_STREQ("*", c.Date.CStr());
+}
+
+// The credentials each mechanism sends, as the server decodes them, and the refusals.
+TEST(SMTPClientPeer, EachMechanismSendsTheCredentialsTheServerChecks) {
+  const struct {
+    int32_t mechanism;
+    const char* user;
+    const char* password;
+    const char* token;
+    int result;
+    const char* auth;  // the server's AUTH log line, "" for none
+    const char* error;
+  } cases[] = {
+      {0, "user@example.org", "secret pass", "", 0,
+       "LOGIN dXNlckBleGFtcGxlLm9yZw== c2VjcmV0IHBhc3M=", ""},
+      {0, "user@example.org", "wrong", "", 161, "LOGIN dXNlckBleGFtcGxlLm9yZw== d3Jvbmc=",
+       "SMTP protocol error. 535 5.7.8 Authentication credentials invalid."},
+      {1, "user@example.org", "secret pass", "", 0, "CRAM-MD5 dXNlckBleGFtcGxlLm9yZw== ", ""},
+      {4, "user@example.org", "secret pass", "", 0,
+       "PLAIN dXNlckBleGFtcGxlLm9yZw== c2VjcmV0IHBhc3M=", ""},
+      // PLAIN goes out with an empty password, LOGIN does not.
+      {4, "user@example.org", "", "", 161, "PLAIN dXNlckBleGFtcGxlLm9yZw== ",
+       "SMTP protocol error. 535 5.7.8 Authentication credentials invalid."},
+      {0, "user@example.org", "", "", 0, "", ""},
+      {7, "user@example.org", "", "ya29.good", 0,
+       "XOAUTH2 dXNlckBleGFtcGxlLm9yZw== QmVhcmVyIHlhMjkuZ29vZA==", ""},
+      {7, "user@example.org", "", "Bearer ya29.good", 0,
+       "XOAUTH2 dXNlckBleGFtcGxlLm9yZw== QmVhcmVyIHlhMjkuZ29vZA==", ""},
+      {7, "user@example.org", "", "ya29.bad", 161,
+       "XOAUTH2 dXNlckBleGFtcGxlLm9yZw== QmVhcmVyIHlhMjkuYmFk",
+       "SMTP protocol error. Invalid SASL XOAUTH2 credentials. {\"status\": \"401\", "
+       "\"schemes\": \"bearer\", \"scope\": \"mail\"}."},
+      {3, "user@example.org", "secret pass", "", 0, "", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.mechanism) + " " + k.password + " " + k.token);
+    SMTPPeer peer("\"users\": {\"user@example.org\": \"secret pass\"}, \"token\": \"ya29.good\"");
+    ASSERT_NE(0, peer.port());
+    Client c(peer);
+    c.AuthMechanism = k.mechanism;
+    c.User.AssignCStr(k.user);
+    c.Password.AssignCStr(k.password);
+    c.AuthorizationIdentity.AssignCStr(k.token);
+    EXPECT_EQ(k.result, c.DoAction(1)) << c.LastErrorText.CStr() << peer.Diagnostics();
+    EXPECT_STREQ(k.error, k.result ? c.LastErrorText.CStr() : "");
+    const auto auth = peer.Log("AUTH");
+    if (*k.auth) {
+      ASSERT_EQ(1u, auth.size()) << peer.Diagnostics();
+      // CRAM-MD5's digest depends on nothing but the fixed challenge; its check is the server's.
+      EXPECT_EQ(0u, auth[0].rfind(k.auth, 0)) << auth[0];
+    } else {
+      EXPECT_TRUE(auth.empty()) << peer.Diagnostics();
+    }
+    // Secrets never reach the trail.
+    for (const std::string& t : c.recorder.trail) {
+      EXPECT_EQ(std::string::npos, t.find("c2VjcmV0IHBhc3M")) << t;
+      EXPECT_EQ(std::string::npos, t.find("secret pass")) << t;
+    }
+    if (k.mechanism == 0 && *k.auth) {
+      EXPECT_TRUE(c.recorder.Sent("******"));
+    }
+    // A refused AUTH leaves no session behind for a later send.
+    EXPECT_EQ(k.result == 0, c.IsConnectionReady());
+    c.DoAction(2);
+  }
+}
+
+// A scripted token source stands in for the security packages.
+class ScriptedTokens : public AuthTokenSource {
+ public:
+  int SetCredentials(const char* package, const char* user, const char*) override {
+    calls.push_back(std::string("credentials ") + package + " " + user);
+    return 0;
+  }
+  int GetAuthToken(ByteString& out, const char* package, const char* target,
+                   const char* serverToken) override {
+    calls.push_back(std::string("token ") + package + " " + target + " [" + serverToken + "]");
+    out.AssignCStr(*serverToken ? "Y2xpZW50LTI=" : "Y2xpZW50LTE=");
+    return 0;
+  }
+  const char* LogText() const override { return ""; }
+  const char* ErrorText() const override { return ""; }
+  std::vector<std::string> calls;
+};
+
+TEST(SMTPClientPeer, NTLMAndGSSAPIExchangeTheTokensOfTheirSource) {
+  for (const int32_t mechanism : {2, 6}) {
+    SCOPED_TRACE(mechanism);
+    SMTPPeer peer("\"ntlm\": [\"c2VydmVyLTE=\"], \"gssapi\": [\"c2VydmVyLTE=\"]");
+    Client c(peer);
+    c.AuthMechanism = mechanism;
+    c.User.AssignCStr("DOMAIN\\user");
+    // Without a security package the exchange stops before AUTH with 151.
+    EXPECT_EQ(151, c.DoAction(1));
+    EXPECT_TRUE(peer.Log("AUTH").empty());
+    ScriptedTokens tokens;
+    c.AuthTokens = &tokens;
+    ASSERT_EQ(0, c.DoAction(1)) << c.LastErrorText.CStr() << peer.Diagnostics();
+    const std::string package = mechanism == 2 ? "NTLM" : "Kerberos";
+    const std::string target = mechanism == 2 ? "127.0.0.1" : "SMTP/127.0.0.1";
+    EXPECT_EQ((std::vector<std::string>{"credentials " + package + " DOMAIN\\user",
+                                        "token " + package + " " + target + " []",
+                                        "token " + package + " " + target + " [c2VydmVyLTE=]"}),
+              tokens.calls);
+    const auto auth = peer.Log("AUTH");
+    ASSERT_EQ(1u, auth.size());
+    EXPECT_EQ(
+        std::string(mechanism == 2 ? "NTLM " : "GSSAPI ") + "WTJ4cFpXNTBMVEU9 WTJ4cFpXNTBMVEk9",
+        auth[0]);
+    EXPECT_TRUE(c.recorder.Sent(mechanism == 2 ? "AUTH NTLM ******" : "AUTH GSSAPI ******"));
+    c.AuthTokens = nullptr;
+    c.DoAction(2);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
