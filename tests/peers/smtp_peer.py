@@ -10,6 +10,7 @@ DIR/config.json says what the server does (all keys optional):
           {"prefix": "DATA", "drop": true}] matched against each command line, first match wins
   drop_mid_data: close after that many data bytes; drop_after_dot: close after the final "."
   drop_after_greeting: close right after the greeting
+  port: listen there instead of on a free port
   ntlm / gssapi: [server token, ...] (base64) answered one per client line, then 235
 
 It writes its port to DIR/port and its pid to DIR/pid, and logs to DIR/log.txt, one line each:
@@ -191,10 +192,12 @@ def main():
                   enable_SMTPUTF8=True)
     if tls == "starttls":
         kwargs["tls_context"] = context()
-    probe = socket.socket()
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
+    port = CONFIG.get("port", 0)
+    if not port:
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
     loop = asyncio.new_event_loop()
     server = loop.run_until_complete(loop.create_server(
         lambda: RecordingSMTP(Handler(), **kwargs), "127.0.0.1", port,

@@ -106,6 +106,8 @@ int SMTPClient::RunExpandOrVerify(int32_t action) {
   if (EncodeRecipientsHeader(Recipients, RecipientList::kRecipientTo, argument) != 0)
     return kResultOutOfMemory;
   if (int r = CheckCommandText("To", argument.CStr(), argument.Length())) return r;
+  // The connect's own replies are no expansion.
+  CurrentAction = 1;
   if (int r = EnsureConnected()) return r;
   CurrentAction = static_cast<uint8_t>(action);
   const int result = SendCommand(action == 5 ? "EXPN" : "VRFY", argument.CStr(), nullptr, false);

@@ -125,6 +125,13 @@ int SMTPClient::SendCommand(const char* command, const char* argument, SMTPWrite
       }
     }
     FireProtocolTrail(0, LastCommand.CStr());
+    // A handler of the trail may have interrupted the action: the command does not go out.
+    if (InterruptRequest) {
+      InterruptRequest = 0;
+      Interrupted = 1;
+      SetLastErrorAndCode(kResultInterrupted, kTextInterrupted);
+      return kResultInterrupted;
+    }
   }
   if (writer) {
     if (WriteToMemory || !command) return 0;
@@ -206,9 +213,14 @@ int SMTPClient::ConnectAndGreet() {
     if (!result && Reply.CharAt(0) != '2') result = FailProtocol(Reply.CStr());
     // Bytes the server sent after its answer and before the handshake would be read as
     // replies inside TLS: whoever put them there is not the server we check.
-    if (!result && (Buffer.Length() != 0 || ReplyReader.Line().Length() != 0))
+    const bool partialLine =
+        ReplyReader.state() == SMTPReplyReader::State::kPartial && ReplyReader.Line().Length() != 0;
+    if (!result && (Buffer.Length() != 0 || partialLine))
       result = FailProtocol("Data received before the TLS handshake");
-    if (!result) result = StartSSLExplicit();
+    if (!result) {
+      SetAcceptData(true);
+      result = StartSSLExplicit();
+    }
     if (!result) result = SayHello();
   }
   if (result) {

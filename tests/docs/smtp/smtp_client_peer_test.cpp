@@ -246,3 +246,267 @@ TEST(SMTPClientPeer, NTLMAndGSSAPIExchangeTheTokensOfTheirSource) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// 200 lines of 100 bytes with their CRLF.
+std::string TwentyThousand(char c) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text.append(98, c).append("\r\n");
+  return text;
+}
+
+// TLS by SSLStartMode: STARTTLS (EHLO before and after), implicit TLS, none; AUTH goes out only
+// inside TLS.
+TEST(SMTPClientPeer, TLSAsTheStartModeAsks) {
+  const struct {
+    const char* tls;
+    int32_t mode;
+    int port;  // 0: a free one
+    bool starttls;
+  } cases[] = {
+      {"starttls", 2, 0, true},  {"starttls", 0, 587, true}, {"implicit", 1, 0, false},
+      {"implicit", 0, 0, false}, {"none", 3, 0, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.tls) + " " + std::to_string(k.mode));
+    std::string config = std::string("\"users\": {\"u\": \"p\"}, \"tls\": \"") + k.tls + "\"";
+    if (k.port) config += ", \"port\": " + std::to_string(k.port);
+    SMTPPeer peer(config);
+    ASSERT_NE(0, peer.port()) << peer.Diagnostics();
+    Client c(peer);
+    c.SSLStartMode = k.mode;
+    c.User.AssignCStr("u");
+    c.Password.AssignCStr("p");
+    c.AuthMechanism = 4;
+    c.Message();
+    ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr() << peer.Diagnostics();
+    const auto commands = peer.Log("CMD");
+    ASSERT_GE(commands.size(), 3u);
+    if (k.starttls) {
+      EXPECT_EQ("EHLO client.tavrel.test", commands[0]);
+      EXPECT_EQ("STARTTLS", commands[1]);
+      EXPECT_EQ("EHLO client.tavrel.test", commands[2]);
+    } else {
+      EXPECT_EQ("EHLO client.tavrel.test", commands[0]);
+      EXPECT_EQ(0u, commands[1].rfind("AUTH PLAIN", 0));
+    }
+    EXPECT_EQ(k.mode != 3, !c.SSLNegotiatedVersion.IsEmpty()) << c.SSLNegotiatedVersion.CStr();
+    EXPECT_EQ(1u, peer.Log("MSG").size());
+  }
+}
+
+// A certificate no one trusts, and one for another name, end the connect before any AUTH.
+TEST(SMTPClientPeer, AnUntrustedCertificateEndsTheConnectBeforeAuth) {
+  for (const char* tls : {"starttls", "implicit"}) {
+    for (const bool selfSigned : {true, false}) {
+      SCOPED_TRACE(std::string(tls) + (selfSigned ? " self-signed" : " wrong host"));
+      SMTPPeer peer(std::string("\"users\": {\"u\": \"p\"}, \"tls\": \"") + tls + "\"",
+                    "smtp_peer.py", selfSigned ? "self" : "other");
+      Client c(peer);
+      c.SSLStartMode = std::string(tls) == "starttls" ? 2 : 1;
+      c.User.AssignCStr("u");
+      c.Password.AssignCStr("p");
+      c.AuthMechanism = 4;
+      c.Message();
+      const int result = c.DoAction(3);
+      EXPECT_NE(0, result);
+      EXPECT_NE(std::string::npos, std::string(c.LastErrorText.CStr()).find("certificate"))
+          << c.LastErrorText.CStr();
+      EXPECT_FALSE(c.IsConnectionReady());
+      EXPECT_TRUE(peer.Log("AUTH").empty()) << peer.Diagnostics();
+      for (const std::string& command : peer.Log("CMD")) EXPECT_NE(0u, command.rfind("AUTH", 0));
+    }
+  }
+}
+
+TEST(SMTPClientPeer, BytesAfterTheStartTLSReplyEndTheConnect) {
+  SMTPPeer peer("", "smtp_raw_peer.py");
+  ASSERT_NE(0, peer.port());
+  Client c(peer);
+  c.SSLStartMode = 2;
+  c.Message();
+  EXPECT_EQ(161, c.DoAction(3));
+  EXPECT_STREQ("SMTP protocol error. Data received before the TLS handshake.",
+               c.LastErrorText.CStr());
+  EXPECT_FALSE(c.IsConnectionReady());
+  // The client sent nothing after STARTTLS: no handshake, no command.
+  for (int i = 0; i < 100 && peer.Log("AFTER").empty(); ++i)
+    test::SleepAtLeast(std::chrono::milliseconds(50));
+  EXPECT_EQ((std::vector<std::string>{""}), peer.Log("AFTER"));
+  EXPECT_EQ((std::vector<std::string>{"EHLO client.tavrel.test", "STARTTLS"}), peer.Log("CMD"));
+}
+
+TEST(SMTPClientPeer, ARefusedEHLOGetsHELO) {
+  SMTPPeer peer("\"rules\": [{\"prefix\": \"EHLO\", \"reply\": \"500 what\"}]");
+  Client c(peer);
+  ASSERT_EQ(0, c.DoAction(1)) << c.LastErrorText.CStr();
+  EXPECT_EQ((std::vector<std::string>{"EHLO client.tavrel.test", "HELO client.tavrel.test"}),
+            peer.Log("CMD"));
+  c.EHLOFirst = 0;
+  ASSERT_EQ(0, c.DoAction(2));
+  ASSERT_EQ(0, c.DoAction(1));
+  EXPECT_EQ("HELO client.tavrel.test", peer.Log("CMD").back());
+  c.DoAction(2);
+}
+
+// Refused commands, delays and drops: the result, its text, and what the server saw.
+TEST(SMTPClientPeer, RefusalsDelaysAndDrops) {
+  const struct {
+    const char* config;
+    int result;
+    const char* error;
+    int messages;  // the server accepted
+  } cases[] = {
+      {"\"rules\": [{\"prefix\": \"MAIL\", \"reply\": \"451 try later\"}]", 161,
+       "SMTP protocol error. 451 try later.", 0},
+      {"\"rules\": [{\"prefix\": \"MAIL\", \"reply\": \"550 no\"}]", 161,
+       "SMTP protocol error. 550 no.", 0},
+      {"\"rules\": [{\"prefix\": \"RCPT TO:<to2@\", \"reply\": \"550 unknown\"}]", 161,
+       "SMTP protocol error. 550 unknown.", 0},
+      {"\"rules\": [{\"prefix\": \"RCPT TO:<bcc@\", \"reply\": \"550 unknown\"}]", 0, "", 1},
+      {"\"rules\": [{\"prefix\": \"RCPT TO:<cc@\", \"reply\": \"452 full\"}]", 161,
+       "SMTP protocol error. 452 full.", 0},
+      {"\"rules\": [{\"prefix\": \"DATA\", \"reply\": \"554 no data\"}]", 161,
+       "SMTP protocol error. 554 no data.", 0},
+      {"\"rules\": [{\"prefix\": \"RSET\", \"reply\": \"500 no\"}]", 161,
+       "SMTP protocol error. 500 no.", 0},
+      {"\"rules\": [{\"prefix\": \"MAIL\", \"delay\": 1}]", 0, "", 1},
+      {"\"rules\": [{\"prefix\": \"MAIL\", \"delay\": 6}]", 301, "Timeout.", 0},
+      {"\"drop_after_greeting\": true", 301, "Connection closed by the server.", 0},
+      {"\"rules\": [{\"prefix\": \"MAIL\", \"drop\": true}]", 301,
+       "Connection closed by the server.", 0},
+      {"\"rules\": [{\"prefix\": \"RCPT\", \"drop\": true}]", 301,
+       "Connection closed by the server.", 0},
+      {"\"rules\": [{\"prefix\": \"DATA\", \"drop\": true}]", 301,
+       "Connection closed by the server.", 0},
+      {"\"drop_mid_data\": 100", -1, "", 0},
+      {"\"drop_after_dot\": true", 301, "Connection closed by the server.", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.config);
+    SMTPPeer peer(k.config);
+    ASSERT_NE(0, peer.port());
+    Client c(peer);
+    c.SetTimeout(3, true);
+    c.Message(TwentyThousand('x').c_str());
+    const int result = c.DoAction(3);
+    // A drop in the middle of the data fails the send with the socket's error.
+    if (k.result < 0) {
+      EXPECT_NE(0, result);
+    } else {
+      EXPECT_EQ(k.result, result) << c.LastErrorText.CStr() << peer.Diagnostics();
+    }
+    if (*k.error) {
+      EXPECT_STREQ(k.error, c.LastErrorText.CStr());
+    }
+    test::SleepAtLeast(std::chrono::milliseconds(k.result == 301 ? 300 : 0));
+    EXPECT_EQ(static_cast<size_t>(k.messages), peer.Log("MSG").size()) << peer.Diagnostics();
+    if (k.messages && k.result == 0 && std::string(k.config).find("bcc") != std::string::npos) {
+      EXPECT_EQ((std::vector<std::string>{"161 SMTP protocol error. 550 unknown."}),
+                c.recorder.errors);
+    }
+    // A refusal leaves the connection open for the next send, which starts with RSET.
+    if (k.result == 161) {
+      EXPECT_TRUE(c.IsConnectionReady());
+      c.DoAction(3);
+      const auto commands = peer.Log("CMD");
+      size_t rsets = 0;
+      for (const auto& command : commands) rsets += command == "RSET";
+      EXPECT_GE(rsets, 1u);
+    }
+    c.DoAction(2);
+  }
+}
+
+// Nothing of a command that a field would smuggle goes on the wire.
+TEST(SMTPClientPeer, CRLFOrNULInAFieldFailsBeforeAnyByteIsSent) {
+  const struct {
+    const char* field;
+    std::function<void(Client&)> set;
+    int32_t action;
+  } cases[] = {
+      {"From", [](Client& c) { c.From.AssignCStr("a@example.org>\r\nRCPT TO:<x@y"); }, 3},
+      {"From", [](Client& c) { c.From.Assign("a@example.org\0x", 15); }, 3},
+      {"ReturnPath", [](Client& c) { c.ReturnPath.AssignCStr("r@x>\nRSET"); }, 3},
+      {"A recipient", [](Client& c) { c.Recipients.AddRow("", "t@x>\r\nDATA", "", 0); }, 3},
+      {"A recipient", [](Client& c) { c.Recipients.AddRow("", "t@x", "NOTIFY=NEVER\r\nRSET", 0); },
+       3},
+      {"Hello", [](Client& c) { c.Hello.AssignCStr("me\r\nMAIL FROM:<x>"); }, 1},
+      {"Command", [](Client& c) { c.Command.AssignCStr("NOOP\r\nRSET"); }, 10},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.field);
+    SMTPPeer peer("");
+    Client c(peer);
+    c.Message();
+    k.set(c);
+    EXPECT_EQ(202, c.DoAction(k.action));
+    EXPECT_EQ(std::string("The message was not sent: ") + k.field + " holds a CR, LF or NUL byte.",
+              c.LastErrorText.CStr());
+    EXPECT_TRUE(peer.Log("CMD").empty()) << peer.Diagnostics();
+  }
+}
+
+TEST(SMTPClientPeer, ExpandVerifyAndTheFreeCommand) {
+  SMTPPeer peer(
+      "\"rules\": [{\"prefix\": \"EXPN\", \"reply\": \"250-One <one@example.org>\\r\\n250-"
+      "two@example.org\\r\\n250 Three <three@example.org>\"}, {\"prefix\": \"VRFY\", "
+      "\"reply\": \"250 Jane Doe <jane@example.org>\"}, {\"prefix\": \"NOOP\", \"reply\": "
+      "\"354 odd but fine\"}]");
+  Client c(peer);
+  c.Recipients.ParseAddresses("list@example.org", 0);
+  ASSERT_EQ(0, c.DoAction(5)) << c.LastErrorText.CStr();
+  EXPECT_EQ((std::vector<std::string>{"One <one@example.org>", "two@example.org",
+                                      "Three <three@example.org>"}),
+            c.recorder.expanded);
+  EXPECT_EQ("EXPN list@example.org", peer.Log("CMD").back());
+  ASSERT_EQ(0, c.DoAction(6));
+  EXPECT_EQ("VRFY list@example.org", peer.Log("CMD").back());
+  ASSERT_EQ(2, c.Recipients.RowCount());
+  EXPECT_STREQ("Jane Doe <jane@example.org>", c.Recipients.GetAddress(1));
+  EXPECT_EQ(0, c.Recipients.GetKind(1));
+  c.Command.AssignCStr("NOOP");
+  EXPECT_EQ(0, c.DoAction(10));
+  c.Command.AssignCStr("HELP");
+  EXPECT_EQ(0, c.DoAction(10));
+  EXPECT_EQ("HELP", peer.Log("CMD").back());
+  c.Command.AssignCStr("XYZZY");
+  EXPECT_EQ(161, c.DoAction(10));
+  EXPECT_EQ(0, c.DoAction(2));
+  EXPECT_EQ("QUIT", peer.Log("CMD").back());
+  EXPECT_FALSE(c.IsConnectionReady());
+}
+
+TEST(SMTPClientPeer, TransferEventsForTheTextAndInterrupts) {
+  SMTPPeer peer("\"rules\": [{\"prefix\": \"RCPT TO:<cc@\", \"delay\": 5}]");
+  Client c(peer);
+  c.Message(TwentyThousand('y').c_str());
+  c.Recipients.RemoveAllRows();
+  c.Recipients.ParseAddresses("to@example.org", 0);
+  ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr();
+  // Three pieces of at most 8192 bytes, then the end; the size counts the text alone here.
+  EXPECT_EQ((std::vector<std::string>{"start", "8192 40% 8192", "16384 81% 8192", "20000 100% 3616",
+                                      "end"}),
+            c.recorder.transfer);
+  EXPECT_TRUE(c.recorder.pieceEndsWithNul);
+  EXPECT_EQ(TwentyThousand('y'), std::string(c.MessageText.Data(), 20000));
+  // Action 0 from an event handler during the wait ends it with "Interrupted."; another action
+  // meanwhile is busy.
+  c.Recipients.ParseAddresses("cc@example.org", 1);
+  int busy = 0;
+  c.recorder.onTrail = [&](int32_t direction, const std::string& text) {
+    if (direction == 0 && text.rfind("RCPT TO:<cc@", 0) == 0) {
+      busy = c.DoAction(1);
+      c.DoAction(0);
+    }
+  };
+  EXPECT_EQ(301, c.DoAction(3));
+  EXPECT_STREQ("Interrupted.", c.LastErrorText.CStr());
+  EXPECT_EQ(166, busy);
+  c.recorder.onTrail = nullptr;
+}
+
+}  // namespace
+}  // namespace tavrel

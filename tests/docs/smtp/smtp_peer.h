@@ -37,7 +37,11 @@ struct SMTPTestPKI {
         "-keyout leaf.key -out leaf.csr 2>/dev/null && openssl x509 -req -days 2 -set_serial 7 "
         "-in leaf.csr -CA ca.pem -CAkey ca.key -extfile leaf.ext -out leaf.pem 2>/dev/null"
         " && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj /CN=localhost "
-        "-addext subjectAltName=IP:127.0.0.1 -keyout self.key -out self.pem 2>/dev/null");
+        "-addext subjectAltName=IP:127.0.0.1 -keyout self.key -out self.pem 2>/dev/null"
+        " && printf 'subjectAltName=DNS:other.example\nextendedKeyUsage=serverAuth\n' > other.ext"
+        " && openssl req -new -nodes -newkey rsa:2048 -subj /CN=other.example -keyout other.key "
+        "-out other.csr 2>/dev/null && openssl x509 -req -days 2 -set_serial 8 -in other.csr "
+        "-CA ca.pem -CAkey ca.key -extfile other.ext -out other.pem 2>/dev/null");
     std::ifstream in(dir.Host("ca.pem"), std::ios::binary);
     caPem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -50,15 +54,14 @@ inline const SMTPTestPKI& SMTPPKI() {
 
 class SMTPPeer {
  public:
-  // config is the JSON object of smtp_peer.py without its braces' TLS paths: "tls" chooses
-  // them ("cert" and "key" of the test PKI are added; selfSigned picks a certificate no test
-  // trusts).
+  // config holds the members of smtp_peer.py's JSON object; "cert" and "key" are added from the
+  // test PKI: "leaf" (127.0.0.1 and localhost under the test CA), "self" (self-signed) or
+  // "other" (under the test CA for another name).
   explicit SMTPPeer(const std::string& config, const std::string& script = "smtp_peer.py",
-                    bool selfSigned = false)
+                    const std::string& certificate = "leaf")
       : dir_(CurrentTestName() + "-smtp") {
-    std::string full = "{\"cert\": \"" + SMTPPKI().dir.Unix(selfSigned ? "self.pem" : "leaf.pem") +
-                       "\", \"key\": \"" +
-                       SMTPPKI().dir.Unix(selfSigned ? "self.key" : "leaf.key") + "\"";
+    std::string full = "{\"cert\": \"" + SMTPPKI().dir.Unix(certificate + ".pem") +
+                       "\", \"key\": \"" + SMTPPKI().dir.Unix(certificate + ".key") + "\"";
     if (!config.empty()) full += ", " + config;
     full += "}";
     std::ofstream(dir_.Host("config.json"), std::ios::binary) << full;
