@@ -87,6 +87,7 @@ int SMTPClient::RunDisconnect() {
 }
 
 int SMTPClient::RunSend(int32_t action, const char* verb) {
+  if (QueueInsteadOfSend) return QueueMessage(QueueFolder.CStr(), nullptr);
   // Nothing goes on the wire for a message whose envelope would smuggle a command.
   if (int r = CheckEnvelope()) return r;
   ConnectedBySend = 0;

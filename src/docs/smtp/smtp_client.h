@@ -127,6 +127,9 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   uint8_t TransferFlag = 0;
   uint8_t WriteToMemory = 0;
   TextString QueueResult;
+  // Set while a composer queues: the send action writes into this folder instead.
+  TextString QueueFolder;
+  uint8_t QueueInsteadOfSend = 0;
   // The last reply line read, and why the reader refused one.
   SMTPReplyReader ReplyReader;
   SMTPReplyReader::State RefusedReply = SMTPReplyReader::State::kLine;

@@ -510,3 +510,131 @@ TEST(SMTPClientPeer, TransferEventsForTheTextAndInterrupts) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesIn(const test::PeerDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& line : test::PeerLines(dir, "ls " + dir.unix + " | grep -v peer-out"))
+    names.push_back(line);
+  return names;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(SMTPClientQueue, QueueFilesHoldTheTransactionAndAreSentOverOneConnection) {
+  test::PeerDir folder(test::CurrentTestName());
+  SMTPPeer peer("\"rules\": [{\"prefix\": \"RCPT TO:<refused@\", \"reply\": \"550 no\"}]");
+  Client c(peer);
+  c.Message(".dot line\r\ntext\r\n");
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {
+    const char* name = nullptr;
+    ASSERT_EQ(0, c.QueueMessage(folder.host.c_str(), &name)) << c.LastErrorText.CStr();
+    names.emplace_back(name);
+  }
+  // Nothing went to the server; the names differ and end as the format reads.
+  EXPECT_TRUE(peer.Log("CMD").empty());
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[1], names[2]);
+  for (const std::string& n : names) {
+    EXPECT_TRUE(EndsWith(n, ".queued")) << n;
+    EXPECT_NE(std::string::npos, n.find("l_")) << n;
+  }
+  const std::string content = ReadFile(names[0]);
+  EXPECT_EQ(0u, content.rfind("MAIL FROM:<sender@example.org>\r\nRCPT TO:<to1@example.org>\r\n"
+                              "RCPT TO:<to2@example.org>\r\nRCPT TO:<cc@example.org>\r\n"
+                              "RCPT TO:<bcc@example.org>\r\nDATA\r\nTo: ",
+                              0))
+      << content;
+  EXPECT_TRUE(EndsWith(content, "\r\n\r\n..dot line\r\ntext\r\n\r\n.\r\n")) << content;
+  EXPECT_EQ(3u, FilesIn(folder).size());
+  // Memory mode: the data alone, without the command lines and the final line.
+  const char* memory = nullptr;
+  ASSERT_EQ(0, c.QueueMessage("*", &memory));
+  EXPECT_EQ(0u, std::string(memory).rfind("To: ", 0)) << memory;
+  EXPECT_TRUE(EndsWith(memory, "..dot line\r\ntext\r\n\r\n")) << memory;
+  // A message whose recipient is refused stays as ".failed" and stops the loop; the others go.
+  c.Recipients.RemoveAllRows();
+  c.Recipients.ParseAddresses("refused@example.org", 0);
+  const char* refused = nullptr;
+  ASSERT_EQ(0, c.QueueMessage(folder.host.c_str(), &refused));
+  const std::string refusedName = refused;
+  c.KeepQueue = 1;
+  const int result = c.ProcessQueue(folder.host.c_str());
+  const auto files = FilesIn(folder);
+  size_t failed = 0, sent = 0, queued = 0;
+  for (const std::string& f : files) {
+    failed += EndsWith(f, ".failed");
+    sent += EndsWith(f, ".sent");
+    queued += EndsWith(f, ".queued");
+  }
+  EXPECT_EQ(1u, failed) << testing::PrintToString(files);
+  EXPECT_EQ(result == 0 ? 0u : 1u, failed);
+  EXPECT_EQ(161, result);
+  EXPECT_EQ(sent, peer.Log("MSG").size());
+  EXPECT_EQ(4u, failed + sent + queued);
+  // The rest goes on the next run; the failed file is not tried again.
+  c.KeepQueue = 0;
+  EXPECT_EQ(0, c.ProcessQueue(folder.host.c_str())) << c.LastErrorText.CStr();
+  EXPECT_EQ(3u, peer.Log("MSG").size());
+  for (const std::string& data : peer.Decoded("DATA"))
+    EXPECT_TRUE(EndsWith(data, "\r\n\r\n..dot line\r\ntext\r\n\r\n")) << data;
+  EXPECT_FALSE(c.IsConnectionReady());
+  bool deletedTrail = false, sentTrail = false;
+  for (const std::string& t : c.recorder.trail) {
+    deletedTrail = deletedTrail || t == "2 Queue file deleted.";
+    sentTrail = sentTrail || t == "2 Queue file extension changed to .sent";
+  }
+  EXPECT_EQ(sent > 0, sentTrail);
+  EXPECT_EQ(queued > 0, deletedTrail);
+}
+
+TEST(SMTPClientQueue, FoldersAndFilesTheQueueDoesNotSend) {
+  SMTPPeer peer("");
+  Client c(peer);
+  test::PeerDir folder(test::CurrentTestName());
+  // An empty folder: nothing, not even a connect. A missing one: 302.
+  EXPECT_EQ(0, c.ProcessQueue(folder.host.c_str()));
+  EXPECT_TRUE(peer.Log("CMD").empty());
+  EXPECT_EQ(302, c.ProcessQueue((folder.host + "\\missing").c_str()));
+  EXPECT_STREQ("Can't open queue folder", c.LastErrorText.CStr());
+  const struct {
+    const char* name;
+    std::string content;
+  } invalid[] = {
+      {"a.queued", "garbage\r\n"},
+      {"b.queued", "MAIL FROM:<a@x>\r\nQUIT\r\nDATA\r\nx\r\n.\r\n"},
+      {"c.queued", "MAIL FROM:<a@x>\r\nRCPT TO:<b@x>\r\nDATA\r\nno final line\r\n"},
+      {"d.queued", "MAIL FROM:<a@x>\r\nRCPT TO:<b@x>\r\n"},
+  };
+  for (const auto& k : invalid) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(folder.Host(k.name), std::ios::binary) << k.content;
+    EXPECT_EQ(302, c.ProcessQueue(folder.host.c_str()));
+    EXPECT_STREQ("Invalid queue file.", c.LastErrorText.CStr());
+    const std::string failed = std::string(k.name).substr(0, 2) + "failed";
+    EXPECT_EQ(k.content, ReadFile(folder.Host(failed)));
+  }
+  // Nothing of those files reached the server, not even RSET.
+  for (const std::string& command : peer.Log("CMD"))
+    EXPECT_TRUE(command.rfind("EHLO", 0) == 0 || command == "QUIT") << command;
+  EXPECT_TRUE(peer.Log("MSG").empty());
+  // A valid file written by hand goes as it is.
+  std::ofstream(folder.Host("e.queued"), std::ios::binary)
+      << "MAIL FROM:<a@example.org>\r\nRCPT TO:<b@example.org>\r\nDATA\r\nSubject: hand\r\n\r\n"
+         "..x\r\n.\r\n";
+  ASSERT_EQ(0, c.ProcessQueue(folder.host.c_str())) << c.LastErrorText.CStr();
+  EXPECT_EQ((std::vector<std::string>{"Subject: hand\r\n\r\n..x\r\n"}), peer.Decoded("DATA"));
+}
+
+}  // namespace
+}  // namespace tavrel
