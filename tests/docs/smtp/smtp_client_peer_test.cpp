@@ -5,18 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/file_names.h"
+#include "docs/smtp/html_mailer.h"
 #include "docs/smtp/mailer_test_support.h"
+#include "docs/smtp/portable/dot_stuffer.h"
+#include "docs/smtp/portable/smtp_peer_support.h"
 #include "docs/smtp/smtp_client.h"
 #include "docs/smtp/smtp_client_sink.h"
 #include "docs/smtp/smtp_peer.h"
 #include "net/proxy/auth_token_source.h"
 #include "platform/file.h"
+#include "support/test_paths.h"
 
 namespace tavrel {
 namespace {
@@ -64,8 +71,20 @@ class Recorder : public SMTPClientSink {
   std::function<void(int32_t, const std::string&)> onTrail;
 };
 
-struct Client : SMTPClient {
-  explicit Client(const SMTPPeer& peer) {
+template <class Mailer>
+struct PeerClient : Mailer {
+  using Mailer::EncodeFrom;
+  using Mailer::EncodeSubject;
+  using Mailer::Hello;
+  using Mailer::Recipients;
+  using Mailer::SetMessageText;
+  using Mailer::SetRemoteHost;
+  using Mailer::SetRemotePort;
+  using Mailer::SetSSLProvider;
+  using Mailer::SetTimeout;
+  using Mailer::Sink;
+  using Mailer::SSLServerCACerts;
+  explicit PeerClient(const SMTPPeer& peer) {
     Sink = &recorder;
     EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
     SetRemoteHost("127.0.0.1");
@@ -74,17 +93,22 @@ struct Client : SMTPClient {
     Hello.AssignCStr("client.tavrel.test");
     SSLServerCACerts.AssignCStr(test::SMTPPKI().caPem.c_str());
   }
-  ~Client() override { Sink = nullptr; }
+  ~PeerClient() override { Sink = nullptr; }
   void Message(const char* text = "Hello.\r\n") {
     EncodeFrom("\"Sender Name\" <sender@example.org>");
     Recipients.ParseAddresses("to1@example.org, \"Two\" <to2@example.org>", 0);
     Recipients.ParseAddresses("cc@example.org", 1);
     Recipients.ParseAddresses("bcc@example.org", 2);
     EncodeSubject("Test");
-    SetMessageText(text, -1);
+    if constexpr (std::is_same_v<Mailer, SMTPClient>) {
+      SetMessageText(text, -1);
+    } else {
+      Mailer::SetBodyText(text);
+    }
   }
   Recorder recorder;
 };
+using Client = PeerClient<SMTPClient>;
 
 TEST(SMTPClientPeer, SendsAMessageThatTheServerReadsBackByteForByte) {
   SMTPPeer peer("\"users\": {\"user@example.org\": \"secret pass\"}");
@@ -634,6 +658,125 @@ TEST(SMTPClientQueue, FoldersAndFilesTheQueueDoesNotSend) {
          "..x\r\n.\r\n";
   ASSERT_EQ(0, c.ProcessQueue(folder.host.c_str())) << c.LastErrorText.CStr();
   EXPECT_EQ((std::vector<std::string>{"Subject: hand\r\n\r\n..x\r\n"}), peer.Decoded("DATA"));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Bytes that end the data, or start commands, on a careless path: each must arrive as the
+// content of exactly one message.
+const char* const kSmuggling[] = {
+    "a\r\n.\r\nb", "a\n.\nb",
+    "a\n.\r\nb",   "a\r\n.\nb",
+    "a\r.\rb",     "a\r\n.\r\nMAIL FROM:<x@example.org>\r\nRCPT TO:<y@example.org>\r\nDATA\r\nb",
+    ".\r\n",       "..\r\n.\r\n",
+};
+
+// What a receiver that ends lines at CRLF alone (as RFC 5321 and aiosmtpd do) reads from the
+// stuffed data: a dot after a bare LF was doubled all the same, and stays so.
+std::string ReadByCRLFReceiver(const std::string& payload) {
+  ByteString stuffed;
+  AppendDotStuffed(stuffed, payload.data(), payload.size());
+  const std::string wire(stuffed.Data(), static_cast<size_t>(stuffed.Length()));
+  std::string out;
+  for (size_t at = 0; at < wire.size();) {
+    size_t end = wire.find("\r\n", at);
+    end = end == std::string::npos ? wire.size() : end + 2;
+    std::string line = wire.substr(at, end - at);
+    if (!line.empty() && line[0] == '.') line.erase(0, 1);
+    out += line;
+    at = end;
+  }
+  return out;
+}
+
+TEST(SMTPClientPeer, DataThatLooksLikeTheEndArrivesAsOneMessage) {
+  SMTPPeer peer("");
+  test::PeerDir dir(test::CurrentTestName());
+  for (size_t i = 0; i < sizeof kSmuggling / sizeof kSmuggling[0]; ++i) {
+    const std::string payload = kSmuggling[i];
+    SCOPED_TRACE(i);
+    // In the message text, then as the message file (the composer's temporary file).
+    for (const bool asFile : {false, true}) {
+      const size_t before = peer.Log("MSG").size();
+      Client c(peer);
+      c.Message(asFile ? "" : payload.c_str());
+      const std::string file = dir.Host("data" + std::to_string(i) + ".bin");
+      if (asFile) {
+        std::ofstream(file, std::ios::binary) << payload;
+        c.MessageFileName.AssignCStr(file.c_str());
+      }
+      ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr() << peer.Diagnostics();
+      const auto messages = peer.Decoded("MSG");
+      ASSERT_EQ(before + 1, messages.size()) << peer.Diagnostics();
+      const std::string& m = messages.back();
+      EXPECT_EQ(ReadByCRLFReceiver(payload) + "\r\n", m.substr(m.find("\r\n\r\n") + 4));
+    }
+  }
+  // With AddExtraDot off the text goes as it is given: the server takes the doubled dot away.
+  Client raw(peer);
+  raw.AddExtraDot = 0;
+  raw.Message("..kept single\r\n");
+  ASSERT_EQ(0, raw.DoAction(3));
+  const std::string m = peer.Decoded("MSG").back();
+  EXPECT_EQ(".kept single\r\n\r\n", m.substr(m.find("\r\n\r\n") + 4));
+}
+
+// Composed messages (text and attachments, with and without the temporary file) as the server
+// received them, read by Python's email package; the temporary file is gone afterwards.
+TEST(SMTPClientPeer, ComposedMessagesArriveAsTheirParts) {
+  SMTPPeer peer("\"rules\": [{\"prefix\": \"RCPT TO:<refused@\", \"reply\": \"550 no\"}]");
+  const std::string temp = test::MakeTempDir("smtp-composer-send");
+  test::PeerDir dir(test::CurrentTestName());
+  const std::string attachment = std::string("line\r\n.\r\nMAIL FROM:<x>\r\n") + '\0' + "\xff";
+  std::ofstream(dir.Host("file.bin"), std::ios::binary) << attachment;
+  for (const int useTempFile : {1, 0}) {
+    for (const bool html : {false, true}) {
+      SCOPED_TRACE(std::to_string(useTempFile) + (html ? " html" : " mime"));
+      const size_t before = peer.Log("MSG").size();
+      std::unique_ptr<MIMEComposer> owned;
+      PeerClient<HTMLMailer>* htmlMailer = nullptr;
+      if (html) {
+        htmlMailer = new PeerClient<HTMLMailer>(peer);
+        htmlMailer->Message("plain .text\r\n.\r\n");
+        ASSERT_EQ(0, htmlMailer->SetMessageHTML("<p>.html</p>\r\n.\r\n"));
+        owned.reset(htmlMailer);
+      } else {
+        auto* m = new PeerClient<MIMEComposer>(peer);
+        m->Message("plain .text\r\n.\r\n");
+        owned.reset(m);
+      }
+      MIMEComposer& mailer = *owned;
+      mailer.UseTempFile = static_cast<uint8_t>(useTempFile);
+      ASSERT_EQ(0, test::Set(mailer, "TempFilePath=" + temp));
+      ASSERT_EQ(0, mailer.AddAttachment(dir.Host("file.bin").c_str()));
+      ASSERT_EQ(0, mailer.DoAction(1)) << mailer.LastErrorText.CStr() << peer.Diagnostics();
+      const auto messages = peer.Decoded("MSG");
+      ASSERT_EQ(before + 1, messages.size());
+      const auto trees = test::ReadBlocksWithPeer({messages.back()}, "tree");
+      ASSERT_EQ(1u, trees.size());
+      std::string hex;
+      for (unsigned char ch : attachment) {
+        const char digits[] = "0123456789abcdef";
+        hex += digits[ch >> 4];
+        hex += digits[ch & 15];
+      }
+      bool found = false;
+      for (const std::string& line : trees[0]) found = found || line.find(hex) != std::string::npos;
+      EXPECT_TRUE(found) << testing::PrintToString(trees[0]);
+      EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the fml file stays after the send";
+      // A refused recipient: the send fails and the temporary file still goes.
+      mailer.Recipients.RemoveAllRows();
+      mailer.Recipients.ParseAddresses("refused@example.org", 0);
+      ASSERT_EQ(0, mailer.AddAttachment(dir.Host("file.bin").c_str()));
+      EXPECT_EQ(161, mailer.DoAction(1));
+      EXPECT_TRUE(std::filesystem::is_empty(temp));
+      mailer.DoAction(2);
+    }
+  }
 }
 
 }  // namespace
