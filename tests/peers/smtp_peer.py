@@ -16,7 +16,8 @@ DIR/config.json says what the server does (all keys optional):
 It writes its port to DIR/port and its pid to DIR/pid, and logs to DIR/log.txt, one line each:
   CMD <command line>          every command line as it came over the connection
   DATA <base64>               the raw DATA bytes (still dot-stuffed), without the final "."
-  MSG <base64>                the message as aiosmtpd read it (unstuffed)
+  MSG <base64>                the message as aiosmtpd read it (unstuffed); DATA and MSG of more
+                              than 4 MB log "<size> <sha256 hex>" in place of the bytes
   FROM <address> / RCPT <address>
   AUTH <mechanism> <base64 user> <base64 secret> [<base64 extra>]
 """
@@ -53,7 +54,12 @@ class Handler:
         log("FROM", envelope.mail_from)
         for r in envelope.rcpt_tos:
             log("RCPT", r)
-        log("MSG", b64(envelope.original_content))
+        content = envelope.original_content
+        # A large message is named by its size and digest, so that the log stays small.
+        if len(content) > 4000000:
+            log("MSG", b64("%d %s" % (len(content), hashlib.sha256(content).hexdigest())))
+        else:
+            log("MSG", b64(content))
         return "250 OK queued"
 
     async def auth_CRAM__MD5(self, server, args):
@@ -122,7 +128,10 @@ class RecordingReader:
     async def data_line(self, line):
         if line == b".\r\n":
             self.in_data = False
-            log("DATA", b64(bytes(self.data)))
+            data = bytes(self.data)
+            if len(data) > 4000000:
+                data = b"%d %s" % (len(data), hashlib.sha256(data).hexdigest().encode())
+            log("DATA", b64(data))
             self.data.clear()
             if CONFIG.get("drop_after_dot"):
                 await self.drop()

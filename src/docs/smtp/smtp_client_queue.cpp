@@ -39,6 +39,42 @@ class FileWriter : public SMTPWriter {
   FileHandle& file_;
 };
 
+// A queue file held by this process alone while it is sent: another process that moved it at the
+// same moment cannot open it, and the file is deleted or renamed before the handle goes, so no
+// one opens it after us either.
+constexpr uint32_t kShareDelete = 4;
+constexpr uint32_t kAccessDelete = 0x10000;
+
+class HeldFile {
+ public:
+  explicit HeldFile(const char* name)
+      : handle_(plat::CreateFileA(name, plat::kGenericRead | kAccessDelete, kShareDelete,
+                                  plat::kOpenExisting, plat::kAttributeNormal)) {}
+  ~HeldFile() { Close(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool IsOpen() const { return handle_ != plat::kInvalidFile; }
+  void Close() {
+    if (IsOpen()) plat::CloseHandle(handle_);
+    handle_ = plat::kInvalidFile;
+  }
+  int64_t Size() const {
+    int64_t size = -1;
+    return plat::GetFileSizeEx(handle_, &size) ? size : -1;
+  }
+  bool Seek(int64_t offset) const {
+    int64_t position = 0;
+    return plat::SetFilePointerEx(handle_, offset, &position, plat::kFileBegin) &&
+           position == offset;
+  }
+  bool Read(void* buffer, uint32_t n, uint32_t* got) const {
+    return plat::ReadFile(handle_, buffer, n, got);
+  }
+
+ private:
+  plat::FileRef handle_;
+};
+
 bool Exists(const char* name) {
   return plat::GetFileAttributesA(name) != kNoFile;
 }
@@ -160,19 +196,22 @@ int SMTPClient::SendQueuedFile(const char* path) {
     FireProtocolTrail(2, "Queue file taken by another process.");
     return 0;
   }
-  FileHandle file;
+  HeldFile file(sending.CStr());
+  if (!file.IsOpen()) {
+    // It moved under both of us, and the other one holds it (or sent it already).
+    FireProtocolTrail(2, "Queue file taken by another process.");
+    return 0;
+  }
   int result = 0;
   auto fail = [&](int code) {
-    file.Close();
     plat::MoveFileA(sending.CStr(), failed.CStr());
+    file.Close();
     const int32_t kept = LastErrorCode;
     TextString text(LastErrorText);
     FireProtocolTrail(2, "Error while sending queued file.");
     SetLastErrorAndCode(kept ? kept : code, text.CStr());
     return code;
   };
-  if (file.OpenForRead(sending.CStr(), 0, 0) != 0)
-    return fail(FailWithText(*this, kResultSMTPFile, "Can't open queue file."));
   // The file is read whole before anything goes out: a file that is not the writer's is
   // refused before RSET.
   const int64_t size = file.Size();
@@ -181,12 +220,13 @@ int SMTPClient::SendQueuedFile(const char* path) {
   QueueEnvelopeReader envelope;
   while (envelope.state() == QueueEnvelopeReader::State::kMore) {
     uint32_t got = 0;
-    if (file.ReadSome(block.Data(), kReadBlock, &got) != 0 || got == 0) break;
+    if (!file.Read(block.Data(), kReadBlock, &got) || got == 0) break;
     envelope.Add(block.Data(), got);
   }
   char tail[5] = {};
-  const bool ended = size >= 5 && file.Seek(size - 5, 0) == size - 5 &&
-                     file.ReadExact(tail, 5) == 0 && QueueDataEndsWithFinalLine(tail, 5);
+  uint32_t tailLength = 0;
+  const bool ended = size >= 5 && file.Seek(size - 5) && file.Read(tail, 5, &tailLength) &&
+                     tailLength == 5 && QueueDataEndsWithFinalLine(tail, 5);
   if (envelope.Finish() != QueueEnvelopeReader::State::kDone || !ended ||
       envelope.DataOffset() > static_cast<uint64_t>(size))
     return fail(FailWithText(*this, kResultSMTPFile, "Invalid queue file."));
@@ -197,14 +237,14 @@ int SMTPClient::SendQueuedFile(const char* path) {
     result = SendCommand(line.CStr(), nullptr, nullptr, false);
   }
   if (!result) result = SendCommand("DATA", nullptr, nullptr, false);
-  if (!result && file.Seek(static_cast<int64_t>(envelope.DataOffset()), 0) < 0)
+  if (!result && !file.Seek(static_cast<int64_t>(envelope.DataOffset())))
     result = FailWithText(*this, kResultSMTPFile, "Can't read queue file.");
   uint64_t sent = 0;
   const uint64_t dataSize = static_cast<uint64_t>(size) - envelope.DataOffset();
   MessageSize = dataSize ? dataSize : 1;
   while (!result && sent < dataSize) {
     uint32_t got = 0;
-    if (file.ReadSome(block.Data(), kReadBlock, &got) != 0 || got == 0) {
+    if (!file.Read(block.Data(), kReadBlock, &got) || got == 0) {
       result = FailWithText(*this, kResultSMTPFile, "Can't read queue file.");
       break;
     }
@@ -221,14 +261,15 @@ int SMTPClient::SendQueuedFile(const char* path) {
   }
   if (result) return fail(result);
   FireProtocolTrail(2, "Queued message successfully sent.");
-  file.Close();
   if (!KeepQueue) {
     plat::DeleteFileA(sending.CStr());
+    file.Close();
     FireProtocolTrail(2, "Queue file deleted.");
   } else {
     TextString kept(base);
     kept.AppendCStr("sent");
     plat::MoveFileA(sending.CStr(), kept.CStr());
+    file.Close();
     FireProtocolTrail(2, "Queue file extension changed to .sent");
   }
   return 0;

@@ -4,7 +4,9 @@
 // delays and drops, EXPN and VRFY, and the queue folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -777,6 +779,107 @@ TEST(SMTPClientPeer, ComposedMessagesArriveAsTheirParts) {
       mailer.DoAction(2);
     }
   }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The helper processes of the queue tests read their folder and server from the environment.
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+TEST(SMTPClientQueueHelper, DISABLED_ProcessTheQueue) {
+  SMTPClient c;
+  c.SetRemoteHost("127.0.0.1");
+  c.SetRemotePort(std::atoi(Env("TAVREL_SMTP_PORT").c_str()));
+  c.SetTimeout(60, true);
+  EXPECT_EQ(0, c.ProcessQueue(Env("TAVREL_SMTP_QUEUE").c_str())) << c.LastErrorText.CStr();
+}
+
+TEST(SMTPClientQueueHelper, DISABLED_QueueLargeMessages) {
+  SMTPClient c;
+  c.EncodeFrom("big@example.org");
+  c.Recipients.ParseAddresses("to@example.org", 0);
+  std::string text;
+  for (int i = 0; i < 100000; ++i)
+    text.append(
+        "012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
+        "0123456\r\n");
+  c.SetMessageText(text.c_str(), static_cast<int32_t>(text.size()));
+  for (int i = 0; i < 100; ++i) {
+    const char* name = nullptr;
+    ASSERT_EQ(0, c.QueueMessage(Env("TAVREL_SMTP_QUEUE").c_str(), &name));
+  }
+}
+
+// Two processes on one folder of 200 files: each message goes once, no file fails.
+TEST(SMTPClientQueue, TwoProcessesShareOneFolder) {
+  SMTPPeer peer("");
+  test::PeerDir folder(test::CurrentTestName());
+  Client c(peer);
+  for (int i = 0; i < 200; ++i) {
+    c.Message();
+    c.EncodeSubject(("message " + std::to_string(i)).c_str());
+    const char* name = nullptr;
+    ASSERT_EQ(0, c.QueueMessage(folder.host.c_str(), &name));
+    c.DoAction(4);
+  }
+  const std::string run = "TAVREL_SMTP_PORT=" + std::to_string(peer.port()) +
+                          " TAVREL_SMTP_QUEUE='" + folder.host + "' wine " + test::OwnExecutable() +
+                          " --gtest_also_run_disabled_tests"
+                          " --gtest_filter=SMTPClientQueueHelper.DISABLED_ProcessTheQueue";
+  EXPECT_EQ(0, test::RunPeerCommand("(" + run + " > " + folder.Unix("one.out") + " 2>&1 & " + run +
+                                    " > " + folder.Unix("two.out") + " 2>&1 & wait)"));
+  std::vector<std::string> subjects;
+  for (const std::string& m : peer.Decoded("MSG")) {
+    const size_t at = m.find("Subject: ");
+    subjects.push_back(m.substr(at, m.find("\r\n", at) - at));
+  }
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(200u, subjects.size());
+  EXPECT_EQ(subjects.end(), std::adjacent_find(subjects.begin(), subjects.end()));
+  const auto left = FilesIn(folder);
+  for (const std::string& f : left) EXPECT_TRUE(EndsWith(f, ".out")) << f;
+}
+
+// A process queuing 10 MB messages, ended at seeded moments: every ".queued" file it left is
+// whole and is delivered; what else it left are temporary names the queue never sends.
+TEST(SMTPClientQueue, AProcessEndedMidWriteLeavesNoPartialQueueFile) {
+  SMTPPeer peer("");
+  test::PeerDir folder(test::CurrentTestName());
+  uint32_t seed = 20260101;
+  for (int round = 0; round < 6; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    const double delay = 0.5 + (seed >> 16) % 1000 / 1000.0;
+    test::RunPeerCommand("(TAVREL_SMTP_QUEUE='" + folder.host + "' timeout -s KILL " +
+                         std::to_string(delay) + " wine " + test::OwnExecutable() +
+                         " --gtest_also_run_disabled_tests"
+                         " --gtest_filter=SMTPClientQueueHelper.DISABLED_QueueLargeMessages"
+                         " > /dev/null 2>&1) 2>/dev/null");
+  }
+  size_t queued = 0;
+  for (const std::string& f : FilesIn(folder)) {
+    if (EndsWith(f, ".queued")) {
+      ++queued;
+      std::ifstream in(folder.Host(f), std::ios::binary | std::ios::ate);
+      const std::streamoff size = in.tellg();
+      char tail[5] = {};
+      in.seekg(size - 5);
+      in.read(tail, 5);
+      EXPECT_EQ("\r\n.\r\n", std::string(tail, 5)) << f << " " << size;
+    } else {
+      EXPECT_TRUE(EndsWith(f, ".writing")) << f;
+    }
+  }
+  EXPECT_GT(queued, 0u);
+  Client c(peer);
+  EXPECT_EQ(0, c.ProcessQueue(folder.host.c_str())) << c.LastErrorText.CStr();
+  EXPECT_EQ(queued, peer.Log("MSG").size());
 }
 
 }  // namespace
