@@ -98,6 +98,8 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   // ---- submission (smtp_client_send.cpp)
   int SendMessage(const char* verb, SMTPWriter* writer);
   int SendRecipients(SMTPWriter* writer);
+  // After DATA: the header block, the body and the file, the final line and its reply.
+  int SendMessageData(SMTPWriter* writer);
   int SendDataFile(const char* fileName, SMTPWriter* writer);
   int SendDataStream(const void* bytes, uint32_t length, SMTPWriter* writer);
 
@@ -124,6 +126,7 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   int32_t SendRSET = 1;
   int32_t SSLStartMode = 3;
   uint64_t MessageSize = 0;
+  uint64_t MessageFileSize = 0;
   uint8_t TransferFlag = 0;
   uint8_t WriteToMemory = 0;
   TextString QueueResult;

@@ -138,7 +138,23 @@ int SMTPClient::SendMessage(const char* verb, SMTPWriter* writer) {
     return kResultNoRecipient;
   }
   if (int r = CheckEnvelope()) return r;
-  int result = 0;
+  // The message file is opened before the envelope: once DATA is accepted, the server takes
+  // every later line as data, and no RSET would reach it.
+  MessageFileSize = 0;
+  if (!MessageFileName.IsEmpty()) {
+    FileHandle sizeProbe;
+    const int64_t size =
+        sizeProbe.OpenForRead(MessageFileName.CStr(), 0, 0) == 0 ? sizeProbe.Size() : -1;
+    if (size < 0) {
+      SetLastErrorAndCode(kResultSMTPFile, "Can't open file for reading.");
+      return kResultSMTPFile;
+    }
+    MessageFileSize = static_cast<uint64_t>(size);
+  }
+  // The header block too is made before anything goes out, for the same reason.
+  int result = BuildMessageHeaders(true);
+  ResetAutomaticDate();
+  if (result) return result;
   if (!writer && SendRSET) result = SendCommand("RSET", nullptr, nullptr, false);
   if (result) return result;
 
@@ -176,25 +192,26 @@ int SMTPClient::SendMessage(const char* verb, SMTPWriter* writer) {
   if (!result) result = SendRecipients(writer);
   if (!result) result = SendCommand("DATA", nullptr, writer, false);
   if (result) return result;
+  result = SendMessageData(writer);
+  TransferFlag = 0;
+  if (result && !writer && IsConnectionReady()) {
+    // The server takes whatever follows as data: this session cannot carry another command.
+    const int32_t code = LastErrorCode ? LastErrorCode : result;
+    TextString kept(LastErrorText);
+    SetConnected(false, 0);
+    SetLastErrorAndCode(code, kept.CStr());
+  }
+  return result;
+}
 
-  result = BuildMessageHeaders(true);
-  ResetAutomaticDate();
-  if (result) return result;
+int SMTPClient::SendMessageData(SMTPWriter* writer) {
+  int result = 0;
+
   const TextString& headers = HeaderBlock();
   result = SendDataStream(headers.Data(), static_cast<uint32_t>(headers.Length()), writer);
   if (result) return result;
 
-  FileHandle sizeProbe;
-  MessageSize = 0;
-  if (!MessageFileName.IsEmpty()) {
-    if (sizeProbe.OpenForRead(MessageFileName.CStr(), 0, 0) != 0) {
-      SetLastErrorAndCode(kResultSMTPFile, "Can't open file for reading.");
-      return kResultSMTPFile;
-    }
-    const int64_t size = sizeProbe.Size();
-    sizeProbe.Close();
-    MessageSize = size > 0 ? static_cast<uint64_t>(size) : 0;
-  }
+  MessageSize = MessageFileSize;
   TransferFlag = 1;
   const int32_t textLength = MessageText.Length();
   if (textLength > 0) {

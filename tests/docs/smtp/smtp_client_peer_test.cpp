@@ -884,3 +884,148 @@ TEST(SMTPClientQueue, AProcessEndedMidWriteLeavesNoPartialQueueFile) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The envelope and data edge cases of a send, each against the server.
+TEST(SMTPClientPeer, EnvelopeAndDataEdgeCases) {
+  SMTPPeer peer("");
+  const struct {
+    const char* name;
+    std::function<void(Client&)> set;
+    int result;
+    const char* error;
+    std::vector<std::string> envelope;  // MAIL and RCPT lines the server saw
+  } cases[] = {
+      {"display name",
+       [](Client&) {},
+       0,
+       "",
+       {"MAIL FROM:<sender@example.org>", "RCPT TO:<to1@example.org>", "RCPT TO:<to2@example.org>",
+        "RCPT TO:<cc@example.org>", "RCPT TO:<bcc@example.org>"}},
+      {"return path",
+       [](Client& c) { c.ReturnPath.AssignCStr("bounce@example.org"); },
+       0,
+       "",
+       {"MAIL FROM:<bounce@example.org>", "RCPT TO:<to1@example.org>", "RCPT TO:<to2@example.org>",
+        "RCPT TO:<cc@example.org>", "RCPT TO:<bcc@example.org>"}},
+      {"0x07 form",
+       [](Client& c) {
+         c.From.AssignCStr("\x07<raw@example.org> SIZE=100");
+         c.Recipients.RemoveAllRows();
+         c.Recipients.AddRow("", "to@example.org", "NOTIFY=NEVER", 0);
+       },
+       // aiosmtpd knows no DSN: the options went out as given.
+       161,
+       "SMTP protocol error. 555 RCPT TO parameters not recognized or not implemented.",
+       {"MAIL FROM:<raw@example.org> SIZE=100", "RCPT TO:<to@example.org> NOTIFY=NEVER"}},
+      {"no sender", [](Client& c) { c.From.Clear(); }, 164, "Please specify a sender (From).", {}},
+      {"no To",
+       [](Client& c) {
+         c.Recipients.RemoveAllRows();
+         c.Recipients.ParseAddresses("cc@example.org", 1);
+       },
+       165,
+       "Please specify a recipient (To).",
+       {}},
+      {"only Cc and Bcc with AllowEmptyTo",
+       [](Client& c) {
+         c.AllowEmptyTo = 1;
+         c.Recipients.RemoveAllRows();
+         c.Recipients.ParseAddresses("cc@example.org", 1);
+         c.Recipients.ParseAddresses("bcc@example.org", 2);
+       },
+       0,
+       "",
+       {"MAIL FROM:<sender@example.org>", "RCPT TO:<cc@example.org>", "RCPT TO:<bcc@example.org>"}},
+      // Found missing before the envelope, so the server never waits in its data phase.
+      {"missing file",
+       [](Client& c) { c.MessageFileName.AssignCStr("Z:\\no\\such\\file"); },
+       302,
+       "Can't open file for reading.",
+       {}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const size_t before = peer.Log("CMD").size();
+    Client c(peer);
+    c.Message();
+    k.set(c);
+    EXPECT_EQ(k.result, c.DoAction(3)) << c.LastErrorText.CStr();
+    if (k.result) {
+      EXPECT_STREQ(k.error, c.LastErrorText.CStr());
+    }
+    std::vector<std::string> envelope;
+    const auto commands = peer.Log("CMD");
+    for (size_t i = before; i < commands.size(); ++i)
+      if (commands[i].rfind("MAIL", 0) == 0 || commands[i].rfind("RCPT", 0) == 0)
+        envelope.push_back(commands[i]);
+    EXPECT_EQ(k.envelope, envelope);
+    c.DoAction(2);
+  }
+  // An empty text and no file: the header block, CRLF and ".".
+  Client c(peer);
+  c.Message("");
+  ASSERT_EQ(0, c.DoAction(3));
+  const std::string data = peer.Decoded("DATA").back();
+  EXPECT_TRUE(EndsWith(data, "\r\n\r\n\r\n")) << data;
+  EXPECT_EQ(data.find("\r\n\r\n") + 6, data.size());
+}
+
+// A 30 MB message file with a dot at every block boundary: each block raises Transfer, the
+// percentages reach 100, and the server reads the file back.
+TEST(SMTPClientPeer, ALargeMessageFileInBlocksWithDotsAtTheirBoundaries) {
+  SMTPPeer peer("");
+  test::PeerDir dir(test::CurrentTestName());
+  const size_t size = 30 * 1024 * 1024;
+  std::string file(size, 'a');
+  for (size_t at = 0; at < size; at += 64) file[at + 62] = '\r', file[at + 63] = '\n';
+  for (size_t at = 16384; at < size; at += 16384) file[at] = '.';
+  std::ofstream(dir.Host("big.eml"), std::ios::binary) << file;
+  Client c(peer);
+  c.SetTimeout(60, true);
+  c.Message("");
+  c.MessageFileName.AssignCStr(dir.Host("big.eml").c_str());
+  ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr();
+  const auto& t = c.recorder.transfer;
+  ASSERT_EQ(size / 16384 + 2, t.size());
+  EXPECT_EQ("start", t.front());
+  EXPECT_EQ("16384 0% 0", t[1]);
+  EXPECT_EQ(std::to_string(size) + " 100% 0", t[t.size() - 2]);
+  EXPECT_EQ("end", t.back());
+  // The server names a message this large by its size and digest: the file and the CRLF.
+  const std::string message = peer.Decoded("MSG").back();
+  const size_t space = message.find(' ');
+  const size_t headers = c.HeaderBlock().Length();
+  EXPECT_EQ(std::to_string(headers + size + 2), message.substr(0, space));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST(SMTPClientPeer, ConnectAndDisconnectReportsAsTrailsAndErrors) {
+  SMTPPeer peer("");
+  Client c(peer);
+  const std::string longText(5000, 'd');
+  c.OnConnected(0, "ignored");
+  c.OnConnected(10061, longText.c_str());
+  c.OnDisconnected(0, "");
+  c.OnDisconnected(10054, "reset");
+  EXPECT_EQ((std::vector<std::string>{"2 Connected.", "2 Disconnected."}), c.recorder.trail);
+  EXPECT_EQ(
+      (std::vector<std::string>{"162 Failed to connect: " + longText, "162 Disconnected reset"}),
+      c.recorder.errors);
+  // A closed port: the connect fails and nothing stays open.
+  c.SetRemotePort(1);
+  c.recorder.trail.clear();
+  EXPECT_NE(0, c.DoAction(1));
+  EXPECT_FALSE(c.IsConnectionReady());
+  EXPECT_EQ("2 Connecting to mail server.", c.recorder.trail.front());
+}
+
+}  // namespace
+}  // namespace tavrel
