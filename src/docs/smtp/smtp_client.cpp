@@ -58,11 +58,16 @@ int SMTPClient::RunConnect() {
   if ((user && password) || (emptyAllowed && (user || password))) result = Authenticate();
   if (result) {
     // An unauthenticated session is not left for a later send to use.
-    const int32_t code = LastErrorCode ? LastErrorCode : result;
-    TextString kept(LastErrorText);
-    SetConnected(false, 0);
-    SetLastErrorAndCode(code, kept.CStr());
+    CloseAfterFailure(result);
   }
+  return result;
+}
+
+int SMTPClient::CloseAfterFailure(int result) {
+  const int32_t code = LastErrorCode ? LastErrorCode : result;
+  TextString kept(LastErrorText);
+  if (Connected || ConnectPending) SetConnected(false, 0);
+  SetLastErrorAndCode(code, kept.CStr());
   return result;
 }
 
@@ -77,10 +82,11 @@ int SMTPClient::RunDisconnect() {
         FireProtocolTrail(2, "Forcing disconnection from mail server.");
       }
     }
-    const int32_t code = LastErrorCode;
-    TextString kept(LastErrorText);
-    SetConnected(false, 0);
-    if (result) SetLastErrorAndCode(code, kept.CStr());
+    if (result) {
+      CloseAfterFailure(result);
+    } else {
+      SetConnected(false, 0);
+    }
   }
   FlushEvents();
   return result;

@@ -149,6 +149,8 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   int CheckEnvelope();
   int WaitForReplyLine();
   int FailProtocol(const char* text);
+  // Closes the connection after the failure result; its code and text stay the last error.
+  int CloseAfterFailure(int result);
 };
 
 }  // namespace tavrel

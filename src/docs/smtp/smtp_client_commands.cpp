@@ -226,10 +226,7 @@ int SMTPClient::ConnectAndGreet() {
   if (result) {
     // A connection that failed half-way (TLS refused, the greeting lost) is never used later
     // for a send in the clear.
-    const int32_t code = LastErrorCode;
-    TextString kept(LastErrorText);
-    if (Connected || ConnectPending) SetConnected(false, 0);
-    SetLastErrorAndCode(code ? code : result, kept.CStr());
+    CloseAfterFailure(result);
   }
   return result;
 }

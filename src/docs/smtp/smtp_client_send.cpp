@@ -196,10 +196,7 @@ int SMTPClient::SendMessage(const char* verb, SMTPWriter* writer) {
   TransferFlag = 0;
   if (result && !writer && IsConnectionReady()) {
     // The server takes whatever follows as data: this session cannot carry another command.
-    const int32_t code = LastErrorCode ? LastErrorCode : result;
-    TextString kept(LastErrorText);
-    SetConnected(false, 0);
-    SetLastErrorAndCode(code, kept.CStr());
+    CloseAfterFailure(result);
   }
   return result;
 }
