@@ -291,18 +291,32 @@ TEST(SMTPClientPeer, TLSAsTheStartModeAsks) {
     int32_t mode;
     int port;  // 0: a free one
     bool starttls;
+    const char* protocols = "";  // SSLEnabledProtocols
+    const char* version = "";    // the version negotiated
   } cases[] = {
-      {"starttls", 2, 0, true},  {"starttls", 0, 587, true}, {"implicit", 1, 0, false},
-      {"implicit", 0, 0, false}, {"none", 3, 0, false},
+      {"starttls", 2, 0, true},
+      {"starttls", 0, 587, true},
+      {"starttls", 0, 25, true},
+      {"implicit", 1, 0, false},
+      {"implicit", 0, 0, false},
+      {"none", 3, 0, false},
+      {"implicit", 1, 0, false, "SSLEnabledProtocols=3072", "TLS1.2"},
+      {"implicit", 1, 0, false, "SSLEnabledProtocols=12288", "TLS1.3"},
+      {"starttls", 2, 0, true, "SSLEnabledProtocols=3072", "TLS1.2"},
+      {"starttls", 2, 0, true, "SSLEnabledProtocols=12288", "TLS1.3"},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::string(k.tls) + " " + std::to_string(k.mode));
+    SCOPED_TRACE(std::string(k.tls) + " " + std::to_string(k.mode) + " " +
+                 std::to_string(k.port) + " " + k.protocols);
     std::string config = std::string("\"users\": {\"u\": \"p\"}, \"tls\": \"") + k.tls + "\"";
     if (k.port) config += ", \"port\": " + std::to_string(k.port);
     SMTPPeer peer(config);
     ASSERT_NE(0, peer.port()) << peer.Diagnostics();
     Client c(peer);
     c.SSLStartMode = k.mode;
+    if (*k.protocols) {
+      ASSERT_EQ(0, Set(c, k.protocols));
+    }
     c.User.AssignCStr("u");
     c.Password.AssignCStr("p");
     c.AuthMechanism = 4;
@@ -319,6 +333,9 @@ TEST(SMTPClientPeer, TLSAsTheStartModeAsks) {
       EXPECT_EQ(0u, commands[1].rfind("AUTH PLAIN", 0));
     }
     EXPECT_EQ(k.mode != 3, !c.SSLNegotiatedVersion.IsEmpty()) << c.SSLNegotiatedVersion.CStr();
+    if (*k.version) {
+      EXPECT_STREQ(k.version, c.SSLNegotiatedVersion.CStr());
+    }
     EXPECT_EQ(1u, peer.Log("MSG").size());
   }
 }
