@@ -33,8 +33,8 @@ packages=(
   python3-oauthlib python3-jwt
   # The MIME benchmark peer.
   libgmime-3.0-dev
-  # The SMTP server of the mailer client tests (tests/peers/smtp_peer.py).
-  python3-aiosmtpd
+  # The SMTP server of the mailer client tests (tests/peers/smtp_peer.py) and swaks beside it.
+  python3-aiosmtpd swaks
   # The UDP, resolver and raw-frame peers.
   socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )

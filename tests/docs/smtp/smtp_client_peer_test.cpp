@@ -306,8 +306,8 @@ TEST(SMTPClientPeer, TLSAsTheStartModeAsks) {
       {"starttls", 2, 0, true, "SSLEnabledProtocols=12288", "TLS1.3"},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::string(k.tls) + " " + std::to_string(k.mode) + " " +
-                 std::to_string(k.port) + " " + k.protocols);
+    SCOPED_TRACE(std::string(k.tls) + " " + std::to_string(k.mode) + " " + std::to_string(k.port) +
+                 " " + k.protocols);
     std::string config = std::string("\"users\": {\"u\": \"p\"}, \"tls\": \"") + k.tls + "\"";
     if (k.port) config += ", \"port\": " + std::to_string(k.port);
     SMTPPeer peer(config);
@@ -1042,6 +1042,57 @@ TEST(SMTPClientPeer, ConnectAndDisconnectReportsAsTrailsAndErrors) {
   EXPECT_NE(0, c.DoAction(1));
   EXPECT_FALSE(c.IsConnectionReady());
   EXPECT_EQ("2 Connecting to mail server.", c.recorder.trail.front());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// swaks sends the same message (as the queue's memory mode renders it) with the same AUTH to
+// the same server: the envelope, the data and the credentials the server decoded are ours.
+TEST(SMTPClientPeer, SwaksSendsWhatWeSend) {
+  SMTPPeer peer("\"users\": {\"user@example.org\": \"secret pass\"}");
+  test::PeerDir dir(test::CurrentTestName());
+  const struct {
+    int32_t mechanism;
+    const char* swaks;
+  } cases[] = {{4, "PLAIN"}, {0, "LOGIN"}, {1, "CRAM-MD5"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.swaks);
+    Client c(peer);
+    c.Message(".first line\r\nsecond\r\n.\r\nlast\r\n");
+    ASSERT_EQ(0, c.SetDate("Mon, 1 Jan 2024 00:00:00 GMT"));
+    c.MessageId.AssignCStr("<fixed.id@example.org>");
+    c.User.AssignCStr("user@example.org");
+    c.Password.AssignCStr("secret pass");
+    c.AuthMechanism = k.mechanism;
+    const char* memory = nullptr;
+    ASSERT_EQ(0, c.QueueMessage("*", &memory));
+    std::ofstream(dir.Host("data.eml"), std::ios::binary) << memory << ".\r\n";
+    const size_t before = peer.Log("DATA").size();
+    const size_t authBefore = peer.Log("AUTH").size();
+    ASSERT_EQ(0, c.DoAction(3)) << c.LastErrorText.CStr();
+    const int status = test::RunPeerCommand(
+        "swaks --server 127.0.0.1 --port " + std::to_string(peer.port()) +
+        " --ehlo client.tavrel.test --from sender@example.org"
+        " --to to1@example.org,to2@example.org,cc@example.org,bcc@example.org --auth " +
+        k.swaks + " --auth-user user@example.org --auth-password 'secret pass'" +
+        " --no-data-fixup --data @" + dir.Unix("data.eml") + " > " + dir.Unix("swaks.txt") +
+        " 2>&1");
+    ASSERT_EQ(0, status) << peer.Read("log.txt");
+    const auto data = peer.Decoded("DATA");
+    ASSERT_EQ(before + 2, data.size());
+    EXPECT_EQ(data[data.size() - 2], data.back());
+    const auto auth = peer.Log("AUTH");
+    ASSERT_EQ(authBefore + 2, auth.size());
+    EXPECT_EQ(auth[auth.size() - 2], auth.back());
+    const auto rcpt = peer.Log("RCPT");
+    ASSERT_GE(rcpt.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(rcpt.end() - 8, rcpt.end() - 4),
+              std::vector<std::string>(rcpt.end() - 4, rcpt.end()));
+  }
 }
 
 }  // namespace
