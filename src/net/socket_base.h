@@ -90,6 +90,8 @@ class SocketBase : public EngineBase {
   virtual bool GetMaskSensitiveData() const { return true; }
 
   void RequestInterrupt() { InterruptRequest = 1; }
+  // While set, what is sent is traced and recorded as a masked line only.
+  uint8_t TraceSecretLine = 0;
 
   // ---- state (public like the engine's own: the connection classes and tests use it)
   uint32_t TimeoutMillis = 0;

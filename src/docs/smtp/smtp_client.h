@@ -138,6 +138,8 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   SMTPReplyReader::State RefusedReply = SMTPReplyReader::State::kLine;
   // The action that opened the connection for a send closes it after success.
   uint8_t ConnectedBySend = 0;
+  // The command being sent is one whose text the trail masks.
+  uint8_t SecretCommand = 0;
 
  private:
   int RunConnect();

@@ -78,7 +78,10 @@ int SMTPClient::SendCommandLine(const char* command, const char* argument, const
       line.AppendCStr(argument);
     }
     if (line.AppendCStr(terminator ? terminator : "") != 0) return kResultOutOfMemory;
+    // A line the trail masks is masked in the connection's trace and recording too.
+    TraceSecretLine = SecretCommand;
     const int result = SendBytes(line.Data(), static_cast<uint32_t>(line.Length()), false, false);
+    TraceSecretLine = 0;
     line.Clear();
     if (result != 0) {
       ReplyPending = 0;
@@ -114,6 +117,7 @@ int SMTPClient::SendCommand(const char* command, const char* argument, SMTPWrite
       LastCommand.AppendByte(' ');
       LastCommand.AppendCStr(argument);
     }
+    SecretCommand = maskAll ? 1 : 0;
     if (maskAll) {
       LastCommand.AssignCStr(kMask);
     } else {
@@ -121,6 +125,7 @@ int SMTPClient::SendCommand(const char* command, const char* argument, SMTPWrite
         if (!LastCommand.StartsWith(prefix)) continue;
         LastCommand.AssignCStr(prefix);
         LastCommand.AppendCStr(kMask);
+        SecretCommand = 1;
         break;
       }
     }
@@ -142,8 +147,11 @@ int SMTPClient::SendCommand(const char* command, const char* argument, SMTPWrite
     if (!result) result = writer->Write("\r\n", 2);
     return result;
   }
+  if (!command) SecretCommand = 0;
   if (command || Reply.IsEmpty()) {
-    if (int result = SendCommandLine(command, argument, "\r\n")) return result;
+    const int result = SendCommandLine(command, argument, "\r\n");
+    SecretCommand = 0;
+    if (result) return result;
   }
   const bool expanding = CurrentAction == 5;
   for (;;) {

@@ -198,6 +198,7 @@ TEST(SMTPClientPeer, EachMechanismSendsTheCredentialsTheServerChecks) {
     c.User.AssignCStr(k.user);
     c.Password.AssignCStr(k.password);
     c.AuthorizationIdentity.AssignCStr(k.token);
+    c.RecordToString = 1;
     EXPECT_EQ(k.result, c.DoAction(1)) << c.LastErrorText.CStr() << peer.Diagnostics();
     EXPECT_STREQ(k.error, k.result ? c.LastErrorText.CStr() : "");
     const auto auth = peer.Log("AUTH");
@@ -208,7 +209,12 @@ TEST(SMTPClientPeer, EachMechanismSendsTheCredentialsTheServerChecks) {
     } else {
       EXPECT_TRUE(auth.empty()) << peer.Diagnostics();
     }
-    // Secrets never reach the trail.
+    // Secrets never reach the trail, nor the connection's recording.
+    const std::string recorded(c.RecordedText.Data(), static_cast<size_t>(c.RecordedText.Length()));
+    EXPECT_NE(std::string::npos, recorded.find("EHLO")) << recorded;
+    EXPECT_EQ(std::string::npos, recorded.find("c2VjcmV0IHBhc3M")) << recorded;
+    EXPECT_EQ(std::string::npos, recorded.find("AHVzZXJAZXhhbXBsZS5vcmcAc2VjcmV0")) << recorded;
+    EXPECT_EQ(std::string::npos, recorded.find("ya29")) << recorded;
     for (const std::string& t : c.recorder.trail) {
       EXPECT_EQ(std::string::npos, t.find("c2VjcmV0IHBhc3M")) << t;
       EXPECT_EQ(std::string::npos, t.find("secret pass")) << t;
