@@ -879,7 +879,7 @@ TEST(SMTPClientQueue, AProcessEndedMidWriteLeavesNoPartialQueueFile) {
   for (int round = 0; round < 6; ++round) {
     seed = seed * 1103515245u + 12345u;
     const double delay = 0.5 + (seed >> 16) % 1000 / 1000.0;
-    test::RunPeerCommand("(TAVREL_SMTP_QUEUE='" + folder.host + "' timeout -s KILL " +
+    test::RunPeerCommand("(TAVREL_SMTP_QUEUE='" + folder.host + "' timeout --foreground -s KILL " +
                          std::to_string(delay) + " wine " + test::OwnExecutable() +
                          " --gtest_also_run_disabled_tests"
                          " --gtest_filter=SMTPClientQueueHelper.DISABLED_QueueLargeMessages"
