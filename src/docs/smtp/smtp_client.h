@@ -74,9 +74,9 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
 
   // The slots of the connection: connect and authenticate (action 1), disconnect (action 2).
   using ProtocolClient::Connect;
-  int Connect() override { return DoAction(1); }
-  int Disconnect() override { return DoAction(2); }
-  int Interrupt() { return DoAction(0); }
+  int Connect() override { return SMTPClient::DoAction(1); }
+  int Disconnect() override { return SMTPClient::DoAction(2); }
+  int Interrupt() { return SMTPClient::DoAction(0); }
 
   // ---- the protocol (smtp_client_commands.cpp)
   // Sends one command (none: only reads a reply, as for the greeting) and reads its reply; with

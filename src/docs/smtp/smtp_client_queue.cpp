@@ -162,7 +162,8 @@ int SMTPClient::ProcessQueue(const char* folder) {
     std::snprintf(text, sizeof text, "Can't open queue file [%" PRIu32 "].", error);
     return FailWithText(*this, kResultSMTPFile, text);
   }
-  int result = DoAction(1);
+  // The connection actions of this class, also in a composer, whose action 1 sends.
+  int result = SMTPClient::DoAction(1);
   while (result == 0) {
     TextString trail("Processing queued message file: ");
     trail.AppendCStr(found.name);
@@ -175,7 +176,7 @@ int SMTPClient::ProcessQueue(const char* folder) {
   plat::FindClose(find);
   const int32_t code = LastErrorCode;
   TextString kept(LastErrorText);
-  DoAction(2);
+  SMTPClient::DoAction(2);
   if (result == kResultInterrupted) {
     SetLastErrorAndCode(result, kTextInterrupted);
   } else if (result) {

@@ -1103,3 +1103,36 @@ TEST(SMTPClientPeer, SwaksSendsWhatWeSend) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A message of HTML text alone is queued as its send composes it: as HTML, never as the
+// message text under a text/plain header; the file then goes out as it was queued.
+TEST(SMTPClientQueue, HTMLAloneIsQueuedAsHTML) {
+  SMTPPeer peer("");
+  test::PeerDir folder(test::CurrentTestName());
+  PeerClient<HTMLMailer> mailer(peer);
+  mailer.Message("");
+  mailer.SkipEmptyPlaintextPart = 1;
+  ASSERT_EQ(0, mailer.SetMessageHTML("<p>only <b>html</b></p>"));
+  const char* memory = nullptr;
+  ASSERT_EQ(0, mailer.Queue("*", &memory)) << mailer.LastErrorText.CStr();
+  const std::string rendered = memory;
+  EXPECT_NE(std::string::npos, rendered.find("text/html")) << rendered;
+  EXPECT_EQ(0, mailer.Composed);
+  ASSERT_EQ(0, mailer.SetMessageHTML("<p>only <b>html</b></p>"));
+  const char* name = nullptr;
+  ASSERT_EQ(0, mailer.Queue(folder.host.c_str(), &name)) << mailer.LastErrorText.CStr();
+  EXPECT_TRUE(EndsWith(name, ".queued"));
+  ASSERT_EQ(0, mailer.ProcessQueue(folder.host.c_str())) << mailer.LastErrorText.CStr();
+  const auto trees = test::ReadBlocksWithPeer({peer.Decoded("MSG").back()}, "tree");
+  ASSERT_EQ(1u, trees.size());
+  bool html = false;
+  for (const std::string& line : trees[0])
+    html = html || line.find("text/html") != std::string::npos;
+  EXPECT_TRUE(html) << testing::PrintToString(trees[0]);
+}
+
+}  // namespace
+}  // namespace tavrel
