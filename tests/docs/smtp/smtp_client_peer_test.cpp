@@ -792,6 +792,10 @@ TEST(SMTPClientPeer, ComposedMessagesArriveAsTheirParts) {
       bool found = false;
       for (const std::string& line : trees[0]) found = found || line.find(hex) != std::string::npos;
       EXPECT_TRUE(found) << testing::PrintToString(trees[0]);
+      // GMime reads the same parts (it counts no defects).
+      const auto gmime = test::ReadTreesWithGMime({messages.back()});
+      ASSERT_EQ(1u, gmime.size());
+      EXPECT_EQ(test::PeerLinesStarting(trees[0], "T "), test::PeerLinesStarting(gmime[0], "T "));
       EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the fml file stays after the send";
       // A refused recipient: the send fails and the temporary file still goes.
       mailer.Recipients.RemoveAllRows();
