@@ -102,6 +102,7 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   int SendMessageData(SMTPWriter* writer);
   int SendDataFile(const char* fileName, SMTPWriter* writer);
   int SendDataStream(const void* bytes, uint32_t length, SMTPWriter* writer);
+  int FlushPendingData();
 
   // ---- the queue folder (smtp_client_queue.cpp)
   int QueueMessage(const char* folder, const char** result);
@@ -140,6 +141,8 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   uint8_t ConnectedBySend = 0;
   // The command being sent is one whose text the trail masks.
   uint8_t SecretCommand = 0;
+  // Message data handed over and not yet written to the connection.
+  TextString PendingData;
 
  private:
   int RunConnect();

@@ -80,7 +80,13 @@ int SMTPClient::SendCommandLine(const char* command, const char* argument, const
     if (line.AppendCStr(terminator ? terminator : "") != 0) return kResultOutOfMemory;
     // A line the trail masks is masked in the connection's trace and recording too.
     TraceSecretLine = SecretCommand;
-    const int result = SendBytes(line.Data(), static_cast<uint32_t>(line.Length()), false, false);
+    int result = 0;
+    if (!PendingData.IsEmpty()) {
+      // The last of the message data goes with the final line, in one write.
+      result = PendingData.AppendString(line) != 0 ? kResultOutOfMemory : FlushPendingData();
+    } else {
+      result = SendBytes(line.Data(), static_cast<uint32_t>(line.Length()), false, false);
+    }
     TraceSecretLine = 0;
     line.Clear();
     if (result != 0) {

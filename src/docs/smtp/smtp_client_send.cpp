@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kTextPiece = 8192;
 constexpr uint32_t kFileBlock = 16384;
+constexpr int32_t kDataWrite = 65536;
 
 bool HasToRow(const RecipientList& list) {
   for (int32_t i = 0; i < list.RowCount(); ++i)
@@ -28,8 +29,18 @@ int32_t TextLength(const char* text) {
 int SMTPClient::SendDataStream(const void* bytes, uint32_t length, SMTPWriter* writer) {
   if (length == 0) return 0;
   if (writer) return writer->Write(bytes, length);
-  // The Transfer events are raised by the callers, who know what the bytes are.
-  return SendBytes(bytes, length, false, false);
+  // The data goes out in large writes, the final line with the last of them: small writes
+  // after a first one would wait for the server's delayed acknowledgement (Nagle).
+  if (PendingData.Append(bytes, length) != 0) return kResultOutOfMemory;
+  return PendingData.Length() >= kDataWrite ? FlushPendingData() : 0;
+}
+
+int SMTPClient::FlushPendingData() {
+  if (PendingData.IsEmpty()) return 0;
+  const int result =
+      SendBytes(PendingData.Data(), static_cast<uint32_t>(PendingData.Length()), false, false);
+  PendingData.ClearKeepCapacity(kDataWrite * 2);
+  return result;
 }
 
 int SMTPClient::OnTransferProgress(uint64_t count, int flag) {
@@ -192,8 +203,10 @@ int SMTPClient::SendMessage(const char* verb, SMTPWriter* writer) {
   if (!result) result = SendRecipients(writer);
   if (!result) result = SendCommand("DATA", nullptr, writer, false);
   if (result) return result;
+  PendingData.Clear();
   result = SendMessageData(writer);
   TransferFlag = 0;
+  PendingData.Clear();
   if (result && !writer && IsConnectionReady()) {
     // The server takes whatever follows as data: this session cannot carry another command.
     CloseAfterFailure(result);
