@@ -109,6 +109,24 @@ class SMTPClient : public TransferClient, public MessageHeaders, public MessageC
   int ProcessQueue(const char* folder);
   int SendQueuedFile(const char* path);
 
+  // The connection members as the host sets and reads them.
+  int SetUser(const char* value) { return User.AssignCStr(value ? value : ""); }
+  const char* GetUser() const { return User.CStr(); }
+  int SetPassword(const char* value) { return Password.AssignCStr(value ? value : ""); }
+  const char* GetPassword() const { return Password.CStr(); }
+  int SetAuthMechanism(int32_t value) {
+    AuthMechanism = value;
+    return 0;
+  }
+  int32_t GetAuthMechanism() const { return AuthMechanism; }
+  int SetCommand(const char* value) { return Command.AssignCStr(value ? value : ""); }
+  const char* GetCommand() const { return Command.CStr(); }
+  int SetSSLStartMode(int32_t value) {
+    SSLStartMode = value;
+    return 0;
+  }
+  int32_t GetSSLStartMode() const { return SSLStartMode; }
+
   uint8_t CurrentAction = 0;
   TextString User;
   TextString Password;
