@@ -46,6 +46,8 @@ packages=(
   libgmime-3.0-dev
   # The Kerberos realm of the Kerberos tests (tests/peers/kdc_realm.sh): KDC, kadmin, kinit.
   krb5-user krb5-kdc krb5-admin-server
+  # The SMTP server of the mailer client tests (tests/peers/smtp_peer.py) and swaks beside it.
+  python3-aiosmtpd swaks
   # The UDP, resolver and raw-frame peers.
   socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )

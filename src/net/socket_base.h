@@ -107,6 +107,8 @@ class SocketBase : public EngineBase {
   int UnwrapAuthData(ByteString& out, const char* input, uint32_t sequence, bool& noEncryption);
 
   void RequestInterrupt() { InterruptRequest = 1; }
+  // While set, what is sent is traced and recorded as a masked line only.
+  uint8_t TraceSecretLine = 0;
 
   // ---- state (public like the engine's own: the connection classes and tests use it)
   uint32_t TimeoutMillis = 0;

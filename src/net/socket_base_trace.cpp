@@ -25,9 +25,14 @@ int SocketBase::TraceData(int direction, const void* data, uint32_t n) {
   const bool dump = (LogDebugOption & 1) != 0;
   if (!dump && !RecordFile.IsOpen() && !RecordToString) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  // Credentials in header lines never reach the log or the recording in clear.
+  // Credentials in header lines never reach the log or the recording in clear; a protocol that
+  // sends a secret line of its own (an AUTH payload) marks it as a whole.
   TextString masked;
-  if (GetMaskSensitiveData() && MaskSensitiveHeaders(bytes, n, masked)) {
+  if (TraceSecretLine && direction == kTraceSent) {
+    masked.AssignCStr("********\r\n");
+    bytes = masked.Bytes();
+    n = static_cast<uint32_t>(masked.Length());
+  } else if (GetMaskSensitiveData() && MaskSensitiveHeaders(bytes, n, masked)) {
     bytes = masked.Bytes();
     n = static_cast<uint32_t>(masked.Length());
   }

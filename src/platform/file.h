@@ -102,6 +102,15 @@ struct FindData {
 };
 FileRef FindFirstFileW(const char16_t* pattern, FindData* data);
 bool FindNextFileW(FileRef find, FindData* data);
+// The ANSI forms: names in the system's code page (UTF-8 natively).
+struct FindDataA {
+  uint32_t attributes;
+  char name[260];
+};
+FileRef FindFirstFileA(const char* pattern, FindDataA* data);
+bool FindNextFileA(FileRef find, FindDataA* data);
 bool FindClose(FileRef find);
+// Writes what the system holds of the file to the disk before it answers.
+bool FlushFileBuffers(FileRef file);
 
 }  // namespace plat

@@ -19,8 +19,8 @@ class HTMLMailer : public MIMEComposer, public HTMLImport {
   int ResetMailer();
   int Reset() override { return ResetMailer() ? 0 : 1; }
   int Config(ConfigSetting& setting, const char** answer) override;
-  // 0 stops a send; 1 builds the body and sends it (the submission itself is not in this build:
-  // it fails with 306 after the build), cleaning up on every path; the others are the composer's.
+  // 0 stops a send; 1 builds the body and sends it, cleaning up on every path; the others are
+  // the composer's.
   int DoAction(int32_t action) override;
   // The body of the current message into the message text, never into a temporary file; images
   // are embedded even without HTML. The header block then comes from GetMessageHeaders.

@@ -21,6 +21,10 @@ class MIMEComposer : public SMTPClient, public MessageComposition {
   // path; another action while sending fails with 166; the rest are the client's.
   int DoAction(int32_t action) override;
 
+  // Composes the message as the send action 1 does (also an HTMLMailer's body) and queues it
+  // (SMTPClient::QueueMessage) instead of sending it; the same clean-up follows.
+  int Queue(const char* folder, const char** result);
+
   // Composes the message once (see ComposeMessage); the temporary file's name goes to
   // tempFileName.
   virtual int BuildMessage(ByteString& tempFileName, const char* firstPartHeaders);

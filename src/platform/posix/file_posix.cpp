@@ -463,6 +463,45 @@ bool FindNextFileW(FileRef find, FindData* data) {
   return NextMatch(reinterpret_cast<FindState*>(find), data);
 }
 
+namespace {
+bool NarrowFind(const FindData& wide, FindDataA* data) {
+  data->attributes = wide.attributes;
+  const std::string name = Utf8Of(wide.name);
+  if (name.size() >= sizeof data->name) return false;
+  std::memcpy(data->name, name.c_str(), name.size() + 1);
+  return true;
+}
+}  // namespace
+
+FileRef FindFirstFileA(const char* pattern, FindDataA* data) {
+  char16_t wide[1024];
+  if (MultiByteToWideChar(kCodePageUTF8, 0, pattern, -1, wide, 1024) <= 0)
+    return Fail(ENAMETOOLONG), kInvalidFile;
+  FindData found;
+  FileRef find = FindFirstFileW(wide, &found);
+  if (find == kInvalidFile) return find;
+  while (!NarrowFind(found, data)) {
+    if (!FindNextFileW(find, &found)) {
+      FindClose(find);
+      SetLastError(kErrorFileNotFound);
+      return kInvalidFile;
+    }
+  }
+  return find;
+}
+
+bool FindNextFileA(FileRef find, FindDataA* data) {
+  FindData found;
+  while (FindNextFileW(find, &found))
+    if (NarrowFind(found, data)) return true;
+  return false;
+}
+
+bool FlushFileBuffers(FileRef file) {
+  if (file < 0) return Fail(EBADF);
+  return ::fsync(static_cast<int>(file)) == 0 || Fail(errno);
+}
+
 bool FindClose(FileRef find) {
   if (find == kInvalidFile) return Fail(EBADF);
   FindState* state = reinterpret_cast<FindState*>(find);

@@ -162,6 +162,28 @@ bool FindNextFileW(FileRef find, FindData* data) {
   return true;
 }
 
+FileRef FindFirstFileA(const char* pattern, FindDataA* data) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = ::FindFirstFileA(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return kInvalidFile;
+  data->attributes = found.dwFileAttributes;
+  static_assert(sizeof(data->name) == sizeof(found.cFileName));
+  std::memcpy(data->name, found.cFileName, sizeof(data->name));
+  return reinterpret_cast<FileRef>(find);
+}
+
+bool FindNextFileA(FileRef find, FindDataA* data) {
+  WIN32_FIND_DATAA found;
+  if (!::FindNextFileA(ToHandle(find), &found)) return false;
+  data->attributes = found.dwFileAttributes;
+  std::memcpy(data->name, found.cFileName, sizeof(data->name));
+  return true;
+}
+
+bool FlushFileBuffers(FileRef file) {
+  return ::FlushFileBuffers(ToHandle(file)) != 0;
+}
+
 bool FindClose(FileRef find) {
   return ::FindClose(ToHandle(find)) != 0;
 }

@@ -130,6 +130,31 @@ TEST(SMTPClient, ResetActionEmptiesTheMessageAndBusyActionsWait) {
   EXPECT_EQ(0, client.DoAction(99));
 }
 
+TEST(SMTPClient, ConnectionMembersStoreWhatIsSet) {
+  SMTPClient client;
+  EXPECT_EQ(0, client.SetUser("user@example.org"));
+  EXPECT_EQ(0, client.SetPassword("pass word"));
+  EXPECT_EQ(0, client.SetAuthMechanism(7));
+  EXPECT_EQ(0, client.SetCommand("NOOP"));
+  EXPECT_EQ(0, client.SetSSLStartMode(2));
+  EXPECT_STREQ("user@example.org", client.GetUser());
+  EXPECT_STREQ("pass word", client.GetPassword());
+  EXPECT_EQ(7, client.GetAuthMechanism());
+  EXPECT_STREQ("NOOP", client.GetCommand());
+  EXPECT_EQ(2, client.GetSSLStartMode());
+  // The reset keeps the credentials and the command; the mechanism and the TLS start go back.
+  ASSERT_EQ(1, client.ResetClient());
+  EXPECT_STREQ("user@example.org", client.GetUser());
+  EXPECT_STREQ("NOOP", client.GetCommand());
+  EXPECT_EQ(0, client.GetAuthMechanism());
+  EXPECT_EQ(3, client.GetSSLStartMode());
+  EXPECT_EQ(1, client.MaskSensitiveData);
+  EXPECT_EQ(1, client.StopOnToErrors);
+  EXPECT_EQ(1, client.StopOnCcErrors);
+  EXPECT_EQ(0, client.StopOnBCCErrors);
+  EXPECT_EQ(0, client.KeepQueue);
+}
+
 TEST(SMTPClient, ErrorEventsReachTheSink) {
   SMTPClient client;
   ErrorRecorder sink;
