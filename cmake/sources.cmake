@@ -23,6 +23,7 @@ set(TAVREL_PORTABLE_DIRS
   net/http/portable
   net/proxy
   docs/smtp/portable
+  components/office365/portable
 )
 
 function(tavrel_is_windows_only rel out)
