@@ -1,0 +1,121 @@
+// Office365Core: the Microsoft Graph engine behind the Office365 component and the Office365
+// provider of the Tavreler component. An HTTP client with the component's settings, the fields
+// of the message being composed, the record lists the operations fill, the paging markers, a
+// JSON writer for request bodies, a JSON reader for responses and the OAuth helper that
+// obtains the bearer token. Without an event sink it fires nothing and works the same.
+#pragma once
+
+#include <cstdint>
+
+#include "components/office365/portable/graph_url.h"
+#include "components/office365/portable/office365_records.h"
+#include "docs/json/json_parser.h"
+#include "net/http/http_client.h"
+#include "oauth/client/oauth_helper.h"
+
+namespace tavrel {
+
+constexpr const char kMicrosoftAuthorizeURL[] =
+    "https://login.microsoftonline.com/common/oauth2/v2.0/authorize";
+constexpr const char kMicrosoftTokenURL[] =
+    "https://login.microsoftonline.com/common/oauth2/v2.0/token";
+constexpr const char kOffice365Scopes[] =
+    "offline_access mail.readwrite mail.send contacts.readwrite user.read";
+
+class Office365Core : public HTTPClient {
+ public:
+  Office365Core();
+  ~Office365Core() override;
+
+  // The defaults in their order; 1, or 0 as soon as a step fails.
+  int SetDefaults();
+  int Reset() override;
+  int Config(ConfigSetting& setting, const char** answer) override;
+  int SetAuthorization(const char* text);
+
+  // Sets the HTTP client's URL for operation; 0 or the failing step's code (the URL, lists and
+  // markers as they were on failure).
+  int BuildURL(int32_t operation, const char* id = "", const char* text2 = "",
+               const char* text3 = "");
+
+  // The lookups of the lists: delete the first record with the id; 0 always.
+  int RemoveMessageById(const char* id) { return RemoveRecordById(Messages, id); }
+  int RemoveFolderById(const char* id) { return RemoveRecordById(Folders, id); }
+  int RemoveCategoryById(const char* id) { return RemoveRecordById(Categories, id); }
+  int RemoveContactById(const char* id) { return RemoveRecordById(Contacts, id); }
+  int RemoveAttachmentById(const char* id) { return RemoveRecordById(Attachments, id); }
+
+  // ---- the notifications the component does not turn into events fire nothing
+  int OnConnected(int, const char*) override { return 0; }
+  int OnConnectionStatus(const char*, int, const char*) override { return 0; }
+  int OnDisconnected(int, const char*) override { return 0; }
+  int FireHeader(const char*, const char*) override { return 0; }
+  int FireSetCookie(const char*, const char*, const char*, const char*, const char*,
+                    bool) override {
+    return 0;
+  }
+  int FireRedirect(const char*, int*) override { return 0; }
+  int FireStatus(const char*, int32_t, const char*) override { return 0; }
+  int FireStartTransfer(int) override { return 0; }
+  int FireEndTransfer(int) override { return 0; }
+
+  // ---- the record events, after those of the HTTP client
+  virtual int AttachmentList(const Office365Attachment& a);
+  virtual int CategoryList(const Office365Category& c);
+  virtual int ContactFolderList(const Office365ContactFolder& f);
+  virtual int ContactList(const Office365Contact& c);
+  virtual int FolderList(const Office365Folder& f);
+  virtual int MessageList(const Office365Message& m);
+
+  // ---- members in their order
+  TextString MIMEMessage;
+  uint8_t OAuthResetData = 1;
+  uint8_t CloseStreamAfterTransfer = 1;
+  uint8_t DeliveryReceipt = 0;
+  uint8_t ReadReceipt = 0;
+  uint8_t IncludeNestedItemAttachments = 0;
+  uint8_t RequestNestedItemAttachments = 0;
+  uint8_t ListItemAttachments = 1;
+  int32_t AddressFormat = 0;
+  int32_t FolderPageSize = 100;
+  int32_t MessagePageSize = 100;
+  int32_t AttachmentSimpleUploadLimit = 2097152;
+  int32_t AttachmentFragmentSize = 2097152;
+  int32_t ContactFoldersPageSize = 100;
+  int32_t ContactsPageSize = 100;
+  WipingString CoreAuthorization;
+  TextString BaseURL;
+  TextString ListMessagesMarker;
+  TextString ListFoldersMarker;
+  TextString ChangeMarker;
+  TextString NextChangeMarker;
+  TextString MessageSelect;
+  TextString ComposeBcc, ComposeBody, ComposeBodyContentType, ComposeCc, ComposeFrom,
+      ComposeImportance, ComposeHeaders, ComposeReplyTo, ComposeSubject, ComposeTo;
+  TextString Prefer;
+  TextString RawMessage;
+  TextString UserId;
+  TextString ListContactsMarker;
+  TextString ListContactFoldersMarker;
+  RecordList<Office365Attachment> OutgoingAttachments;
+  RecordList<Office365Attachment> Attachments;
+  RecordList<Office365Category> Categories;
+  RecordList<Office365Folder> Folders;
+  RecordList<Office365Message> Messages;
+  RecordList<Office365ContactFolder> ContactFolders;
+  RecordList<Office365Contact> Contacts;
+  StringList QueryParamNames;
+  StringList QueryParamValues;
+  JSONParser RequestWriter;
+  JSONParser ResponseReader;
+  OAuthHelper OAuth;
+  TextString ContactFieldText;
+
+ private:
+  int ConfigCore(ConfigSetting& s, const char** answer, bool& handled);
+  int ConfigXPath(ConfigSetting& s, const char** answer, bool& handled);
+  int ConfigItemAttachment(ConfigSetting& s, const char** answer, bool& handled);
+  TextString* MarkerOf(GraphMarker marker);
+};
+
+}  // namespace tavrel
