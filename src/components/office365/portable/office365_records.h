@@ -145,6 +145,9 @@ class Office365Contact {
   int SetText(const char* graphName, const char* value);
   int SetTextBytes(const char* graphName, const char* value, int32_t length);
   TextString* TextField(const char* graphName);
+  const TextString* TextField(const char* graphName) const {
+    return const_cast<Office365Contact*>(this)->TextField(graphName);
+  }
 
   int SetEmailCount(int32_t n);
   int SetEmailAddress(const char* text);
