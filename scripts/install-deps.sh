@@ -30,7 +30,7 @@ packages=(
   putty-tools
   sharutils uudeview nkf
   # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
-  python3-oauthlib python3-jwt
+  python3-oauthlib python3-jwt python3-jsonschema
   # The MIME benchmark peer.
   libgmime-3.0-dev
   # The UDP, resolver and raw-frame peers.

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+#include "components/office365/portable/graph_readers.h"
 #include "components/office365/portable/graph_url.h"
+#include "components/office365/portable/graph_writers.h"
 #include "components/office365/portable/office365_records.h"
 #include "docs/json/json_parser.h"
 #include "net/http/http_client.h"
@@ -37,6 +39,16 @@ class Office365Core : public HTTPClient {
   // markers as they were on failure).
   int BuildURL(int32_t operation, const char* id = "", const char* text2 = "",
                const char* text3 = "");
+
+  // Runs operation after BuildURL: the token, the verb, the body, the request, the answer into
+  // the lists and markers, one event per listed record. 0 or the first failing step's code.
+  int DoOperation(int32_t operation, intptr_t argument1 = 0, intptr_t argument2 = 0);
+  // The last response body parsed whole into the response reader; 0 or the reader's code.
+  int ParseResponse();
+  int SendMail(int32_t saveToSentItems);
+  // The attachment operations (ListAttachments, AddAttachment, RetrieveAttachment,
+  // DeleteAttachment, UploadLargeAttachment) on the same machinery.
+  int AttachmentOperation(int32_t operation, intptr_t argument1, intptr_t argument2);
 
   // The lookups of the lists: delete the first record with the id; 0 always.
   int RemoveMessageById(const char* id) { return RemoveRecordById(Messages, id); }
@@ -112,6 +124,24 @@ class Office365Core : public HTTPClient {
   TextString ContactFieldText;
 
  private:
+  int Authorize();
+  int Send(int action);
+  int SendWithVerb(int action, const char* verb);
+  int SelectNode(const char* path, const JSONNode*& node);
+  const char* MemberText(const char* name);
+  GraphInput Input() const;
+  ComposedMessage Composed() const;
+  GraphWriterSettings WriterSettings() const;
+  int SetBody(const ByteString& body);
+  int ReadOneMessage(int placement);
+  int ReadOneFolder(int placement);
+  int ReadOneCategory();
+  int ReadOneContact(bool atEnd);
+  template <class T, class Read, class Fire>
+  int ReadPage(RecordList<T>& list, TextString* marker, bool change, Read read, Fire fire);
+  int ReplyFamily(int32_t operation, const char* comment, const char* to);
+  int UpdateContact(Office365Contact* given);
+  int SendMimeMail(const char* mime);
   int ConfigCore(ConfigSetting& s, const char** answer, bool& handled);
   int ConfigXPath(ConfigSetting& s, const char** answer, bool& handled);
   int ConfigItemAttachment(ConfigSetting& s, const char** answer, bool& handled);

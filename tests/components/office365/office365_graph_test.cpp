@@ -1,0 +1,274 @@
+// The Office365 core against the fake Graph and identity server, over TLS with the test CA.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/office365/graph_peer.h"
+#include "components/office365/office365_core.h"
+#include "components/office365/office365_core_sink.h"
+#include "platform/startup.h"
+
+namespace tavrel {
+namespace {
+
+class Recorder : public Office365CoreSink {
+ public:
+  int MessageList(const char** id, const char** subject, const char**, const char**, const char**,
+                  int32_t*, const char**, const char**, const char**) override {
+    events.push_back(std::string("message ") + *id + " " + *subject);
+    return 0;
+  }
+  int FolderList(const char** id, const char** name, const char**, int32_t*, int32_t*,
+                 int32_t*) override {
+    events.push_back(std::string("folder ") + *id + " " + *name);
+    return 0;
+  }
+  int ContactList(const char** id, const char**, const char**, const char** email) override {
+    events.push_back(std::string("contact ") + *id + " " + *email);
+    return 0;
+  }
+  int ContactFolderList(const char** id, const char** name, const char**) override {
+    events.push_back(std::string("contactFolder ") + *id + " " + *name);
+    return 0;
+  }
+  int CategoryList(const char** id, const char** name, const char** color) override {
+    events.push_back(std::string("category ") + *id + " " + *name + " " + *color);
+    return 0;
+  }
+  std::vector<std::string> events;
+};
+
+std::string Items(const char* prefix, int n, const char* extra = "") {
+  std::string out = "[";
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) out += ",";
+    out += "{\"id\":\"" + std::string(prefix) + std::to_string(i) + "\"" + extra + "}";
+  }
+  return out + "]";
+}
+
+// The requests run between one StaticInit and its StaticDestroy, as a host's would.
+class NetworkStartup : public ::testing::Environment {
+ public:
+  void SetUp() override { plat::GlobalStaticInit(); }
+  void TearDown() override { plat::GlobalStaticDestroy(); }
+};
+::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
+
+class Graph : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const test::GraphPeer& peer = test::GraphServer();
+    ASSERT_NE(0, peer.graph) << "the fake Graph server did not start";
+    ASSERT_TRUE(test::ReadFile(test::GraphPeerFile(peer, "ca.pem"), ca));
+    test::GraphControl("refusals");
+    test::GraphControl("requests");
+    core = std::make_unique<Office365Core>();
+    ASSERT_EQ(1, core->SetDefaults());
+    core->Sink = &sink;
+    const std::string origin = "https://127.0.0.1:" + std::to_string(peer.identity);
+    ASSERT_EQ(0, core->OAuth.ResetEndpoints((origin + "/common/oauth2/v2.0/authorize").c_str(),
+                                            (origin + "/common/oauth2/v2.0/token").c_str(),
+                                            kOffice365Scopes));
+    core->OAuthResetData = 0;
+    ASSERT_EQ(0, core->SetSSLProvider(kSSLProviderOwn));
+    core->OAuth.Settings.SetClientId("app");
+    core->OAuth.Settings.SetRefreshToken(test::GraphControl("refresh-token", "").c_str());
+    for (const std::string& s :
+         {std::string("BaseURL=https://127.0.0.1:") + std::to_string(peer.graph) + "/v1.0",
+          "SSLServerCACerts=" + ca, std::string("OAuthSSLProvider=2"),
+          "OAuthSSLServerCACerts=" + ca, std::string("OAuthAutomaticRefresh=1")}) {
+      const char* answer = nullptr;
+      ASSERT_EQ(0, core->ConfigText(s.c_str(), &answer)) << s << " " << core->LastErrorText.CStr();
+    }
+  }
+  void TearDown() override {
+    core->Sink = nullptr;
+    core->Disconnect();
+    core.reset();
+    EXPECT_EQ("[]", test::GraphControl("refusals")) << "the fake refused requests";
+  }
+  void Seed(const std::string& json) { ASSERT_EQ("{}", test::GraphControl("seed", json)); }
+  int Run(int32_t op, const char* id = "", intptr_t a1 = 0, intptr_t a2 = 0,
+          const char* text2 = "") {
+    if (int r = core->BuildURL(op, id, text2)) return r;
+    return core->DoOperation(op, a1, a2);
+  }
+  std::string Error() const { return core->LastErrorText.CStr(); }
+  std::string ca;
+  Recorder sink;
+  std::unique_ptr<Office365Core> core;
+};
+
+TEST_F(Graph, ListingsFollowTheirPagesToTheEnd) {
+  Seed("{\"messages\":" + Items("m", 5, ",\"subject\":\"s\"") +
+       ",\"folders\":" + Items("f", 5, ",\"displayName\":\"d\"") +
+       ",\"contacts\":" + Items("c", 5, ",\"emailAddresses\":[{\"address\":\"a@x.example\"}]") +
+       ",\"contactFolders\":" + Items("k", 5, ",\"displayName\":\"n\"") + "}");
+  const char* answer = nullptr;
+  for (const char* s : {"MessagePageSize=2", "FolderPageSize=2", "ContactsPageSize=2",
+                        "ContactFoldersPageSize=2"}) {
+    ASSERT_EQ(0, core->ConfigText(s, &answer));
+  }
+  struct Case {
+    int32_t op;
+    const char* event;
+    std::function<int32_t()> count;
+    TextString* marker;
+  };
+  const Case cases[] = {
+      {kListMessages, "message m", [&] { return core->Messages.Count(); },
+       &core->ListMessagesMarker},
+      {kListFolders, "folder f", [&] { return core->Folders.Count(); }, &core->ListFoldersMarker},
+      {kListContacts, "contact c", [&] { return core->Contacts.Count(); },
+       &core->ListContactsMarker},
+      {kListContactFolders, "contactFolder k", [&] { return core->ContactFolders.Count(); },
+       &core->ListContactFoldersMarker},
+  };
+  for (const Case& c : cases) {
+    sink.events.clear();
+    for (int page = 1; page <= 3; ++page) {
+      ASSERT_EQ(0, Run(c.op)) << c.op << " " << Error();
+      EXPECT_EQ(page < 3 ? 2 * page : 5, c.count()) << c.op;
+      EXPECT_EQ(page < 3, !c.marker->IsEmpty()) << c.op;
+    }
+    ASSERT_EQ(5u, sink.events.size()) << c.op;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(0u, sink.events[i].find(c.event + std::to_string(i + 1)));
+    ASSERT_EQ(0, Run(c.op)) << "a listing after the last page starts over";
+    EXPECT_EQ(2, c.count());
+  }
+}
+
+TEST_F(Graph, ChangePagesKeepTheDeltaLink) {
+  Seed("{\"messages\":" + Items("m", 3) + ",\"removed\":[\"gone\"]}");
+  int32_t size = 25;
+  ASSERT_EQ(0, Run(kListMessageChanges, "inbox", reinterpret_cast<intptr_t>(&size))) << Error();
+  EXPECT_STREQ("Prefer: odata.maxpagesize=25", core->OtherHeaders.CStr());
+  EXPECT_EQ(4, core->Messages.Count());
+  EXPECT_STREQ("gone", core->Messages.GetAt(3)->Id.CStr());
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_TRUE(core->ChangeMarker.IsEmpty());
+  EXPECT_NE(nullptr, std::strstr(core->NextChangeMarker.CStr(), "$deltatoken="));
+}
+
+TEST_F(Graph, RefusedCategoryColorEndsWithTheServicesError) {
+  Seed("{\"categories\":[{\"id\":\"c1\",\"displayName\":\"Red\",\"color\":\"preset0\"}]}");
+  ASSERT_EQ(0, Run(kListCategories)) << Error();
+  ASSERT_EQ(1, core->Categories.Count());
+  EXPECT_EQ("category c1 Red preset0", sink.events.at(0));
+  EXPECT_EQ(151, Run(kCreateCategory, "", reinterpret_cast<intptr_t>("Blue"),
+                     reinterpret_cast<intptr_t>("purple")));
+  EXPECT_EQ(0u, Error().find("HTTP protocol error. "));
+  const char* answer = nullptr;
+  ASSERT_EQ(0, core->ConfigText("TransferredData", &answer));
+  EXPECT_NE(nullptr, std::strstr(answer, "\"error\"")) << answer;
+  EXPECT_NE(std::string::npos, test::GraphControl("refusals").find("purple"));
+  EXPECT_EQ(1, core->Categories.Count());
+  ASSERT_EQ(0, Run(kCreateCategory, "", reinterpret_cast<intptr_t>("Blue"),
+                   reinterpret_cast<intptr_t>("preset7")))
+      << Error();
+  EXPECT_STREQ("Blue", core->Categories.GetAt(0)->DisplayName.CStr());
+}
+
+TEST_F(Graph, UpdateSendsOnlyMarkedFields) {
+  Seed("{\"messages\":[{\"id\":\"m1\",\"subject\":\"old\",\"isRead\":false}]}");
+  ASSERT_EQ(0, Run(kRetrieveMessage, "m1")) << Error();
+  ASSERT_EQ(1, core->Messages.Count());
+  Office365Message* m = core->Messages.GetAt(0);
+  ASSERT_EQ(0, m->SetFlag("isRead", true));
+  test::GraphControl("requests");
+  ASSERT_EQ(0, Run(kUpdateMessage, "m1", reinterpret_cast<intptr_t>("m1"))) << Error();
+  const std::string seen = test::GraphControl("requests");
+  EXPECT_NE(std::string::npos, seen.find("\"method\": \"PATCH\"")) << seen;
+  EXPECT_NE(std::string::npos, seen.find("\"body\": \"{\\\"isRead\\\":true}\"")) << seen;
+  EXPECT_EQ(1, core->Messages.GetAt(0)->IsRead);
+  EXPECT_TRUE(core->CustomVerb.IsEmpty());
+}
+
+TEST_F(Graph, MimeMessageComesBackByteForByte) {
+  Seed("{}");
+  const std::string mime =
+      "From: a@x.example\r\nTo: b@x.example\r\nSubject: raw\r\nMessage-ID: <1@x.example>\r\n"
+      "Date: Tue, 29 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: text/plain; charset=us-ascii\r\n\r\n" +
+      std::string(200, 'x') + "\r\n";
+  ASSERT_EQ(0, Run(kSendMimeMail, "", reinterpret_cast<intptr_t>(mime.c_str()))) << Error();
+  EXPECT_STREQ("application/json", core->ContentType.CStr());
+  ASSERT_EQ(0, Run(kRetrieveMessageRaw, "sent-0")) << Error();
+  EXPECT_EQ(mime, std::string(core->RawMessage.CStr(), core->RawMessage.Length()));
+}
+
+TEST_F(Graph, FaultsLeaveListsAndMarkersAsTheyWere) {
+  Seed("{\"messages\":" + Items("m", 3) + "}");
+  const char* answer = nullptr;
+  ASSERT_EQ(0, core->ConfigText("MessagePageSize=2", &answer));
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  ASSERT_EQ(2, core->Messages.Count());
+  const std::string marker = core->ListMessagesMarker.CStr();
+  struct Fault {
+    const char* script;
+    int code;
+  };
+  const Fault faults[] = {
+      {R"({"status":429,"headers":[["Retry-After","1"]],"body":"{\"error\":{\"code\":\"TooManyRequests\",\"message\":\"x\"}}"})",
+       151},
+      {R"({"status":503,"headers":[["Retry-After","2"]],"body":"{}"})", 151},
+      {R"({"status":200,"body":"{\"value\":[{\"id\":\"z\"}],"})", 10232},
+      {R"({"status":200,"raw":"cut","body":"{\"value\":[{\"id\":\"z1\"},{\"id\":\"z2\"}],\"@odata.nextLink\":\"x\"}"})",
+       10232},
+      {R"({"status":200,"body":""})", 10234},
+      {R"({"status":200,"raw":"short","body":"{\"value\":[{\"id\":\"z\"}]}"})", -1},
+  };
+  for (const Fault& f : faults) {
+    ASSERT_EQ("{}", test::GraphControl("next", f.script));
+    const int r = Run(kListMessages);
+    if (f.code == -1) {
+      EXPECT_NE(0, r) << f.script;  // the transport's own code
+    } else {
+      EXPECT_EQ(f.code, r) << f.script << " " << Error();
+    }
+    EXPECT_EQ(2, core->Messages.Count()) << f.script;
+    EXPECT_EQ(marker, core->ListMessagesMarker.CStr()) << f.script;
+    if (f.code == 151) {
+      ByteString retry;
+      ASSERT_EQ(0, core->GetResponseHeader("Retry-After", retry));
+      EXPECT_FALSE(retry.IsEmpty());
+    }
+  }
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  EXPECT_EQ(3, core->Messages.Count());
+  EXPECT_TRUE(core->ListMessagesMarker.IsEmpty());
+}
+
+TEST_F(Graph, ForeignPagingLinkIsRefusedBeforeAnyRequest) {
+  Seed("{\"messages\":" + Items("m", 1) + "}");
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  ASSERT_EQ(0, core->ListMessagesMarker.AssignCStr("https://127.0.0.1:1/v1.0/me/messages?$skip=1"));
+  test::GraphControl("requests");
+  EXPECT_EQ(kResultGraphRefused, Run(kListMessages));
+  EXPECT_EQ(kTextForeignPagingLink, Error());
+  EXPECT_EQ("[]", test::GraphControl("requests"));
+  EXPECT_EQ(1, core->Messages.Count());
+}
+
+TEST_F(Graph, CustomRequestVerbIsNotKept) {
+  Seed("{\"messages\":[{\"id\":\"m1\",\"subject\":\"a\"}]}");
+  ASSERT_EQ(0, core->BuildURL(kRetrieveMessage, "m1"));
+  ASSERT_EQ(0, core->DoOperation(kCustomRequest, reinterpret_cast<intptr_t>("PATCH"),
+                                 reinterpret_cast<intptr_t>("{\"subject\":\"b\"}")))
+      << Error();
+  const char* answer = nullptr;
+  ASSERT_EQ(0, core->ConfigText("XPath=/json/subject", &answer));
+  ASSERT_EQ(0, core->ConfigText("XText", &answer));
+  EXPECT_STREQ("b", answer);
+  test::GraphControl("requests");
+  ASSERT_EQ(0, Run(kRetrieveMessage, "m1")) << Error();
+  EXPECT_NE(std::string::npos, test::GraphControl("requests").find("\"method\": \"GET\""));
+}
+
+}  // namespace
+}  // namespace tavrel
