@@ -482,6 +482,9 @@ class Handler(BaseHTTPRequestHandler):
                           (a, b, total, session["next"], session["size"]))
         if len(data) > MAX_FRAGMENT:
             raise Refused("a fragment above 4 MiB", 413, "RequestEntityTooLarge")
+        with lock:
+            requests_seen.append({"method": "PUT", "target": self.path,
+                                  "range": self.headers.get("Content-Range")})
         session["hash"].update(data)
         session["next"] = b + 1
         if session["next"] >= session["size"] or session.get("end_early"):

@@ -21,6 +21,16 @@ constexpr const char kMicrosoftAuthorizeURL[] =
     "https://login.microsoftonline.com/common/oauth2/v2.0/authorize";
 constexpr const char kMicrosoftTokenURL[] =
     "https://login.microsoftonline.com/common/oauth2/v2.0/token";
+// The largest attachment the service takes (150 MiB).
+constexpr int64_t kMaxAttachmentSize = 157286400;
+extern const char kTextNoMessageId[];
+extern const char kTextNoAttachmentSource[];
+extern const char kTextInputFileMissing[];
+extern const char kTextInputFileTooLarge[];
+extern const char kTextNoUploadSession[];
+extern const char kTextUploadStalled[];
+extern const char kTextStreamEndedEarly[];
+
 constexpr const char kOffice365Scopes[] =
     "offline_access mail.readwrite mail.send contacts.readwrite user.read";
 
@@ -49,6 +59,11 @@ class Office365Core : public HTTPClient {
   // The attachment operations (ListAttachments, AddAttachment, RetrieveAttachment,
   // DeleteAttachment, UploadLargeAttachment) on the same machinery.
   int AttachmentOperation(int32_t operation, intptr_t argument1, intptr_t argument2);
+  // The component's AddAttachment: a local file, or outgoing attachment 0 (its host stream,
+  // file or bytes); one request up to AttachmentSimpleUploadLimit, else an upload session.
+  int AddAttachment(const char* messageId, const char* name, const char* localFile);
+  // Attaches a listed message (or the given item JSON) as an item attachment.
+  int AddItemAttachment(const char* messageId, const char* itemMessageId, const char* itemJSON);
 
   // The lookups of the lists: delete the first record with the id; 0 always.
   int RemoveMessageById(const char* id) { return RemoveRecordById(Messages, id); }
@@ -139,6 +154,9 @@ class Office365Core : public HTTPClient {
   int ReadOneContact(bool atEnd);
   template <class T, class Read, class Fire>
   int ReadPage(RecordList<T>& list, TextString* marker, bool change, Read read, Fire fire);
+  int WalkAttachments(bool list);
+  int PostAttachment(Office365Attachment& a);
+  int UploadLargeAttachment(Office365Attachment& a);
   int ReplyFamily(int32_t operation, const char* comment, const char* to);
   int UpdateContact(Office365Contact* given);
   int SendMimeMail(const char* mime);

@@ -76,7 +76,7 @@ class Graph : public ::testing::Test {
                                             kOffice365Scopes));
     core->OAuthResetData = 0;
     ASSERT_EQ(0, core->SetSSLProvider(kSSLProviderOwn));
-    core->OAuth.Settings.SetClientId("app");
+    core->OAuth.Settings.SetClientId("graph-test-app");
     core->OAuth.Settings.SetRefreshToken(test::GraphControl("refresh-token", "").c_str());
     for (const std::string& s :
          {std::string("BaseURL=https://127.0.0.1:") + std::to_string(peer.graph) + "/v1.0",
