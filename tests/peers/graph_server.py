@@ -667,6 +667,49 @@ class Handler(BaseHTTPRequestHandler):
                     self.server.upload_port, sid),
                     "expirationDateTime": "2030-01-01T00:00:00Z", "nextExpectedRanges": ["0-"]}
                 return self.answer(201, json.dumps(answer))
+            return self.serve_items(shape, segments, method, body)
+
+    def serve_items(self, shape, segments, method, body):
+        """Items of the store by their path: created, read, changed and deleted."""
+        last = segments[-1]
+        kinds = {"messages": "messages", "mailFolders": "folders", "childFolders": "folders",
+                 "masterCategories": "categories", "contacts": "contacts",
+                 "contactFolders": "contactFolders", "attachments": None}
+        if last in ("send", "reply", "replyAll", "forward"):
+            return self.answer(202, "")
+        if last in ("createReply", "createReplyAll", "createForward", "copy", "move"):
+            key = "folders" if segments[-3] == "mailFolders" else "messages"
+            items = store.setdefault(key, [])
+            found = [m for m in items if m.get("id") == segments[-2]]
+            if not found:
+                raise Refused("no such item", 404, "ErrorItemNotFound")
+            item = dict(found[0])
+            item["id"] = "%s-%s-%d" % (last, segments[-2], len(items))
+            if last.startswith("create"):
+                item["isDraft"] = True
+            items.insert(0, item)
+            return self.answer(201, json.dumps(item))
+        if last in kinds and method == "POST":
+            key = kinds[last]
+            items = store.setdefault(key, [])
+            body = dict(body)
+            body["id"] = "%s-new-%d" % (key, len(items))
+            items.append(body)
+            return self.answer(201, json.dumps(body))
+        if shape.endswith("/{}") and segments[-2] in kinds:
+            if segments[-2] == "attachments":
+                items = store.setdefault("attachments", {}).setdefault(segments[-3], [])
+            else:
+                items = store.setdefault(kinds[segments[-2]], [])
+            found = [m for m in items if m.get("id") == last]
+            if not found:
+                raise Refused("no such item " + last, 404, "ErrorItemNotFound")
+            if method == "DELETE":
+                items.remove(found[0])
+                return self.answer(204, "")
+            if method == "PATCH":
+                found[0].update(body)
+            return self.answer(200, json.dumps(found[0]))
         raise Refused("the fake has no answer for %s %s" % (method, shape), 501, "notSupported")
 
 

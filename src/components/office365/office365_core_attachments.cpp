@@ -193,6 +193,8 @@ int Office365Core::UploadLargeAttachment(Office365Attachment& a) {
     SetLastErrorText(kTextNoUploadSession);
     return kResultGraphRefused;
   }
+  // The upload origin is another server: the Graph connection is not carried over to it.
+  Disconnect();
   if ((r = SetURL(uploadURL.CStr(), false)) != 0) return r;
   const int32_t fragment = AttachmentFragmentSize > 0 ? AttachmentFragmentSize : 2097152;
   ByteString buffer;
@@ -290,6 +292,7 @@ int Office365Core::UploadLargeAttachment(Office365Attachment& a) {
   if (CloseStreamAfterTransfer && a.SourceKind == kSourceHostStream && a.HostStream) {
     a.HostStream->Close();
   }
+  Disconnect();
   ByteString location;
   if (GetResponseHeader("Location", location) != 0 || location.IsEmpty()) return 0;
   TextString id;

@@ -137,6 +137,7 @@ TEST_F(Attachments, SizeChoosesOneRequestOrASession) {
         "bytes 4194304-4999999/5000000"}},
   };
   for (const Case& c : cases) {
+    core->Disconnect();
     core->OutgoingAttachments.Clear();
     core->Attachments.Clear();
     const std::string data = Pattern(c.size);

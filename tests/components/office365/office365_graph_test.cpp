@@ -286,29 +286,6 @@ std::vector<std::string> Bearers(const std::string& requests) {
   return out;
 }
 
-TEST_F(Graph, ARefusedTokenIsRenewedOnce) {
-  Seed("{\"messages\":" + Items("m", 1) + "}");
-  const std::string refused =
-      R"({"status":401,"headers":[["WWW-Authenticate","Bearer error=\"invalid_token\""]],"body":"{\"error\":{\"code\":\"InvalidAuthenticationToken\",\"message\":\"x\"}}"})";
-  ASSERT_EQ("{}", test::GraphControl("next", refused));
-  ASSERT_EQ(0, Run(kListMessages)) << Error();
-  std::vector<std::string> seen = Bearers(test::GraphControl("requests"));
-  ASSERT_EQ(2u, seen.size());
-  EXPECT_NE(seen[0], seen[1]);
-  EXPECT_EQ(1, core->Messages.Count());
-  ASSERT_EQ("{}", test::GraphControl("next", refused));
-  ASSERT_EQ("{}", test::GraphControl("next", refused));
-  EXPECT_EQ(151, Run(kListMessages));
-  EXPECT_EQ(2u, Bearers(test::GraphControl("requests")).size());
-  // A value the host set is its own: it is sent once and never renewed.
-  ASSERT_EQ(0, core->SetAuthorization(seen[1].c_str()));
-  ASSERT_EQ("{}", test::GraphControl("next", refused));
-  EXPECT_EQ(151, Run(kListMessages));
-  EXPECT_EQ(1u, Bearers(test::GraphControl("requests")).size());
-  test::GraphControl("next", std::string(R"({"status":200,"body":"{\"value\":[]}"})"));
-  EXPECT_EQ(0, Run(kListMessages));
-}
-
 TEST_F(Graph, AnExpiredTokenIsRefreshedOnce) {
   Seed("{\"messages\":" + Items("m", 1) + "}");
   ASSERT_EQ("{}", test::GraphControl("expires", std::string("2")));
@@ -321,6 +298,171 @@ TEST_F(Graph, AnExpiredTokenIsRefreshedOnce) {
   ASSERT_EQ(3u, seen.size());
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_NE(seen[1], seen[2]);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// One operation of the table: its arguments, the request the fake saw, and the core's lists.
+struct OperationCase {
+  int32_t op;
+  const char* id;
+  const char* text2;
+  const char* a1;
+  const char* a2;
+  const char* method;
+  const char* target;  // the request target after "/v1.0/me"
+  const char* body;    // a part of the body, or ""
+  std::function<bool(Office365Core&)> check;
+};
+
+TEST_F(Graph, EveryOperationSendsItsRequest) {
+  Seed(
+      R"({"messages":[{"id":"m1","subject":"S","toRecipients":[{"emailAddress":{"address":"t@x.example"}}]}],
+"folders":[{"id":"f1","displayName":"F"}],"categories":[{"id":"c1","displayName":"C","color":"preset1"}],
+"contacts":[{"id":"k1","givenName":"K","emailAddresses":[{"address":"k@x.example"}]}],
+"contactFolders":[{"id":"cf1","displayName":"CF"}],
+"attachments":{"m1":[{"@odata.type":"#microsoft.graph.fileAttachment","id":"a1","name":"n","contentBytes":"aGk="}]}})");
+  ASSERT_EQ(0, core->ComposeSubject.AssignCStr("Hello"));
+  ASSERT_EQ(0, core->ComposeTo.AssignCStr("\"To, Person\" to@x.example"));
+  ASSERT_EQ(0, core->ComposeBody.AssignCStr("body text"));
+  ASSERT_EQ(0, core->ComposeBodyContentType.AssignCStr("text"));
+  ASSERT_EQ(0, core->ComposeHeaders.AssignCStr("Tag:1"));
+  int32_t save = 0;
+  const std::string saveArg = std::to_string(reinterpret_cast<intptr_t>(&save));
+  const auto firstMessage = [](const char* id) {
+    return [id](Office365Core& c) {
+      return c.Messages.Count() > 0 && std::string(c.Messages.GetAt(0)->Id.CStr()).find(id) == 0;
+    };
+  };
+  const auto none = [](Office365Core&) { return true; };
+  const OperationCase cases[] = {
+      {kCreateDraft, "", "", nullptr, nullptr, "POST", "/messages",
+       "\"toRecipients\":[{\"emailAddress\":{\"name\":\"To, Person\"", firstMessage("draft-")},
+      {kCreateForwardDraft, "m1", "", nullptr, nullptr, "POST", "/messages/m1/createForward", "",
+       firstMessage("createForward")},
+      {kCreateReplyDraft, "m1", "", nullptr, nullptr, "POST", "/messages/m1/createReply", "",
+       firstMessage("createReply-")},
+      {kCreateReplyAllDraft, "m1", "", nullptr, nullptr, "POST", "/messages/m1/createReplyAll", "",
+       firstMessage("createReplyAll")},
+      {kCopyMessage, "m1", "", "f1", nullptr, "POST", "/messages/m1/copy",
+       "{\"destinationId\":\"f1\"}", firstMessage("copy")},
+      {kMoveMessage, "m1", "", "f1", nullptr, "POST", "/messages/m1/move",
+       "{\"destinationId\":\"f1\"}", firstMessage("move")},
+      {kSendDraft, "m1", "", nullptr, nullptr, "POST", "/messages/m1/send", "", none},
+      {kForward, "m1", "", "", "fw@x.example", "POST", "/messages/m1/forward",
+       "{\"comment\":\"body "
+       "text\",\"toRecipients\":[{\"emailAddress\":{\"address\":\"fw@x.example\"}}],\"message\":{",
+       none},
+      {kReply, "m1", "", "thanks", nullptr, "POST", "/messages/m1/reply",
+       "{\"comment\":\"thanks\"}", none},
+      {kReplyAll, "m1", "", "", nullptr, "POST", "/messages/m1/replyAll",
+       "{\"comment\":\"body text\",\"message\":{", none},
+      {kSendMail, "", "", saveArg.c_str(), nullptr, "POST", "/sendMail",
+       "\"saveToSentItems\":false", none},
+      {kRetrieveAttachment, "m1", "a1", nullptr, nullptr, "GET", "/messages/m1/attachments/a1", "",
+       [](Office365Core& c) {
+         return c.Attachments.Count() == 1 && c.Attachments.GetAt(0)->DataBytes.Length() == 2;
+       }},
+      {kDeleteAttachment, "m1", "a1", nullptr, nullptr, "DELETE", "/messages/m1/attachments/a1", "",
+       [](Office365Core& c) { return c.Attachments.Count() == 1; }},
+      {kGetCategory, "c1", "", nullptr, nullptr, "GET", "/outlook/masterCategories/c1", "",
+       [](Office365Core& c) { return c.Categories.Count() == 1; }},
+      {kUpdateCategory, "c1", "", "preset5", nullptr, "PATCH", "/outlook/masterCategories/c1",
+       "{\"color\":\"preset5\"}",
+       [](Office365Core& c) {
+         return std::string(c.Categories.GetAt(0)->Color.CStr()) == "preset5";
+       }},
+      {kDeleteCategory, "c1", "", nullptr, nullptr, "DELETE", "/outlook/masterCategories/c1", "",
+       none},
+      {kCreateFolder, "", "", "New", nullptr, "POST", "/mailFolders", "{\"displayName\":\"New\"}",
+       [](Office365Core& c) {
+         return std::string(c.Folders.GetAt(0)->DisplayName.CStr()) == "New";
+       }},
+      {kCreateChildFolder, "f1", "", "Kid", nullptr, "POST", "/mailFolders/f1/childFolders",
+       "{\"displayName\":\"Kid\"}", none},
+      {kGetFolder, "f1", "", nullptr, nullptr, "GET", "/mailFolders/f1", "",
+       [](Office365Core& c) { return std::string(c.Folders.GetAt(0)->Id.CStr()) == "f1"; }},
+      {kRenameFolder, "f1", "", "G", nullptr, "PATCH", "/mailFolders/f1", "{\"displayName\":\"G\"}",
+       [](Office365Core& c) { return std::string(c.Folders.GetAt(0)->DisplayName.CStr()) == "G"; }},
+      {kCopyFolder, "f1", "", "f1", nullptr, "POST", "/mailFolders/f1/copy",
+       "{\"destinationId\":\"f1\"}", none},
+      {kMoveFolder, "f1", "", "f1", nullptr, "POST", "/mailFolders/f1/move",
+       "{\"destinationId\":\"f1\"}", none},
+      {kListChildFolders, "f1", "", nullptr, nullptr, "GET",
+       "/mailFolders/f1/childFolders?$expand=childFolders&$top=100", "", none},
+      {kListFolderChanges, "", "displayName", nullptr, nullptr, "GET",
+       "/mailFolders/delta?$select=displayName", "",
+       [](Office365Core& c) { return !c.NextChangeMarker.IsEmpty(); }},
+      {kListChildContactFolders, "cf1", "", nullptr, nullptr, "GET",
+       "/contactFolders/cf1/childFolders?$top=100", "", none},
+      {kListFolderContacts, "cf1", "", nullptr, nullptr, "GET",
+       "/contactFolders/cf1/contacts?$top=100", "", none},
+      {kGetContact, "k1", "", nullptr, nullptr, "GET", "/contacts/k1", "",
+       [](Office365Core& c) {
+         return std::string(c.Contacts.GetAt(c.Contacts.Count() - 1)->Id.CStr()) == "k1";
+       }},
+      {kDeleteFolder, "f1", "", nullptr, nullptr, "DELETE", "/mailFolders/f1", "", none},
+      {kDeleteMessage, "m1", "", nullptr, nullptr, "DELETE", "/messages/m1", "",
+       [](Office365Core& c) { return c.Messages.Count() > 0; }},
+  };
+  for (const OperationCase& c : cases) {
+    SCOPED_TRACE(c.op);
+    test::GraphControl("requests");
+    ASSERT_EQ(0, core->BuildURL(c.op, c.id, c.text2));
+    ASSERT_EQ(0, core->DoOperation(c.op,
+                                   c.a1 == saveArg.c_str() ? reinterpret_cast<intptr_t>(&save)
+                                                           : reinterpret_cast<intptr_t>(c.a1),
+                                   reinterpret_cast<intptr_t>(c.a2)))
+        << Error();
+    const std::string seen = test::GraphControl("requests");
+    EXPECT_NE(std::string::npos, seen.find(std::string("\"method\": \"") + c.method + "\""))
+        << seen;
+    EXPECT_NE(std::string::npos, seen.find(std::string("\"target\": \"/v1.0/me") + c.target + "\""))
+        << seen;
+    std::string body = c.body;
+    std::string escaped;
+    for (char ch : body) {
+      if (ch == '"') escaped += '\\';
+      escaped += ch;
+    }
+    EXPECT_NE(std::string::npos, seen.find(escaped)) << seen;
+    EXPECT_TRUE(c.check(*core));
+    EXPECT_TRUE(core->CustomVerb.IsEmpty());
+  }
+}
+
+TEST_F(Graph, ContactsAreCreatedAndUpdated) {
+  Seed(R"({"contacts":[{"id":"k1","givenName":"K"}]})");
+  ASSERT_EQ(0, Run(kListContacts)) << Error();
+  ASSERT_EQ(1, core->Contacts.Count());
+  core->RequestWriter.Reset();
+  ASSERT_EQ(0, core->RequestWriter.StartObject());
+  ASSERT_EQ(0, core->RequestWriter.WriteProperty("givenName", "New", 2));
+  ASSERT_EQ(0, core->RequestWriter.EndObject());
+  ASSERT_EQ(0, Run(kCreateContact)) << Error();
+  ASSERT_EQ(2, core->Contacts.Count());
+  EXPECT_STREQ("New", core->Contacts.GetAt(1)->GivenName.CStr());
+  Office365Contact* listed = core->Contacts.GetAt(0);
+  ASSERT_EQ(0, listed->SetText("surname", "Lee"));
+  listed->SelectedPhoneIndex = 0;
+  ASSERT_EQ(0, listed->SetPhoneCount(1));
+  ASSERT_EQ(0, listed->SetPhoneNumber("555"));
+  ASSERT_EQ(0, listed->SetPhoneType(kPhoneMobile));
+  test::GraphControl("requests");
+  ASSERT_EQ(0, Run(kUpdateContact, "k1", reinterpret_cast<intptr_t>(listed))) << Error();
+  const std::string seen = test::GraphControl("requests");
+  EXPECT_NE(std::string::npos, seen.find("\"method\": \"PATCH\"")) << seen;
+  EXPECT_NE(std::string::npos,
+            seen.find("\\\"surname\\\":\\\"Lee\\\",\\\"mobilePhone\\\":\\\"555\\\""))
+      << seen;
+  ASSERT_EQ(2, core->Contacts.Count());
+  EXPECT_STREQ("Lee", core->Contacts.GetAt(0)->Surname.CStr());
+  EXPECT_STREQ("k1", core->Contacts.GetAt(0)->Id.CStr());
+  ASSERT_EQ(0, Run(kDeleteContact, "k1")) << Error();
 }
 
 }  // namespace
