@@ -11,18 +11,10 @@
 #include "components/office365/office365_core.h"
 #include "components/office365/office365_core_sink.h"
 #include "crypto/hash/sha256.h"
-#include "platform/startup.h"
 #include "support/hex_text.h"
 
 namespace tavrel {
 namespace {
-
-class Startup : public ::testing::Environment {
- public:
-  void SetUp() override { plat::GlobalStaticInit(); }
-  void TearDown() override { plat::GlobalStaticDestroy(); }
-};
-::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new Startup);
 
 class Labels : public Office365CoreSink {
  public:
@@ -56,27 +48,10 @@ std::string Pattern(size_t n) {
 class Attachments : public ::testing::Test {
  protected:
   void SetUp() override {
-    const test::GraphPeer& peer = test::GraphServer();
-    ASSERT_NE(0, peer.graph) << "the fake Graph server did not start";
-    ASSERT_TRUE(test::ReadFile(test::GraphPeerFile(peer, "ca.pem"), ca));
     test::GraphControl("refusals");
     core = std::make_unique<Office365Core>();
-    ASSERT_EQ(1, core->SetDefaults());
     core->Sink = &sink;
-    const std::string origin = "https://127.0.0.1:" + std::to_string(peer.identity);
-    ASSERT_EQ(0, core->OAuth.ResetEndpoints((origin + "/common/oauth2/v2.0/authorize").c_str(),
-                                            (origin + "/common/oauth2/v2.0/token").c_str(),
-                                            kOffice365Scopes));
-    ASSERT_EQ(0, core->SetSSLProvider(kSSLProviderOwn));
-    core->OAuth.Settings.SetClientId("graph-test-app");
-    core->OAuth.Settings.SetRefreshToken(test::GraphControl("refresh-token", "").c_str());
-    for (const std::string& s :
-         {std::string("BaseURL=https://127.0.0.1:") + std::to_string(peer.graph) + "/v1.0",
-          "SSLServerCACerts=" + ca, std::string("OAuthSSLProvider=2"),
-          "OAuthSSLServerCACerts=" + ca, std::string("OAuthAutomaticRefresh=1")}) {
-      const char* answer = nullptr;
-      ASSERT_EQ(0, core->ConfigText(s.c_str(), &answer)) << s;
-    }
+    ASSERT_EQ("", test::ConnectToGraphServer(*core));
     ASSERT_EQ("{}", test::GraphControl("seed", std::string("{\"messages\":[{\"id\":\"m1\","
                                                            "\"subject\":\"Parent\"}]}")));
     test::GraphControl("requests");
@@ -95,7 +70,6 @@ class Attachments : public ::testing::Test {
     ASSERT_EQ(0, core->OutgoingAttachments.Add(&a));
   }
   std::string Error() const { return core->LastErrorText.CStr(); }
-  std::string ca;
   Labels sink;
   bool expectedRefusals = false;
   std::unique_ptr<Office365Core> core;

@@ -10,7 +10,6 @@
 #include "components/office365/graph_peer.h"
 #include "components/office365/office365_core.h"
 #include "components/office365/office365_core_sink.h"
-#include "platform/startup.h"
 
 namespace tavrel {
 namespace {
@@ -51,40 +50,14 @@ std::string Items(const char* prefix, int n, const char* extra = "") {
   return out + "]";
 }
 
-// The requests run between one StaticInit and its StaticDestroy, as a host's would.
-class NetworkStartup : public ::testing::Environment {
- public:
-  void SetUp() override { plat::GlobalStaticInit(); }
-  void TearDown() override { plat::GlobalStaticDestroy(); }
-};
-::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
-
 class Graph : public ::testing::Test {
  protected:
   void SetUp() override {
-    const test::GraphPeer& peer = test::GraphServer();
-    ASSERT_NE(0, peer.graph) << "the fake Graph server did not start";
-    ASSERT_TRUE(test::ReadFile(test::GraphPeerFile(peer, "ca.pem"), ca));
     test::GraphControl("refusals");
-    test::GraphControl("requests");
     core = std::make_unique<Office365Core>();
-    ASSERT_EQ(1, core->SetDefaults());
     core->Sink = &sink;
-    const std::string origin = "https://127.0.0.1:" + std::to_string(peer.identity);
-    ASSERT_EQ(0, core->OAuth.ResetEndpoints((origin + "/common/oauth2/v2.0/authorize").c_str(),
-                                            (origin + "/common/oauth2/v2.0/token").c_str(),
-                                            kOffice365Scopes));
-    core->OAuthResetData = 0;
-    ASSERT_EQ(0, core->SetSSLProvider(kSSLProviderOwn));
-    core->OAuth.Settings.SetClientId("graph-test-app");
-    core->OAuth.Settings.SetRefreshToken(test::GraphControl("refresh-token", "").c_str());
-    for (const std::string& s :
-         {std::string("BaseURL=https://127.0.0.1:") + std::to_string(peer.graph) + "/v1.0",
-          "SSLServerCACerts=" + ca, std::string("OAuthSSLProvider=2"),
-          "OAuthSSLServerCACerts=" + ca, std::string("OAuthAutomaticRefresh=1")}) {
-      const char* answer = nullptr;
-      ASSERT_EQ(0, core->ConfigText(s.c_str(), &answer)) << s << " " << core->LastErrorText.CStr();
-    }
+    ASSERT_EQ("", test::ConnectToGraphServer(*core));
+    test::GraphControl("requests");
   }
   void TearDown() override {
     core->Sink = nullptr;
@@ -99,7 +72,6 @@ class Graph : public ::testing::Test {
     return core->DoOperation(op, a1, a2);
   }
   std::string Error() const { return core->LastErrorText.CStr(); }
-  std::string ca;
   Recorder sink;
   std::unique_ptr<Office365Core> core;
 };

@@ -274,32 +274,41 @@ int ReadAttachment(const JSONNode* node, const GraphInput& input, int32_t addres
   return 0;
 }
 
+namespace {
+
+struct NamedText {
+  const char* name;
+  TextString* field;
+};
+
+// The value text of member n into the field of its name, when it is one of the list.
+template <size_t N>
+int ReadNamedText(const JSONNode* n, const NamedText (&members)[N]) {
+  for (const NamedText& m : members) {
+    if (Named(n, m.name)) return m.field->Assign(n->value.CStr(), n->value.Length());
+  }
+  return 0;
+}
+
+}  // namespace
+
 int ReadCategory(const JSONNode* node, Office365Category& c) {
   if (!node) return 1;
+  const NamedText members[] = {{"id", &c.Id}, {"displayName", &c.DisplayName}, {"color", &c.Color}};
   for (const JSONNode* n = node->FirstChild(); n; n = n->NextSibling()) {
     if (IsNull(n)) continue;
-    TextString* field = Named(n, "id")            ? &c.Id
-                        : Named(n, "displayName") ? &c.DisplayName
-                        : Named(n, "color")       ? &c.Color
-                                                  : nullptr;
-    if (field) {
-      if (int r = field->Assign(n->value.CStr(), n->value.Length())) return r;
-    }
+    if (int r = ReadNamedText(n, members)) return r;
   }
   return 0;
 }
 
 int ReadFolder(const JSONNode* node, Office365Folder& f) {
   if (!node) return 1;
+  const NamedText members[] = {
+      {"id", &f.Id}, {"displayName", &f.DisplayName}, {"parentFolderId", &f.ParentFolderId}};
   for (const JSONNode* n = node->FirstChild(); n; n = n->NextSibling()) {
     if (IsNull(n)) continue;
-    TextString* field = Named(n, "id")               ? &f.Id
-                        : Named(n, "displayName")    ? &f.DisplayName
-                        : Named(n, "parentFolderId") ? &f.ParentFolderId
-                                                     : nullptr;
-    if (field) {
-      if (int r = field->Assign(n->value.CStr(), n->value.Length())) return r;
-    }
+    if (int r = ReadNamedText(n, members)) return r;
     if (Named(n, "childFolderCount")) f.ChildFolderCount = IntOf(n);
     if (Named(n, "unreadItemCount")) f.UnreadItemCount = IntOf(n);
     if (Named(n, "totalItemCount")) f.TotalItemCount = IntOf(n);
@@ -321,15 +330,11 @@ int ReadFolder(const JSONNode* node, Office365Folder& f) {
 
 int ReadContactFolder(const JSONNode* node, Office365ContactFolder& f) {
   if (!node) return 1;
+  const NamedText members[] = {
+      {"id", &f.Id}, {"displayName", &f.DisplayName}, {"parentFolderId", &f.ParentFolderId}};
   for (const JSONNode* n = node->FirstChild(); n; n = n->NextSibling()) {
     if (IsNull(n)) continue;
-    TextString* field = Named(n, "id")               ? &f.Id
-                        : Named(n, "displayName")    ? &f.DisplayName
-                        : Named(n, "parentFolderId") ? &f.ParentFolderId
-                                                     : nullptr;
-    if (field) {
-      if (int r = field->Assign(n->value.CStr(), n->value.Length())) return r;
-    }
+    if (int r = ReadNamedText(n, members)) return r;
   }
   return 0;
 }
