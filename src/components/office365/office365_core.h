@@ -149,9 +149,8 @@ class Office365Core : public HTTPClient {
   GraphWriterSettings WriterSettings() const;
   int SetBody(const ByteString& body);
   int ReadOneMessage(int placement);
-  int ReadOneFolder(int placement);
-  int ReadOneCategory();
-  int ReadOneContact(bool atEnd);
+  template <class T, class Read>
+  int ReadOne(RecordList<T>& list, bool replace, bool atEnd, Read read);
   template <class T, class Read, class Fire>
   int ReadPage(RecordList<T>& list, TextString* marker, bool change, Read read, Fire fire);
   int WalkAttachments(bool list);

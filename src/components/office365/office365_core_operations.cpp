@@ -123,48 +123,25 @@ const char* Office365Core::MemberText(const char* name) {
   return "";
 }
 
+// Read one: the answer's object into a fresh record; with replace, the listed record of the same
+// id goes first; the copy goes to the front, or to the end.
+template <class T, class Read>
+int Office365Core::ReadOne(RecordList<T>& list, bool replace, bool atEnd, Read read) {
+  const JSONNode* node = nullptr;
+  int r = ParseResponse();
+  if (!r) r = SelectNode("/json", node);
+  if (r) return r;
+  T record;
+  if ((r = read(node, record)) != 0) return r;
+  if (replace) RemoveRecordById(list, record.Id.CStr());
+  return CheckOutOfMemory(list.InsertCopy(atEnd ? list.Count() : 0, &record));
+}
+
 int Office365Core::ReadOneMessage(int placement) {
-  const JSONNode* node = nullptr;
-  int r = ParseResponse();
-  if (!r) r = SelectNode("/json", node);
-  if (r) return r;
-  Office365Message m;
-  if ((r = ReadMessage(node, Input(), AddressFormat, m)) != 0) return r;
-  if (placement == kReplace) RemoveMessageById(m.Id.CStr());
-  return Messages.InsertCopy(placement == kEnd ? Messages.Count() : 0, &m);
-}
-
-int Office365Core::ReadOneFolder(int placement) {
-  const JSONNode* node = nullptr;
-  int r = ParseResponse();
-  if (!r) r = SelectNode("/json", node);
-  if (r) return r;
-  Office365Folder f;
-  if ((r = ReadFolder(node, f)) != 0) return r;
-  if (placement == kReplace) RemoveFolderById(f.Id.CStr());
-  return Folders.InsertCopy(0, &f);
-}
-
-int Office365Core::ReadOneCategory() {
-  const JSONNode* node = nullptr;
-  int r = ParseResponse();
-  if (!r) r = SelectNode("/json", node);
-  if (r) return r;
-  Office365Category c;
-  if ((r = ReadCategory(node, c)) != 0) return r;
-  RemoveCategoryById(c.Id.CStr());
-  return Categories.InsertCopy(0, &c);
-}
-
-int Office365Core::ReadOneContact(bool replace) {
-  const JSONNode* node = nullptr;
-  int r = ParseResponse();
-  if (!r) r = SelectNode("/json", node);
-  if (r) return r;
-  Office365Contact c;
-  if ((r = ReadContact(node, Input(), c)) != 0) return r;
-  if (replace) RemoveContactById(c.Id.CStr());
-  return Contacts.Add(&c);
+  return ReadOne(Messages, placement == kReplace, placement == kEnd,
+                 [&](const JSONNode* n, Office365Message& m) {
+                   return ReadMessage(n, Input(), AddressFormat, m);
+                 });
 }
 
 // A page is read whole before anything changes: a failure leaves list and markers as they were,
@@ -375,14 +352,14 @@ int Office365Core::DoOperation(int32_t op, intptr_t a1, intptr_t a2) {
     case kCreateCategory:
       if ((r = simpleBody({{"displayName", TextArg(a1)}, {"color", TextArg(a2)}})) != 0) return r;
       if ((r = Send(kPost)) != 0) return r;
-      return ReadOneCategory();
+      return ReadOne(Categories, true, false, ReadCategory);
     case kGetCategory:
       if ((r = Send(kGet)) != 0) return r;
-      return ReadOneCategory();
+      return ReadOne(Categories, true, false, ReadCategory);
     case kUpdateCategory:
       if ((r = simpleBody({{"color", TextArg(a1)}})) != 0) return r;
       if ((r = SendWithVerb(kPost, "PATCH")) != 0) return r;
-      return ReadOneCategory();
+      return ReadOne(Categories, true, false, ReadCategory);
     case kListFolders:
     case kListChildFolders:
       if ((r = Send(kGet)) != 0) return r;
@@ -394,14 +371,14 @@ int Office365Core::DoOperation(int32_t op, intptr_t a1, intptr_t a2) {
     case kCreateChildFolder:
       if ((r = simpleBody({{"displayName", TextArg(a1)}})) != 0) return r;
       if ((r = Send(kPost)) != 0) return r;
-      return ReadOneFolder(kFront);
+      return ReadOne(Folders, false, false, ReadFolder);
     case kGetFolder:
       if ((r = Send(kGet)) != 0) return r;
-      return ReadOneFolder(kReplace);
+      return ReadOne(Folders, true, false, ReadFolder);
     case kRenameFolder:
       if ((r = simpleBody({{"displayName", TextArg(a1)}})) != 0) return r;
       if ((r = SendWithVerb(kPost, "PATCH")) != 0) return r;
-      return ReadOneFolder(kReplace);
+      return ReadOne(Folders, true, false, ReadFolder);
     case kCopyFolder:
     case kMoveFolder:
       if ((r = simpleBody({{"destinationId", TextArg(a1)}})) != 0) return r;
@@ -450,11 +427,11 @@ int Office365Core::DoOperation(int32_t op, intptr_t a1, intptr_t a2) {
       return ReadPage(Contacts, &ListContactsMarker, false, readContact, fireContact);
     case kGetContact:
       if ((r = Send(kGet)) != 0) return r;
-      return ReadOneContact(true);
+      return ReadOne(Contacts, true, true, readContact);
     case kCreateContact:
       if ((r = SetBody(RequestWriter.Output())) != 0) return CheckOutOfMemory(r);
       if ((r = Send(kPost)) != 0) return r;
-      return ReadOneContact(false);
+      return ReadOne(Contacts, false, true, readContact);
     case kUpdateContact:
       return UpdateContact(reinterpret_cast<Office365Contact*>(a1));
     default:
