@@ -238,6 +238,17 @@ def parse_odata_literal(text):
     return m.group(1).replace("''", "'")
 
 
+def entity_of_shape(shape):
+    """The entity type the items of a path are."""
+    for segment, kind in (("attachments", "attachment"), ("childFolders", "mailFolder"),
+                          ("contacts", "contact"), ("contactFolders", "contactFolder"),
+                          ("messages", "message"), ("mailFolders", "mailFolder")):
+        if ("/" + segment) in shape:
+            if shape.rsplit("/" + segment, 1)[1].count("/") <= 2:
+                return kind
+    return None
+
+
 def check_query(shape, declared, query):
     seen = {}
     for part in [p for p in query.split("&") if p]:
@@ -259,6 +270,12 @@ def check_query(shape, declared, query):
             raise Refused("the query option %s is not taken by %s" % (name, shape))
         if name == "$top" and not (value.isdigit() and 1 <= int(value) <= 1000):
             raise Refused("$top must be 1 to 1000")
+        if name == "$select":
+            kind = entity_of_shape(shape)
+            props = members_of(kind) if kind else {}
+            for item in value.split(","):
+                if item.strip() not in props:
+                    raise Refused("$select names %r, not a property of %s" % (item, kind))
         if name == "$search" and not re.fullmatch(r'"[^"]*"', value):
             raise Refused("$search must be a double-quoted string")
         if name == "$expand" and "attachments" in shape and value != ITEM_EXPAND:

@@ -439,3 +439,28 @@ TEST_F(Graph, ContactsAreCreatedAndUpdated) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(Graph, SearchPagesAndSelectedProperties) {
+  Seed("{\"messages\":" + Items("m", 5, ",\"subject\":\"budget\"") + "}");
+  const char* answer = nullptr;
+  ASSERT_EQ(0, core->ConfigText("MessagePageSize=2", &answer));
+  for (int page = 1; page <= 3; ++page) {
+    ASSERT_EQ(0, Run(kSearchMessages, "", 0, 0, "\"budget 2026\"")) << Error();
+  }
+  EXPECT_EQ(5, core->Messages.Count());
+  EXPECT_TRUE(core->ListMessagesMarker.IsEmpty());
+  const std::string seen = test::GraphControl("requests");
+  EXPECT_NE(std::string::npos, seen.find("$search=%22budget%202026%22&$skiptoken=4")) << seen;
+  ASSERT_EQ(0, core->BuildURL(kListMessages, "", "subject,from"));
+  ASSERT_EQ(0, core->DoOperation(kListMessages)) << Error();
+  core->ListMessagesMarker.Clear();  // a first page, which takes the selection
+  ASSERT_EQ(0, core->BuildURL(kListMessages, "", "subject,nosuch"));
+  EXPECT_EQ(151, core->DoOperation(kListMessages));
+  EXPECT_NE(std::string::npos, test::GraphControl("refusals").find("nosuch"));
+}
+
+}  // namespace
+}  // namespace tavrel
