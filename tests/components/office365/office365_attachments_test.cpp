@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,6 +198,70 @@ TEST_F(Attachments, ItemAttachmentOfAListedMessage) {
   ASSERT_GE(core->Attachments.Count(), 1);
   EXPECT_STREQ(kItemAttachmentType, core->Attachments.GetAt(0)->AttachmentType.CStr());
   EXPECT_STREQ("Parent", core->Attachments.GetAt(0)->Name.CStr());
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A host stream over a text that says it holds size bytes and counts its closes.
+class CountingStream : public DataStream {
+ public:
+  CountingStream(std::string data, int64_t size) : data_(std::move(data)), size_(size) {}
+  int32_t Read(void* buffer, int32_t n) override {
+    const int32_t left = static_cast<int32_t>(data_.size() - at_);
+    const int32_t count = n < left ? n : left;
+    std::memcpy(buffer, data_.data() + at_, static_cast<size_t>(count));
+    at_ += static_cast<size_t>(count);
+    return count;
+  }
+  int32_t Write(const void*, int32_t) override { return -1; }
+  int64_t Size() override { return size_; }
+  int64_t Seek(int64_t, int) override { return -1; }
+  int Close() override { return ++closes, 0; }
+  int closes = 0;
+
+ private:
+  std::string data_;
+  size_t at_ = 0;
+  int64_t size_;
+};
+
+TEST_F(Attachments, HostStreamsAreReadOnceAndClosedAsSet) {
+  struct Case {
+    size_t size;
+    bool close;
+  };
+  for (const Case& c : {Case{2097153, true}, Case{1000, false}, Case{1000, true}}) {
+    core->OutgoingAttachments.Clear();
+    const std::string data = Pattern(c.size);
+    CountingStream stream(data, static_cast<int64_t>(c.size));
+    Office365Attachment a;
+    ASSERT_EQ(0, a.Name.AssignCStr("s.bin"));
+    a.HostStream = &stream;
+    ASSERT_EQ(0, core->OutgoingAttachments.Add(&a));
+    core->OutgoingAttachments.GetAt(0)->HostStream = &stream;
+    core->CloseStreamAfterTransfer = c.close ? 1 : 0;
+    ASSERT_EQ(0, core->AddAttachment("m1", "", "")) << c.size << " " << Error();
+    EXPECT_EQ(c.close ? 1 : 0, stream.closes) << c.size;
+    if (c.size > 2097152) {
+      EXPECT_NE(std::string::npos, test::GraphControl("uploads").find(Sha256Hex(data)));
+    }
+  }
+}
+
+TEST_F(Attachments, AStreamEndingEarlyStopsTheUpload) {
+  CountingStream stream(Pattern(1000), 3000000);
+  Office365Attachment a;
+  a.HostStream = &stream;
+  ASSERT_EQ(0, core->OutgoingAttachments.Add(&a));
+  core->OutgoingAttachments.GetAt(0)->HostStream = &stream;
+  EXPECT_EQ(kResultGraphRefused, core->AddAttachment("m1", "", ""));
+  EXPECT_EQ(kTextStreamEndedEarly, Error());
+  EXPECT_STREQ("application/json", core->ContentType.CStr());
+  EXPECT_FALSE(core->Authorization.IsEmpty());
 }
 
 }  // namespace

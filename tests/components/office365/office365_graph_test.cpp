@@ -464,3 +464,22 @@ TEST_F(Graph, SearchPagesAndSelectedProperties) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+TEST_F(Graph, PlainHTTPBaseWorksToo) {
+  Seed("{\"messages\":" + Items("m", 3) + "}");
+  const std::string base =
+      "BaseURL=http://127.0.0.1:" + std::to_string(test::GraphServer().plain) + "/v1.0";
+  const char* answer = nullptr;
+  ASSERT_EQ(0, core->ConfigText(base.c_str(), &answer));
+  ASSERT_EQ(0, core->ConfigText("MessagePageSize=2", &answer));
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  EXPECT_EQ(0, core->ListMessagesMarker.Find("http://127.0.0.1:", 0));
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  EXPECT_EQ(3, core->Messages.Count());
+}
+
+}  // namespace
+}  // namespace tavrel
