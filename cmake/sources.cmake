@@ -25,6 +25,7 @@ set(TAVREL_PORTABLE_DIRS
   docs/smtp/portable
   components/amazonses/portable
   components/gmail/portable
+  components/office365/portable
 )
 
 function(tavrel_is_windows_only rel out)

@@ -41,7 +41,7 @@ packages=(
   softhsm2 opensc p11-kit p11-kit-modules
   sharutils uudeview nkf
   # The fake OAuth server of the OAuth client tests (tests/peers/oauth_server.py).
-  python3-oauthlib python3-jwt
+  python3-oauthlib python3-jwt python3-jsonschema
   # The MIME benchmark peer.
   libgmime-3.0-dev
   # The Kerberos realm of the Kerberos tests (tests/peers/kdc_realm.sh): KDC, kadmin, kinit.
