@@ -137,9 +137,12 @@ class Office365Core : public HTTPClient {
   JSONParser ResponseReader;
   OAuthHelper OAuth;
   TextString ContactFieldText;
+  // The request carries the helper's bearer value (not one the host set): a 401 renews it once.
+  bool BearerFromHelper = false;
 
  private:
   int Authorize();
+  int RenewRefusedToken();
   int Send(int action);
   int SendWithVerb(int action, const char* verb);
   int SelectNode(const char* path, const JSONNode*& node);

@@ -62,11 +62,34 @@ int Office365Core::Authorize() {
     return r;
   }
   // The core's own member stays empty, so the helper is asked again (from its cache) next time.
-  return HTTPClient::SetAuthorization(OAuth.AuthorizationValue.CStr());
+  if (int r = HTTPClient::SetAuthorization(OAuth.AuthorizationValue.CStr())) return r;
+  BearerFromHelper = true;
+  return 0;
+}
+
+int Office365Core::RenewRefusedToken() {
+  // The service refused the token the helper gave: its cached token goes (the refresh token
+  // stays), and a new one is asked for without a browser.
+  CachedToken cached;
+  ByteString key;
+  int r = OAuth.FindCachedToken(cached);
+  if (!r) r = OAuth.BuildCacheKey(key);
+  if (!r) r = OAuth.StoreCachedToken(key, "", cached.refreshToken.CStr(), 0, 0);
+  if (!r) r = OAuth.Settings.AccessToken.Clear();
+  if (r) return CheckOutOfMemory(r);
+  BearerFromHelper = false;
+  HTTPClient::SetAuthorization("");
+  return Authorize();
 }
 
 int Office365Core::Send(int action) {
-  return DoAction(action);
+  BearerFromHelper = BearerFromHelper && !Authorization.IsEmpty();
+  int r = DoAction(action);
+  if (r == 151 && StatusCode == 401 && BearerFromHelper) {
+    if (int e = RenewRefusedToken()) return e;
+    r = DoAction(action);
+  }
+  return r;
 }
 
 int Office365Core::SendWithVerb(int action, const char* verb) {
@@ -250,6 +273,7 @@ int Office365Core::SendMail(int32_t saveToSentItems) {
 }
 
 int Office365Core::DoOperation(int32_t op, intptr_t a1, intptr_t a2) {
+  BearerFromHelper = false;
   if (int r = Authorize()) return r;
   if (op > kGraphLastOperation || op < 0) return 0;
   PostData.Clear();

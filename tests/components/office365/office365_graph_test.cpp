@@ -258,6 +258,29 @@ std::vector<std::string> Bearers(const std::string& requests) {
   return out;
 }
 
+TEST_F(Graph, ARefusedTokenIsRenewedOnce) {
+  Seed("{\"messages\":" + Items("m", 1) + "}");
+  const std::string refused =
+      R"({"status":401,"headers":[["WWW-Authenticate","Bearer error=\"invalid_token\""]],"body":"{\"error\":{\"code\":\"InvalidAuthenticationToken\",\"message\":\"x\"}}"})";
+  ASSERT_EQ("{}", test::GraphControl("next", refused));
+  ASSERT_EQ(0, Run(kListMessages)) << Error();
+  std::vector<std::string> seen = Bearers(test::GraphControl("requests"));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_EQ(1, core->Messages.Count());
+  ASSERT_EQ("{}", test::GraphControl("next", refused));
+  ASSERT_EQ("{}", test::GraphControl("next", refused));
+  EXPECT_EQ(151, Run(kListMessages));
+  EXPECT_EQ(2u, Bearers(test::GraphControl("requests")).size());
+  // A value the host set is its own: it is sent once and never renewed.
+  ASSERT_EQ(0, core->SetAuthorization(seen[1].c_str()));
+  ASSERT_EQ("{}", test::GraphControl("next", refused));
+  EXPECT_EQ(151, Run(kListMessages));
+  EXPECT_EQ(1u, Bearers(test::GraphControl("requests")).size());
+  test::GraphControl("next", std::string(R"({"status":200,"body":"{\"value\":[]}"})"));
+  EXPECT_EQ(0, Run(kListMessages));
+}
+
 TEST_F(Graph, AnExpiredTokenIsRefreshedOnce) {
   Seed("{\"messages\":" + Items("m", 1) + "}");
   ASSERT_EQ("{}", test::GraphControl("expires", std::string("2")));
