@@ -33,13 +33,7 @@ echo "== Windows build (tests under Wine)"
 cmake -S "$root" -B "$build/wintest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 cmake --build "$build/wintest" -j "$jobs"
-# A Wine test program that fails is run once more, and fails the run only when it fails again.
-# Two faults still show now and then when the whole suite runs under load and are yet to be
-# found: NetworkInfo.ServiceLookUps gets 11004 from the system's service look-up of 80/tcp, and
-# ServerLoadTest counts 16 handles more after its load than before. Every failed first try is
-# printed above its repeat; drop the repeat once they are mended.
-(cd "$build/wintest" && ctest -j "$jobs" --output-on-failure --timeout 1800 --repeat until-pass:2) ||
-  status=1
+(cd "$build/wintest" && ctest -j "$jobs" --output-on-failure --timeout 1800) || status=1
 
 if ((status)); then echo "test.sh: FAILED"; else echo "test.sh: all tests passed"; fi
 exit $status
