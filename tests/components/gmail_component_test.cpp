@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,7 +14,6 @@
 
 #include "components/gmail/gmail_component.h"
 #include "support/google_service_peer.h"
-#include "support/hex_text.h"
 #include "support/peer_lines.h"
 #include "tavrel.h"
 
@@ -662,6 +663,10 @@ TEST_F(GmailComponentTest, LogsAtLevelThreeHoldNoSecrets) {
   ASSERT_FALSE(access.empty());
   const std::vector<Seen> logs = EventsOf(kGmailLog);
   ASSERT_FALSE(logs.empty());
+  // The helper's token request logs through the component with its prefix.
+  EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const Seen& s) {
+    return !s.texts.empty() && s.texts[0].rfind("[OAuth] ", 0) == 0;
+  }));
   for (const Seen& s : logs) {
     for (const std::string& t : s.texts) {
       EXPECT_EQ(std::string::npos, t.find(access)) << t;
@@ -694,6 +699,99 @@ TEST_F(GmailComponentTest, NullHandlesAndBadInput) {
   const std::string big(1 << 20, 's');
   EXPECT_EQ(SetText(68, big.c_str()), 0);
   EXPECT_EQ(Text(68).size(), big.size());
+}
+
+// The helper's refused token request ends the call with its code and text; nothing reaches
+// the API.
+TEST_F(GmailComponentTest, ARefusedTokenRequestEndsTheCallBeforeAnyAPIRequest) {
+  UseTheFake();
+  ASSERT_EQ(SetNumber(77, 2), 0);
+  ASSERT_EQ(SetText(78, "no-such-refresh-token"), 0);
+  FillMailbox(1, 0);
+  GoogleControl("reset");
+  EXPECT_EQ(Do(6, {}), 151);
+  EXPECT_EQ(Error(), "HTTP protocol error. 400 Bad Request.");
+  EXPECT_EQ(test::GoogleLog().size(), 1u);  // the token request alone
+  EXPECT_TRUE(test::GoogleApiLog().empty());
+}
+
+TEST_F(GmailComponentTest, PlatformRequestCopiesFilledValuesAndReleasesTheHostBuffer) {
+  static char hostBuffer[] = "filled by the host";
+  std::vector<std::pair<intptr_t, void*>> releases;
+  host.handler = [&](int id, int count, void** params, int* lengths) {
+    if (id != kPlatformRequestEventId) return 0;
+    if (count == 2) {
+      releases.emplace_back(reinterpret_cast<intptr_t>(params[0]), params[1]);
+      return 0;
+    }
+    EXPECT_EQ(lengths[1], 2);
+    void** values = static_cast<void**>(params[1]);
+    values[0] = hostBuffer;
+    static_cast<int32_t*>(params[2])[0] = 0;
+    return 0;
+  };
+  void* values[2] = {nullptr, const_cast<char*>("in")};
+  int32_t lengths[2] = {-1, 2};
+  Object().Client().FirePlatformRequest(reinterpret_cast<void*>(9), values,
+                                        reinterpret_cast<intptr_t>(lengths), 2);
+  ASSERT_EQ(releases.size(), 1u);
+  EXPECT_EQ(releases[0].first, 2000);
+  EXPECT_EQ(releases[0].second, hostBuffer);
+  EXPECT_NE(values[0], hostBuffer);
+  EXPECT_STREQ(static_cast<const char*>(values[0]), "filled by the host");
+  EXPECT_EQ(host.events[0].id, 2004);
+  EXPECT_EQ(host.events[0].numbers[0], 9);
+}
+
+constexpr char kCertificateScript[] = R"(set -e
+openssl req -x509 -newkey rsa:2048 -nodes -keyout leaf.key -subj "/CN=gmail.example/O=Tavrel Tests" -days 30 -out leaf.pem 2>/dev/null
+openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:secret -out leaf.pfx 2>/dev/null
+)";
+
+// "AB:CD" -> "abcd".
+std::string Digits(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(GmailComponentTest, ClientAndAcceptedCertificatesReadWhatOpenSSLSays) {
+  test::PeerDir dir("gmail-certificates");
+  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kCertificateScript;
+  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  auto openssl = [&](const std::string& option) {
+    std::vector<std::string> lines =
+        test::PeerLines(dir, "openssl x509 -in " + dir.Unix("leaf.pem") + " -noout " + option);
+    return lines.size() == 1 ? lines[0].substr(lines[0].find('=') + 1) : "(no output)";
+  };
+  const int first = kGmailSSLCertFirst;
+  const std::string pfx = dir.Host("leaf.pfx");
+  ASSERT_EQ(Tavrel_Gmail_Set(handle, first + kCertStore, 0, const_cast<char*>(pfx.data()),
+                             static_cast<int>(pfx.size())),
+            0);
+  ASSERT_EQ(SetText(first + kCertStorePassword, "secret"), 0);
+  ASSERT_EQ(SetNumber(first + kCertStoreType, 2), 0);
+  ASSERT_EQ(SetText(first + kCertSubject, "CN=gmail.example"), 0) << Error();
+  EXPECT_EQ(Text(first + kCertSubject), "CN=gmail.example, O=Tavrel Tests");
+  EXPECT_EQ(Text(first + kCertIssuer), "CN=gmail.example, O=Tavrel Tests");
+  EXPECT_EQ(Text(first + kCertThumbprintSHA1), Digits(openssl("-fingerprint -sha1")));
+  EXPECT_EQ(Text(first + kCertThumbprintSHA256), Digits(openssl("-fingerprint -sha256")));
+  EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 1);
+  EXPECT_STREQ(Object().Client().SSLCert.GetSubject(), "CN=gmail.example, O=Tavrel Tests");
+  EXPECT_TRUE(Object().Client().SSLCert.HasPrivateKey());
+  // The accepted server certificate as an encoded PEM.
+  std::ifstream in(dir.Host("leaf.pem"), std::ios::binary);
+  const std::string pem(std::istreambuf_iterator<char>(in), {});
+  const int accept = kGmailAcceptServerCertFirst;
+  ASSERT_EQ(Tavrel_Gmail_Set(handle, accept + kCertEncoded, 0, const_cast<char*>(pem.data()),
+                             static_cast<int>(pem.size())),
+            0)
+      << Error();
+  EXPECT_EQ(Bytes(accept + kCertEncoded), pem);
+  EXPECT_EQ(Text(accept + kCertSubject), "CN=gmail.example, O=Tavrel Tests");
+  EXPECT_EQ(Text(accept + kCertThumbprintSHA256), Digits(openssl("-fingerprint -sha256")));
+  // The server's group is not the client's.
+  EXPECT_EQ(Text(kGmailServerCertFirst + kCertSubject), "");
 }
 
 }  // namespace
