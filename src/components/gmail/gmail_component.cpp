@@ -131,26 +131,14 @@ GmailComponent::~GmailComponent() {
 
 // The defaults of the property table, through the setters the host's Set reaches.
 int GmailComponent::SetDefaults() {
-  struct Default {
-    int32_t index;
-    int32_t number;
-    const char* text;
-  };
-  static constexpr Default kDefaults[] = {
+  static constexpr PropertyDefault kDefaults[] = {
       {3, 1, nullptr},  {28, 0, nullptr},  {29, 0, nullptr},
       {30, 0, ""},      {31, 0, ""},       {32, 0, nullptr},
       {33, 0, ""},      {84, 0, nullptr},  {85, 0, nullptr},
       {86, 0, ""},      {87, 80, nullptr}, {88, 0, ""},
       {89, 0, nullptr}, {90, 0, ""},       {kGmailSSLProviderIndex, 0, nullptr},
   };
-  int result = 0;
-  for (const Default& d : kDefaults) {
-    PropertyValue v;
-    v.number = d.number;
-    v.data = d.text;
-    int rc = WriteProperty(d.index, 0, v);
-    if (rc && !result) result = rc;
-  }
+  int result = WriteDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
   for (CertificateGroup* group : {&acceptServerCert_, &sslCert_}) {
     int rc = group->SetDefaults();
     if (rc && !result) result = rc;

@@ -11,6 +11,7 @@
 #include "components/gmail/gmail_core_sink.h"
 #include "components/shared/certificate_group.h"
 #include "components/shared/connection_certificate_targets.h"
+#include "components/shared/connection_properties.h"
 #include "components/shared/http_event_relay.h"
 #include "core/api/component.h"
 

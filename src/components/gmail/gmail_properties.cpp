@@ -382,6 +382,14 @@ int GmailComponent::WriteContactField(int32_t index, GmailContact& k, const Prop
 int GmailComponent::ReadSettingsField(int32_t index, PropertyValue& v) {
   GmailCore& c = client_;
   OAuthSettings& o = c.OAuthEngine.Settings;
+  if (index >= 28 && index < 28 + kFirewallPropertyCount) {
+    ReadFirewallProperty(c, index - 28, v, dotted_);
+    return 0;
+  }
+  if (index >= 84 && index < 84 + kProxyPropertyCount) {
+    ReadProxyProperty(c, index - 84, v);
+    return 0;
+  }
   switch (index) {
     case 1:
       c.GetAttachmentData(&v.data, &v.length);
@@ -397,25 +405,6 @@ int GmailComponent::ReadSettingsField(int32_t index, PropertyValue& v) {
       return 0;
     case 7:
       v.number = c.Contacts.Count();
-      return 0;
-    case 28:
-      v.number = c.Firewall.AutoDetect != 0;
-      return 0;
-    case 29:
-      v.number = c.Firewall.Type;
-      return 0;
-    case 30:
-      v.data = c.Firewall.GetHost(dotted_);
-      if (!dotted_[0]) v.data = c.Firewall.Host.CStr();
-      return 0;
-    case 31:
-      v.data = c.Firewall.Password.CStr();
-      return 0;
-    case 32:
-      v.number = c.Firewall.Port;
-      return 0;
-    case 33:
-      v.data = c.Firewall.User.CStr();
       return 0;
     case 34:
       v.data = c.ListContactsMarker.CStr();
@@ -507,27 +496,6 @@ int GmailComponent::ReadSettingsField(int32_t index, PropertyValue& v) {
     case 83:
       v.data = OrEmpty(o.GetWebAuthURL());
       return 0;
-    case 84:
-      v.number = c.ProxyAuthScheme;
-      return 0;
-    case 85:
-      v.number = c.ProxyAutoDetect != 0;
-      return 0;
-    case 86:
-      v.data = c.ProxyPassword.CStr();
-      return 0;
-    case 87:
-      v.number = c.ProxyPort;
-      return 0;
-    case 88:
-      v.data = c.ProxyServer.CStr();
-      return 0;
-    case 89:
-      v.number = c.ProxySSL;
-      return 0;
-    case 90:
-      v.data = c.ProxyUser.CStr();
-      return 0;
     case kGmailSSLProviderIndex:
       v.number = c.SSLProviderValue;
       return 0;
@@ -541,6 +509,9 @@ int GmailComponent::WriteSettingsField(int32_t index, const PropertyValue& v) {
   OAuthSettings& o = c.OAuthEngine.Settings;
   const char* text = OrEmpty(v.data);
   const int32_t n = v.number;
+  if (index >= 28 && index < 28 + kFirewallPropertyCount)
+    return WriteFirewallProperty(c, index - 28, v);
+  if (index >= 84 && index < 84 + kProxyPropertyCount) return WriteProxyProperty(c, index - 84, v);
   switch (index) {
     case 2:
       return c.SetAuthorization(text);
@@ -551,19 +522,6 @@ int GmailComponent::WriteSettingsField(int32_t index, const PropertyValue& v) {
       return c.ContactGroups.SetCount(n);
     case 7:
       return c.Contacts.SetCount(n);
-    case 28:
-      return c.Firewall.SetAutoDetect(n != 0);
-    case 29:
-      return c.Firewall.SetType(n);
-    case 30:
-      return c.Firewall.SetHost(text);
-    case 31:
-      return c.Firewall.SetPassword(text);
-    case 32:
-      c.Firewall.Port = n;
-      return 0;
-    case 33:
-      return c.Firewall.SetUser(text);
     case 34:
       return c.ListContactsMarker.AssignCStr(text);
     case 36:
@@ -616,21 +574,6 @@ int GmailComponent::WriteSettingsField(int32_t index, const PropertyValue& v) {
       return o.SetServerAuthURL(text);
     case 82:
       return o.SetServerTokenURL(text);
-    case 84:
-      return c.SetProxyAuthScheme(static_cast<uint8_t>(n));
-    case 85:
-      return c.SetProxyAutoDetect(n != 0);
-    case 86:
-      return c.SetProxyPassword(text);
-    case 87:
-      c.ProxyPort = n;
-      return 0;
-    case 88:
-      return c.ProxyServer.AssignCStr(text);
-    case 89:
-      return c.SetProxySSL(static_cast<uint8_t>(n));
-    case 90:
-      return c.SetProxyUser(text);
     case kGmailSSLProviderIndex:
       return c.SetSSLProvider(n);
     default:

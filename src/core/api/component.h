@@ -49,6 +49,13 @@ struct PropertyValue {
   bool counted = false;
 };
 
+// A property's value after Create, written through the component's own setter.
+struct PropertyDefault {
+  int32_t index;
+  int32_t number;
+  const char* text;
+};
+
 struct MethodInfo {
   int32_t index;
   uint32_t textInputs;  // bit i: parameter i is a text the method reads
@@ -119,6 +126,9 @@ class Component {
   // Runs a method of the table with its text parameters in the code page; outputs are written
   // into params. Parameters past count read as null.
   virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
+
+  // Writes each default through WriteProperty; the first failure's code (the rest still run).
+  int WriteDefaults(const PropertyDefault* defaults, int32_t count);
 
   // Delivers one event of the core to the host (see EventDelivery).
   int Deliver(int32_t eventId, const char* name, EventArg* args, int32_t count) {
