@@ -247,6 +247,13 @@ TEST_F(GmailComponentTest, EveryIndexHasItsKindAndDefaultAfterCreate) {
   EXPECT_EQ(Text(73), kGoogleScopes);
   EXPECT_EQ(Text(0), "TAVREL_VERSION_24_0_9717");
   EXPECT_EQ(Config("MajorVersion"), "24");
+  // The UTF-16 form of Config answers in UTF-16.
+  const std::u16string key = Wide("MajorVersion");
+  void* params[2] = {const_cast<char16_t*>(key.c_str()), nullptr};
+  int lengths[2] = {};
+  ASSERT_EQ(Tavrel_Gmail_Do(handle, 10005, 2, params, lengths, 0), 0);
+  EXPECT_EQ(Narrow(static_cast<const char16_t*>(params[1])), "24");
+  EXPECT_EQ(Config("MessagePageSize"), "100");  // the engine's own keys
   EXPECT_EQ(Config("CodePage"), "65001");
   EXPECT_EQ(Code(), 0);
 }
@@ -476,6 +483,17 @@ TEST_F(GmailComponentTest, ListedMessagesAreSelectedByMessageIndex) {
   ASSERT_EQ(SetText(57, "changed", 0), 0);
   EXPECT_EQ(Text(57, 0), "changed");
   EXPECT_EQ(SetText(52, "id", 0), -1);
+  // The HTTP client's events through the relay: TLS status texts, and the transfers with the
+  // received bytes and their count.
+  EXPECT_FALSE(EventsOf(kGmailSSLStatus).empty());
+  const std::vector<Seen> transfers = EventsOf(kGmailTransfer);
+  ASSERT_FALSE(transfers.empty());
+  for (const Seen& t : transfers) {
+    ASSERT_EQ(t.numbers.size(), 4u);
+    EXPECT_GE(t.lengths[3], 0);
+  }
+  EXPECT_TRUE(std::any_of(transfers.begin(), transfers.end(),
+                          [](const Seen& t) { return t.lengths[3] > 0; }));
   EXPECT_EQ(test::GoogleViolations(), std::vector<std::string>{});
 }
 
