@@ -157,6 +157,10 @@ TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args
 /* The OAuth component: obtains, caches and refreshes OAuth 2.0 tokens. */
 TAVREL_DECLARE_COMPONENT(OAuth)
 
+/* The Gmail component: messages, drafts and labels of a Gmail mailbox, and the account's
+ * contacts and contact groups. */
+TAVREL_DECLARE_COMPONENT(Gmail)
+
 #ifdef __cplusplus
 }
 #endif

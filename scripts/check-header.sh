@@ -29,6 +29,21 @@ int SampleHost(TavrelStreamObject* stream, void* args[]) {
   r += Tavrel_Sample_Destroy(Tavrel_Sample_Create(callback, 0, 0, 0));
   return r + Tavrel_Gmail_StaticInit(0);
 }
+
+/* Every export of the Gmail component. */
+int GmailHost(void) {
+  int length = 0;
+  void* gmail = Tavrel_Gmail_Create(OnEvent, 0, 0, 1);
+  int r = Tavrel_Gmail_Get(gmail, 1, 0, &length, 0) != 0;
+  r += Tavrel_Gmail_Set(gmail, 68, 0, (void*)"subject", 0);
+  r += Tavrel_Gmail_Do(gmail, 31, 0, 0, 0, 0) + Tavrel_Gmail_CheckIndex(gmail, 52, 0);
+  r += Tavrel_Gmail_GetLastError(gmail) != 0;
+  r += Tavrel_Gmail_GetLastErrorCode(gmail) + Tavrel_Gmail_GetEventErrorCode(gmail);
+  r += Tavrel_Gmail_GetEventError(gmail) != 0;
+  r += Tavrel_Gmail_SetLastErrorAndCode(gmail, 1, "") + Tavrel_Gmail_SetEventErrorAndCode(gmail, 1, "");
+  r += Tavrel_Gmail_Destroy(gmail) + Tavrel_Gmail_StaticDestroy();
+  return r + Tavrel_Gmail_StaticInit(0);
+}
 HOST
 cp "$work/host.c" "$work/host.cpp"
 status=0

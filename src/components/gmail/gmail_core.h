@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "components/gmail/portable/gmail_bodies.h"
 #include "components/gmail/portable/gmail_reader.h"
 #include "components/gmail/portable/gmail_records.h"
 #include "docs/json/json_parser.h"
@@ -101,6 +102,44 @@ class GmailCore : public HTTPClient, private GmailReaderHost {
   int GetContactField(int32_t index, const char* path, const char** result);
   int SetContactField(int32_t index, const char* path, const char* value, int32_t type);
 
+  // ---- the method layer (gmail_core_methods.cpp): each checks its arguments before any
+  // request (1301 with its text) and runs its operations
+  int AddLabels(const char* messageId, const char* labels);
+  int RemoveLabels(const char* messageId, const char* labels);
+  int ImportMessage();
+  int CreateDraft();
+  int GetProfile();
+  int TrashMessage(const char* id);
+  int UntrashMessage(const char* id);
+  int DeleteMessages(const char* ids);
+  int SendDraft(const char* draftId);
+  int DeleteDraft(const char* draftId);
+  int RetrieveMessage(const char* id);
+  int RetrieveMessageInfo(const char* id);
+  int RetrieveMessageDetails(const char* id);
+  int RetrieveMessageRaw(const char* id);
+  int RetrieveAttachment(const char* messageId, const char* attachmentId);
+  int ListDrafts(const char* query) { return ListMessages(kGmailListDrafts, query, ""); }
+  int SendCustomRequest(const char* method, const char* url, const char* body);
+  int ListContactGroups();
+  int ListContacts();
+  int GetContact(const char* resourceName);
+  int DeleteContact(const char* resourceName);
+  int ListLabels();
+
+  // Index checks of the item accessors: 0 inside the list, else 1302.
+  int CheckMessageIndex(int32_t i) const { return CheckListIndex(i, Messages.Count()); }
+  int CheckPartIndex(int32_t i) const { return CheckListIndex(i, CurrentParts.Count()); }
+  int CheckHeaderIndex(int32_t i) const { return CheckListIndex(i, CurrentHeaders.Count()); }
+  int CheckContactGroupIndex(int32_t i) const { return CheckListIndex(i, ContactGroups.Count()); }
+  int CheckContactIndex(int32_t i) const { return CheckListIndex(i, Contacts.Count()); }
+  // The current message: its parts and headers become CurrentParts and CurrentHeaders (both
+  // empty for an index outside Messages, which is stored all the same).
+  int SelectMessage(int32_t i);
+  // The bytes of AttachmentData and MessageRaw, which may be binary.
+  void GetAttachmentData(const char** data, int32_t* length) const;
+  void GetMessageRaw(const char** data, int32_t* length) const;
+
   int RemoveMessageById(const char* id);
   int RemoveContactByResourceName(const char* resourceName);
 
@@ -171,6 +210,11 @@ class GmailCore : public HTTPClient, private GmailReaderHost {
   int OnMessagePart(const GmailMessagePart& part) override { return FireMessagePart(part); }
   int FetchAttachment(const char* messageId, const char* attachmentId, ByteString& data) override;
 
+  static int CheckListIndex(int32_t i, int32_t count) {
+    return i >= 0 && i < count ? 0 : kResultGmailBadIndex;
+  }
+  int RequireId(const char* id, const char* text);
+  int LabelsFirst();
   GmailReader Reader();
   // Step 1 of an operation: the helper's token when it has a client id and the host gave none.
   int AuthorizeRequest(bool helperAllowed);

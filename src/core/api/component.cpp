@@ -93,8 +93,8 @@ void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
   if (!property) return nullptr;
   const bool text = property->kind == PropertyKind::kText;
   const bool bytes = property->kind == PropertyKind::kBytes;
-  if (property->isArray && !IsArrayIndexValid(index, arrayIndex)) {
-    core_.SetLastErrorText(ArrayIndexErrorText(index));
+  if (property->isArray && GetChecksArrayIndex(index) && !IsArrayIndexValid(index, arrayIndex)) {
+    if (const char* error = ArrayIndexErrorText(index)) core_.SetLastErrorText(error);
     core_.LastErrorCode = kResultBadIndex;
     if (length && bytes) *length = 0;
     if (variant != 0 && (text || bytes)) return const_cast<char16_t*>(kEmptyWideText);
@@ -109,7 +109,9 @@ void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
   }
   ResultBuffer& buffer = results_[index];
   const char* data = value.data ? value.data : kEmptyText;
-  int32_t size = value.data ? (bytes ? value.length : static_cast<int32_t>(std::strlen(data))) : 0;
+  const bool counted = bytes || value.counted;
+  int32_t size =
+      value.data ? (counted ? value.length : static_cast<int32_t>(std::strlen(data))) : 0;
   if (buffer.Narrow.Assign(data, size) != 0) {
     core_.LastErrorCode = kResultOutOfMemory;
     if (length) *length = kResultOutOfMemory;
@@ -123,7 +125,7 @@ void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
     if (length) *length = units;
     return const_cast<char16_t*>(wide);
   }
-  if (bytes && length) *length = size;
+  if (counted && length) *length = size;
   return buffer.Narrow.Data();
 }
 
@@ -132,7 +134,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
   const PropertyInfo* property = FindProperty(index);
   if (!property || !property->writable) return -1;
   if (property->isArray && !IsArrayIndexValid(index, arrayIndex)) {
-    core_.SetLastErrorText(ArrayIndexErrorText(index));
+    if (const char* error = ArrayIndexErrorText(index)) core_.SetLastErrorText(error);
     return kResultBadIndex;
   }
   PropertyValue in;
@@ -162,6 +164,18 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
       break;
   }
   return MapAndStore(WriteProperty(index, arrayIndex, in));
+}
+
+int Component::WriteDefaults(const PropertyDefault* defaults, int32_t count) {
+  int result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    PropertyValue v;
+    v.number = defaults[i].number;
+    v.data = defaults[i].text;
+    int rc = WriteProperty(defaults[i].index, 0, v);
+    if (rc && !result) result = rc;
+  }
+  return result;
 }
 
 int Component::CheckIndex(int32_t index, int32_t arrayIndex) {

@@ -44,6 +44,16 @@ struct PropertyValue {
   const char* data = nullptr;
   int32_t length = 0;
   int32_t number = 0;
+  // A text read whose content may hold any byte: length counts it, and the narrow Get also
+  // hands that count back through its length argument.
+  bool counted = false;
+};
+
+// A property's value after Create, written through the component's own setter.
+struct PropertyDefault {
+  int32_t index;
+  int32_t number;
+  const char* text;
 };
 
 struct MethodInfo {
@@ -107,12 +117,18 @@ class Component {
   // Writes a property (texts arrive in the code page, null as the empty text); the setter's code.
   virtual int WriteProperty(int32_t index, int32_t arrayIndex, const PropertyValue& value) = 0;
   // Array properties: whether the array index is in range, and the last error text left when
-  // it is not.
+  // it is not (null: the text stays as it is).
   virtual bool IsArrayIndexValid(int32_t, int32_t) { return true; }
   virtual const char* ArrayIndexErrorText(int32_t) { return "Invalid array index (out of range)."; }
+  // Whether Get checks the array index of this property; one that does not reads its own
+  // answer for an index out of range. Set and CheckIndex always check.
+  virtual bool GetChecksArrayIndex(int32_t) { return true; }
   // Runs a method of the table with its text parameters in the code page; outputs are written
   // into params. Parameters past count read as null.
   virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
+
+  // Writes each default through WriteProperty; the first failure's code (the rest still run).
+  int WriteDefaults(const PropertyDefault* defaults, int32_t count);
 
   // Delivers one event of the core to the host (see EventDelivery).
   int Deliver(int32_t eventId, const char* name, EventArg* args, int32_t count) {

@@ -51,6 +51,7 @@ int EventDelivery::Deliver(int32_t eventId, const char* name, EventArg* args, in
           params[i] = wideTexts[i].Data();
         } else {
           params[i] = const_cast<char*>(TextOf(arg));
+          if (arg.length && *arg.length > 0) lengths[i] = *arg.length;
         }
         break;
       case EventArgKind::kWritableText: {

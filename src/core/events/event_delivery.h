@@ -34,6 +34,10 @@ struct EventArg {
     return {EventArgKind::kInt64, writable, v, nullptr, 0};
   }
   static EventArg Text(const char** v) { return {EventArgKind::kText, false, v, nullptr, 0}; }
+  // A text that may hold any byte: the narrow form also carries its byte count.
+  static EventArg CountedText(const char** v, int32_t* length) {
+    return {EventArgKind::kText, false, v, length, 0};
+  }
   // The text is handed over from and read back into the string.
   static EventArg WritableText(ByteString* v, int32_t slot) {
     return {EventArgKind::kWritableText, true, v, nullptr, slot};

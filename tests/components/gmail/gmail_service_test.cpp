@@ -16,6 +16,7 @@
 #include "core/codec/base64.h"
 #include "docs/json/json_parser.h"
 #include "platform/startup.h"
+#include "support/google_service_peer.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
 
@@ -30,155 +31,27 @@ class NetworkStartup : public ::testing::Environment {
 };
 ::testing::Environment* const g_startup = ::testing::AddGlobalTestEnvironment(new NetworkStartup);
 
-struct GooglePeer {
-  int httpPort = 0;
-  int httpsPort = 0;
-  int pid = 0;
-  std::string dir;
-  std::string ca;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct PeerStopper {
-  int pid = 0;
-  ~PeerStopper() {
-    if (pid) test::RunPeerCommand("kill " + std::to_string(pid));
-  }
-} g_stopper;
-
-const GooglePeer& Google() {
-  static GooglePeer peer;
-  static bool started = false;
-  if (started) return peer;
-  started = true;
-  peer.dir = test::PeerTempDir("google-peer");
-  const std::string root(TAVREL_SOURCE_DIR);
-  test::RunPeerCommand(
-      "/usr/bin/python3 " + test::PeerPath(root + "/tests/peers/google_server.py") + " --dir " +
-      test::PeerPath(peer.dir) + " --shapes " +
-      test::PeerPath(std::string(TAVREL_SHARED_DIR) + "/vectors/api-shapes/google") +
-      " --idle 300 >/dev/null 2>&1 &");
-  for (int i = 0; i < 3000; ++i) {
-    std::ifstream in(peer.dir + "\\ports");
-    if (in >> peer.httpPort >> peer.httpsPort >> peer.pid) break;
-    peer.httpPort = 0;
-    test::SleepAtLeast(std::chrono::milliseconds(10));
-  }
-  g_stopper.pid = peer.pid;
-  peer.ca = ReadAll(peer.dir + "\\ca.pem");
-  return peer;
-}
+using test::B64Url;
+using test::FillMailbox;
+using test::Google;
+using test::GooglePeer;
+using test::JSONAnswer;
+using Request = test::GoogleRequest;
 
 std::string ControlURL(const std::string& name) {
-  return "http://127.0.0.1:" + std::to_string(Google().httpPort) + "/control/" + name;
+  return test::GoogleControlURL(name);
 }
-
-// A control request of the fake; its JSON answer.
 std::string Control(const std::string& name, const std::string& body = "") {
-  HTTPClient client;
-  client.Reset();
-  client.SetTimeout(60, true);
-  client.PostData.Assign(body.data(), static_cast<int32_t>(body.size()));
-  EXPECT_EQ(0, client.Post(ControlURL(name).c_str())) << name << client.LastErrorText.CStr();
-  return std::string(client.TransferredData.CStr(), client.TransferredData.Length());
+  return test::GoogleControl(name, body);
 }
-
-// Reads one value of a JSON answer by path.
-class JSONAnswer {
- public:
-  explicit JSONAnswer(const std::string& text) {
-    parser_.ResetToDefaults();
-    parser_.CodePage = 65001;
-    parser_.Document().BuildDOM = true;
-    parser_.Document().StringProcessingOptions = 3;
-    parser_.InputText.Assign(text.data(), static_cast<int32_t>(text.size()));
-    EXPECT_EQ(0, parser_.Parse()) << text;
-  }
-  std::string Text(const std::string& path) {
-    bool found = false;
-    parser_.TrySetXPath(path.c_str(), &found);
-    return found ? parser_.GetXText() : "<none>";
-  }
-  int Count(const std::string& path) {
-    bool found = false;
-    parser_.TrySetXPath(path.c_str(), &found);
-    return found ? parser_.Document().GetXChildCount() : 0;
-  }
-
- private:
-  JSONParser parser_;
-};
-
-struct Request {
-  std::string method, host, path, query, body, authorization;
-};
-
 std::vector<Request> Log() {
-  JSONAnswer answer(Control("log"));
-  std::vector<Request> out;
-  const int n = answer.Count("/json/log");
-  for (int i = 1; i <= n; ++i) {
-    const std::string at = "/json/log/[" + std::to_string(i) + "]/";
-    out.push_back({answer.Text(at + "method"), answer.Text(at + "host"), answer.Text(at + "path"),
-                   answer.Text(at + "query"), answer.Text(at + "body"),
-                   answer.Text(at + "authorization")});
-  }
-  return out;
+  return test::GoogleLog();
 }
-
-// The API requests alone, without the token requests of the OAuth helper.
 std::vector<Request> ApiLog() {
-  std::vector<Request> out;
-  for (const Request& r : Log())
-    if (r.path.rfind("/o/oauth2/", 0) != 0) out.push_back(r);
-  return out;
+  return test::GoogleApiLog();
 }
-
 std::vector<std::string> Violations() {
-  JSONAnswer answer(Control("violations"));
-  std::vector<std::string> out;
-  const int n = answer.Count("/json/violations");
-  for (int i = 1; i <= n; ++i)
-    out.push_back(answer.Text("/json/violations/[" + std::to_string(i) + "]"));
-  return out;
-}
-
-std::string B64Url(const std::string& data) {
-  ByteString out;
-  Base64UrlEncode(out, data.data(), static_cast<int32_t>(data.size()));
-  return out.CStr();
-}
-
-// A mailbox of messages made from (subject, body) pairs; the fake's ids.
-std::vector<std::string> FillMailbox(int count, int pageSize, bool attachments = false) {
-  std::string body = "{\"pageSize\":" + std::to_string(pageSize) + ",\"messages\":[";
-  for (int i = 0; i < count; ++i) {
-    std::string mime = "To: a@example.com\r\nFrom: B <b@example.com>\r\nSubject: message " +
-                       std::to_string(i) + "\r\nMIME-Version: 1.0\r\n";
-    if (attachments) {
-      mime +=
-          "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: "
-          "text/plain\r\n\r\nhello\r\n--b1\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Disposition: attachment; filename=\"a.bin\"\r\nContent-Transfer-Encoding: "
-          "base64\r\n\r\nAAECAw==\r\n--b1\r\nContent-Type: text/plain\r\nContent-Disposition: "
-          "attachment; filename=\"b.txt\"\r\n\r\nsecond\r\n--b1--\r\n";
-    } else {
-      mime += "Content-Type: text/plain\r\n\r\nbody " + std::to_string(i) + "\r\n";
-    }
-    body += std::string(i ? "," : "") + "{\"raw\":\"" + B64Url(mime) + "\"}";
-  }
-  body += "]}";
-  JSONAnswer answer(Control("mailbox", body));
-  std::vector<std::string> ids;
-  for (int i = 1; i <= answer.Count("/json/ids"); ++i)
-    ids.push_back(answer.Text("/json/ids/[" + std::to_string(i) + "]"));
-  return ids;
+  return test::GoogleViolations();
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {

@@ -112,6 +112,34 @@ TEST(EventDelivery, WideFlagConvertsTextParameters) {
   EXPECT_EQ(host.calls[0].wide, u"Gr\u00fc\u00dfe");
 }
 
+// A text that may hold any byte carries its count in the narrow form; the UTF-16 form is a
+// text like any other.
+TEST(EventDelivery, CountedTextsCarryTheirByteCountWhenNarrow) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    Host host;
+    host.textParam = 0;
+    host.wide = wide;
+    Fixture f(&host, wide ? EventDelivery::kWideTextFlag : 0);
+    const char* content = "ab\0cd";
+    int32_t length = 5;
+    const char* empty = "";
+    int32_t none = 0;
+    EventArg args[] = {EventArg::CountedText(&content, &length),
+                       EventArg::CountedText(&empty, &none)};
+    ASSERT_EQ(f.events.Deliver(kLogId, "Log", args, 2), 0);
+    ASSERT_EQ(host.calls.size(), 1u);
+    const Host::Call& c = host.calls[0];
+    if (wide) {
+      EXPECT_EQ(c.wide, u"ab");
+      EXPECT_EQ(c.lengths, (std::vector<int>{0, 0}));
+    } else {
+      EXPECT_EQ(c.params[0], content);
+      EXPECT_EQ(c.lengths, (std::vector<int>{5, 0}));
+    }
+  }
+}
+
 TEST(EventDelivery, FailedConversionSkipsTheHandlerAndSetsTheEventError) {
   Host host;
   host.textParam = 1;

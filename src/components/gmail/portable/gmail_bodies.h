@@ -14,6 +14,7 @@
 namespace tavrel {
 
 constexpr int kResultGmailBadArgument = 1301;
+constexpr int kResultGmailBadIndex = 1302;  // an item index outside its list
 
 // Appends {"ids": [...]} of the ids separated by ";" (draft ids, starting with "r", refused).
 int GmailBuildBatchDeleteJson(EngineBase& engine, ByteString& body, const char* idList);
