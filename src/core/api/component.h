@@ -29,7 +29,8 @@ constexpr int32_t kIndexCodePage = 8000;
 constexpr int32_t kMethodConvertCodePage = 2003;
 constexpr int kResultArrayIndexOutOfRange = 280;  // CheckIndex
 
-enum class PropertyKind : uint8_t { kText, kBytes, kInt, kBool };
+// kInt64: Get stores the value through the caller's 64-bit pointer and returns 0.
+enum class PropertyKind : uint8_t { kText, kBytes, kInt, kBool, kInt64 };
 
 struct PropertyInfo {
   int32_t index;
@@ -44,6 +45,7 @@ struct PropertyValue {
   const char* data = nullptr;
   int32_t length = 0;
   int32_t number = 0;
+  int64_t number64 = 0;  // kInt64
 };
 
 struct MethodInfo {
@@ -95,10 +97,13 @@ class Component {
   EngineBase& Core() { return core_; }
 
   // The exported operations.
-  void* Get(int32_t index, int32_t arrayIndex, int32_t* length);
+  // value64 receives a kInt64 property (nothing when it is null).
+  void* Get(int32_t index, int32_t arrayIndex, int32_t* length, int64_t* value64 = nullptr);
   int Set(int32_t index, int32_t arrayIndex, void* value, int32_t length);
   int Do(int32_t method, int32_t count, void* params[], int32_t lengths[]);
   int CheckIndex(int32_t index, int32_t arrayIndex);
+  // The text GetLastError hands out; by default the core's.
+  virtual const char* LastErrorTextForHost() { return core_.LastErrorText.CStr(); }
 
  protected:
   // Reads a property into value (a text or bytes pointer must stay valid until the next call
@@ -110,6 +115,11 @@ class Component {
   // it is not.
   virtual bool IsArrayIndexValid(int32_t, int32_t) { return true; }
   virtual const char* ArrayIndexErrorText(int32_t) { return "Invalid array index (out of range)."; }
+  // Runs when a Get, a Set of a writable property or a method of the table starts.
+  virtual void OnCallStart() {}
+  // Whether Get of a bad array index answers 432 with an empty value (the default); a property
+  // that answers false is read anyway, for its own zero and error text, and Get leaves code 0.
+  virtual bool IsIndexErrorReported(int32_t) { return true; }
   // Runs a method of the table with its text parameters in the code page; outputs are written
   // into params. Parameters past count read as null.
   virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
@@ -125,6 +135,12 @@ class Component {
   // with 0 the stream at index is removed. 0, 432 for a negative index, or 200.
   int InstallHostStream(int32_t method, int32_t index, int32_t flag);
   HostStreams& Streams() { return streams_; }
+  // The same on a stream array of the component's own, with the tag's low bits given whole
+  // (a property's stream tag has bits above 16): the bound stream, null with *result set to
+  // 432 for a negative index or 200; with flag other than 1 the stream goes and null is
+  // returned with *result 0.
+  HostStream* InstallHostStreamIn(HostStreams& streams, int32_t index, int32_t flag,
+                                  uint32_t tagLow, int* result);
   // Raises the core's Error event after a failing handler (through the core's fire method);
   // by default an Error event with the parameters (code, description).
   virtual void RaiseErrorEvent(int32_t code, const char* description) {
