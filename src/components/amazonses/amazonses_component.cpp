@@ -74,16 +74,15 @@ constexpr int32_t kEventSlots = 4;
 
 const char kTextImageStreamNotImplemented[] = "This functionality is not yet implemented.";
 
-const ComponentTables& Tables() {
-  static const ComponentTables tables = {kConfig,
-                                         kAmazonSESError,
-                                         kEventSlots,
-                                         AmazonSESPropertyTable(),
-                                         kAmazonSESPropertyCount,
-                                         kMethods,
-                                         sizeof kMethods / sizeof kMethods[0]};
-  return tables;
-}
+// At namespace scope, so the first object finds it made (a function's static would take the
+// runtime's guard lock, which allocates once per load and is never given back).
+const ComponentTables kTables = {kConfig,
+                                 kAmazonSESError,
+                                 kEventSlots,
+                                 AmazonSESPropertyTable(),
+                                 kAmazonSESPropertyCount,
+                                 kMethods,
+                                 sizeof kMethods / sizeof kMethods[0]};
 
 const char* TextParam(void* params[], int32_t count, int32_t i) {
   return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
@@ -96,7 +95,7 @@ intptr_t NumberParam(void* params[], int32_t count, int32_t i) {
 }  // namespace
 
 AmazonSESComponent::AmazonSESComponent(HostCallback callback, void* context, uint32_t flags)
-    : Component(ses_, Tables(), callback, context, flags),
+    : Component(ses_, kTables, callback, context, flags),
       HTTPEventRelay<SESCoreSink>(kAmazonSESHTTPEvents) {
   ses_.Sink = static_cast<SESCoreSink*>(this);
   acceptServerCert_.SetTarget(&acceptTarget_);
