@@ -114,24 +114,12 @@ AmazonSESComponent::~AmazonSESComponent() {
 
 // The start values of the writable properties, through the setters the host's Set reaches.
 int AmazonSESComponent::SetDefaults() {
-  struct Default {
-    int32_t index;
-    int32_t number;
-    const char* text;
-  };
-  static constexpr Default kDefaults[] = {
+  static constexpr PropertyDefault kDefaults[] = {
       {10, 0, nullptr}, {11, 0, nullptr}, {12, 0, ""},      {13, 0, ""},        {14, 0, nullptr},
       {15, 0, ""},      {42, 0, nullptr}, {43, 0, nullptr}, {44, 0, ""},        {45, 80, nullptr},
       {46, 0, ""},      {47, 0, nullptr}, {48, 0, ""},      {145, 60, nullptr},
   };
-  int result = 0;
-  for (const Default& d : kDefaults) {
-    PropertyValue v;
-    v.number = d.number;
-    v.data = d.text;
-    int rc = WriteProperty(d.index, 0, v);
-    if (rc && !result) result = rc;
-  }
+  int result = ApplyDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
   for (CertificateGroup* group : {&acceptServerCert_, &sslCert_}) {
     int rc = group->SetDefaults();
     if (rc && !result) result = rc;

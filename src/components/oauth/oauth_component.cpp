@@ -73,12 +73,7 @@ OAuthComponent::~OAuthComponent() {
 
 // The defaults of the property table, through the setters the host's Set reaches.
 int OAuthComponent::SetDefaults() {
-  struct Default {
-    int32_t index;
-    int32_t number;
-    const char* text;
-  };
-  static constexpr Default kDefaults[] = {
+  static constexpr PropertyDefault kDefaults[] = {
       {1, 0, ""},       {4, 0, ""},         {5, 0, ""},        {6, 0, nullptr},   {7, 0, ""},
       {9, 0, nullptr},  {16, 0, nullptr},   {17, 0, nullptr},  {18, 0, ""},       {19, 0, ""},
       {20, 0, nullptr}, {21, 0, ""},        {22, 0, nullptr},  {23, 0, nullptr},  {30, 0, nullptr},
@@ -86,14 +81,7 @@ int OAuthComponent::SetDefaults() {
       {36, 0, ""},      {37, 0, ""},        {38, 0, ""},       {39, 0, ""},       {40, 0, ""},
       {95, 0, nullptr}, {123, 60, nullptr}, {126, 0, nullptr}, {127, 0, nullptr}, {155, 0, nullptr},
   };
-  int result = 0;
-  for (const Default& d : kDefaults) {
-    PropertyValue v;
-    v.number = d.number;
-    v.data = d.text;
-    int rc = WriteProperty(d.index, 0, v);
-    if (rc && !result) result = rc;
-  }
+  int result = ApplyDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
   for (CertificateGroup* group : {&acceptServerCert_, &sslCert_, &webServerCert_}) {
     int rc = group->SetDefaults();
     if (rc && !result) result = rc;

@@ -195,6 +195,18 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
   return MapAndStore(WriteProperty(index, arrayIndex, in));
 }
 
+int Component::ApplyDefaults(const PropertyDefault* defaults, int32_t count) {
+  int result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    PropertyValue v;
+    v.number = defaults[i].number;
+    v.data = defaults[i].text;
+    int rc = WriteProperty(defaults[i].index, 0, v);
+    if (rc && !result) result = rc;
+  }
+  return result;
+}
+
 int Component::CheckIndex(int32_t index, int32_t arrayIndex) {
   SplitIndex(index, true);
   const PropertyInfo* property = FindProperty(index);

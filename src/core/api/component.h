@@ -48,6 +48,13 @@ struct PropertyValue {
   int64_t number64 = 0;  // kInt64
 };
 
+// A property's start value, written through the component's own WriteProperty.
+struct PropertyDefault {
+  int32_t index;
+  int32_t number;
+  const char* text;
+};
+
 struct MethodInfo {
   int32_t index;
   uint32_t textInputs;  // bit i: parameter i is a text the method reads
@@ -124,6 +131,8 @@ class Component {
   // into params. Parameters past count read as null.
   virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
 
+  // Writes each start value (array index 0): 0, or the first setter's failure.
+  int ApplyDefaults(const PropertyDefault* defaults, int32_t count);
   // Delivers one event of the core to the host (see EventDelivery).
   int Deliver(int32_t eventId, const char* name, EventArg* args, int32_t count) {
     return events_.Deliver(eventId, name, args, count);

@@ -416,15 +416,7 @@ TEST_F(AmazonSESTest, StreamsAreBoundWithTheirTags) {
 // ---- against the front and moto
 
 std::vector<std::string> StoredMail(const std::string& marker) {
-  test::PeerDir dir("ses-component-stored");
-  {
-    std::ofstream out(dir.Host("data.json"), std::ios::binary);
-    out << test::MotoGet("/moto-api/data.json");
-  }
-  const std::vector<std::string> lines = test::PeerLines(
-      dir, std::string(TAVREL_PATH_PYTHON) + " " +
-               test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ses_stored_mail.py") +
-               " " + dir.Unix("data.json"));
+  const std::vector<std::string> lines = test::MotoStoredMail();
   // The lines of the last message whose subject holds the marker.
   std::vector<std::string> message, found;
   for (const std::string& l : lines) {
