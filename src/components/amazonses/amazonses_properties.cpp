@@ -71,21 +71,12 @@ const PropertyInfo* AmazonSESPropertyTable() {
 }
 
 CertificateGroup* AmazonSESComponent::GroupOf(int32_t index, int32_t& member) {
-  const struct {
-    int32_t first;
-    CertificateGroup* group;
-  } groups[] = {
+  const CertificateGroupSpan groups[] = {
       {kAmazonSESAcceptServerCertFirst, &acceptServerCert_},
       {kAmazonSESSSLCertFirst, &sslCert_},
       {kAmazonSESServerCertFirst, &serverCert_},
   };
-  for (const auto& g : groups) {
-    if (index >= g.first && index < g.first + kCertificateGroupSize) {
-      member = index - g.first;
-      return g.group;
-    }
-  }
-  return nullptr;
+  return FindCertificateGroup(groups, sizeof groups / sizeof groups[0], index, member);
 }
 
 // The lists the array properties read; each check leaves its text where its list keeps it.
