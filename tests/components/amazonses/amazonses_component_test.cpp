@@ -235,6 +235,7 @@ TEST_F(AmazonSESTest, WritableTextsReadBackInBothForms) {
   } rows[] = {
       {1, "AKIDEXAMPLE", "AKIDEXAMPLE"},
       {9, "dsn@ses.example", "dsn@ses.example"},
+      {12, "10.0.0.7", "10.0.0.7"},
       {13, "fw-secret", "fw-secret"},
       {15, "fw-user", "fw-user"},
       {16, "sender@ses.example", "sender@ses.example"},
