@@ -3,6 +3,7 @@
 // verifying front before moto, and the events with their delivery rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -610,7 +611,10 @@ TEST_F(AmazonSESTest, IdentitiesQuotaAndStatistics) {
 
 TEST_F(AmazonSESTest, LastErrorShowsTheCompositionThenTheService) {
   AimAtFront();
-  ASSERT_EQ(SetText(16, "nobody@unverified.example"), 0);
+  // A sender no earlier run of this program verified.
+  static int run = 0;
+  const std::string sender = "nobody" + std::to_string(++run) + "@unverified.example";
+  ASSERT_EQ(SetText(16, sender.c_str()), 0);
   ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
   ASSERT_EQ(DoText(2, "C:\\no\\such\\file.txt"), 0);
   const int rc = Do(13);
@@ -622,11 +626,11 @@ TEST_F(AmazonSESTest, LastErrorShowsTheCompositionThenTheService) {
   EXPECT_EQ(Do(13), kResultAWSRequest);
   EXPECT_EQ(LastError().rfind("MessageRejected:", 0), 0u) << LastError();
   // The object then sends the next message.
-  ASSERT_EQ(DoText(20, "nobody@unverified.example"), 0);
+  ASSERT_EQ(DoText(20, sender.c_str()), 0);
   EXPECT_EQ(Do(13), 0) << LastError();
 }
 
-TEST_F(AmazonSESTest, HostStreamWhoseReadFailsFailsTheSend) {
+TEST_F(AmazonSESTest, HostStreamWhoseReadFailsLeavesTheObjectUsable) {
   AimAtFront();
   ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
   ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
@@ -638,13 +642,10 @@ TEST_F(AmazonSESTest, HostStreamWhoseReadFailsFailsTheSend) {
   host.failingReads.insert(tag);
   ASSERT_EQ(SetNumber(5, 1, 0), 0);
   ASSERT_EQ(SetText(6, "s.txt", 0), 0);
-  const int rc = Do(13);
-  if (rc == 0) {
-    // A stream that reads nothing sends an empty attachment; the host saw the read.
-    EXPECT_NE(std::find(host.tagsSeen.begin(), host.tagsSeen.end(), tag), host.tagsSeen.end());
-  } else {
-    EXPECT_NE(LastError(), "");
-  }
+  // A host stream's failing read ends its content (the stream's rule): the attachment goes
+  // empty, after the host was asked.
+  EXPECT_EQ(Do(13), 0) << LastError();
+  EXPECT_NE(std::find(host.tagsSeen.begin(), host.tagsSeen.end(), tag), host.tagsSeen.end());
   host.failingReads.clear();
   ASSERT_EQ(SetNumber(2, 0), 0);
   EXPECT_EQ(Do(13), 0) << LastError();
