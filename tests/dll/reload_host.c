@@ -3,8 +3,9 @@
  * the process, walked) and the number of open handles stay where they were after a few warm-up
  * rounds. Optionally each round also runs the start-up and tear-down of a component
  * ("startup"), or runs the start-up twice and the tear-down once, leaving the unload to undo the
- * rest ("unbalanced"), or also creates an AmazonSES object, sets a property of it and destroys it
- * between the start-up and the tear-down ("object").
+ * rest ("unbalanced"), or also creates an AmazonSES object, sets properties of it and destroys
+ * it, then creates and destroys an OAuth object, between the start-up and the tear-down
+ * ("object").
  * Usage: reload_host DLL [ROUNDS] [startup|unbalanced|object]. Prints "ok" on success. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,7 +18,8 @@ typedef void*(__stdcall* CreateFn)(void*, void*, void*, int);
 typedef int(__stdcall* DestroyFn)(void*);
 typedef int(__stdcall* SetFn)(void*, int, int, void*, int);
 
-/* Creates, uses and destroys one AmazonSES object; the number of failures. */
+/* Creates, uses and destroys one AmazonSES object, then an OAuth object; the number of
+ * failures. */
 static int ObjectRound(HMODULE dll) {
   CreateFn create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_AmazonSES_Create");
   DestroyFn destroy = (DestroyFn)(void*)GetProcAddress(dll, "Tavrel_AmazonSES_Destroy");
@@ -30,6 +32,13 @@ static int ObjectRound(HMODULE dll) {
   if (!object) return 1;
   int failures = set(object, 144, 0, (void*)"Subject of a round", 0) != 0;
   failures += set(object, 61, 0, (void*)"a@rcpt.example; b@rcpt.example", 0) != 0;
+  failures += destroy(object) != 0;
+  /* And an OAuth object, created and destroyed. */
+  create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Create");
+  destroy = (DestroyFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Destroy");
+  if (!create || !destroy) return failures + 1;
+  object = create(NULL, NULL, NULL, 0);
+  if (!object) return failures + 1;
   failures += destroy(object) != 0;
   return failures;
 }
