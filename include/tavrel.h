@@ -133,13 +133,12 @@ TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args
  *   Tavrel_NAME_GetLastError / _GetEventError (object): the texts;
  *   Tavrel_NAME_GetLastErrorCode / _GetEventErrorCode (object): the codes;
  *   Tavrel_NAME_SetLastErrorAndCode / _SetEventErrorAndCode (object, code, text): the code.
- * A null object answers 200 (null texts, 0 from Get and Destroy). */
-#define TAVREL_DECLARE_COMPONENT(NAME)                                                            \
+ * A null object answers 200 (null texts, 0 from Get and Destroy).
+ * TAVREL_DECLARE_COMPONENT_OBJECT(NAME) declares all of them but Get. */
+#define TAVREL_DECLARE_COMPONENT_OBJECT(NAME)                                                     \
   TAVREL_API void* TAVREL_CALL Tavrel_##NAME##_Create(TavrelEventCallback callback, void* context, \
                                                       void* reserved, int flags);                 \
   TAVREL_API int TAVREL_CALL Tavrel_##NAME##_Destroy(void* object);                               \
-  TAVREL_API void* TAVREL_CALL Tavrel_##NAME##_Get(void* object, int index, int arrayIndex,       \
-                                                   int* length, int reserved);                    \
   TAVREL_API int TAVREL_CALL Tavrel_##NAME##_Set(void* object, int index, int arrayIndex,         \
                                                  void* value, int length);                        \
   TAVREL_API int TAVREL_CALL Tavrel_##NAME##_Do(void* object, int method, int paramCount,         \
@@ -153,6 +152,10 @@ TAVREL_API int TAVREL_CALL Tavrel_Stream(void* stream, int operation, void* args
                                                                  const char* text);               \
   TAVREL_API int TAVREL_CALL Tavrel_##NAME##_SetEventErrorAndCode(void* object, int code,         \
                                                                   const char* text);
+#define TAVREL_DECLARE_COMPONENT(NAME)                                                      \
+  TAVREL_DECLARE_COMPONENT_OBJECT(NAME)                                                     \
+  TAVREL_API void* TAVREL_CALL Tavrel_##NAME##_Get(void* object, int index, int arrayIndex, \
+                                                   int* length, int reserved);
 
 /* The OAuth component: obtains, caches and refreshes OAuth 2.0 tokens. */
 TAVREL_DECLARE_COMPONENT(OAuth)
@@ -160,6 +163,12 @@ TAVREL_DECLARE_COMPONENT(OAuth)
 /* The Gmail component: messages, drafts and labels of a Gmail mailbox, and the account's
  * contacts and contact groups. */
 TAVREL_DECLARE_COMPONENT(Gmail)
+
+/* The AmazonSES component: sends mail and manages identities with Amazon SES. Its Get stores
+ * the 64-bit properties (the send statistics' counters) through value64 and returns 0. */
+TAVREL_DECLARE_COMPONENT_OBJECT(AmazonSES)
+TAVREL_API void* TAVREL_CALL Tavrel_AmazonSES_Get(void* object, int index, int arrayIndex,
+                                                  int* length, long long* value64);
 
 #ifdef __cplusplus
 }

@@ -3,8 +3,10 @@
  * the process, walked) and the number of open handles stay where they were after a few warm-up
  * rounds. Optionally each round also runs the start-up and tear-down of a component
  * ("startup"), or runs the start-up twice and the tear-down once, leaving the unload to undo the
- * rest ("unbalanced").
- * Usage: reload_host DLL [ROUNDS] [startup|unbalanced]. Prints "ok" on success. */
+ * rest ("unbalanced"), or also creates an AmazonSES object, sets properties of it and destroys
+ * it, then creates and destroys an OAuth object, between the start-up and the tear-down
+ * ("object").
+ * Usage: reload_host DLL [ROUNDS] [startup|unbalanced|object]. Prints "ok" on success. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +14,34 @@
 
 typedef int(__stdcall* StaticInitFn)(void*);
 typedef int(__stdcall* StaticDestroyFn)(void);
+typedef void*(__stdcall* CreateFn)(void*, void*, void*, int);
+typedef int(__stdcall* DestroyFn)(void*);
+typedef int(__stdcall* SetFn)(void*, int, int, void*, int);
+
+/* Creates, uses and destroys one AmazonSES object, then an OAuth object; the number of
+ * failures. */
+static int ObjectRound(HMODULE dll) {
+  CreateFn create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_AmazonSES_Create");
+  DestroyFn destroy = (DestroyFn)(void*)GetProcAddress(dll, "Tavrel_AmazonSES_Destroy");
+  SetFn set = (SetFn)(void*)GetProcAddress(dll, "Tavrel_AmazonSES_Set");
+  if (!create || !destroy || !set) {
+    printf("object exports missing\n");
+    return 1;
+  }
+  void* object = create(NULL, NULL, NULL, 0);
+  if (!object) return 1;
+  int failures = set(object, 144, 0, (void*)"Subject of a round", 0) != 0;
+  failures += set(object, 61, 0, (void*)"a@rcpt.example; b@rcpt.example", 0) != 0;
+  failures += destroy(object) != 0;
+  /* And an OAuth object, created and destroyed. */
+  create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Create");
+  destroy = (DestroyFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Destroy");
+  if (!create || !destroy) return failures + 1;
+  object = create(NULL, NULL, NULL, 0);
+  if (!object) return failures + 1;
+  failures += destroy(object) != 0;
+  return failures;
+}
 
 /* Bytes in busy blocks over all heaps of the process. */
 static SIZE_T HeapBytesInUse(void) {
@@ -39,7 +69,7 @@ static DWORD HandleCount(void) {
 }
 
 /* One load, optional start-ups and tear-downs, and unload; 0 on success. */
-static int Round(const char* name, int startup, int unbalanced) {
+static int Round(const char* name, int startup, int unbalanced, int object) {
   HMODULE dll = LoadLibraryA(name);
   if (!dll) {
     printf("%s did not load: %lu\n", name, GetLastError());
@@ -56,6 +86,7 @@ static int Round(const char* name, int startup, int unbalanced) {
     } else {
       failures += init(dll) != 0;
       if (unbalanced) failures += init(dll) != 0;
+      if (object) failures += ObjectRound(dll);
       failures += destroy() != 0;
     }
   }
@@ -74,17 +105,18 @@ int main(int argc, char** argv) {
   const char* name = argc > 1 ? argv[1] : "tavrel.dll";
   const int rounds = argc > 2 ? atoi(argv[2]) : 100;
   const int unbalanced = argc > 3 && strcmp(argv[3], "unbalanced") == 0;
-  const int startup = unbalanced || (argc > 3 && strcmp(argv[3], "startup") == 0);
+  const int object = argc > 3 && strcmp(argv[3], "object") == 0;
+  const int startup = unbalanced || object || (argc > 3 && strcmp(argv[3], "startup") == 0);
   int failures = 0;
   /* The start-up loads the system's security package, whose own load and unload keeps about
    * 50 bytes each time under Wine: the host holds it, so that the rounds measure the DLL. */
   if (startup) LoadLibraryA("secur32.dll");
   /* The first rounds may fill caches of the system's own (the loader, the C runtime). */
-  for (int i = 0; i < 5; ++i) failures += Round(name, startup, unbalanced);
+  for (int i = 0; i < 5; ++i) failures += Round(name, startup, unbalanced, object);
   const SIZE_T heapBefore = HeapBytesInUse();
   const DWORD handlesBefore = HandleCount();
   const DWORD slotBefore = LowestFreeSlot();
-  for (int i = 0; i < rounds; ++i) failures += Round(name, startup, unbalanced);
+  for (int i = 0; i < rounds; ++i) failures += Round(name, startup, unbalanced, object);
   const SIZE_T heapAfter = HeapBytesInUse();
   const DWORD handlesAfter = HandleCount();
   const DWORD slotAfter = LowestFreeSlot();

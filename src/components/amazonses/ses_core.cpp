@@ -2,6 +2,7 @@
 
 #include "components/amazonses/portable/aws_query_coding.h"
 #include "core/config_setting.h"
+#include "core/events/event_fire.h"
 #include "net/http/portable/http_text.h"
 
 namespace tavrel {
@@ -40,8 +41,9 @@ int SESCore::Initialize() {
 }
 
 int SESCore::FireIdentityList(const char* identity) {
-  (void)identity;
-  return 0;
+  const char* text = identity ? identity : "";
+  return FireEvent<SESCoreSink>(*this, "IdentityList",
+                                [&](SESCoreSink& s) { return s.IdentityList(&text); });
 }
 
 int SESCore::EndpointURL() {

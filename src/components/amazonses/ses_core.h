@@ -11,6 +11,7 @@
 
 #include "components/amazonses/aws_rest_client.h"
 #include "components/amazonses/portable/ses_results.h"
+#include "components/amazonses/ses_core_sink.h"
 #include "docs/smtp/html_mailer.h"
 
 namespace tavrel {
@@ -36,8 +37,24 @@ class SESCore : public AWSRestClient, public SESIdentitySink {
   int Reset() override;
   // Under SESVersion 2 the host keeps "email" while the scope says "ses".
   int EndpointURL() override;
-  // Each identity of a ListIdentities answer, after its record is stored.
+  // Each identity of a ListIdentities answer, after its record is stored: the sink's
+  // IdentityList (an SESCoreSink), with a null identity as the empty text.
   int FireIdentityList(const char* identity) override;
+
+  // The engine has no events of these: the HTTP client's notifications end here.
+  int FireHeader(const char*, const char*) override { return 0; }
+  int FireSetCookie(const char*, const char*, const char*, const char*, const char*,
+                    bool) override {
+    return 0;
+  }
+  int FireRedirect(const char*, int*) override { return 0; }
+  int FireStatus(const char*, int32_t, const char*) override { return 0; }
+  int FireStartTransfer(int) override { return 0; }
+  int FireTransfer(int, int64_t, int32_t, const void*, int32_t) override { return 0; }
+  int FireEndTransfer(int) override { return 0; }
+  int OnConnected(int, const char*) override { return 0; }
+  int OnConnectionStatus(const char*, int, const char*) override { return 0; }
+  int OnDisconnected(int, const char*) override { return 0; }
 
   using HTTPClient::DoAction;
   // Runs Action: the form, the signed POST, the results.

@@ -138,7 +138,7 @@ int GmailComponent::SetDefaults() {
       {86, 0, ""},      {87, 80, nullptr}, {88, 0, ""},
       {89, 0, nullptr}, {90, 0, ""},       {kGmailSSLProviderIndex, 0, nullptr},
   };
-  int result = WriteDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
+  int result = ApplyDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
   for (CertificateGroup* group : {&acceptServerCert_, &sslCert_}) {
     int rc = group->SetDefaults();
     if (rc && !result) result = rc;

@@ -69,7 +69,7 @@ class GmailComponent : public Component, public HTTPEventRelay<GmailCoreSink> {
   bool IsArrayIndexValid(int32_t index, int32_t arrayIndex) override;
   // The Gmail index checks leave the last error text alone.
   const char* ArrayIndexErrorText(int32_t) override { return nullptr; }
-  bool GetChecksArrayIndex(int32_t index) override;
+  bool IsIndexErrorReported(int32_t index) override;
   int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) override;
   void RaiseErrorEvent(int32_t code, const char* description) override;
   EventDelivery& RelayDelivery() override { return Events(); }

@@ -85,21 +85,12 @@ const PropertyInfo* GmailPropertyTable() {
 }
 
 CertificateGroup* GmailComponent::GroupOf(int32_t index, int32_t& member) {
-  const struct {
-    int32_t first;
-    CertificateGroup* group;
-  } groups[] = {
+  const CertificateGroupSpan groups[] = {
       {kGmailAcceptServerCertFirst, &acceptServerCert_},
       {kGmailSSLCertFirst, &sslCert_},
       {kGmailServerCertFirst, &serverCert_},
   };
-  for (const auto& g : groups) {
-    if (index >= g.first && index < g.first + kCertificateGroupSize) {
-      member = index - g.first;
-      return g.group;
-    }
-  }
-  return nullptr;
+  return FindCertificateGroup(groups, sizeof groups / sizeof groups[0], index, member);
 }
 
 bool GmailComponent::IsArrayIndexValid(int32_t index, int32_t arrayIndex) {
@@ -122,7 +113,7 @@ bool GmailComponent::IsArrayIndexValid(int32_t index, int32_t arrayIndex) {
 }
 
 // The integer fields of records read 0 outside their list, without an error.
-bool GmailComponent::GetChecksArrayIndex(int32_t index) {
+bool GmailComponent::IsIndexErrorReported(int32_t index) {
   switch (index) {
     case 11:
     case 12:

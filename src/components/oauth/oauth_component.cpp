@@ -39,16 +39,15 @@ const MethodInfo kMethods[] = {
 // The writable texts of LaunchBrowser (slots 0 and 1) and ReturnURL (slots 2 and 3).
 constexpr int32_t kEventSlots = 8;
 
-const ComponentTables& Tables() {
-  static const ComponentTables tables = {kConfig,
-                                         kOAuthError,
-                                         kEventSlots,
-                                         OAuthPropertyTable(),
-                                         kOAuthPropertyCount,
-                                         kMethods,
-                                         sizeof kMethods / sizeof kMethods[0]};
-  return tables;
-}
+// At namespace scope, so the first object finds it made (a function's static would take the
+// runtime's guard lock, which allocates once per load and is never given back).
+const ComponentTables kTables = {kConfig,
+                                 kOAuthError,
+                                 kEventSlots,
+                                 OAuthPropertyTable(),
+                                 kOAuthPropertyCount,
+                                 kMethods,
+                                 sizeof kMethods / sizeof kMethods[0]};
 
 const char* TextParam(void* params[], int32_t count, int32_t i) {
   return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
@@ -57,7 +56,7 @@ const char* TextParam(void* params[], int32_t count, int32_t i) {
 }  // namespace
 
 OAuthComponent::OAuthComponent(HostCallback callback, void* context, uint32_t flags)
-    : Component(client_, Tables(), callback, context, flags),
+    : Component(client_, kTables, callback, context, flags),
       HTTPEventRelay<OAuthClientSink>(kOAuthHTTPEvents) {
   client_.Sink = static_cast<OAuthClientSink*>(this);
   acceptServerCert_.SetTarget(&acceptTarget_);
@@ -81,7 +80,7 @@ int OAuthComponent::SetDefaults() {
       {36, 0, ""},      {37, 0, ""},        {38, 0, ""},       {39, 0, ""},       {40, 0, ""},
       {95, 0, nullptr}, {123, 60, nullptr}, {126, 0, nullptr}, {127, 0, nullptr}, {155, 0, nullptr},
   };
-  int result = WriteDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
+  int result = ApplyDefaults(kDefaults, sizeof kDefaults / sizeof kDefaults[0]);
   for (CertificateGroup* group : {&acceptServerCert_, &sslCert_, &webServerCert_}) {
     int rc = group->SetDefaults();
     if (rc && !result) result = rc;

@@ -75,22 +75,13 @@ const PropertyInfo* OAuthPropertyTable() {
 }
 
 CertificateGroup* OAuthComponent::GroupOf(int32_t index, int32_t& member) {
-  const struct {
-    int32_t first;
-    CertificateGroup* group;
-  } groups[] = {
+  const CertificateGroupSpan groups[] = {
       {kOAuthAcceptServerCertFirst, &acceptServerCert_},
       {kOAuthSSLCertFirst, &sslCert_},
       {kOAuthServerCertFirst, &serverCert_},
       {kOAuthWebServerCertFirst, &webServerCert_},
   };
-  for (const auto& g : groups) {
-    if (index >= g.first && index < g.first + kCertificateGroupSize) {
-      member = index - g.first;
-      return g.group;
-    }
-  }
-  return nullptr;
+  return FindCertificateGroup(groups, sizeof groups / sizeof groups[0], index, member);
 }
 
 int OAuthComponent::WebServerCertTarget::OnChanged(const CertificateGroup& group) {

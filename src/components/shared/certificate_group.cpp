@@ -253,4 +253,15 @@ int CertificateGroup::Write(int32_t member, const PropertyValue& value, EngineBa
   return rc || !target_ ? rc : target_->OnChanged(*this);
 }
 
+CertificateGroup* FindCertificateGroup(const CertificateGroupSpan* spans, int32_t count,
+                                       int32_t index, int32_t& member) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (index >= spans[i].first && index < spans[i].first + kCertificateGroupSize) {
+      member = index - spans[i].first;
+      return spans[i].group;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace tavrel

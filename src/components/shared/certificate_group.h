@@ -143,4 +143,13 @@ class CertificateGroup {
   CertificateTarget* target_ = nullptr;
 };
 
+// Where a component's groups start; FindCertificateGroup picks the one whose 27 indexes hold
+// index and gives the member offset in it (null when none does).
+struct CertificateGroupSpan {
+  int32_t first;
+  CertificateGroup* group;
+};
+CertificateGroup* FindCertificateGroup(const CertificateGroupSpan* spans, int32_t count,
+                                       int32_t index, int32_t& member);
+
 }  // namespace tavrel

@@ -21,6 +21,21 @@ int32_t WideLength(const char16_t* text) {
   return n;
 }
 
+// A high surrogate not followed by a low one, or a low one alone: such a text has no form in
+// any code page, and the system's conversion would replace it silently.
+bool HasLoneSurrogate(const char16_t* text) {
+  for (int32_t i = 0; text && text[i]; ++i) {
+    const char16_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+      ++i;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Takes the UTF-16 variant off an index: 1 for text, 2 for bytes (Get and Set only), else 0.
 int SplitIndex(int32_t& index, bool bytesVariant) {
   if (bytesVariant && index > kIndexWideBytes) {
@@ -83,17 +98,26 @@ int Component::MapAndStore(int result) {
   return result;
 }
 
-void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
+void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length, int64_t* value64) {
   if (index == 0) return const_cast<char*>(kComponentVersionText);
   if (index == kIndexCodePage)
     return reinterpret_cast<void*>(static_cast<intptr_t>(core_.CodePage));
   const int variant = SplitIndex(index, true);
+  OnCallStart();
   core_.LastErrorCode = 0;
   const PropertyInfo* property = FindProperty(index);
   if (!property) return nullptr;
   const bool text = property->kind == PropertyKind::kText;
   const bool bytes = property->kind == PropertyKind::kBytes;
-  if (property->isArray && GetChecksArrayIndex(index) && !IsArrayIndexValid(index, arrayIndex)) {
+  if (property->isArray && !IsArrayIndexValid(index, arrayIndex)) {
+    if (!IsIndexErrorReported(index)) {
+      // The property reads its zero itself and leaves the range check's text, with code 0.
+      PropertyValue zero;
+      ReadProperty(index, arrayIndex, zero);
+      core_.LastErrorCode = 0;
+      if (property->kind == PropertyKind::kInt64 && value64) *value64 = zero.number64;
+      return reinterpret_cast<void*>(static_cast<intptr_t>(zero.number));
+    }
     if (const char* error = ArrayIndexErrorText(index)) core_.SetLastErrorText(error);
     core_.LastErrorCode = kResultBadIndex;
     if (length && bytes) *length = 0;
@@ -102,6 +126,10 @@ void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
   }
   PropertyValue value;
   int result = ReadProperty(index, arrayIndex, value);
+  if (property->kind == PropertyKind::kInt64) {
+    if (value64) *value64 = value.number64;
+    return nullptr;
+  }
   if (!text && !bytes) return reinterpret_cast<void*>(static_cast<intptr_t>(value.number));
   if (result != 0) {
     if (length) *length = result;
@@ -133,6 +161,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
   const int variant = SplitIndex(index, true);
   const PropertyInfo* property = FindProperty(index);
   if (!property || !property->writable) return -1;
+  OnCallStart();
   if (property->isArray && !IsArrayIndexValid(index, arrayIndex)) {
     if (const char* error = ArrayIndexErrorText(index)) core_.SetLastErrorText(error);
     return kResultBadIndex;
@@ -147,6 +176,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
       if (value && variant == (text ? 1 : 2)) {
         // The UTF-16 value is stored in the code page, without its terminator.
         const char16_t* wide = WideArg(value);
+        if (HasLoneSurrogate(wide)) return MapAndStore(kResultConversionFailed);
         int result = converted.AssignFromWideN(wide, WideLength(wide), codePage);
         if (result != 0) return MapAndStore(result);
         in.data = converted.CStr();
@@ -159,6 +189,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
       break;
     case PropertyKind::kInt:
     case PropertyKind::kBool:
+    case PropertyKind::kInt64:
       in.number = static_cast<int32_t>(reinterpret_cast<intptr_t>(value));
       if (property->kind == PropertyKind::kBool) in.number = in.number != 0;
       break;
@@ -166,7 +197,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
   return MapAndStore(WriteProperty(index, arrayIndex, in));
 }
 
-int Component::WriteDefaults(const PropertyDefault* defaults, int32_t count) {
+int Component::ApplyDefaults(const PropertyDefault* defaults, int32_t count) {
   int result = 0;
   for (int32_t i = 0; i < count; ++i) {
     PropertyValue v;
@@ -232,6 +263,7 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
     info = FindMethod(method);
   }
   if (!info) return MapAndStore(0);
+  OnCallStart();
 
   // The method works on a copy of the parameters, its texts in the code page.
   constexpr int32_t kMaxParams = 32;
@@ -245,6 +277,7 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
     localLengths[i] = lengths ? lengths[i] : 0;
     if (!(info->textInputs & (1u << i))) continue;
     if (wide) {
+      if (HasLoneSurrogate(WideArg(params[i]))) return MapAndStore(kResultConversionFailed);
       int result = narrow[i].AssignFromWide(WideArg(params[i]), codePage);
       if (result != 0) return MapAndStore(result);
       narrow[i].DropLast();  // the converted terminator
@@ -275,20 +308,34 @@ int Component::Do(int32_t method, int32_t count, void* params[], int32_t lengths
 namespace tavrel {
 
 int Component::InstallHostStream(int32_t method, int32_t index, int32_t flag) {
-  if (index < 0 || index > 0xffff) return kResultBadIndex;
+  int result = 0;
+  InstallHostStreamIn(streams_, index, flag, static_cast<uint32_t>(method) & 0xffff, &result);
+  return result;
+}
+
+HostStream* Component::InstallHostStreamIn(HostStreams& streams, int32_t index, int32_t flag,
+                                           uint32_t tagLow, int* result) {
+  *result = 0;
+  if (index < 0 || index > 0xffff) {
+    *result = kResultBadIndex;
+    return nullptr;
+  }
   if (flag != 1) {
-    streams_.Remove(index);
-    return 0;
+    streams.Remove(index);
+    return nullptr;
   }
-  if (streams_.Count() < index + 1) {
-    int result = streams_.Resize(index + 1);
-    if (result != 0) return result;
+  if (streams.Count() < index + 1) {
+    *result = streams.Resize(index + 1);
+    if (*result != 0) return nullptr;
   }
-  HostStream* stream = streams_.Ensure(index);
-  if (!stream) return kResultOutOfMemory;
+  HostStream* stream = streams.Ensure(index);
+  if (!stream) {
+    *result = kResultOutOfMemory;
+    return nullptr;
+  }
   stream->Bind(events_.Context(), events_.Callback(),
-               (static_cast<uint32_t>(index) << 16) | (static_cast<uint32_t>(method) & 0xffff));
-  return 0;
+               (static_cast<uint32_t>(index) << 16) | tagLow);
+  return stream;
 }
 
 }  // namespace tavrel

@@ -29,7 +29,8 @@ constexpr int32_t kIndexCodePage = 8000;
 constexpr int32_t kMethodConvertCodePage = 2003;
 constexpr int kResultArrayIndexOutOfRange = 280;  // CheckIndex
 
-enum class PropertyKind : uint8_t { kText, kBytes, kInt, kBool };
+// kInt64: Get stores the value through the caller's 64-bit pointer and returns 0.
+enum class PropertyKind : uint8_t { kText, kBytes, kInt, kBool, kInt64 };
 
 struct PropertyInfo {
   int32_t index;
@@ -47,9 +48,10 @@ struct PropertyValue {
   // A text read whose content may hold any byte: length counts it, and the narrow Get also
   // hands that count back through its length argument.
   bool counted = false;
+  int64_t number64 = 0;  // kInt64
 };
 
-// A property's value after Create, written through the component's own setter.
+// A property's start value, written through the component's own WriteProperty.
 struct PropertyDefault {
   int32_t index;
   int32_t number;
@@ -105,10 +107,13 @@ class Component {
   EngineBase& Core() { return core_; }
 
   // The exported operations.
-  void* Get(int32_t index, int32_t arrayIndex, int32_t* length);
+  // value64 receives a kInt64 property (nothing when it is null).
+  void* Get(int32_t index, int32_t arrayIndex, int32_t* length, int64_t* value64 = nullptr);
   int Set(int32_t index, int32_t arrayIndex, void* value, int32_t length);
   int Do(int32_t method, int32_t count, void* params[], int32_t lengths[]);
   int CheckIndex(int32_t index, int32_t arrayIndex);
+  // The text GetLastError hands out; by default the core's.
+  virtual const char* LastErrorTextForHost() { return core_.LastErrorText.CStr(); }
 
  protected:
   // Reads a property into value (a text or bytes pointer must stay valid until the next call
@@ -120,16 +125,17 @@ class Component {
   // it is not (null: the text stays as it is).
   virtual bool IsArrayIndexValid(int32_t, int32_t) { return true; }
   virtual const char* ArrayIndexErrorText(int32_t) { return "Invalid array index (out of range)."; }
-  // Whether Get checks the array index of this property; one that does not reads its own
-  // answer for an index out of range. Set and CheckIndex always check.
-  virtual bool GetChecksArrayIndex(int32_t) { return true; }
+  // Runs when a Get, a Set of a writable property or a method of the table starts.
+  virtual void OnCallStart() {}
+  // Whether Get of a bad array index answers 432 with an empty value (the default); a property
+  // that answers false is read anyway, for its own zero and error text, and Get leaves code 0.
+  virtual bool IsIndexErrorReported(int32_t) { return true; }
   // Runs a method of the table with its text parameters in the code page; outputs are written
   // into params. Parameters past count read as null.
   virtual int RunMethod(int32_t method, int32_t count, void* params[], int32_t lengths[]) = 0;
 
-  // Writes each default through WriteProperty; the first failure's code (the rest still run).
-  int WriteDefaults(const PropertyDefault* defaults, int32_t count);
-
+  // Writes each start value (array index 0): 0, or the first setter's failure.
+  int ApplyDefaults(const PropertyDefault* defaults, int32_t count);
   // Delivers one event of the core to the host (see EventDelivery).
   int Deliver(int32_t eventId, const char* name, EventArg* args, int32_t count) {
     return events_.Deliver(eventId, name, args, count);
@@ -141,6 +147,12 @@ class Component {
   // with 0 the stream at index is removed. 0, 432 for a negative index, or 200.
   int InstallHostStream(int32_t method, int32_t index, int32_t flag);
   HostStreams& Streams() { return streams_; }
+  // The same on a stream array of the component's own, with the tag's low bits given whole
+  // (a property's stream tag has bits above 16): the bound stream, null with *result set to
+  // 432 for a negative index or 200; with flag other than 1 the stream goes and null is
+  // returned with *result 0.
+  HostStream* InstallHostStreamIn(HostStreams& streams, int32_t index, int32_t flag,
+                                  uint32_t tagLow, int* result);
   // Raises the core's Error event after a failing handler (through the core's fire method);
   // by default an Error event with the parameters (code, description).
   virtual void RaiseErrorEvent(int32_t code, const char* description) {

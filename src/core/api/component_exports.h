@@ -45,8 +45,12 @@ inline int Destroy(void* handle) {
   delete FromHandle(handle);
   return 0;
 }
-inline void* Get(void* handle, int index, int arrayIndex, int* length) {
-  return handle ? FromHandle(handle)->Get(index, arrayIndex, length) : nullptr;
+inline void* Get(void* handle, int index, int arrayIndex, int* length,
+                 long long* value64 = nullptr) {
+  static_assert(sizeof(long long) == sizeof(int64_t));
+  return handle ? FromHandle(handle)->Get(index, arrayIndex, length,
+                                          reinterpret_cast<int64_t*>(value64))
+                : nullptr;
 }
 inline int Set(void* handle, int index, int arrayIndex, void* value, int length) {
   return handle ? FromHandle(handle)->Set(index, arrayIndex, value, length) : kResultOutOfMemory;
@@ -58,7 +62,7 @@ inline int CheckIndex(void* handle, int index, int arrayIndex) {
   return handle ? FromHandle(handle)->CheckIndex(index, arrayIndex) : kResultOutOfMemory;
 }
 inline const char* GetLastErrorText(void* handle) {
-  return handle ? FromHandle(handle)->Core().LastErrorText.CStr() : nullptr;
+  return handle ? FromHandle(handle)->LastErrorTextForHost() : nullptr;
 }
 inline int GetLastErrorCode(void* handle) {
   return handle ? FromHandle(handle)->Core().LastErrorCode : kResultOutOfMemory;
@@ -81,8 +85,8 @@ inline int SetEventErrorAndCode(void* handle, int code, const char* text) {
 
 }  // namespace tavrel::api
 
-// The twelve shared exports of component Name with object class Class.
-#define TAVREL_COMPONENT_EXPORTS(Name, Class)                                                      \
+// The eleven exports every component shares but Get.
+#define TAVREL_COMPONENT_OBJECT_EXPORTS(Name, Class)                                               \
   extern "C" {                                                                                     \
   void* TAVREL_CALL Tavrel_##Name##_Create(::tavrel::HostCallback callback, void* context, void*,  \
                                            int flags) {                                            \
@@ -90,9 +94,6 @@ inline int SetEventErrorAndCode(void* handle, int code, const char* text) {
   }                                                                                                \
   int TAVREL_CALL Tavrel_##Name##_Destroy(void* h) {                                               \
     return ::tavrel::api::Destroy(h);                                                              \
-  }                                                                                                \
-  void* TAVREL_CALL Tavrel_##Name##_Get(void* h, int index, int arrayIndex, int* length, int) {    \
-    return ::tavrel::api::Get(h, index, arrayIndex, length);                                       \
   }                                                                                                \
   int TAVREL_CALL Tavrel_##Name##_Set(void* h, int index, int arrayIndex, void* value,             \
                                       int length) {                                                \
@@ -123,4 +124,20 @@ inline int SetEventErrorAndCode(void* handle, int code, const char* text) {
   int TAVREL_CALL Tavrel_##Name##_SetEventErrorAndCode(void* h, int code, const char* text) {      \
     return ::tavrel::api::SetEventErrorAndCode(h, code, text);                                     \
   }                                                                                                \
+  }
+
+// The twelve shared exports of component Name with object class Class.
+#define TAVREL_COMPONENT_EXPORTS(Name, Class)                                          \
+  TAVREL_COMPONENT_OBJECT_EXPORTS(Name, Class)                                         \
+  extern "C" void* TAVREL_CALL Tavrel_##Name##_Get(void* h, int index, int arrayIndex, \
+                                                   int* length, int) {                 \
+    return ::tavrel::api::Get(h, index, arrayIndex, length);                           \
+  }
+
+// The same for a component with 64-bit properties: Get's last argument receives them.
+#define TAVREL_COMPONENT_EXPORTS_INT64(Name, Class)                                    \
+  TAVREL_COMPONENT_OBJECT_EXPORTS(Name, Class)                                         \
+  extern "C" void* TAVREL_CALL Tavrel_##Name##_Get(void* h, int index, int arrayIndex, \
+                                                   int* length, long long* value64) {  \
+    return ::tavrel::api::Get(h, index, arrayIndex, length, value64);                  \
   }

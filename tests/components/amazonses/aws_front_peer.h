@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "net/http/http_client.h"
 #include "support/peer_command.h"
+#include "support/peer_lines.h"
 #include "support/sleep_at_least.h"
 
 namespace tavrel::test {
@@ -123,6 +125,20 @@ inline void QueueFrontFault(int status, const std::string& contentType, const st
 
 inline std::string MotoGet(const std::string& path) {
   return front_detail::Fetch("http://127.0.0.1:" + std::to_string(Front().moto) + path, "GET", "");
+}
+
+// What moto stored of the raw messages, read with Python's email (tests/peers/ses_stored_mail.py
+// gives the line format).
+inline std::vector<std::string> MotoStoredMail() {
+  PeerDir dir("ses-stored");
+  {
+    std::ofstream out(dir.Host("data.json"), std::ios::binary);
+    out << MotoGet("/moto-api/data.json");
+  }
+  return PeerLines(
+      dir, std::string(TAVREL_PATH_PYTHON) + " " +
+               PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ses_stored_mail.py") + " " +
+               dir.Unix("data.json"));
 }
 
 }  // namespace tavrel::test

@@ -170,15 +170,7 @@ TEST(SESCoreFront, ComposedAndGivenMessagesAreStoredAsSent) {
   ASSERT_EQ(core.DoAction(), 0) << core.LastErrorText.CStr();
   EXPECT_EQ(TakeFrontLog(), "");
 
-  test::PeerDir dir("ses-stored");
-  {
-    std::ofstream out(dir.Host("data.json"), std::ios::binary);
-    out << test::MotoGet("/moto-api/data.json");
-  }
-  const std::vector<std::string> lines = test::PeerLines(
-      dir, std::string(TAVREL_PATH_PYTHON) + " " +
-               test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/ses_stored_mail.py") +
-               " " + dir.Unix("data.json"));
+  const std::vector<std::string> lines = test::MotoStoredMail();
   std::string text;
   for (const std::string& l : lines) text += l.substr(0, 200) + "\n";
   EXPECT_NE(text.find("to@rcpt.example,cc@rcpt.example,bcc@rcpt.example"), std::string::npos)
