@@ -59,10 +59,13 @@ double SmtplibSeconds(const test::PeerDir& dir, int port, int count) {
   return lines.empty() ? 0 : std::stod(lines[0]);
 }
 
+// The ratio is reported (about 0.8 for many messages and 1.1 for one large one on an idle
+// machine); the test fails only below a floor far under that, which a machine busy with other
+// work does not reach but a lost write coalescing does (it was 0.04 without it).
 void Report(const char* what, double ours, double theirs) {
   std::printf("%s: SMTPClient %.3f s, smtplib %.3f s, rate ratio %.2f\n", what, ours, theirs,
               theirs / ours);
-  EXPECT_GE(theirs / ours, 0.8) << what;
+  EXPECT_GE(theirs / ours, 0.3) << what;
 }
 
 TEST(SMTPBench, ManyMessagesOverOneConnection) {
