@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kdc_realm.sh DIR [PORT|auto]: a throwaway MIT Kerberos realm EXAMPLE.COM in DIR, for the Kerberos
 # tests. Makes the database with the principal user@EXAMPLE.COM (password "secret", every
-# encryption type the tests read) and the service HTTP/web.example.com, writes DIR/user.keytab
+# encryption type the tests read), bob@EXAMPLE.COM (password "preauth-secret", pre-authentication
+# required) and the service HTTP/web.example.com, writes DIR/user.keytab
 # and DIR/http.keytab; with a PORT, also starts krb5kdc on 127.0.0.1:PORT (UDP and TCP), takes a
 # ticket-granting ticket with the user's keytab into DIR/ccache and prints the KDC's pid and
 # port ("auto" takes a free port).
@@ -47,6 +48,7 @@ export KRB5_CONFIG=$PWD/krb5.conf KRB5_KDC_PROFILE=$PWD/kdc.conf
 kdb5_util create -s -r EXAMPLE.COM -P master-password >/dev/null 2>&1
 kadmin.local -q "addprinc -pw secret user" >/dev/null 2>&1
 kadmin.local -q "addprinc -randkey HTTP/web.example.com" >/dev/null 2>&1
+kadmin.local -q "addprinc +requires_preauth -pw preauth-secret bob" >/dev/null 2>&1
 kadmin.local -q "ktadd -k $PWD/user.keytab -norandkey user" >/dev/null 2>&1
 kadmin.local -q "ktadd -k $PWD/http.keytab HTTP/web.example.com" >/dev/null 2>&1
 if [[ -n $port ]]; then

@@ -41,6 +41,35 @@ class KerberosSession {
   // Nothing above LogLevel; else LogSink.
   int Log(int32_t level, const char* text, const char* tag);
   virtual int LogSink(int32_t /*level*/, const char* /*text*/, const char* /*tag*/) { return 0; }
+  // The code page of the password (the rc4-hmac input is its UTF-16LE form).
+  virtual uint32_t TextCodePage() const { return 65001; }
+  // A KDC message sent (direction 0) or received (1): the trace of the client object.
+  virtual int TracePacket(int32_t /*direction*/, const char* /*line*/) { return 0; }
+  int LogPacket(int32_t direction, const char* description, const ByteString& packet);
+
+  // ---- the messages (kerberos_request.cpp, kerberos_reply.cpp)
+  // messageType 10 (AS-REQ) or 12 (TGS-REQ); firstRequest: the first AS-REQ of a run.
+  int BuildKDCRequest(int32_t messageType, ByteString& out, bool firstRequest);
+  int BuildKDCRequestBody(ByteString& out, int32_t messageType);
+  int BuildPADataList(ByteString& out, const ByteString& requestBody, int32_t messageType);
+  int BuildPAData(int32_t type, const ByteString& requestBody, ByteString& out);
+  int BuildEncTimestamp(ByteString& out);
+  // insideTGSRequest: the AP-REQ of PA-TGS-REQ (1) or of the service (0).
+  int BuildAPRequest(ByteString& out, const ByteString& requestBody, bool insideTGSRequest);
+  int BuildAuthenticator(ByteString& out, const ByteString& requestBody, bool insideTGSRequest);
+  // 0, 1 ("Error response": not an answer for this state) or a code.
+  int ParseKDCReply(const ByteString& reply);
+  // 0 when pre-authentication is asked for (State 5), else a code (952 with the composed text).
+  int ParseKRBError(const ByteString& error);
+  int ProcessPAData(const ByteString& paData, ByteString& parameters, bool wrapped);
+  int DecryptEncPart(const ByteString& encryptedData, const ByteString& salt,
+                     const ByteString& parameters, int32_t usage, ByteString& plaintext);
+  int ParseEncKDCRepPart(const ByteString& plaintext);
+  int ParseAPReply(const ByteString& token);
+  // The password input of string-to-key for type.
+  int PasswordInput(int32_t type, WipingString& out) const;
+  // The long-term key of the client for type: the selected keytab entry's, else the password's.
+  int LongTermKey(int32_t type, const ByteString& parameters, WipingString& key);
 
   WipingString Password;
   TextString UserName;
@@ -55,6 +84,23 @@ class KerberosSession {
   Krb5Config Config;
   int32_t LogLevel = 1;
   TextString ErrorText;
+
+  TextString SPN;
+  int32_t KDCOptions = 0;
+  int32_t IncludePAC = 0;
+  int32_t LogKerberosPackets = 0;
+  int32_t State = 0;
+  uint32_t RequestNonce = 0;
+  // KRB-ERROR 25 answers of the run: a KDC that keeps asking ends the run at the third.
+  int32_t PreauthRequiredCount = 0;
+  // The GSS numbers: the acceptor subkey's type, the two sequence numbers, the subkey and the
+  // checksum text of the service authenticator (hex; nothing sets it).
+  int32_t GSSSubkeyType = 0;
+  int32_t GSSSequenceNumber = 0;
+  int32_t GSSAcceptorSequenceNumber = 0;
+  WipingString GSSKey;
+  int32_t IsInitiator = 1;
+  TextString GSSChecksum;
 };
 
 }  // namespace tavrel

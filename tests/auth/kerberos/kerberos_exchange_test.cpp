@@ -1,0 +1,347 @@
+// The KDC exchange against MIT's krb5kdc: the AS-REQ and TGS-REQ the client builds go to a real
+// KDC of a throwaway realm (tests/peers/kdc_realm.sh) over UDP and TCP on loopback
+// (tests/peers/kdc_send.py carries the bytes), and its replies are read back: tickets, session
+// keys, KRB-ERRORs. The service ticket is opened with the service's own keytab.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "auth/kerberos/kerberos_crypto.h"
+#include "auth/kerberos/kerberos_messages.h"
+#include "auth/kerberos/kerberos_primitives.h"
+#include "auth/kerberos/kerberos_session.h"
+#include "support/peer_command.h"
+#include "support/peer_lines.h"
+
+namespace tavrel {
+namespace {
+
+std::string Source(const std::string& relative) {
+  return std::string(TAVREL_SOURCE_DIR) + "/" + relative;
+}
+
+// A session that keeps its log lines.
+class TestSession : public KerberosSession {
+ public:
+  int LogSink(int32_t, const char* text, const char*) override {
+    lines += text;
+    lines += "\n";
+    return 0;
+  }
+  std::string lines;
+};
+
+class MITKDC : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::PeerDir("kerberos-kdc");
+    const std::vector<std::string> started = test::PeerLines(
+        *dir_, "bash " + Source("tests/peers/kdc_realm.sh") + " " + dir_->unix + " auto");
+    if (started.size() == 1) {
+      const auto space = started[0].find(' ');
+      pid_ = new std::string(started[0].substr(0, space));
+      port_ = new std::string(started[0].substr(space + 1));
+    }
+  }
+  static void TearDownTestSuite() {
+    if (pid_) test::RunPeerCommand("kill " + *pid_);
+    delete pid_;
+    delete port_;
+    delete dir_;
+    pid_ = port_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(port_) << "MIT Kerberos (krb5-kdc, krb5-user) could not start the realm";
+  }
+
+  // Sends a request, returns the KDC's answer (empty when none came).
+  static ByteString Send(const ByteString& request, const char* proto) {
+    {
+      std::ofstream out(dir_->Host("request.bin"), std::ios::binary);
+      out.write(request.CStr(), request.Length());
+    }
+    std::remove(dir_->Host("reply.bin").c_str());
+    if (test::RunPeerCommand("python3 " + Source("tests/peers/kdc_send.py") + " " + *port_ + " " +
+                             proto + " " + dir_->Unix("request.bin") + " " +
+                             dir_->Unix("reply.bin")) != 0)
+      return ByteString();
+    std::ifstream in(dir_->Host("reply.bin"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ByteString(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+
+  // The AS exchange of a run: a first request, and a second one with pre-authentication when
+  // the KDC asks for it. The result of the last parse.
+  static int AuthenticateAS(KerberosSession& session, const char* proto) {
+    ByteString request;
+    bool first = true;
+    for (int round = 0; round < 3; ++round) {
+      session.State = 1;
+      if (int rc = session.BuildKDCRequest(10, request, first)) return rc;
+      first = false;
+      const ByteString reply = Send(request, proto);
+      if (reply.IsEmpty()) return -1;
+      const int rc = session.ParseKDCReply(reply);
+      if (rc || session.State != 5) return rc;
+    }
+    return -2;
+  }
+
+  static int RequestServiceTicket(KerberosSession& session, const char* spn, const char* proto) {
+    session.SPN.AssignCStr(spn);
+    session.State = 3;
+    ByteString request;
+    if (int rc = session.BuildKDCRequest(12, request, false)) return rc;
+    const ByteString reply = Send(request, proto);
+    if (reply.IsEmpty()) return -1;
+    return session.ParseKDCReply(reply);
+  }
+
+  static test::PeerDir* dir_;
+  static std::string* pid_;
+  static std::string* port_;
+};
+test::PeerDir* MITKDC::dir_ = nullptr;
+std::string* MITKDC::pid_ = nullptr;
+std::string* MITKDC::port_ = nullptr;
+
+// What a service sees in a ticket: the session key and the client, from the EncTicketPart
+// opened with the service key.
+struct TicketContent {
+  int32_t keyType = 0;
+  ByteString key;
+  std::string client;
+  std::string realm;
+};
+
+::testing::AssertionResult OpenTicket(const ByteString& ticket, const Keytab& keytab,
+                                      TicketContent& out) {
+  Asn1Element fields;
+  if (OpenKerberosMessage(ticket, 0x61, fields) || fields.ChildCount() != 4)
+    return ::testing::AssertionFailure() << "not a Ticket";
+  ByteString encPart;
+  EncryptedDataRecord record;
+  if (ReadExplicitElement(fields.GetChild(3), encPart) || DecodeEncryptedData(encPart, record))
+    return ::testing::AssertionFailure() << "no enc-part";
+  const KeytabEntry* entry = nullptr;
+  for (int32_t i = 0; i < keytab.Entries.Count(); ++i)
+    if (keytab.Entries.GetAt(i)->KeyType == record.EncryptionType) entry = keytab.Entries.GetAt(i);
+  if (!entry) return ::testing::AssertionFailure() << "no key of type " << record.EncryptionType;
+  ByteString plaintext;
+  TextString error;
+  if (int rc =
+          KerberosDecrypt(record.EncryptionType, record.Cipher, entry->Key, 2, plaintext, &error))
+    return ::testing::AssertionFailure() << rc << " " << error.CStr();
+  Asn1Element part;
+  if (OpenKerberosMessage(plaintext, 0x63, part))
+    return ::testing::AssertionFailure() << "not an EncTicketPart";
+  ByteString keyElement, realm, name;
+  StringList components;
+  int32_t nameType = 0;
+  if (ReadExplicitElement(part.GetChild(1), keyElement) ||
+      DecodeEncryptionKey(keyElement, out.keyType, out.key, nullptr) ||
+      ReadExplicitContent(part.GetChild(2), realm) || ReadExplicitElement(part.GetChild(3), name) ||
+      DecodePrincipalName(name, nameType, components, nullptr) || components.Count() != 1)
+    return ::testing::AssertionFailure() << "EncTicketPart fields";
+  out.realm.assign(realm.CStr(), static_cast<size_t>(realm.Length()));
+  out.client = components.Item(0);
+  return ::testing::AssertionSuccess();
+}
+
+struct Offer {
+  const char* types;
+  int32_t sessionType;  // the type the KDC answers with
+  const char* proto;
+};
+
+TEST_F(MITKDC, PasswordTicketThenServiceTicketThatTheServiceKeytabOpens) {
+  const Offer offers[] = {
+      {"aes256-cts-hmac-sha1-96", 18, "udp"},
+      {"aes128-cts-hmac-sha1-96", 17, "tcp"},
+      {"aes128-cts-hmac-sha256-128", 19, "udp"},
+      {"aes256-cts-hmac-sha384-192", 20, "tcp"},
+      // The default offer des-cbc-md5, rc4-hmac, aes128-cts-hmac-sha1-96: MIT 1.20 has no DES
+      // and issues no rc4-hmac session key, and answers with the third.
+      {"*", 17, "tcp"},
+  };
+  Keytab service;
+  service.FileName.AssignCStr(dir_->Host("http.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(service, 0));
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(std::string(offer.types) + " " + offer.proto);
+    TestSession session;
+    session.LogLevel = 2;
+    ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
+    session.Password.AssignCStr("secret");
+    ASSERT_EQ(0, session.SetEncryptionTypes(offer.types));
+    ASSERT_EQ(0, AuthenticateAS(session, offer.proto)) << session.ErrorText.CStr();
+    EXPECT_EQ(offer.sessionType, session.CurrentEncryptionType);
+    EXPECT_EQ(EncryptionTypeKeyLength(offer.sessionType), session.SessionKey.Length());
+    EXPECT_EQ(0x61, session.Ticket.Bytes()[0]);
+    EXPECT_NE(std::string::npos, session.lines.find("Decrypting Encrypted AS Reply Part"));
+    EXPECT_NE(std::string::npos, session.lines.find("Encryption type: "));
+
+    const ByteString tgtKey(session.SessionKey);
+    ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", offer.proto))
+        << session.ErrorText.CStr();
+    EXPECT_FALSE(session.SessionKey.Equals(tgtKey));
+    TicketContent content;
+    ASSERT_TRUE(OpenTicket(session.Ticket, service, content));
+    EXPECT_EQ(session.CurrentEncryptionType, content.keyType);
+    EXPECT_TRUE(content.key.Equals(session.SessionKey));
+    EXPECT_EQ("user", content.client);
+    EXPECT_EQ("EXAMPLE.COM", content.realm);
+  }
+}
+
+TEST_F(MITKDC, PreauthenticationRequiredThenEncryptedTimestamp) {
+  for (const char* proto : {"udp", "tcp"}) {
+    SCOPED_TRACE(proto);
+    TestSession session;
+    session.LogLevel = 2;
+    ASSERT_EQ(0, session.SetUserPrincipal("bob@EXAMPLE.COM"));
+    session.Password.AssignCStr("preauth-secret");
+    ASSERT_EQ(0, session.SetEncryptionTypes("aes128-cts-hmac-sha256-128,aes256-cts-hmac-sha1-96"));
+    ByteString request;
+    session.State = 1;
+    ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+    const ByteString error = Send(request, proto);
+    ASSERT_FALSE(error.IsEmpty());
+    EXPECT_EQ(0x7E, error.Bytes()[0]);
+    // KRB-ERROR 25 with MIT's ETYPE-INFO2: the first offered type and the realm's salt.
+    ASSERT_EQ(0, session.ParseKDCReply(error)) << session.ErrorText.CStr();
+    EXPECT_EQ(5, session.State);
+    EXPECT_EQ(19, session.CurrentEncryptionType);
+    EXPECT_STREQ("EXAMPLE.COMbob", session.Salt.CStr());
+    EXPECT_NE(std::string::npos,
+              session.lines.find("Error: KDC_ERR_PREAUTH_REQUIRED : Additional preauthentication "
+                                 "required"));
+    session.State = 1;
+    ASSERT_EQ(0, session.BuildKDCRequest(10, request, false));
+    ASSERT_EQ(0, session.ParseKDCReply(Send(request, proto))) << session.ErrorText.CStr();
+    EXPECT_EQ(1, session.State);
+    EXPECT_EQ(19, session.CurrentEncryptionType);
+    ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", proto))
+        << session.ErrorText.CStr();
+  }
+}
+
+struct Refusal {
+  const char* principal;
+  const char* password;
+  const char* spn;  // null: the AS exchange fails
+  const char* text;
+};
+
+TEST_F(MITKDC, RefusalsGive952WithTheCodesText) {
+  const Refusal refusals[] = {
+      {"nobody@EXAMPLE.COM", "x", nullptr,
+       "Received KRB-ERROR response. Error Code: 0x6 (KDC_ERR_C_PRINCIPAL_UNKNOWN). Client not "
+       "found in Kerberos database."},
+      {"bob@EXAMPLE.COM", "wrong", nullptr,
+       "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+       "Pre-authentication information was invalid."},
+      {"user@EXAMPLE.COM", "secret", "HTTP/nowhere.example.com",
+       "Received KRB-ERROR response. Error Code: 0x7 (KDC_ERR_S_PRINCIPAL_UNKNOWN). Server not "
+       "found in Kerberos database."},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.text);
+    TestSession session;
+    ASSERT_EQ(0, session.SetUserPrincipal(r.principal));
+    session.Password.AssignCStr(r.password);
+    ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    int rc = AuthenticateAS(session, "udp");
+    if (r.spn) {
+      ASSERT_EQ(0, rc) << session.ErrorText.CStr();
+      rc = RequestServiceTicket(session, r.spn, "udp");
+    }
+    EXPECT_EQ(952, rc);
+    EXPECT_STREQ(r.text, session.ErrorText.CStr());
+  }
+}
+
+TEST_F(MITKDC, ReplyToAnEarlierRequestIsRefusedByItsNonce) {
+  TestSession session;
+  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
+  session.Password.AssignCStr("secret");
+  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+  session.State = 1;
+  ByteString request, later;
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  const ByteString reply = Send(request, "udp");
+  ASSERT_EQ(0, session.BuildKDCRequest(10, later, true));
+  const ByteString oldTicket(session.Ticket);
+  // The reply decrypts with the user's key, but it answers the first request.
+  EXPECT_EQ(202, session.ParseKDCReply(reply));
+  EXPECT_STREQ("The KDC reply does not answer the request (nonce mismatch).",
+               session.ErrorText.CStr());
+  EXPECT_TRUE(session.Ticket.Equals(oldTicket));
+  EXPECT_TRUE(session.SessionKey.IsEmpty());
+  // An AS-REP while the TGS reply is awaited is no answer at all.
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  const ByteString fresh = Send(request, "tcp");
+  session.State = 3;
+  EXPECT_EQ(1, session.ParseKDCReply(fresh));
+  EXPECT_STREQ("Error response", session.ErrorText.CStr());
+  session.State = 1;
+  EXPECT_EQ(0, session.ParseKDCReply(fresh)) << session.ErrorText.CStr();
+}
+
+TEST_F(MITKDC, KDCThatKeepsAskingForPreauthenticationEndsTheRun) {
+  TestSession session;
+  ASSERT_EQ(0, session.SetUserPrincipal("bob@EXAMPLE.COM"));
+  session.Password.AssignCStr("preauth-secret");
+  ByteString request;
+  session.State = 1;
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  const ByteString error = Send(request, "udp");
+  for (int i = 0; i < 2; ++i) {
+    session.State = 1;
+    ASSERT_EQ(0, session.ParseKDCReply(error));
+    EXPECT_EQ(5, session.State);
+  }
+  session.State = 1;
+  EXPECT_EQ(952, session.ParseKDCReply(error));
+  EXPECT_STREQ(
+      "Received KRB-ERROR response. Error Code: 0x19 (KDC_ERR_PREAUTH_REQUIRED). Additional "
+      "preauthentication required.",
+      session.ErrorText.CStr());
+  // A new run counts again.
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  session.State = 1;
+  EXPECT_EQ(0, session.ParseKDCReply(error));
+}
+
+TEST_F(MITKDC, EveryTruncationOfARealReplyIsRefused) {
+  TestSession session;
+  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
+  session.Password.AssignCStr("secret");
+  ASSERT_EQ(0, session.SetEncryptionTypes("aes128-cts-hmac-sha1-96"));
+  ByteString request;
+  session.State = 1;
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  const ByteString reply = Send(request, "udp");
+  ASSERT_GT(reply.Length(), 100);
+  TestSession bob;
+  ASSERT_EQ(0, bob.SetUserPrincipal("bob@EXAMPLE.COM"));
+  bob.State = 1;
+  ASSERT_EQ(0, bob.BuildKDCRequest(10, request, true));
+  const ByteString error = Send(request, "udp");
+  for (const ByteString* whole : {&reply, &error}) {
+    for (int32_t n = 1; n < whole->Length(); ++n) {
+      const ByteString cut(whole->CStr(), n);
+      session.State = 1;
+      session.CurrentEncryptionType = -1;
+      EXPECT_NE(0, session.ParseKDCReply(cut)) << n;
+    }
+  }
+  session.State = 1;
+  EXPECT_EQ(0, session.ParseKDCReply(reply)) << session.ErrorText.CStr();
+}
+
+}  // namespace
+}  // namespace tavrel
