@@ -35,6 +35,8 @@ packages=(
   libgmime-3.0-dev
   # The Kerberos realm of the Kerberos tests (tests/peers/kdc_realm.sh): KDC, kadmin, kinit.
   krb5-user krb5-kdc krb5-admin-server
+  # MIT's GSS-API mechanism on the other side of the Kerberos GSS tests (tests/peers/gss_peer.py).
+  python3-gssapi
   # The UDP, resolver and raw-frame peers.
   socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )

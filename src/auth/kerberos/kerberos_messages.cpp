@@ -8,6 +8,7 @@
 #include "core/codec/date_time.h"
 #include "core/codec/hex.h"
 #include "pki/asn1/asn1_results.h"
+#include "pki/asn1/der_tlv.h"
 
 namespace tavrel {
 
@@ -104,6 +105,19 @@ int OpenKerberosMessage(const ByteString& bytes, uint8_t applicationTag, Asn1Ele
   if ((outer.Tag() & 0xE0) != 0x60 || outer.ChildCount() != 1) return kAsn1Malformed;
   if (tag) *tag = outer.Tag();
   return OpenKerberosElement(*outer.FirstChild(), kTagSequence, sequence);
+}
+
+const Asn1Element* FindKerberosField(const Asn1Element& sequence, int32_t field) {
+  const uint8_t tag = static_cast<uint8_t>(kTagContextConstructed | field);
+  for (const Asn1Element* child = sequence.FirstChild(); child; child = child->NextSibling())
+    if (child->Tag() == tag) return child;
+  return nullptr;
+}
+
+int FirstKerberosElement(const ByteString& plaintext, ByteString& element) {
+  const int32_t length = DERElementLength(plaintext.Bytes(), plaintext.Length());
+  if (length <= 0) return kAsn1Malformed;
+  return element.Assign(plaintext.CStr(), length);
 }
 
 int ReadExplicitElement(const Asn1Element* field, ByteString& element) {

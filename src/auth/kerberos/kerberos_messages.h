@@ -44,6 +44,10 @@ int OpenKerberosElement(const ByteString& bytes, uint8_t expectedTag, Asn1Elemen
 // the application tag read goes to tag.
 int OpenKerberosMessage(const ByteString& bytes, uint8_t applicationTag, Asn1Element& sequence,
                         uint8_t* tag = nullptr);
+// The field [n] of a SEQUENCE, or null.
+const Asn1Element* FindKerberosField(const Asn1Element& sequence, int32_t field);
+// The first element of a decrypted plaintext, without the padding some types leave after it.
+int FirstKerberosElement(const ByteString& plaintext, ByteString& element);
 // The inner element of an explicit [n] field: its integer, or its content and tag.
 int ReadExplicitInteger(const Asn1Element* field, int32_t& value);
 int ReadExplicitUnsigned(const Asn1Element* field, uint32_t& value);

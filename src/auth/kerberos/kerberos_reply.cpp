@@ -25,24 +25,6 @@ constexpr int32_t kPreauthRequired = 25;
 constexpr int32_t kMostPreauthRequests = 2;
 constexpr int kResultKerberosNoType = 953;
 
-uint8_t FieldTag(int32_t field) {
-  return static_cast<uint8_t>(kTagContextConstructed | field);
-}
-
-// The child of a SEQUENCE with the tag [field], or null.
-const Asn1Element* FindField(const Asn1Element& sequence, int32_t field) {
-  for (const Asn1Element* child = sequence.FirstChild(); child; child = child->NextSibling())
-    if (child->Tag() == FieldTag(field)) return child;
-  return nullptr;
-}
-
-// A decrypted plaintext may carry padding (des-cbc-md5) after its element.
-int FirstElementOf(const ByteString& plaintext, ByteString& element) {
-  const int32_t length = DERElementLength(plaintext.Bytes(), plaintext.Length());
-  if (length <= 0) return kAsn1Malformed;
-  return element.Assign(plaintext.CStr(), length);
-}
-
 void UpperName(int32_t type, TextString& out) {
   out.AssignCStr(EncryptionTypeName(type));
   for (int32_t i = 0; i < out.Length(); ++i) {
@@ -77,7 +59,7 @@ int KerberosSession::ParseKDCReply(const ByteString& reply) {
   if (int rc = ReadExplicitInteger(field, number)) return rc;
   field = field->NextSibling();
   ByteString parameters;
-  if (field && field->Tag() == FieldTag(2)) {
+  if (field && field->Tag() == (kTagContextConstructed | 2)) {
     if (int rc = ProcessPAData(*field, parameters, true)) return rc;
     field = field->NextSibling();
   }
@@ -85,7 +67,7 @@ int KerberosSession::ParseKDCReply(const ByteString& reply) {
   const Asn1Element* ticketField = nullptr;
   const Asn1Element* encPartField = nullptr;
   for (int32_t expectedField = 3; expectedField <= 6; ++expectedField) {
-    if (!field || field->Tag() != FieldTag(expectedField)) return kAsn1Malformed;
+    if (!field || field->Tag() != (kTagContextConstructed | expectedField)) return kAsn1Malformed;
     if (expectedField == 5) ticketField = field;
     if (expectedField == 6) encPartField = field;
     field = field->NextSibling();
@@ -130,18 +112,18 @@ int KerberosSession::DecryptEncPart(const ByteString& encryptedData, const ByteS
 
 int KerberosSession::ParseEncKDCRepPart(const ByteString& plaintext) {
   WipingString element;
-  if (int rc = FirstElementOf(plaintext, element)) return rc;
+  if (int rc = FirstKerberosElement(plaintext, element)) return rc;
   Asn1Element fields;
   if (int rc = OpenKerberosMessage(element, 0, fields)) return rc;
   // The nonce is a number: MIT writes it in as few bytes as DER allows.
   uint32_t nonce = 0;
-  if (int rc = ReadExplicitUnsigned(FindField(fields, 2), nonce)) return rc;
+  if (int rc = ReadExplicitUnsigned(FindKerberosField(fields, 2), nonce)) return rc;
   if (nonce != RequestNonce) {
     SetErrorText("The KDC reply does not answer the request (nonce mismatch).");
     return kResultKerberosBadMessage;
   }
   const Asn1Element* keyField = fields.FirstChild();
-  if (!keyField || keyField->Tag() != FieldTag(0)) return kAsn1Malformed;
+  if (!keyField || keyField->Tag() != kTagContextConstructed) return kAsn1Malformed;
   ByteString keyElement;
   if (int rc = ReadExplicitElement(keyField, keyElement)) return rc;
   int32_t keyType = 0;
@@ -168,12 +150,12 @@ int KerberosSession::ParseKRBError(const ByteString& error) {
   Asn1Element fields;
   if (int rc = OpenKerberosMessage(error, kKRBError, fields)) return rc;
   int32_t code = 0;
-  if (int rc = ReadExplicitInteger(FindField(fields, 6), code)) return rc;
+  if (int rc = ReadExplicitInteger(FindKerberosField(fields, 6), code)) return rc;
   TextString line;
   FormatString(line, "Error: %s : %s", KRBErrorName(code), KRBErrorText(code));
   Log(1, line.CStr(), "Info");
   if (code == kPreauthRequired && ++PreauthRequiredCount <= kMostPreauthRequests) {
-    if (const Asn1Element* eData = FindField(fields, 12)) {
+    if (const Asn1Element* eData = FindKerberosField(fields, 12)) {
       ByteString methods;
       if (int rc = ReadExplicitContent(eData, methods)) return rc;
       Asn1Element list;
@@ -212,9 +194,9 @@ int KerberosSession::ProcessPAData(const ByteString& paData, ByteString& paramet
   Asn1Element fields;
   if (int rc = OpenKerberosElement(element, kTagSequence, fields)) return rc;
   int32_t type = 0;
-  if (int rc = ReadExplicitInteger(FindField(fields, 1), type)) return rc;
+  if (int rc = ReadExplicitInteger(FindKerberosField(fields, 1), type)) return rc;
   ByteString value;
-  if (int rc = ReadExplicitContent(FindField(fields, 2), value)) return rc;
+  if (int rc = ReadExplicitContent(FindKerberosField(fields, 2), value)) return rc;
   if (type == 3) return Salt.AssignString(value);
   if (type == 2 || type == 11 || type == 12) {
     if (value.IsEmpty()) return 0;
@@ -224,10 +206,10 @@ int KerberosSession::ProcessPAData(const ByteString& paData, ByteString& paramet
     Asn1Element entry;
     if (int rc = OpenKerberosElement(*list.FirstChild(), kTagSequence, entry)) return rc;
     int32_t etype = 0;
-    if (int rc = ReadExplicitInteger(FindField(entry, 0), etype)) return rc;
-    if (const Asn1Element* salt = FindField(entry, 1))
+    if (int rc = ReadExplicitInteger(FindKerberosField(entry, 0), etype)) return rc;
+    if (const Asn1Element* salt = FindKerberosField(entry, 1))
       if (int rc = ReadExplicitContent(salt, Salt)) return rc;
-    if (const Asn1Element* s2k = FindField(entry, 2))
+    if (const Asn1Element* s2k = FindKerberosField(entry, 2))
       if (int rc = ReadExplicitContent(s2k, parameters)) return rc;
     if (etype != 0 && KeytabFile.SelectEntry(etype, Realm.CStr(), 0)) CurrentEncryptionType = etype;
     return 0;
@@ -240,7 +222,7 @@ int KerberosSession::ProcessPAData(const ByteString& paData, ByteString& paramet
     Asn1Element entry;
     if (int rc = OpenKerberosElement(*item, kTagSequence, entry)) return rc;
     int32_t etype = 0;
-    if (int rc = ReadExplicitInteger(FindField(entry, 0), etype)) return rc;
+    if (int rc = ReadExplicitInteger(FindKerberosField(entry, 0), etype)) return rc;
     if (keytabLoaded && !KeytabFile.SelectEntry(etype, Realm.CStr(), 0)) continue;
     CurrentEncryptionType = etype;
     TextString name, line;
@@ -250,7 +232,7 @@ int KerberosSession::ProcessPAData(const ByteString& paData, ByteString& paramet
                               : "Current encryption type is %s (%d).",
                  name.CStr(), etype);
     Log(2, line.CStr(), "Verbose");
-    if (const Asn1Element* salt = FindField(entry, 1)) {
+    if (const Asn1Element* salt = FindKerberosField(entry, 1)) {
       if (int rc = ReadExplicitContent(salt, Salt)) return rc;
       FormatString(line, "Current salt is \"%s\".", Salt.CStr());
       Log(2, line.CStr(), "Verbose");
@@ -285,22 +267,22 @@ int KerberosSession::ParseAPReply(const ByteString& token) {
     return kResultKerberosBadMessage;
   }
   int32_t number = 0;
-  if (ReadExplicitInteger(FindField(fields, 0), number) || number != 5) {
+  if (ReadExplicitInteger(FindKerberosField(fields, 0), number) || number != 5) {
     SetErrorText("Error response: invalid pvno");
     return kResultKerberosBadMessage;
   }
-  if (ReadExplicitInteger(FindField(fields, 1), number) || number != 15) {
+  if (ReadExplicitInteger(FindKerberosField(fields, 1), number) || number != 15) {
     SetErrorText("Error response: invalid msg-type");
     return kResultKerberosBadMessage;
   }
   ByteString encPart;
-  if (int rc = ReadExplicitElement(FindField(fields, 2), encPart)) return rc;
+  if (int rc = ReadExplicitElement(FindKerberosField(fields, 2), encPart)) return rc;
   WipingString plaintext, element;
   if (int rc = DecryptEncPart(encPart, Salt, ByteString(), 12, plaintext)) return rc;
-  if (int rc = FirstElementOf(plaintext, element)) return rc;
+  if (int rc = FirstKerberosElement(plaintext, element)) return rc;
   Asn1Element part;
   if (int rc = OpenKerberosMessage(element, 0x7B, part)) return rc;
-  if (const Asn1Element* subkey = FindField(part, 2)) {
+  if (const Asn1Element* subkey = FindKerberosField(part, 2)) {
     ByteString keyElement;
     if (int rc = ReadExplicitElement(subkey, keyElement)) return rc;
     TextString error;
@@ -309,7 +291,7 @@ int KerberosSession::ParseAPReply(const ByteString& token) {
       return rc;
     }
   }
-  if (const Asn1Element* sequence = FindField(part, 3)) {
+  if (const Asn1Element* sequence = FindKerberosField(part, 3)) {
     uint32_t value = 0;
     if (int rc = ReadExplicitUnsigned(sequence, value)) return rc;
     GSSAcceptorSequenceNumber = static_cast<int32_t>(value);

@@ -10,8 +10,37 @@
 #include "auth/kerberos/keytab.h"
 #include "auth/kerberos/krb5_config.h"
 #include "core/text/byte_string.h"
+#include "core/text/string_list.h"
 
 namespace tavrel {
+
+// An AP-REQ's ticket as the acceptor opened it.
+struct KerberosTicketRecord {
+  TextString Realm;
+  StringList ServiceName;
+  int32_t EncryptionType = -1;
+  int32_t KeyVersion = -1;
+  ByteString Flags;
+  int32_t KeyType = -1;
+  WipingString Key;
+  TextString ClientRealm;
+  StringList ClientName;
+  TextString AuthTime, StartTime, EndTime;
+  ByteString AuthorizationData;
+};
+
+// Its authenticator.
+struct KerberosAuthenticatorRecord {
+  TextString ClientRealm;
+  StringList ClientName;
+  ByteString Checksum;
+  int32_t MicroSeconds = 0;
+  TextString Time;
+  int32_t SubkeyType = -1;
+  WipingString Subkey;
+  uint32_t SequenceNumber = 0;
+  ByteString AuthorizationData;
+};
 
 class KerberosSession {
  public:
@@ -66,6 +95,19 @@ class KerberosSession {
                      const ByteString& parameters, int32_t usage, ByteString& plaintext);
   int ParseEncKDCRepPart(const ByteString& plaintext);
   int ParseAPReply(const ByteString& token);
+  // ---- the acceptor and the per-message tokens (kerberos_acceptor.cpp, kerberos_gss_tokens.cpp)
+  // An AP-REQ token opened with the keytab; with mutual authentication asked, output is the
+  // AP-REP (framed as a GSS token when framed is set), else empty.
+  int AcceptAPRequest(const ByteString& token, bool framed, ByteString& output);
+  int DecryptTicket(const ByteString& ticket, KerberosTicketRecord& out);
+  int DecryptAuthenticator(const ByteString& encrypted, const KerberosTicketRecord& ticket,
+                           KerberosAuthenticatorRecord& out);
+  int GSSGetMIC(const ByteString& data, ByteString& token);
+  // 0 when the token is the MIC of data, else 953 with the reason.
+  int GSSVerifyMIC(const ByteString& token, const ByteString& data);
+  int GSSWrap(const ByteString& data, ByteString& token);
+  int GSSUnwrap(const ByteString& token, ByteString& data);
+
   // The password input of string-to-key for type.
   int PasswordInput(int32_t type, WipingString& out) const;
   // The long-term key of the client for type: the selected keytab entry's, else the password's.
@@ -101,6 +143,12 @@ class KerberosSession {
   WipingString GSSKey;
   int32_t IsInitiator = 1;
   TextString GSSChecksum;
+  // The key an accepted AP-REQ established, and whether the acceptor holds clients to the
+  // five-minute window (and so to the replay check within it).
+  WipingString ContextKey;
+  int32_t CheckClockSkew = 1;
+  // Authenticators accepted within the window: "ms\tclient\tcusec\tdigest" items.
+  StringList AcceptedAuthenticators;
 };
 
 }  // namespace tavrel

@@ -4,9 +4,11 @@
 // keys, KRB-ERRORs. The service ticket is opened with the service's own keytab.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "auth/kerberos/kerberos_crypto.h"
 #include "auth/kerberos/kerberos_messages.h"
@@ -71,6 +73,37 @@ class MITKDC : public ::testing::Test {
     std::ifstream in(dir_->Host("reply.bin"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return ByteString(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+
+  static void WriteFile(const std::string& name, const ByteString& bytes) {
+    {
+      std::ofstream out(dir_->Host(name + ".tmp"), std::ios::binary);
+      out.write(bytes.CStr(), bytes.Length());
+    }
+    std::rename(dir_->Host(name + ".tmp").c_str(), dir_->Host(name).c_str());
+  }
+  // A file the peer writes whole; empty when it did not come within 30 seconds.
+  static ByteString WaitFile(const std::string& name) {
+    for (int i = 0; i < 1500; ++i) {
+      std::ifstream in(dir_->Host(name), std::ios::binary);
+      if (in) {
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        return ByteString(bytes.data(), static_cast<int32_t>(bytes.size()));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ByteString();
+  }
+  // MIT's GSS-API mechanism in the background, as initiator or acceptor (tests/peers/gss_peer.py).
+  static void StartGSSPeer(const char* mode) {
+    for (const char* name : {"ap_req", "ap_rep", "acceptor_subkey", "py_wrap", "py_mic", "our_wrap",
+                             "our_mic", "result", "our_ap_req", "py_ap_rep"})
+      std::remove(dir_->Host(name).c_str());
+    test::RunPeerCommand("KRB5_CONFIG=" + dir_->Unix("krb5.conf") + " KRB5CCNAME=FILE:" +
+                         dir_->Unix("ccache") + " KRB5_KTNAME=FILE:" + dir_->Unix("http.keytab") +
+                         " /usr/bin/python3 " + Source("tests/peers/gss_peer.py") + " " +
+                         dir_->unix + " " + mode + " > " + dir_->Unix("gss.log") + " 2>&1 &");
   }
 
   // The AS exchange of a run: a first request, and a second one with pre-authentication when
@@ -341,6 +374,161 @@ TEST_F(MITKDC, EveryTruncationOfARealReplyIsRefused) {
   }
   session.State = 1;
   EXPECT_EQ(0, session.ParseKDCReply(reply)) << session.ErrorText.CStr();
+}
+
+std::string Text(const ByteString& b) {
+  return std::string(b.CStr(), static_cast<size_t>(b.Length()));
+}
+
+// MIT's initiator (python3-gssapi) against our acceptor: its AP-REQ opens with the service
+// keytab, our AP-REP completes its context with our subkey as the key, and the Wrap and MIC
+// tokens of each side open on the other.
+TEST_F(MITKDC, MITInitiatorAgainstOurAcceptor) {
+  StartGSSPeer("initiate");
+  const ByteString apRequest = WaitFile("ap_req");
+  ASSERT_FALSE(apRequest.IsEmpty()) << Text(WaitFile("result"));
+  TestSession acceptor;
+  ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+  ByteString apReply;
+  ASSERT_EQ(0, acceptor.AcceptAPRequest(apRequest, true, apReply)) << acceptor.ErrorText.CStr();
+  EXPECT_EQ(0, acceptor.IsInitiator);
+  EXPECT_EQ(0x60, apReply.Bytes()[0]);
+  WriteFile("ap_rep", apReply);
+  const ByteString subkey = WaitFile("acceptor_subkey");
+  ASSERT_FALSE(subkey.IsEmpty()) << Text(WaitFile("result"));
+  EXPECT_TRUE(subkey.Equals(acceptor.GSSKey));
+  EXPECT_EQ(acceptor.GSSSubkeyType, acceptor.CurrentEncryptionType);
+
+  const ByteString wrap = WaitFile("py_wrap"), mic = WaitFile("py_mic");
+  ASSERT_GE(wrap.Length(), 16);
+  ASSERT_GE(mic.Length(), 16);
+  EXPECT_EQ(0x06, wrap.Bytes()[2]);  // sealed, acceptor subkey
+  EXPECT_EQ(0x04, mic.Bytes()[2]);
+  ByteString message;
+  ASSERT_EQ(0, acceptor.GSSUnwrap(wrap, message)) << acceptor.ErrorText.CStr();
+  EXPECT_EQ("message from MIT", Text(message));
+  EXPECT_EQ(0, acceptor.GSSVerifyMIC(mic, ByteString("signed by MIT")))
+      << acceptor.ErrorText.CStr();
+  EXPECT_EQ(953, acceptor.GSSVerifyMIC(mic, ByteString("signed by MIT.")));
+  EXPECT_STREQ("Invalid checksum in the MIC Token", acceptor.ErrorText.CStr());
+
+  ByteString ours, ourMic;
+  ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
+  ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
+  EXPECT_EQ(0x07, ours.Bytes()[2]);
+  EXPECT_EQ(0x05, ourMic.Bytes()[2]);
+  WriteFile("our_wrap", ours);
+  WriteFile("our_mic", ourMic);
+  EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+
+  // Hostile tokens: each refused with its reason, before any cipher runs.
+  struct Bad {
+    const ByteString* token;
+    int index;
+    uint8_t value;
+    bool mic;
+    const char* text;
+  } bads[] = {
+      {&mic, 0, 0x05, true, "Invalid MIC token id"},
+      {&mic, 2, 0x06, true, "Invalid MIC token"},
+      {&mic, 5, 0x00, true, "Invalid MIC token filler"},
+      {&mic, 20, 0x00, true, "Invalid checksum in the MIC Token"},
+      {&wrap, 1, 0x05, false, "Invalid Wrap token id"},
+      {&wrap, 2, 0x04, false, "Invalid Wrap token: not sealed"},
+      {&wrap, 3, 0x00, false, "Invalid Wrap token Filler"},
+      {&wrap, 5, 0x01, false, "Wrap token with non-zero EC field is not supported"},
+      {&wrap, 7, 0x0C, false, "Wrap token with non-zero RCC field is not supported"},
+      // The sequence number is covered by the encrypted copy of the header, the rest by the
+      // checksum.
+      {&wrap, 12, 0x01, false, "Wrap token contains inconsistent header content"},
+      {&wrap, 30, 0x01, false, "Integrity check error."},
+  };
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(bad.text);
+    ByteString token(*bad.token);
+    const_cast<char*>(token.CStr())[bad.index] = static_cast<char>(bad.value);
+    if (bad.index == 20) const_cast<char*>(token.CStr())[20] ^= 0x01;
+    ByteString out;
+    EXPECT_EQ(953, bad.mic ? acceptor.GSSVerifyMIC(token, ByteString("signed by MIT"))
+                           : acceptor.GSSUnwrap(token, out));
+    EXPECT_STREQ(bad.text, acceptor.ErrorText.CStr());
+  }
+  for (int32_t n = 0; n < wrap.Length(); ++n) {
+    ByteString out;
+    EXPECT_NE(0, acceptor.GSSUnwrap(ByteString(wrap.CStr(), n), out)) << n;
+    EXPECT_NE(0, acceptor.GSSVerifyMIC(ByteString(mic.CStr(), n < mic.Length() ? n : 0),
+                                       ByteString("signed by MIT")))
+        << n;
+  }
+
+  // The same AP-REQ again is a replay while the window holds it; without the clock check
+  // (the test setting's way) it is accepted again.
+  ByteString again;
+  EXPECT_EQ(202, acceptor.AcceptAPRequest(apRequest, true, again));
+  EXPECT_STREQ("The request is a replay", acceptor.ErrorText.CStr());
+  acceptor.CheckClockSkew = 0;
+  EXPECT_EQ(0, acceptor.AcceptAPRequest(apRequest, true, again)) << acceptor.ErrorText.CStr();
+  // Another service's keys, and none at all.
+  TestSession other;
+  ASSERT_EQ(0, other.LoadKeytab(dir_->Host("user.keytab").c_str()));
+  EXPECT_EQ(202, other.AcceptAPRequest(apRequest, true, again));
+  EXPECT_STREQ("Invalid keytab file", other.ErrorText.CStr());
+  TestSession none;
+  EXPECT_EQ(-1, none.AcceptAPRequest(apRequest, true, again));
+  EXPECT_STREQ("No keytab file is loaded.", none.ErrorText.CStr());
+  for (int32_t n = 0; n < apRequest.Length(); n += 7) {
+    TestSession cut;
+    ASSERT_EQ(0, cut.LoadKeytab(dir_->Host("http.keytab").c_str()));
+    EXPECT_NE(0, cut.AcceptAPRequest(ByteString(apRequest.CStr(), n), true, again)) << n;
+  }
+}
+
+// Our initiator against MIT's acceptor: the service ticket from our TGS exchange in our AP-REQ,
+// MIT's AP-REP read for its subkey, and the tokens of each side opened on the other.
+TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
+  TestSession session;
+  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
+  session.Password.AssignCStr("secret");
+  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+  ASSERT_EQ(0, AuthenticateAS(session, "udp")) << session.ErrorText.CStr();
+  ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", "udp"))
+      << session.ErrorText.CStr();
+  // Without a GSS checksum MIT takes the flags as 0 and answers no AP-REP: this one asks for
+  // mutual authentication, integrity and confidentiality (RFC 4121 section 4.1.1).
+  session.GSSChecksum.AssignCStr(
+      "10000000"
+      "00000000000000000000000000000000"
+      "32000000");
+  ByteString apRequest, token;
+  ASSERT_EQ(0, session.BuildAPRequest(apRequest, ByteString(), false));
+  ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
+  StartGSSPeer("accept");
+  WriteFile("our_ap_req", token);
+  const ByteString apReply = WaitFile("py_ap_rep");
+  ASSERT_FALSE(apReply.IsEmpty()) << Text(WaitFile("result")) << Text(WaitFile("gss.log"));
+  ASSERT_EQ(0, session.ParseAPReply(apReply)) << session.ErrorText.CStr();
+  EXPECT_EQ(18, session.GSSSubkeyType);
+  EXPECT_EQ(32, session.GSSKey.Length());
+  ByteString message;
+  ASSERT_EQ(0, session.GSSUnwrap(WaitFile("py_wrap"), message)) << session.ErrorText.CStr();
+  EXPECT_EQ("message from MIT", Text(message));
+  EXPECT_EQ(0, session.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
+      << session.ErrorText.CStr();
+  ByteString ours, ourMic;
+  const int32_t sequence = session.GSSSequenceNumber;
+  ASSERT_EQ(0, session.GSSWrap(ByteString("message from us"), ours));
+  ASSERT_EQ(0, session.GSSGetMIC(ByteString("signed by us"), ourMic));
+  EXPECT_EQ(sequence + 2, session.GSSSequenceNumber);
+  EXPECT_EQ(0x06, ours.Bytes()[2]);
+  EXPECT_EQ(0x04, ourMic.Bytes()[2]);
+  WriteFile("our_wrap", ours);
+  WriteFile("our_mic", ourMic);
+  EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+  // A token that is not the AP-REP of the mechanism.
+  ByteString bad(apReply);
+  const_cast<char*>(bad.CStr())[6] ^= 0x01;
+  EXPECT_EQ(202, session.ParseAPReply(bad));
+  EXPECT_STREQ("Invalid AP-REQ", session.ErrorText.CStr());
 }
 
 }  // namespace
