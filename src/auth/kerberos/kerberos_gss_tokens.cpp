@@ -2,6 +2,7 @@
 #include "auth/kerberos/kerberos_crypto.h"
 #include "auth/kerberos/kerberos_primitives.h"
 #include "auth/kerberos/kerberos_session.h"
+#include "crypto/kdf_keyed_ops.h"
 
 namespace tavrel {
 
@@ -68,13 +69,33 @@ int KerberosSession::GSSGetMIC(const ByteString& data, ByteString& token) {
   return 0;
 }
 
-int KerberosSession::GSSVerifyMIC(const ByteString& token, const ByteString& data) {
+namespace {
+
+// The checks of a MIC token's header, in the order the reasons are given.
+int CheckMICHeader(KerberosSession& s, const ByteString& token) {
   const uint8_t* t = token.Bytes();
-  if (token.Length() < kHeaderBytes) return Fail(*this, "Invalid MIC token: too short");
-  if (t[0] != 0x04 || t[1] != 0x04) return Fail(*this, "Invalid MIC token id");
-  if (t[2] & kFlagSealed) return Fail(*this, "Invalid MIC token");
+  if (token.Length() < kHeaderBytes) return Fail(s, "Invalid MIC token: too short");
+  if (t[0] != 0x04 || t[1] != 0x04) return Fail(s, "Invalid MIC token id");
+  if (t[2] & kFlagSealed) return Fail(s, "Invalid MIC token");
   for (int i = 3; i < 8; ++i)
-    if (t[i] != 0xFF) return Fail(*this, "Invalid MIC token filler");
+    if (t[i] != 0xFF) return Fail(s, "Invalid MIC token filler");
+  return 0;
+}
+
+int CheckWrapHeader(KerberosSession& s, const uint8_t* t) {
+  if (t[0] != 0x05 || t[1] != 0x04) return Fail(s, "Invalid Wrap token id");
+  if (!(t[2] & kFlagSealed)) return Fail(s, "Invalid Wrap token: not sealed");
+  if (t[3] != 0xFF) return Fail(s, "Invalid Wrap token Filler");
+  if (t[4] || t[5]) return Fail(s, "Wrap token with non-zero EC field is not supported");
+  if (t[6] || t[7]) return Fail(s, "Wrap token with non-zero RCC field is not supported");
+  return 0;
+}
+
+}  // namespace
+
+int KerberosSession::GSSVerifyMIC(const ByteString& token, const ByteString& data) {
+  if (int rc = CheckMICHeader(*this, token)) return rc;
+  const uint8_t* t = token.Bytes();
   ByteString input, checksum;
   if (int rc = input.AssignString(data)) return rc;
   if (int rc = input.Append(token.CStr(), kHeaderBytes)) return rc;
@@ -111,11 +132,7 @@ int KerberosSession::GSSUnwrap(const ByteString& token, ByteString& data) {
   data.Clear();
   const uint8_t* t = token.Bytes();
   if (token.Length() < kHeaderBytes) return Fail(*this, "Invalid Wrap token: too short");
-  if (t[0] != 0x05 || t[1] != 0x04) return Fail(*this, "Invalid Wrap token id");
-  if (!(t[2] & kFlagSealed)) return Fail(*this, "Invalid Wrap token: not sealed");
-  if (t[3] != 0xFF) return Fail(*this, "Invalid Wrap token Filler");
-  if (t[4] || t[5]) return Fail(*this, "Wrap token with non-zero EC field is not supported");
-  if (t[6] || t[7]) return Fail(*this, "Wrap token with non-zero RCC field is not supported");
+  if (int rc = CheckWrapHeader(*this, t)) return rc;
   const ByteString cipher(token.CStr() + kHeaderBytes, token.Length() - kHeaderBytes);
   WipingString plaintext;
   TextString error;
@@ -128,6 +145,88 @@ int KerberosSession::GSSUnwrap(const ByteString& token, ByteString& data) {
   if (length < 0 || !KerberosBytesEqual(plaintext.Bytes() + length, t, kHeaderBytes))
     return Fail(*this, "Wrap token contains inconsistent header content");
   return data.Assign(plaintext.CStr(), length);
+}
+
+// The block forms collect their input and make or check the token with the final block: the
+// outputs joined are the one-piece token, the header coming first for a Wrap token, and a
+// broken header is refused as soon as its 16 bytes are there.
+namespace {
+
+constexpr int kResultNotSupported = 702;
+constexpr int kResultTooShort = 202;
+
+int RefuseType(KerberosSession& s, KerberosMICKey& record) {
+  if (IsAESEncryptionType(s.CurrentEncryptionType)) return 0;
+  record.Invalidate();
+  s.SetErrorText("Not supported");
+  return kResultNotSupported;
+}
+
+int Finish(KerberosMICKey& record, int rc) {
+  record.Invalidate();
+  return rc;
+}
+
+}  // namespace
+
+int KerberosSession::GSSGetMICBlock(const ByteString& block, bool final, ByteString& out) {
+  out.Clear();
+  if (int rc = RefuseType(*this, MICProducer)) return rc;
+  if (!MICProducer.Valid)
+    MICProducer.Set(CurrentEncryptionType, Usage(!IsInitiator, false), MessageKey(*this));
+  if (int rc = MICProducer.Pending.AppendString(block)) return Finish(MICProducer, rc);
+  if (!final) return 0;
+  return Finish(MICProducer, GSSGetMIC(MICProducer.Pending, out));
+}
+
+int KerberosSession::GSSVerifyMICBlock(const ByteString& token, const ByteString& block,
+                                       bool final) {
+  if (int rc = RefuseType(*this, MICChecker)) return rc;
+  if (!MICChecker.Valid) {
+    if (int rc = CheckMICHeader(*this, token)) return Finish(MICChecker, rc);
+    MICChecker.Set(CurrentEncryptionType, Usage(token.Bytes()[2] & kFlagSentByAcceptor, false),
+                   MessageKey(*this));
+    if (int rc = MICChecker.Header.AssignString(token)) return Finish(MICChecker, rc);
+  }
+  if (int rc = MICChecker.Pending.AppendString(block)) return Finish(MICChecker, rc);
+  if (!final) return 0;
+  return Finish(MICChecker, GSSVerifyMIC(MICChecker.Header, MICChecker.Pending));
+}
+
+int KerberosSession::GSSWrapBlock(const ByteString& block, bool final, ByteString& out) {
+  out.Clear();
+  if (int rc = RefuseType(*this, WrapProducer)) return rc;
+  if (!WrapProducer.Valid) {
+    WrapProducer.Set(CurrentEncryptionType, Usage(!IsInitiator, true), MessageKey(*this));
+    if (int rc = SenderHeader(*this, true, WrapProducer.Header)) return Finish(WrapProducer, rc);
+    if (int rc = out.AssignString(WrapProducer.Header)) return Finish(WrapProducer, rc);
+  }
+  if (int rc = WrapProducer.Pending.AppendString(block)) return Finish(WrapProducer, rc);
+  if (!final) return 0;
+  ByteString token;
+  if (int rc = GSSWrap(WrapProducer.Pending, token)) return Finish(WrapProducer, rc);
+  // The header went out with the first block.
+  return Finish(WrapProducer,
+                out.Append(token.CStr() + kHeaderBytes, token.Length() - kHeaderBytes));
+}
+
+int KerberosSession::GSSUnwrapBlock(const ByteString& block, bool final, ByteString& out) {
+  out.Clear();
+  if (int rc = RefuseType(*this, WrapOpener)) return rc;
+  if (!WrapOpener.Valid) WrapOpener.Set(CurrentEncryptionType, 0, MessageKey(*this));
+  if (int rc = WrapOpener.Pending.AppendString(block)) return Finish(WrapOpener, rc);
+  if (WrapOpener.Stage == 0 && WrapOpener.Pending.Length() >= kHeaderBytes) {
+    if (int rc = CheckWrapHeader(*this, WrapOpener.Pending.Bytes())) return Finish(WrapOpener, rc);
+    WrapOpener.Stage = 1;
+  }
+  if (!final) return 0;
+  const int32_t body = WrapOpener.Pending.Length() - kHeaderBytes;
+  if (WrapOpener.Stage == 0 ||
+      body < EncryptionTypeChecksumSize(CurrentEncryptionType) + 2 * kHeaderBytes) {
+    SetErrorText("Invalid Wrap token: too short");
+    return Finish(WrapOpener, kResultTooShort);
+  }
+  return Finish(WrapOpener, GSSUnwrap(WrapOpener.Pending, out));
 }
 
 }  // namespace tavrel

@@ -42,6 +42,39 @@ struct KerberosAuthenticatorRecord {
   ByteString AuthorizationData;
 };
 
+// The state of one token made or checked in blocks: the type, usage and key of the token, its
+// header and the input collected so far.
+struct KerberosMICKey {
+  virtual ~KerberosMICKey() = default;
+  virtual void Set(int32_t type, int32_t usage, const ByteString& key) {
+    Valid = 1;
+    Type = type;
+    Usage = usage;
+    BaseKey.AssignString(key);
+    Header.Clear();
+    Pending.Clear();
+  }
+  void Invalidate() {
+    Valid = 0;
+    BaseKey.Clear();
+    Pending.Clear();
+  }
+  int32_t Valid = 0;
+  int32_t Type = 0;
+  int32_t Usage = -1;
+  WipingString BaseKey;
+  ByteString Header;
+  WipingString Pending;
+};
+
+struct KerberosWrapKey : KerberosMICKey {
+  void Set(int32_t type, int32_t usage, const ByteString& key) override {
+    KerberosMICKey::Set(type, usage, key);
+    Stage = 0;
+  }
+  int32_t Stage = 0;  // 1 once the header was read
+};
+
 class KerberosSession {
  public:
   KerberosSession();
@@ -108,6 +141,16 @@ class KerberosSession {
   int GSSWrap(const ByteString& data, ByteString& token);
   int GSSUnwrap(const ByteString& token, ByteString& data);
 
+  // The same tokens in blocks (AES types only, else 702 "Not supported"): the outputs of the calls
+  // of one token, the last with final set, joined are the one-piece output.
+  int GSSGetMICBlock(const ByteString& block, bool final, ByteString& out);
+  int GSSVerifyMICBlock(const ByteString& token, const ByteString& block, bool final);
+  int GSSWrapBlock(const ByteString& block, bool final, ByteString& out);
+  int GSSUnwrapBlock(const ByteString& block, bool final, ByteString& out);
+  // The TestGSS* settings: items of value split at "\r\n" (hex, decimal, "True"); the answer
+  // text. 1 when name is no such setting.
+  int RunGSSTestSetting(const char* name, const char* value, TextString& answer);
+
   // The password input of string-to-key for type.
   int PasswordInput(int32_t type, WipingString& out) const;
   // The long-term key of the client for type: the selected keytab entry's, else the password's.
@@ -147,6 +190,8 @@ class KerberosSession {
   // five-minute window (and so to the replay check within it).
   WipingString ContextKey;
   int32_t CheckClockSkew = 1;
+  KerberosMICKey MICProducer, MICChecker;
+  KerberosWrapKey WrapProducer, WrapOpener;
   // Authenticators accepted within the window: "ms\tclient\tcusec\tdigest" items.
   StringList AcceptedAuthenticators;
 };

@@ -4,6 +4,7 @@
 // keys, KRB-ERRORs. The service ticket is opened with the service's own keytab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "auth/kerberos/kerberos_messages.h"
 #include "auth/kerberos/kerberos_primitives.h"
 #include "auth/kerberos/kerberos_session.h"
+#include "core/codec/hex.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -412,8 +414,92 @@ TEST_F(MITKDC, MITInitiatorAgainstOurAcceptor) {
   EXPECT_EQ(953, acceptor.GSSVerifyMIC(mic, ByteString("signed by MIT.")));
   EXPECT_STREQ("Invalid checksum in the MIC Token", acceptor.ErrorText.CStr());
 
+  // The block forms at every split give what the one-piece forms give.
+  for (int32_t size : {1, 5, 16, 17, 1000}) {
+    SCOPED_TRACE(size);
+    ByteString joined, piece;
+    for (int32_t at = 0; at < wrap.Length(); at += size) {
+      const int32_t n = std::min(size, wrap.Length() - at);
+      ASSERT_EQ(0, acceptor.GSSUnwrapBlock(ByteString(wrap.CStr() + at, n), at + n == wrap.Length(),
+                                           piece))
+          << acceptor.ErrorText.CStr();
+      joined.AppendString(piece);
+    }
+    EXPECT_EQ("message from MIT", Text(joined));
+    const ByteString data("signed by MIT");
+    for (int32_t at = 0; at < data.Length(); at += size) {
+      const int32_t n = std::min(size, data.Length() - at);
+      EXPECT_EQ(0, acceptor.GSSVerifyMICBlock(mic, ByteString(data.CStr() + at, n),
+                                              at + n == data.Length()))
+          << acceptor.ErrorText.CStr();
+    }
+    const int32_t sequence = acceptor.GSSAcceptorSequenceNumber;
+    ByteString whole;
+    ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), whole));
+    acceptor.GSSAcceptorSequenceNumber = sequence;
+    joined.Clear();
+    const ByteString ourData("signed by us");
+    for (int32_t at = 0; at < ourData.Length(); at += size) {
+      const int32_t n = std::min(size, ourData.Length() - at);
+      ASSERT_EQ(0, acceptor.GSSGetMICBlock(ByteString(ourData.CStr() + at, n),
+                                           at + n == ourData.Length(), piece));
+      joined.AppendString(piece);
+    }
+    EXPECT_TRUE(joined.Equals(whole));
+    EXPECT_EQ(sequence + 1, acceptor.GSSAcceptorSequenceNumber);
+  }
+  ByteString piece;
+  EXPECT_EQ(202, acceptor.GSSUnwrapBlock(ByteString(wrap.CStr(), 40), true, piece));
+  EXPECT_STREQ("Invalid Wrap token: too short", acceptor.ErrorText.CStr());
+  EXPECT_EQ(953, acceptor.GSSUnwrapBlock(ByteString("\x05\x04\x06\xff\x00\x00\x00\x0c"
+                                                    "\x00\x00\x00\x00\x00\x00\x00\x01",
+                                                    16),
+                                         false, piece));
+  EXPECT_STREQ("Wrap token with non-zero RCC field is not supported", acceptor.ErrorText.CStr());
+  // The test settings: items split at CR LF, hex, "True".
+  TextString key, answer;
+  HexEncode(key, acceptor.GSSKey.CStr(), acceptor.GSSKey.Length());
+  const std::string type = std::to_string(acceptor.CurrentEncryptionType);
+  auto hex = [](const ByteString& b) {
+    TextString t;
+    HexEncode(t, b.CStr(), b.Length());
+    return std::string(t.CStr());
+  };
+  TestSession settings;
+  EXPECT_EQ(0,
+            settings.RunGSSTestSetting(
+                "TestGSSUNWrap", (type + "\r\n" + key.CStr() + "\r\n" + hex(wrap)).c_str(), answer))
+      << settings.ErrorText.CStr();
+  EXPECT_EQ(hex(ByteString("message from MIT")), answer.CStr());
+  EXPECT_EQ(0, settings.RunGSSTestSetting("TestGSSVerifyMic",
+                                          (type + "\r\n" + key.CStr() + "\r\n" +
+                                           hex(ByteString("signed by MIT")) + "\r\n" + hex(mic))
+                                              .c_str(),
+                                          answer));
+  EXPECT_EQ(0, settings.RunGSSTestSetting(
+                   "TestGSSUNWrapBlock",
+                   (type + "\r\n" + key.CStr() + "\r\n" + hex(wrap) + "\r\ntrue").c_str(), answer));
+  EXPECT_EQ(hex(ByteString("message from MIT")), answer.CStr());
+  EXPECT_EQ(
+      702, settings.RunGSSTestSetting("TestGSSGetMicBlock", "23\r\n00\r\n1\r\n00\r\nTrue", answer));
+  EXPECT_STREQ("Not supported", settings.ErrorText.CStr());
+  EXPECT_EQ(1, settings.RunGSSTestSetting("TestGSSNothing", "", answer));
+  TestSession service;
+  ASSERT_EQ(0, service.LoadKeytab(dir_->Host("http.keytab").c_str()));
+  ASSERT_EQ(0, service.RunGSSTestSetting("TestGSSParseAPReq", hex(apRequest).c_str(), answer))
+      << service.ErrorText.CStr();
+  EXPECT_EQ("60", std::string(answer.CStr()).substr(0, 2));
+  EXPECT_EQ(0, service.CheckClockSkew);
+
+  // Ours to MIT: the Wrap token made in blocks.
   ByteString ours, ourMic;
-  ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
+  const ByteString plain("message from us");
+  for (int32_t at = 0; at < plain.Length(); at += 4) {
+    const int32_t n = std::min(4, plain.Length() - at);
+    ASSERT_EQ(0, acceptor.GSSWrapBlock(ByteString(plain.CStr() + at, n), at + n == plain.Length(),
+                                       piece));
+    ours.AppendString(piece);
+  }
   ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
   EXPECT_EQ(0x07, ours.Bytes()[2]);
   EXPECT_EQ(0x05, ourMic.Bytes()[2]);
