@@ -109,6 +109,29 @@ class KerberosSession {
   virtual int TracePacket(int32_t /*direction*/, const char* /*line*/) { return 0; }
   int LogPacket(int32_t direction, const char* description, const ByteString& packet);
 
+  // ---- the run (kerberos_authenticate.cpp): the transport is the client object's
+  // 0 or the first code; up to 1 + MaxAuthRetryCount runs of Authenticate.
+  int AuthenticateWithRetries();
+  // One run: AS exchange (or the credential cache), TGS exchange, GSSToken. 0 or a code.
+  int Authenticate();
+  // Realm and KDC from the krb5 configuration when one is set.
+  int ApplyRealmKDC();
+  // A KDC message of the running exchange (dropped outside states 1 and 3).
+  int ReceiveKDCReply(const ByteString& bytes);
+  virtual int AuthenticateWithPlatform();
+  // The KDC's address; the setter resolves it.
+  virtual const char* KDCHost() const { return ""; }
+  virtual int32_t KDCPort() const { return 88; }
+  virtual int SetKDCAddress(const char* /*host*/, int32_t /*port*/) { return 0; }
+  // Binds or closes the transport of a run.
+  virtual int SetKDCActive(bool /*active*/) { return 0; }
+  virtual int SendToKDC(const ByteString& /*bytes*/) { return 0; }
+  // Starts the deadline of the run, and one pass of socket events: 0 when the wait must stop
+  // (deadline or interruption, with the error text set), else 1.
+  virtual int ArmKDCTimeout() { return 0; }
+  virtual int WaitForKDC() { return 0; }
+  virtual void ClearKDCInterrupt() {}
+
   // ---- the messages (kerberos_request.cpp, kerberos_reply.cpp)
   // messageType 10 (AS-REQ) or 12 (TGS-REQ); firstRequest: the first AS-REQ of a run.
   int BuildKDCRequest(int32_t messageType, ByteString& out, bool firstRequest);
@@ -171,6 +194,14 @@ class KerberosSession {
   TextString ErrorText;
 
   TextString SPN;
+  int32_t UsePlatformKerberosAPI = 0;
+  int32_t UseTCP = 0;
+  int32_t MaxAuthRetryCount = 0;
+  int32_t PendingResult = 0;
+  TextString PendingResultText;
+  ByteString ReplyBuffer;
+  ByteString GSSToken;
+  TextString EncodedToken;
   int32_t KDCOptions = 0;
   int32_t IncludePAC = 0;
   int32_t LogKerberosPackets = 0;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "auth/kerberos/kerberos_crypto.h"
 #include "auth/kerberos/kerberos_messages.h"
@@ -378,6 +379,45 @@ TEST_F(MITKDC, EveryTruncationOfARealReplyIsRefused) {
   EXPECT_EQ(0, session.ParseKDCReply(reply)) << session.ErrorText.CStr();
 }
 
+// A session whose transport is tests/peers/kdc_send.py: each request goes to the KDC at once
+// and its answer is delivered by the next wait; no answer ends the wait like the deadline.
+class PeerTransportSession : public TestSession {
+ public:
+  explicit PeerTransportSession(ByteString (*send)(const ByteString&, const char*)) : send_(send) {}
+  const char* KDCHost() const override { return host.c_str(); }
+  int32_t KDCPort() const override { return port; }
+  int SetKDCAddress(const char* h, int32_t p) override {
+    host = h;
+    port = p;
+    return 0;
+  }
+  int SendToKDC(const ByteString& bytes) override {
+    sent.push_back(bytes.IsEmpty() ? 0 : bytes.Bytes()[0]);
+    if (!silent) pending = send_(bytes, UseTCP ? "tcp" : "udp");
+    return 0;
+  }
+  int WaitForKDC() override {
+    if (pending.IsEmpty()) {
+      // Nothing came: while an answer is awaited this stands for the deadline.
+      if (State != 1 && State != 3) return 1;
+      SetErrorText("Timeout.");
+      return 0;
+    }
+    const ByteString reply(pending);
+    pending.Clear();
+    ReceiveKDCReply(reply);
+    return 1;
+  }
+  std::string host = "127.0.0.1";
+  int32_t port = 0;
+  bool silent = false;
+  std::vector<uint8_t> sent;  // first byte of each request
+  ByteString pending;
+
+ private:
+  ByteString (*send_)(const ByteString&, const char*);
+};
+
 std::string Text(const ByteString& b) {
   return std::string(b.CStr(), static_cast<size_t>(b.Length()));
 }
@@ -615,6 +655,132 @@ TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
   const_cast<char*>(bad.CStr())[6] ^= 0x01;
   EXPECT_EQ(202, session.ParseAPReply(bad));
   EXPECT_STREQ("Invalid AP-REQ", session.ErrorText.CStr());
+}
+
+TEST_F(MITKDC, WholeRunsGiveTheServiceToken) {
+  Keytab service;
+  service.FileName.AssignCStr(dir_->Host("http.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(service, 0));
+  struct Run {
+    const char* user;
+    const char* password;
+    bool tcp, keytab, cache;
+    std::vector<uint8_t> sent;
+  } runs[] = {
+      {"user@EXAMPLE.COM", "secret", false, false, false, {0x6A, 0x6C}},
+      {"user@EXAMPLE.COM", "secret", true, false, false, {0x6A, 0x6C}},
+      // Pre-authentication: two AS exchanges in one run.
+      {"bob@EXAMPLE.COM", "preauth-secret", false, false, false, {0x6A, 0x6A, 0x6C}},
+      {"bob@EXAMPLE.COM", "preauth-secret", true, false, false, {0x6A, 0x6A, 0x6C}},
+      // The user's keys from a keytab in place of the password.
+      {"user@EXAMPLE.COM", "", false, true, false, {0x6A, 0x6C}},
+      // kinit's ticket-granting ticket: the first packet is the TGS-REQ.
+      {"", "", false, false, true, {0x6C}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(run.user) + (run.tcp ? " tcp" : " udp") +
+                 (run.keytab ? " keytab" : "") + (run.cache ? " cache" : ""));
+    PeerTransportSession session(&Send);
+    session.LogLevel = 2;
+    session.port = std::stoi(*port_);
+    session.UseTCP = run.tcp;
+    ASSERT_EQ(0, session.SetUserPrincipal(run.user));
+    session.Password.AssignCStr(run.password);
+    session.SPN.AssignCStr("HTTP/web.example.com");
+    ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96"));
+    if (run.keytab) {
+      ASSERT_EQ(0, session.LoadKeytab(dir_->Host("user.keytab").c_str()));
+    }
+    if (run.cache) session.CredentialsCacheFile.AssignCStr(dir_->Host("ccache").c_str());
+    ASSERT_EQ(0, session.AuthenticateWithRetries()) << session.ErrorText.CStr();
+    EXPECT_EQ(run.sent, session.sent);
+    EXPECT_EQ(0, session.State);
+    EXPECT_STREQ("", session.ErrorText.CStr());
+    EXPECT_NE(std::string::npos, session.lines.find("Authentication complete"));
+    EXPECT_NE(std::string::npos,
+              session.lines.find(run.tcp ? "Transport Protocol: TCP" : "Transport Protocol: UDP"));
+    // The token: the mechanism, then the AP-REQ with the service ticket the keytab opens.
+    ASSERT_GT(session.GSSToken.Length(), 17);
+    Asn1Element token;
+    ASSERT_EQ(0, OpenKerberosElement(session.GSSToken, 0x60, token));
+    ASSERT_EQ(3, token.ChildCount());
+    Asn1Element fields;
+    ASSERT_EQ(0, OpenKerberosMessage(*token.GetChild(2), 0x6E, fields));
+    ByteString ticket;
+    ASSERT_EQ(0, ReadExplicitElement(fields.GetChild(3), ticket));
+    TicketContent content;
+    ASSERT_TRUE(OpenTicket(ticket, service, content));
+    EXPECT_EQ("user" == std::string(run.user).substr(0, 4) || run.cache ? "user" : "bob",
+              content.client);
+    EXPECT_TRUE(content.key.Equals(session.SessionKey));
+    // Our acceptor takes it with the service keytab and finds the client it names.
+    TestSession acceptor;
+    ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+    ByteString reply;
+    ASSERT_EQ(0, acceptor.AcceptAPRequest(session.GSSToken, true, reply))
+        << acceptor.ErrorText.CStr();
+    ASSERT_EQ(0, session.ParseAPReply(reply)) << session.ErrorText.CStr();
+    EXPECT_TRUE(session.GSSKey.Equals(acceptor.GSSKey));
+  }
+}
+
+TEST_F(MITKDC, FailedRunsAndRetries) {
+  struct Failure {
+    const char* user;
+    const char* host;
+    int32_t state;
+    int32_t retries;
+    int code;
+    const char* text;
+    size_t sent;
+  } failures[] = {
+      {"nobody@EXAMPLE.COM", "127.0.0.1", 0, 0, 952,
+       "Received KRB-ERROR response. Error Code: 0x6 (KDC_ERR_C_PRINCIPAL_UNKNOWN). Client not "
+       "found in Kerberos database.",
+       1},
+      // Every run fails: three runs, the first code.
+      {"nobody@EXAMPLE.COM", "127.0.0.1", 0, 2, 952, nullptr, 3},
+      {"user", "127.0.0.1", 0, 0, 951, "Invalid username.", 0},
+      {"user@EXAMPLE.COM", "", 0, 0, 202, "Invalid KDC host", 0},
+      {"user@EXAMPLE.COM", "127.0.0.1", 3, 0, 950, "Busy performing other action.", 0},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.code);
+    PeerTransportSession session(&Send);
+    session.port = std::stoi(*port_);
+    session.host = f.host;
+    session.State = f.state;
+    session.MaxAuthRetryCount = f.retries;
+    ASSERT_EQ(0, session.SetUserPrincipal(f.user));
+    session.Password.AssignCStr("x");
+    session.SPN.AssignCStr("HTTP/web.example.com");
+    EXPECT_EQ(f.code, session.AuthenticateWithRetries());
+    if (f.text) {
+      EXPECT_STREQ(f.text, session.ErrorText.CStr());
+    }
+    EXPECT_EQ(f.sent, session.sent.size());
+    EXPECT_TRUE(session.GSSToken.IsEmpty());
+  }
+  // A KDC that does not answer: the wait ends the run with 301.
+  PeerTransportSession silent(&Send);
+  silent.silent = true;
+  ASSERT_EQ(0, silent.SetUserPrincipal("user@EXAMPLE.COM"));
+  EXPECT_EQ(301, silent.Authenticate());
+  EXPECT_STREQ("Timeout.", silent.ErrorText.CStr());
+  EXPECT_EQ(0, silent.State);
+}
+
+TEST_F(MITKDC, RealmAndKDCFromTheKrb5Configuration) {
+  PeerTransportSession session(&Send);
+  session.host.clear();
+  ASSERT_EQ(0, session.Config.Parse(dir_->Host("krb5.conf").c_str()));
+  ASSERT_EQ(0, session.SetUserPrincipal("user"));
+  session.Password.AssignCStr("secret");
+  session.SPN.AssignCStr("HTTP/web.example.com");
+  ASSERT_EQ(0, session.AuthenticateWithRetries()) << session.ErrorText.CStr();
+  EXPECT_STREQ("EXAMPLE.COM", session.Realm.CStr());
+  EXPECT_EQ("127.0.0.1", session.host);
+  EXPECT_EQ(std::stoi(*port_), session.port);
 }
 
 }  // namespace
