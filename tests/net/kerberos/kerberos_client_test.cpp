@@ -1,0 +1,108 @@
+// The Kerberos client on its UDP socket against MIT's krb5kdc (a throwaway realm made by
+// tests/peers/kdc_realm.sh on a free loopback port): whole runs for a password, for
+// pre-authentication and for refusals, and the deadline when no KDC answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "auth/kerberos/kerberos_messages.h"
+#include "core/codec/base64.h"
+#include "net/kerberos/kerberos_client.h"
+#include "support/peer_command.h"
+#include "support/peer_lines.h"
+
+namespace tavrel {
+namespace {
+
+class KerberosClientKDC : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::PeerDir("kerberos-client");
+    const std::vector<std::string> started =
+        test::PeerLines(*dir_, "bash " + std::string(TAVREL_SOURCE_DIR) +
+                                   "/tests/peers/kdc_realm.sh " + dir_->unix + " auto");
+    if (started.size() == 1) {
+      pid_ = new std::string(started[0].substr(0, started[0].find(' ')));
+      port_ = std::stoi(started[0].substr(started[0].find(' ') + 1));
+    }
+  }
+  static void TearDownTestSuite() {
+    if (pid_) test::RunPeerCommand("kill " + *pid_);
+    delete pid_;
+    delete dir_;
+    pid_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(pid_) << "MIT Kerberos could not start the realm"; }
+
+  static test::PeerDir* dir_;
+  static std::string* pid_;
+  static int port_;
+};
+test::PeerDir* KerberosClientKDC::dir_ = nullptr;
+std::string* KerberosClientKDC::pid_ = nullptr;
+int KerberosClientKDC::port_ = 0;
+
+TEST_F(KerberosClientKDC, RunsOverUDPGiveTheNegotiateToken) {
+  struct Run {
+    const char* user;
+    const char* password;
+    int code;
+    const char* text;
+  } runs[] = {
+      {"user@EXAMPLE.COM", "secret", 0, ""},
+      {"bob@EXAMPLE.COM", "preauth-secret", 0, ""},
+      {"nobody@EXAMPLE.COM", "x", 952,
+       "Received KRB-ERROR response. Error Code: 0x6 (KDC_ERR_C_PRINCIPAL_UNKNOWN). Client not "
+       "found in Kerberos database."},
+      {"bob@EXAMPLE.COM", "wrong", 952,
+       "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+       "Pre-authentication information was invalid."},
+  };
+  KerberosClient client;
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.user);
+    ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+    ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(port_)));
+    ASSERT_EQ(0, client.SetUserPrincipal(run.user));
+    ASSERT_EQ(0, client.SetPassword(run.password));
+    ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+    ASSERT_EQ(0, client.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    EXPECT_EQ(run.code, client.AuthenticateWithRetries(0));
+    EXPECT_STREQ(run.text, client.ErrorText());
+    EXPECT_FALSE(client.IsActive());
+    ByteString token;
+    ASSERT_EQ(0, client.GetAuthToken(token));
+    if (run.code) {
+      EXPECT_TRUE(token.IsEmpty());
+      continue;
+    }
+    ByteString raw(token);
+    ASSERT_EQ(0, Base64Decode(raw, false, true, false));
+    Asn1Element gss;
+    ASSERT_EQ(0, OpenKerberosElement(raw, 0x60, gss));
+    EXPECT_EQ(3, gss.ChildCount());
+    // The service accepts it with its keytab.
+    KerberosSession service;
+    ASSERT_EQ(0, service.LoadKeytab(dir_->Host("http.keytab").c_str()));
+    ByteString reply;
+    EXPECT_EQ(0, service.AcceptAPRequest(raw, true, reply)) << service.ErrorText.CStr();
+  }
+}
+
+TEST_F(KerberosClientKDC, NoAnswerEndsTheRunAtTheDeadline) {
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetTimeout(1, true));
+  ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+  // The KDC's own port plus one: nobody listens there.
+  ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(port_ == 65535 ? port_ - 1 : port_ + 1)));
+  ASSERT_EQ(0, client.SetUserPrincipal("user@EXAMPLE.COM"));
+  EXPECT_EQ(301, client.AuthenticateWithRetries(0));
+  EXPECT_STREQ("Timeout.", client.ErrorText());
+  EXPECT_EQ(0, client.SetUseTCP(true));
+  EXPECT_EQ(1, client.UseTCP);
+}
+
+}  // namespace
+}  // namespace tavrel
