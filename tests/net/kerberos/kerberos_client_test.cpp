@@ -104,5 +104,29 @@ TEST_F(KerberosClientKDC, NoAnswerEndsTheRunAtTheDeadline) {
   EXPECT_EQ(1, client.UseTCP);
 }
 
+// A KRB-ERROR from another port reaches the client before each real answer: it is dropped, and
+// the run ends with the ticket the KDC issued.
+TEST_F(KerberosClientKDC, ForgedDatagramFromAnotherPortIsDropped) {
+  test::RunPeerCommand("python3 " + std::string(TAVREL_SOURCE_DIR) + "/tests/peers/kdc_forger.py " +
+                       std::to_string(port_) + " " + dir_->Unix("forger.port") + " > " +
+                       dir_->Unix("forger.log") + " 2>&1 &");
+  std::vector<std::string> port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    port = test::PeerLines(*dir_, "cat " + dir_->Unix("forger.port") + " 2>/dev/null");
+    if (port.empty()) test::RunPeerCommand("sleep 0.05");
+  }
+  ASSERT_EQ(1u, port.size());
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+  ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(std::stoi(port[0]))));
+  ASSERT_EQ(0, client.SetUserPrincipal("bob@EXAMPLE.COM"));
+  ASSERT_EQ(0, client.SetPassword("preauth-secret"));
+  ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+  EXPECT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+  ByteString token;
+  ASSERT_EQ(0, client.GetAuthToken(token));
+  EXPECT_FALSE(token.IsEmpty());
+}
+
 }  // namespace
 }  // namespace tavrel
