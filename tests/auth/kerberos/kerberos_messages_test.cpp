@@ -11,9 +11,22 @@
 #include "auth/kerberos/kerberos_session.h"
 #include "core/codec/date_time.h"
 #include "core/codec/hex.h"
+#include "platform/startup.h"
 
 namespace tavrel {
 namespace {
+
+#if defined(_WIN32)
+// The Kerberos code runs inside a started library: on Windows the start-up loads the system
+// generator and the CNG functions.
+class StartedLibrary : public ::testing::Environment {
+ public:
+  void SetUp() override { plat::EnsureStarted(); }
+};
+
+const ::testing::Environment* const kStarted =
+    ::testing::AddGlobalTestEnvironment(new StartedLibrary);
+#endif
 
 std::string HexOf(const ByteString& b) {
   TextString hex;
