@@ -12,8 +12,10 @@ dir=$1
 port=${2:-}
 mkdir -p "$dir"
 cd "$dir"
+# KDC_ADDRESS: a loopback address of the KDC's own (127.0.0.1 unless set).
+address=${KDC_ADDRESS:-127.0.0.1}
 if [[ $port == auto ]]; then
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("'"$address"'", 0)); print(s.getsockname()[1])')
 fi
 kdcport=${port:-88}
 cat > krb5.conf <<CONF
@@ -25,13 +27,13 @@ cat > krb5.conf <<CONF
   permitted_enctypes = aes256-cts-hmac-sha1-96 aes128-cts-hmac-sha1-96 aes256-cts-hmac-sha384-192 aes128-cts-hmac-sha256-128 arcfour-hmac
 [realms]
   EXAMPLE.COM = {
-    kdc = 127.0.0.1:$kdcport
+    kdc = $address:$kdcport
   }
 CONF
 cat > kdc.conf <<CONF
 [kdcdefaults]
-  kdc_listen = 127.0.0.1:$kdcport
-  kdc_tcp_listen = 127.0.0.1:$kdcport
+  kdc_listen = $address:$kdcport
+  kdc_tcp_listen = $address:$kdcport
 [realms]
   EXAMPLE.COM = {
     database_name = $PWD/principal

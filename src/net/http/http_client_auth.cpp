@@ -95,7 +95,7 @@ int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
   }
   if (result) return result;
   if (negotiate && (UseInternalKerberos || !KerberosKeytabFile.IsEmpty())) {
-    KerberosEngine* engine = KerberosAuthClient.Engine;
+    KerberosEngine* engine = KerberosAuthClient.GetEngine();
     if (!engine) {
       SetLastErrorText(kNoKerberosText);
       return kResultNoAuthPackage;

@@ -139,11 +139,12 @@ TEST(HTTPAuth, WithoutASecurityPackageTheHandshakeFailsWithItsText) {
   c.SetAuthScheme(kAuthNTLM);
   EXPECT_EQ(kResultNoAuthPackage, c.Get(AuthURL("/ntlm").c_str()));
   EXPECT_EQ(kNoAuthPackageText, c.Text());
+  // The internal Kerberos client is there; without a user name it sends nothing to the KDC.
   RecordingHTTPClient k;
   k.SetAuthScheme(kAuthNegotiate);
   k.UseInternalKerberos = 1;
-  EXPECT_EQ(kResultNoAuthPackage, k.Get(AuthURL("/negotiate").c_str()));
-  EXPECT_EQ(kNoKerberosText, k.Text());
+  EXPECT_EQ(951, k.Get(AuthURL("/negotiate").c_str()));
+  EXPECT_EQ("Invalid username.", k.Text());
 }
 
 TEST(HTTPAuth, BasicForms) {

@@ -8,6 +8,8 @@
 
 #include "auth/kerberos/kerberos_messages.h"
 #include "core/codec/base64.h"
+#include "net/http/http_client.h"
+#include "net/http/http_test_peer.h"
 #include "net/kerberos/kerberos_client.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
@@ -126,6 +128,57 @@ TEST_F(KerberosClientKDC, ForgedDatagramFromAnotherPortIsDropped) {
   ByteString token;
   ASSERT_EQ(0, client.GetAuthToken(token));
   EXPECT_FALSE(token.IsEmpty());
+}
+
+// Negotiate through the HTTP client's own Kerberos client: the KDC on port 88 of a loopback
+// address of its own (the port HTTP keeps), the server MIT's GSS-API acceptor with the service
+// keytab (tests/peers/negotiate_server.py).
+TEST(KerberosHTTP, NegotiateWithTheInternalClient) {
+  test::PeerDir dir("kerberos-http");
+  const std::vector<std::string> started =
+      test::PeerLines(dir, "KDC_ADDRESS=127.0.0.88 bash " + std::string(TAVREL_SOURCE_DIR) +
+                               "/tests/peers/kdc_realm.sh " + dir.unix + " 88");
+  ASSERT_EQ(1u, started.size()) << "MIT Kerberos could not start the realm on 127.0.0.88:88";
+  const std::string kdcPid = started[0].substr(0, started[0].find(' '));
+  test::RunPeerCommand("/usr/bin/python3 " + std::string(TAVREL_SOURCE_DIR) +
+                       "/tests/peers/negotiate_server.py " + dir.unix + " > " +
+                       dir.Unix("http.log") + " 2>&1 &");
+  std::vector<std::string> server;
+  for (int i = 0; i < 200 && server.empty(); ++i) {
+    server = test::PeerLines(dir, "cat " + dir.Unix("http.port") + " 2>/dev/null");
+    if (server.empty()) test::RunPeerCommand("sleep 0.05");
+  }
+  ASSERT_EQ(1u, server.size());
+  const std::string port = server[0].substr(0, server[0].find(' '));
+  const std::string serverPid = server[0].substr(server[0].find(' ') + 1);
+  struct Case {
+    const char* user;
+    const char* password;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"user@EXAMPLE.COM", "secret", 0, "ok user@EXAMPLE.COM"},
+      {"bob@EXAMPLE.COM", "preauth-secret", 0, "ok bob@EXAMPLE.COM"},
+      // Two runs within one second: the acceptor's replay cache sees two distinct tokens.
+      {"user@EXAMPLE.COM", "secret", 0, "ok user@EXAMPLE.COM"},
+      {"bob@EXAMPLE.COM", "wrong", 952,
+       "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+       "Pre-authentication information was invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    test::RecordingHTTPClient client;
+    client.SetAuthScheme(kAuthNegotiate);
+    client.UseInternalKerberos = 1;
+    client.KerberosKDC.AssignCStr("127.0.0.88");
+    client.KerberosSPN.AssignCStr("HTTP/web.example.com");
+    client.SetUser(c.user);
+    client.SetPassword(c.password);
+    const int rc = client.Get(("http://127.0.0.1:" + port + "/").c_str());
+    EXPECT_EQ(c.code, rc) << client.Text();
+    EXPECT_EQ(c.text, c.code ? client.Text() : client.Data());
+  }
+  test::RunPeerCommand("kill " + serverPid + " " + kdcPid);
 }
 
 }  // namespace
