@@ -2,7 +2,8 @@
 """kdc_forger.py KDC_PORT PORT_FILE: a UDP relay before the KDC on 127.0.0.1:KDC_PORT that, for
 each request, first answers from another port with a forged KRB-ERROR (code 6, client unknown),
 then relays the request to the KDC and its answer back from its own port. Writes its port to
-PORT_FILE and serves for 60 seconds."""
+PORT_FILE, then its pid after a blank, and serves for 60 seconds."""
+import os
 import socket
 import sys
 import time
@@ -13,8 +14,7 @@ front.bind(("127.0.0.1", 0))
 other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 other.bind(("127.0.0.1", 0))
 with open(port_file + ".tmp", "w") as f:
-    f.write(str(front.getsockname()[1]))
-import os
+    f.write("%d %d" % (front.getsockname()[1], os.getpid()))
 os.rename(port_file + ".tmp", port_file)
 
 

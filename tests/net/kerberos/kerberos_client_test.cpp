@@ -121,6 +121,10 @@ TEST_F(KerberosClientKDC, ForgedDatagramFromAnotherPortIsDropped) {
   KerberosClient client;
   ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
   ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(std::stoi(port[0]))));
+  struct Stop {
+    std::string pid;
+    ~Stop() { test::RunPeerCommand("kill " + pid); }
+  } stop{port[0].substr(port[0].find(' ') + 1)};
   ASSERT_EQ(0, client.SetUserPrincipal("bob@EXAMPLE.COM"));
   ASSERT_EQ(0, client.SetPassword("preauth-secret"));
   ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
