@@ -100,7 +100,8 @@ int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
       SetLastErrorText(kNoKerberosText);
       return kResultNoAuthPackage;
     }
-    if (KerberosKeytabFile.IsEmpty()) result = engine->SetPassword(Password.CStr());
+    result = engine->SetKeytabFile(KerberosKeytabFile.CStr());
+    if (!result && KerberosKeytabFile.IsEmpty()) result = engine->SetPassword(Password.CStr());
     if (!result) result = engine->SetServicePrincipalName(target.CStr());
     if (!result) result = engine->SetUserPrincipal(User.CStr());
     if (!result)

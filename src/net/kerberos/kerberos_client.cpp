@@ -46,6 +46,13 @@ int KerberosClient::SetKDCHost(const char* host) {
   return SetKDCAddress(host ? host : "", static_cast<int32_t>(RemotePort));
 }
 
+int KerberosClient::SetKeytabFile(const char* fileName) {
+  if (!fileName) fileName = "";
+  if (std::strcmp(fileName, KeytabFile.FileName.CStr()) == 0) return 0;
+  if (*fileName) Password.Clear();
+  return LoadKeytab(fileName);
+}
+
 int KerberosClient::SetKDCAddress(const char* host, int32_t port) {
   if (int rc = KDCHostText.AssignCStr(host)) return rc;
   if (*host)

@@ -32,6 +32,8 @@ class KerberosClient : public UDPSocket, public KerberosSession, public Kerberos
     return KerberosSession::SetUserPrincipal(user);
   }
   int SetKDCHost(const char* host) override;
+  // Reads the keytab when the name differs from the one loaded.
+  int SetKeytabFile(const char* fileName) override;
   int AuthenticateWithRetries(int32_t maxRetries) override;
   // The base64 text of GSSToken.
   int GetAuthToken(ByteString& out) override;

@@ -160,7 +160,10 @@ TEST(KerberosHTTP, NegotiateWithTheInternalClient) {
     const char* password;
     int code;
     const char* text;
+    const char* keytab = nullptr;
   } cases[] = {
+      // The user's keytab alone: no password, no UseInternalKerberos.
+      {"user@EXAMPLE.COM", "", 0, "ok user@EXAMPLE.COM", "user.keytab"},
       {"user@EXAMPLE.COM", "secret", 0, "ok user@EXAMPLE.COM"},
       {"bob@EXAMPLE.COM", "preauth-secret", 0, "ok bob@EXAMPLE.COM"},
       // Two runs within one second: the acceptor's replay cache sees two distinct tokens.
@@ -173,7 +176,8 @@ TEST(KerberosHTTP, NegotiateWithTheInternalClient) {
     SCOPED_TRACE(c.user);
     test::RecordingHTTPClient client;
     client.SetAuthScheme(kAuthNegotiate);
-    client.UseInternalKerberos = 1;
+    client.UseInternalKerberos = c.keytab ? 0 : 1;
+    if (c.keytab) client.KerberosKeytabFile.AssignCStr(dir.Host(c.keytab).c_str());
     client.KerberosKDC.AssignCStr("127.0.0.88");
     client.KerberosSPN.AssignCStr("HTTP/web.example.com");
     client.SetUser(c.user);
