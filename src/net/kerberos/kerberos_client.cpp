@@ -32,7 +32,11 @@ int KerberosClient::SetUseTCP(bool on) {
     SetErrorText("TCP cannot be enabled. UDP is already in use.");
     return 202;
   }
-  UseTCP = on ? 1 : 0;
+  if (on) {
+    SetErrorText("Not supported");
+    return 702;
+  }
+  UseTCP = 0;
   return 0;
 }
 

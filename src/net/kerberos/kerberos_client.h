@@ -20,8 +20,9 @@ class KerberosClient : public UDPSocket, public KerberosSession, public Kerberos
 
   // Timeout 60 s, port 88.
   int Init();
-  // TCP is not offered by this transport: 202 "TCP cannot be enabled. UDP is already in use."
-  // while the UDP socket is bound; otherwise the flag is kept.
+  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound. The TCP
+  // channel is not part of this client yet: turning TCP on is refused with 702 "Not supported"
+  // rather than sending by UDP under a TCP setting.
   int SetUseTCP(bool on);
   int Interrupt();
 

@@ -102,8 +102,10 @@ TEST_F(KerberosClientKDC, NoAnswerEndsTheRunAtTheDeadline) {
   ASSERT_EQ(0, client.SetUserPrincipal("user@EXAMPLE.COM"));
   EXPECT_EQ(301, client.AuthenticateWithRetries(0));
   EXPECT_STREQ("Timeout.", client.ErrorText());
-  EXPECT_EQ(0, client.SetUseTCP(true));
-  EXPECT_EQ(1, client.UseTCP);
+  // Without a TCP channel, TCP is refused rather than sending by UDP under its name.
+  EXPECT_EQ(702, client.SetUseTCP(true));
+  EXPECT_EQ(0, client.UseTCP);
+  EXPECT_EQ(0, client.SetUseTCP(false));
 }
 
 // A KRB-ERROR from another port reaches the client before each real answer: it is dropped, and
