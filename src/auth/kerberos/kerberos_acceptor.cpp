@@ -289,12 +289,8 @@ int KerberosSession::AcceptAPRequest(const ByteString& token, bool framed, ByteS
   }
   WipingString subkey;
   if (int rc = GetRandomBytes(keyLength, subkey)) return rc;
-  uint8_t sequence[4];
-  if (int rc = FillRandom(sequence, 0, 4)) return rc;
-  sequence[0] &= 0x7F;
-  const int32_t sequenceNumber = static_cast<int32_t>(
-      static_cast<uint32_t>(sequence[0]) << 24 | static_cast<uint32_t>(sequence[1]) << 16 |
-      static_cast<uint32_t>(sequence[2]) << 8 | sequence[3]);
+  int32_t sequenceNumber = 0;
+  if (int rc = RandomSequenceNumber(sequenceNumber)) return rc;
 
   DERBuffer part;
   int rc = part.BeginConstructed(0x7B);
@@ -303,12 +299,7 @@ int KerberosSession::AcceptAPRequest(const ByteString& token, bool framed, ByteS
     rc = WriteExplicitString(part, 0, authenticator.Time.CStr(), authenticator.Time.Length(),
                              kTagGeneralizedTime);
   if (!rc) rc = WriteExplicitInteger(part, 1, authenticator.MicroSeconds);
-  if (!rc) rc = part.BeginConstructed(kTagContextConstructed | 2);
-  if (!rc) rc = part.BeginConstructed(kTagSequence);
-  if (!rc) rc = WriteExplicitInteger(part, 0, subkeyType);
-  if (!rc) rc = WriteExplicitOctets(part, 1, subkey);
-  if (!rc) rc = part.EndConstructed();
-  if (!rc) rc = part.EndConstructed();
+  if (!rc) rc = BuildEncryptionKeyField(2, subkeyType, subkey, part);
   if (!rc) rc = WriteExplicitInteger(part, 3, sequenceNumber);
   if (!rc) rc = part.EndConstructed();
   if (!rc) rc = part.EndConstructed();

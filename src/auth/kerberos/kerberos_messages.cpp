@@ -7,6 +7,7 @@
 #include "auth/kerberos/kerberos_primitives.h"
 #include "core/codec/date_time.h"
 #include "core/codec/hex.h"
+#include "crypto/random_source.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/asn1/der_tlv.h"
 
@@ -75,6 +76,24 @@ int BuildChecksumField(int32_t type, const ByteString& key, const ByteString& da
   if (!rc) rc = field.EndConstructed();
   if (!rc) rc = field.EndConstructed();
   return rc ? rc : out.AssignString(field);
+}
+
+int BuildEncryptionKeyField(int32_t field, int32_t type, const ByteString& key, DERBuffer& out) {
+  int rc = out.BeginConstructed(static_cast<uint8_t>(kTagContextConstructed | field));
+  if (!rc) rc = out.BeginConstructed(kTagSequence);
+  if (!rc) rc = WriteExplicitInteger(out, 0, type);
+  if (!rc) rc = WriteExplicitOctets(out, 1, key);
+  if (!rc) rc = out.EndConstructed();
+  return rc ? rc : out.EndConstructed();
+}
+
+int RandomSequenceNumber(int32_t& out) {
+  uint8_t bytes[4];
+  if (int rc = FillRandom(bytes, 0, 4)) return rc;
+  out = static_cast<int32_t>(static_cast<uint32_t>(bytes[0] & 0x7F) << 24 |
+                             static_cast<uint32_t>(bytes[1]) << 16 |
+                             static_cast<uint32_t>(bytes[2]) << 8 | bytes[3]);
+  return 0;
 }
 
 int WrapGSSInitialToken(const ByteString& apRequest, ByteString& out) {

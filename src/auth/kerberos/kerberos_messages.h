@@ -34,6 +34,10 @@ int BuildEncryptedData(int32_t type, int32_t keyVersion, const ByteString& ciphe
 // there is neither.
 int BuildChecksumField(int32_t type, const ByteString& key, const ByteString& data,
                        const char* gssChecksumText, ByteString& out);
+// [field] EncryptionKey { [0] type, [1] value }.
+int BuildEncryptionKeyField(int32_t field, int32_t type, const ByteString& key, DERBuffer& out);
+// A sequence number for a GSS context: 4 random bytes read big-endian with the top bit cleared.
+int RandomSequenceNumber(int32_t& out);
 // [APPLICATION 0] { OID 1.2.840.113554.1.2.2, 01 00, AP-REQ }; nothing for an empty AP-REQ.
 int WrapGSSInitialToken(const ByteString& apRequest, ByteString& out);
 

@@ -245,21 +245,9 @@ int KerberosSession::BuildAuthenticator(ByteString& out, const ByteString& reque
     if (keyLength < 1) return kResultKerberosUnsupportedType;
     WipingString subkey;
     rc = GetRandomBytes(keyLength, subkey);
-    if (!rc) rc = authenticator.BeginConstructed(kTagContextConstructed | 6);
-    if (!rc) rc = authenticator.BeginConstructed(kTagSequence);
-    if (!rc) rc = WriteExplicitInteger(authenticator, 0, CurrentEncryptionType);
-    if (!rc) rc = WriteExplicitOctets(authenticator, 1, subkey);
-    if (!rc) rc = authenticator.EndConstructed();
-    if (!rc) rc = authenticator.EndConstructed();
-    uint8_t sequence[4];
-    if (!rc) rc = FillRandom(sequence, 0, 4);
-    if (!rc) {
-      sequence[0] &= 0x7F;
-      GSSSequenceNumber = static_cast<int32_t>(
-          static_cast<uint32_t>(sequence[0]) << 24 | static_cast<uint32_t>(sequence[1]) << 16 |
-          static_cast<uint32_t>(sequence[2]) << 8 | sequence[3]);
-      rc = WriteExplicitInteger(authenticator, 7, GSSSequenceNumber);
-    }
+    if (!rc) rc = BuildEncryptionKeyField(6, CurrentEncryptionType, subkey, authenticator);
+    if (!rc) rc = RandomSequenceNumber(GSSSequenceNumber);
+    if (!rc) rc = WriteExplicitInteger(authenticator, 7, GSSSequenceNumber);
   }
   if (!rc) rc = authenticator.EndConstructed();
   if (!rc) rc = authenticator.EndConstructed();
