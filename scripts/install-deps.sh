@@ -48,6 +48,8 @@ packages=(
   krb5-user krb5-kdc krb5-admin-server
   # The SMTP server of the mailer client tests (tests/peers/smtp_peer.py) and swaks beside it.
   python3-aiosmtpd swaks
+  # MIT's GSS-API mechanism on the other side of the Kerberos GSS tests (tests/peers/gss_peer.py).
+  python3-gssapi
   # The UDP, resolver and raw-frame peers.
   socat python3-scapy python3-dnslib tcpdump tinyproxy iproute2 libpcap0.8:i386
 )

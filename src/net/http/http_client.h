@@ -46,11 +46,22 @@ constexpr int kResultStoppedByResponse = -2;
 // Internal: in asynchronous mode the request waits for the connect to complete.
 constexpr int kResultRequestPending = -3;
 
-// The Kerberos client attached to each HTTPClient: Negotiate's internal path runs through the
-// engine the Kerberos module attaches; without one every step fails with kNoKerberosText.
+class KerberosClient;
+
+// The Kerberos client attached to each HTTPClient: Negotiate's internal path runs through it.
+// It is made on first use, so that an HTTP client that never meets Negotiate holds no socket;
+// without memory for it every step fails with kNoKerberosText.
 struct KerberosAuthClientPlace {
-  int Attach() { return 0; }
+  KerberosAuthClientPlace();
+  ~KerberosAuthClientPlace();
+  KerberosAuthClientPlace(const KerberosAuthClientPlace&) = delete;
+  KerberosAuthClientPlace& operator=(const KerberosAuthClientPlace&) = delete;
+  // The HTTP client's reset: the client made so far takes its defaults again.
+  int Attach();
+  // Engine when set, else the own client (made now); null without memory.
+  KerberosEngine* GetEngine();
   KerberosEngine* Engine = nullptr;
+  std::unique_ptr<KerberosClient> Client;
 };
 
 class HTTPClient : public TransferClient, private ResponseListener, private HTTP2Owner {

@@ -95,12 +95,13 @@ int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
   }
   if (result) return result;
   if (negotiate && (UseInternalKerberos || !KerberosKeytabFile.IsEmpty())) {
-    KerberosEngine* engine = KerberosAuthClient.Engine;
+    KerberosEngine* engine = KerberosAuthClient.GetEngine();
     if (!engine) {
       SetLastErrorText(kNoKerberosText);
       return kResultNoAuthPackage;
     }
-    if (KerberosKeytabFile.IsEmpty()) result = engine->SetPassword(Password.CStr());
+    result = engine->SetKeytabFile(KerberosKeytabFile.CStr());
+    if (!result && KerberosKeytabFile.IsEmpty()) result = engine->SetPassword(Password.CStr());
     if (!result) result = engine->SetServicePrincipalName(target.CStr());
     if (!result) result = engine->SetUserPrincipal(User.CStr());
     if (!result)

@@ -147,12 +147,13 @@ TEST(HTTPAuth, WithoutATokenSourceTheConnectionsOwnContextServes) {
   EXPECT_NE(std::string(c.Auth.GetLogText()).find("Generating negotiate data."), std::string::npos);
 }
 
-TEST(HTTPAuth, WithoutAKerberosEngineTheHandshakeFailsWithItsText) {
+TEST(HTTPAuth, TheInternalKerberosClientNeedsAUserName) {
+  // The internal Kerberos client is there; without a user name it sends nothing to the KDC.
   RecordingHTTPClient k;
   k.SetAuthScheme(kAuthNegotiate);
   k.UseInternalKerberos = 1;
-  EXPECT_EQ(kResultNoAuthPackage, k.Get(AuthURL("/negotiate").c_str()));
-  EXPECT_EQ(kNoKerberosText, k.Text());
+  EXPECT_EQ(951, k.Get(AuthURL("/negotiate").c_str()));
+  EXPECT_EQ("Invalid username.", k.Text());
 }
 
 TEST(HTTPAuth, BasicForms) {

@@ -1,0 +1,61 @@
+// KerberosClient: the Kerberos session on a UDP socket to the KDC. The session builds and reads
+// the messages and drives a run; this class sends each request as one datagram to RemoteHost
+// and RemotePort, takes only datagrams from that address and port as replies, and waits on the
+// socket with its deadline (60 seconds unless changed). It is the engine of the HTTP client's
+// internal Negotiate path.
+#pragma once
+
+#include <cstdint>
+
+#include "auth/kerberos/kerberos_session.h"
+#include "net/proxy/auth_token_source.h"
+#include "net/udp_socket.h"
+
+namespace tavrel {
+
+class KerberosClient : public UDPSocket, public KerberosSession, public KerberosEngine {
+ public:
+  KerberosClient();
+  ~KerberosClient() override = default;
+
+  // Timeout 60 s, port 88.
+  int Init();
+  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound. The TCP
+  // channel is not part of this client yet: turning TCP on is refused with 702 "Not supported"
+  // rather than sending by UDP under a TCP setting.
+  int SetUseTCP(bool on);
+  int Interrupt();
+
+  // ---- KerberosEngine
+  int SetPassword(const char* password) override { return Password.AssignCStr(password); }
+  int SetServicePrincipalName(const char* spn) override { return SPN.AssignCStr(spn); }
+  int SetUserPrincipal(const char* user) override {
+    return KerberosSession::SetUserPrincipal(user);
+  }
+  int SetKDCHost(const char* host) override;
+  // Reads the keytab when the name differs from the one loaded.
+  int SetKeytabFile(const char* fileName) override;
+  int AuthenticateWithRetries(int32_t maxRetries) override;
+  // The base64 text of GSSToken.
+  int GetAuthToken(ByteString& out) override;
+  const char* ErrorText() const override { return KerberosSession::ErrorText.CStr(); }
+
+  // ---- the session's transport
+  void SetErrorText(const char* text) override;
+  const char* KDCHost() const override { return KDCHostText.CStr(); }
+  int32_t KDCPort() const override { return static_cast<int32_t>(RemotePort); }
+  int SetKDCAddress(const char* host, int32_t port) override;
+  int SetKDCActive(bool active) override;
+  int SendToKDC(const ByteString& bytes) override;
+  int ArmKDCTimeout() override;
+  int WaitForKDC() override;
+  void ClearKDCInterrupt() override;
+
+  int OnDataIn(const char* data, uint32_t n, const char* sourceAddress,
+               uint32_t sourcePort) override;
+
+  TextString KDCHostText;
+  int32_t EncodeAuthToken = 1;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,195 @@
+// The Kerberos client on its UDP socket against MIT's krb5kdc (a throwaway realm made by
+// tests/peers/kdc_realm.sh on a free loopback port): whole runs for a password, for
+// pre-authentication and for refusals, and the deadline when no KDC answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "auth/kerberos/kerberos_messages.h"
+#include "core/codec/base64.h"
+#include "net/http/http_client.h"
+#include "net/http/http_test_peer.h"
+#include "net/kerberos/kerberos_client.h"
+#include "support/peer_command.h"
+#include "support/peer_lines.h"
+
+namespace tavrel {
+namespace {
+
+class KerberosClientKDC : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::PeerDir("kerberos-client");
+    const std::vector<std::string> started =
+        test::PeerLines(*dir_, "bash " + std::string(TAVREL_SOURCE_DIR) +
+                                   "/tests/peers/kdc_realm.sh " + dir_->unix + " auto");
+    if (started.size() == 1) {
+      pid_ = new std::string(started[0].substr(0, started[0].find(' ')));
+      port_ = std::stoi(started[0].substr(started[0].find(' ') + 1));
+    }
+  }
+  static void TearDownTestSuite() {
+    if (pid_) test::RunPeerCommand("kill " + *pid_);
+    delete pid_;
+    delete dir_;
+    pid_ = nullptr;
+    dir_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(pid_) << "MIT Kerberos could not start the realm"; }
+
+  static test::PeerDir* dir_;
+  static std::string* pid_;
+  static int port_;
+};
+test::PeerDir* KerberosClientKDC::dir_ = nullptr;
+std::string* KerberosClientKDC::pid_ = nullptr;
+int KerberosClientKDC::port_ = 0;
+
+TEST_F(KerberosClientKDC, RunsOverUDPGiveTheNegotiateToken) {
+  struct Run {
+    const char* user;
+    const char* password;
+    int code;
+    const char* text;
+  } runs[] = {
+      {"user@EXAMPLE.COM", "secret", 0, ""},
+      {"bob@EXAMPLE.COM", "preauth-secret", 0, ""},
+      {"nobody@EXAMPLE.COM", "x", 952,
+       "Received KRB-ERROR response. Error Code: 0x6 (KDC_ERR_C_PRINCIPAL_UNKNOWN). Client not "
+       "found in Kerberos database."},
+      {"bob@EXAMPLE.COM", "wrong", 952,
+       "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+       "Pre-authentication information was invalid."},
+  };
+  KerberosClient client;
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.user);
+    ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+    ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(port_)));
+    ASSERT_EQ(0, client.SetUserPrincipal(run.user));
+    ASSERT_EQ(0, client.SetPassword(run.password));
+    ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+    ASSERT_EQ(0, client.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    EXPECT_EQ(run.code, client.AuthenticateWithRetries(0));
+    EXPECT_STREQ(run.text, client.ErrorText());
+    EXPECT_FALSE(client.IsActive());
+    ByteString token;
+    ASSERT_EQ(0, client.GetAuthToken(token));
+    if (run.code) {
+      EXPECT_TRUE(token.IsEmpty());
+      continue;
+    }
+    ByteString raw(token);
+    ASSERT_EQ(0, Base64Decode(raw, false, true, false));
+    Asn1Element gss;
+    ASSERT_EQ(0, OpenKerberosElement(raw, 0x60, gss));
+    EXPECT_EQ(3, gss.ChildCount());
+    // The service accepts it with its keytab.
+    KerberosSession service;
+    ASSERT_EQ(0, service.LoadKeytab(dir_->Host("http.keytab").c_str()));
+    ByteString reply;
+    EXPECT_EQ(0, service.AcceptAPRequest(raw, true, reply)) << service.ErrorText.CStr();
+  }
+}
+
+TEST_F(KerberosClientKDC, NoAnswerEndsTheRunAtTheDeadline) {
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetTimeout(1, true));
+  ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+  // The KDC's own port plus one: nobody listens there.
+  ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(port_ == 65535 ? port_ - 1 : port_ + 1)));
+  ASSERT_EQ(0, client.SetUserPrincipal("user@EXAMPLE.COM"));
+  EXPECT_EQ(301, client.AuthenticateWithRetries(0));
+  EXPECT_STREQ("Timeout.", client.ErrorText());
+  // Without a TCP channel, TCP is refused rather than sending by UDP under its name.
+  EXPECT_EQ(702, client.SetUseTCP(true));
+  EXPECT_EQ(0, client.UseTCP);
+  EXPECT_EQ(0, client.SetUseTCP(false));
+}
+
+// A KRB-ERROR from another port reaches the client before each real answer: it is dropped, and
+// the run ends with the ticket the KDC issued.
+TEST_F(KerberosClientKDC, ForgedDatagramFromAnotherPortIsDropped) {
+  test::RunPeerCommand("python3 " + std::string(TAVREL_SOURCE_DIR) + "/tests/peers/kdc_forger.py " +
+                       std::to_string(port_) + " " + dir_->Unix("forger.port") + " > " +
+                       dir_->Unix("forger.log") + " 2>&1 &");
+  std::vector<std::string> port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    port = test::PeerLines(*dir_, "cat " + dir_->Unix("forger.port") + " 2>/dev/null");
+    if (port.empty()) test::RunPeerCommand("sleep 0.05");
+  }
+  ASSERT_EQ(1u, port.size());
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+  ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(std::stoi(port[0]))));
+  struct Stop {
+    std::string pid;
+    ~Stop() { test::RunPeerCommand("kill " + pid); }
+  } stop{port[0].substr(port[0].find(' ') + 1)};
+  ASSERT_EQ(0, client.SetUserPrincipal("bob@EXAMPLE.COM"));
+  ASSERT_EQ(0, client.SetPassword("preauth-secret"));
+  ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+  EXPECT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+  ByteString token;
+  ASSERT_EQ(0, client.GetAuthToken(token));
+  EXPECT_FALSE(token.IsEmpty());
+}
+
+// Negotiate through the HTTP client's own Kerberos client: the KDC on port 88 of a loopback
+// address of its own (the port HTTP keeps), the server MIT's GSS-API acceptor with the service
+// keytab (tests/peers/negotiate_server.py).
+TEST(KerberosHTTP, NegotiateWithTheInternalClient) {
+  test::PeerDir dir("kerberos-http");
+  const std::vector<std::string> started =
+      test::PeerLines(dir, "KDC_ADDRESS=127.0.0.88 bash " + std::string(TAVREL_SOURCE_DIR) +
+                               "/tests/peers/kdc_realm.sh " + dir.unix + " 88");
+  ASSERT_EQ(1u, started.size()) << "MIT Kerberos could not start the realm on 127.0.0.88:88";
+  const std::string kdcPid = started[0].substr(0, started[0].find(' '));
+  test::RunPeerCommand("/usr/bin/python3 " + std::string(TAVREL_SOURCE_DIR) +
+                       "/tests/peers/negotiate_server.py " + dir.unix + " > " +
+                       dir.Unix("http.log") + " 2>&1 &");
+  std::vector<std::string> server;
+  for (int i = 0; i < 200 && server.empty(); ++i) {
+    server = test::PeerLines(dir, "cat " + dir.Unix("http.port") + " 2>/dev/null");
+    if (server.empty()) test::RunPeerCommand("sleep 0.05");
+  }
+  ASSERT_EQ(1u, server.size());
+  const std::string port = server[0].substr(0, server[0].find(' '));
+  const std::string serverPid = server[0].substr(server[0].find(' ') + 1);
+  struct Case {
+    const char* user;
+    const char* password;
+    int code;
+    const char* text;
+    const char* keytab = nullptr;
+  } cases[] = {
+      // The user's keytab alone: no password, no UseInternalKerberos.
+      {"user@EXAMPLE.COM", "", 0, "ok user@EXAMPLE.COM", "user.keytab"},
+      {"user@EXAMPLE.COM", "secret", 0, "ok user@EXAMPLE.COM"},
+      {"bob@EXAMPLE.COM", "preauth-secret", 0, "ok bob@EXAMPLE.COM"},
+      // Two runs within one second: the acceptor's replay cache sees two distinct tokens.
+      {"user@EXAMPLE.COM", "secret", 0, "ok user@EXAMPLE.COM"},
+      {"bob@EXAMPLE.COM", "wrong", 952,
+       "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+       "Pre-authentication information was invalid."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    test::RecordingHTTPClient client;
+    client.SetAuthScheme(kAuthNegotiate);
+    client.UseInternalKerberos = c.keytab ? 0 : 1;
+    if (c.keytab) client.KerberosKeytabFile.AssignCStr(dir.Host(c.keytab).c_str());
+    client.KerberosKDC.AssignCStr("127.0.0.88");
+    client.KerberosSPN.AssignCStr("HTTP/web.example.com");
+    client.SetUser(c.user);
+    client.SetPassword(c.password);
+    const int rc = client.Get(("http://127.0.0.1:" + port + "/").c_str());
+    EXPECT_EQ(c.code, rc) << client.Text();
+    EXPECT_EQ(c.text, c.code ? client.Text() : client.Data());
+  }
+  test::RunPeerCommand("kill " + serverPid + " " + kdcPid);
+}
+
+}  // namespace
+}  // namespace tavrel
