@@ -1,5 +1,5 @@
 // Wine's Kerberos and Negotiate (the i386 MIT libraries behind its kerberos.so) against a
-// throw-away realm (tests/peers/krb5_realm.sh) with explicit credentials. Wine's Kerberos reads
+// throw-away realm (tests/peers/kdc_realm.sh) with explicit credentials. Wine's Kerberos reads
 // KRB5_CONFIG from the environment its process started with, so the cases run this program
 // again with the realm's settings (KerberosRealmHelper.DISABLED_*).
 #include <gtest/gtest.h>
@@ -82,15 +82,16 @@ class KerberosRealm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new test::PeerDir("krb5-realm");
-    started_ = test::RunPeerCommand("sh " + Script() + " " + dir_->unix) == 0;
+    started_ = test::RunPeerCommand(Script() + " " + dir_->unix + " auto") == 0;
   }
   static void TearDownTestSuite() {
-    test::RunPeerCommand("sh " + Script() + " stop " + dir_->unix);
+    test::RunPeerCommand(Script() + " stop " + dir_->unix);
     delete dir_;
     dir_ = nullptr;
   }
   static std::string Script() {
-    return test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/krb5_realm.sh");
+    return "REALM=TAVREL.TEST SERVICE=HTTP/localhost KDC_TCP_ONLY=1 bash " +
+           test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/kdc_realm.sh");
   }
   void SetUp() override { ASSERT_TRUE(started_) << ReadFile("kdb.log") << ReadFile("kdc.out"); }
   static std::string ReadFile(const std::string& name) {

@@ -162,7 +162,7 @@ TEST_F(SquidNTLM, ProxyNTLMWithTheOwnCodeAndThroughSSPI) {
 }
 
 // HTTP Negotiate with Kerberos: apache2 with mod_auth_gssapi (GssapiAllowedMech krb5 ntlmssp,
-// the service's keys in a keytab) in a throw-away realm (tests/peers/krb5_realm.sh). Wine's
+// the service's keys in a keytab) in a throw-away realm (tests/peers/kdc_realm.sh). Wine's
 // Kerberos reads KRB5_CONFIG from the environment its process started with, so the case runs
 // this program again with the realm's settings (ApacheNegotiateHelper.DISABLED_Get).
 TEST(ApacheNegotiateHelper, DISABLED_Get) {
@@ -178,12 +178,15 @@ TEST(ApacheNegotiateHelper, DISABLED_Get) {
 
 class ApacheNegotiate : public ::testing::Test {
  protected:
+  static std::string RealmScript() {
+    return "REALM=TAVREL.TEST SERVICE=HTTP/localhost KDC_TCP_ONLY=1 bash " +
+           test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/kdc_realm.sh");
+  }
   static void SetUpTestSuite() {
     peer_ = std::make_unique<DaemonPeer>("apache2-negotiate");
     realm_ =
-        peer_->Run("sh " +
-                   test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/krb5_realm.sh") +
-                   " @DIR@ && mkdir -p www/neg && printf hello-negotiate > www/neg/index.txt "
+        peer_->Run(RealmScript() +
+                   " @DIR@ auto && mkdir -p www/neg && printf hello-negotiate > www/neg/index.txt "
                    "&& chmod 644 http.keytab") == 0;
     const std::string modules = "/usr/lib/apache2/modules/";
     std::string conf =
@@ -200,9 +203,7 @@ class ApacheNegotiate : public ::testing::Test {
     peer_->Start("env KRB5_CONFIG=@DIR@/krb5.conf apache2 -X -f @DIR@/apache2.conf");
   }
   static void TearDownTestSuite() {
-    peer_->Run("sh " +
-               test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/krb5_realm.sh") +
-               " stop @DIR@");
+    peer_->Run(RealmScript() + " stop @DIR@");
     peer_.reset();
   }
   void SetUp() override {
