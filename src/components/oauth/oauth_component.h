@@ -9,6 +9,7 @@
 
 #include "components/shared/certificate_group.h"
 #include "components/shared/http_event_relay.h"
+#include "components/shared/tcp_certificate_targets.h"
 #include "core/api/component.h"
 #include "oauth/client/oauth_client.h"
 #include "oauth/client/oauth_client_sink.h"
@@ -73,25 +74,6 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
   int SetCookieCount(int32_t count);
   int SetCookieItem(int32_t index, int32_t item, const char* text);
 
-  // Hands the accepted server certificate to the connection; keeps a store type check of the
-  // redirect server on that server.
-  class AcceptCertTarget : public CertificateTarget {
-   public:
-    explicit AcceptCertTarget(OAuthClient& c) : client_(c) {}
-    int ApplyEncoded(const char* data, int32_t length) override;
-
-   private:
-    OAuthClient& client_;
-  };
-  // Hands the client certificate (with its key) to the connection that presents it.
-  class ClientCertTarget : public CertificateTarget {
-   public:
-    explicit ClientCertTarget(OAuthClient& c) : client_(c) {}
-    int OnChanged(const CertificateGroup& group) override;
-
-   private:
-    OAuthClient& client_;
-  };
   class WebServerCertTarget : public CertificateTarget {
    public:
     explicit WebServerCertTarget(OAuthWebServer& s) : server_(s) {}
@@ -108,7 +90,7 @@ class OAuthComponent : public Component, public HTTPEventRelay<OAuthClientSink> 
   CertificateGroup sslCert_{CertificateGroupKind::kClientCert};
   CertificateGroup serverCert_{CertificateGroupKind::kServerCert};
   CertificateGroup webServerCert_{CertificateGroupKind::kWebServerCert};
-  AcceptCertTarget acceptTarget_{client_};
+  AcceptServerCertTarget acceptTarget_{client_};
   ClientCertTarget clientCertTarget_{client_};
   WebServerCertTarget webServerTarget_{client_.WebServer};
   char dotted_[20] = {};

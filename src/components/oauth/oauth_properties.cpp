@@ -93,14 +93,6 @@ CertificateGroup* OAuthComponent::GroupOf(int32_t index, int32_t& member) {
   return nullptr;
 }
 
-int OAuthComponent::AcceptCertTarget::ApplyEncoded(const char* data, int32_t length) {
-  return client_.SetAcceptServerCert(data, length);
-}
-
-int OAuthComponent::ClientCertTarget::OnChanged(const CertificateGroup& group) {
-  return client_.SSLCert.Copy(group.certificate);
-}
-
 int OAuthComponent::WebServerCertTarget::OnChanged(const CertificateGroup& group) {
   const Certificate& certificate = group.certificate;
   if (int rc = server_.CertStore.AssignString(certificate.Store)) return rc;

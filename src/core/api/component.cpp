@@ -93,7 +93,8 @@ void* Component::Get(int32_t index, int32_t arrayIndex, int32_t* length) {
   if (!property) return nullptr;
   const bool text = property->kind == PropertyKind::kText;
   const bool bytes = property->kind == PropertyKind::kBytes;
-  if (property->isArray && !IsArrayIndexValid(index, arrayIndex)) {
+  if (property->isArray && (text || bytes || indexRules.getChecksScalarEntries) &&
+      !IsArrayIndexValid(index, arrayIndex)) {
     core_.SetLastErrorText(ArrayIndexErrorText(index));
     core_.LastErrorCode = kResultBadIndex;
     if (length && bytes) *length = 0;
@@ -165,7 +166,7 @@ int Component::Set(int32_t index, int32_t arrayIndex, void* value, int32_t lengt
 }
 
 int Component::CheckIndex(int32_t index, int32_t arrayIndex) {
-  SplitIndex(index, true);
+  if (indexRules.checkIndexDecodes) SplitIndex(index, true);
   const PropertyInfo* property = FindProperty(index);
   if (property && property->isArray && !IsArrayIndexValid(index, arrayIndex))
     return kResultArrayIndexOutOfRange;

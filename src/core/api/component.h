@@ -125,6 +125,16 @@ class Component {
   // with 0 the stream at index is removed. 0, 432 for a negative index, or 200.
   int InstallHostStream(int32_t method, int32_t index, int32_t flag);
   HostStreams& Streams() { return streams_; }
+
+  // Where a component's index rules differ from the common ones; set in its constructor.
+  struct IndexRules {
+    // CheckIndex takes the UTF-16 variant off the index before it looks the property up.
+    bool checkIndexDecodes = true;
+    // Get checks the array index of integer and boolean entries too (else their reader
+    // answers out-of-range entries itself, leaving no error).
+    bool getChecksScalarEntries = true;
+  };
+  IndexRules indexRules;
   // Raises the core's Error event after a failing handler (through the core's fire method);
   // by default an Error event with the parameters (code, description).
   virtual void RaiseErrorEvent(int32_t code, const char* description) {
