@@ -3,6 +3,7 @@
 // methods and events against the fake Graph service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct Host {
   bool wide = false;
   int answer = 0;
   int answerFor = -1;
+  // A host-implemented stream: its content, the read position, the operations and tags seen.
+  std::string content;
+  size_t position = 0;
+  std::vector<std::pair<int, uint32_t>> streamOps;
 };
 
 std::string Narrow(const char16_t* w) {
@@ -59,6 +64,18 @@ bool IsTextParam(int id, int i) {
 
 int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
   Host& host = *static_cast<Host*>(context);
+  if (id >= 500 && id <= 509 && count == 0) {
+    host.streamOps.push_back({id, *static_cast<uint32_t*>(params[0])});
+    if (id == 506) *static_cast<int64_t*>(params[1]) = static_cast<int64_t>(host.content.size());
+    if (id == 500) {
+      const size_t n =
+          std::min(static_cast<size_t>(lengths[1]), host.content.size() - host.position);
+      std::memcpy(params[1], host.content.data() + host.position, n);
+      host.position += n;
+      lengths[1] = static_cast<int>(n);
+    }
+    return 0;
+  }
   Seen seen{id, count, {}, {}, {}};
   for (int i = 0; i < count && id < 500; ++i) {
     seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
@@ -479,6 +496,86 @@ TEST_F(Office365ComponentTest, AttachmentListContentAndTransferBytes) {
   const char* data = static_cast<const char*>(Tavrel_Office365_Get(handle, 6, 1, &length, 0));
   ASSERT_EQ(3, length);
   EXPECT_EQ(0, std::memcmp(data, "abc", 3));
+  EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
+// A stream object of the host's own over a text, through the table of operations.
+struct OwnStream {
+  StreamObject object;
+  std::string content;
+  size_t position = 0;
+  int closes = 0;
+};
+int32_t TAVREL_STREAMCALL OwnRead(StreamObject* self, void* buffer, int32_t count, void* result) {
+  OwnStream& s = *reinterpret_cast<OwnStream*>(self);
+  const size_t n = std::min(static_cast<size_t>(count), s.content.size() - s.position);
+  std::memcpy(buffer, s.content.data() + s.position, n);
+  s.position += n;
+  *static_cast<int32_t*>(result) = static_cast<int32_t>(n);
+  return 0;
+}
+int64_t TAVREL_STREAMCALL OwnSize(StreamObject* self) {
+  return static_cast<int64_t>(reinterpret_cast<OwnStream*>(self)->content.size());
+}
+int32_t TAVREL_STREAMCALL OwnClose(StreamObject* self) {
+  ++reinterpret_cast<OwnStream*>(self)->closes;
+  return 0;
+}
+const StreamObjectMethods kOwnMethods = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, OwnSize, nullptr, OwnRead,
+                                         nullptr, nullptr, nullptr, OwnClose};
+
+TEST_F(Office365ComponentTest, AttachmentStreamsOfTheHost) {
+  Connect();
+  Seed("{\"messages\":[{\"id\":\"m1\",\"isDraft\":true}]}");
+  host.content = "hello stream";
+  ASSERT_EQ(0, SetNumber(63, 1));
+  ASSERT_EQ(0, SetText(74, "s.txt", 0));
+  ASSERT_EQ(0, Do(43, {N(0), N(1)}));
+  ASSERT_EQ(0, Do(2, {T("m1"), T("s.txt"), T("")})) << LastError();
+  ASSERT_FALSE(host.streamOps.empty());
+  bool read = false, sized = false, closed = false;
+  for (const auto& [op, tag] : host.streamOps) {
+    EXPECT_EQ(43u, tag);
+    read |= op == 500, sized |= op == 506, closed |= op == 504;
+  }
+  EXPECT_TRUE(read && sized && closed);
+  std::string requests = test::GraphControl("requests");
+  EXPECT_NE(std::string::npos, requests.find("aGVsbG8gc3RyZWFt")) << requests;
+
+  // Each case on a fresh entry: the engine keeps the content it read.
+  auto fresh = [&] {
+    ASSERT_EQ(0, SetNumber(63, 0));
+    ASSERT_EQ(0, SetNumber(63, 1));
+    ASSERT_EQ(0, SetText(74, "s.txt", 0));
+  };
+  // Property 71 with 1: the tag carries the property.
+  fresh();
+  host.streamOps.clear();
+  host.position = 0;
+  ASSERT_EQ(0, SetNumber(71, 1, 0));
+  ASSERT_EQ(0, Do(2, {T("m1"), T("s.txt"), T("")})) << LastError();
+  ASSERT_FALSE(host.streamOps.empty());
+  for (const auto& op : host.streamOps) EXPECT_EQ(0x40000047u, op.second);
+  test::GraphControl("requests");
+
+  // A stream object of the host's own.
+  fresh();
+  host.streamOps.clear();
+  OwnStream own{{&kOwnMethods}, "own bytes", 0, 0};
+  ASSERT_EQ(0, Do(43, {N(0), &own}));
+  ASSERT_EQ(0, Do(2, {T("m1"), T("s.txt"), T("")})) << LastError();
+  EXPECT_TRUE(host.streamOps.empty());
+  EXPECT_EQ(1, own.closes);
+  requests = test::GraphControl("requests");
+  EXPECT_NE(std::string::npos, requests.find("b3duIGJ5dGVz")) << requests;
+
+  // 0 clears the stream: the next attachment has no source.
+  fresh();
+  ASSERT_EQ(0, Do(43, {N(0), N(1)}));
+  ASSERT_EQ(0, Do(43, {N(0), N(0)}));
+  EXPECT_NE(0, Do(2, {T("m1"), T("s.txt"), T("")}));
+  EXPECT_EQ("[]", test::GraphControl("requests"));
   EXPECT_EQ("[]", test::GraphControl("refusals"));
 }
 

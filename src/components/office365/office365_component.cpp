@@ -181,6 +181,7 @@ Office365Component::~Office365Component() {
   methodStreams_.Free();
   attachmentStreams_.Free();
   composedStreams_.Free();
+  ownStreams_.DeleteAll();
 }
 
 // The defaults of the base classes' settings, through the setters the host's Set reaches.

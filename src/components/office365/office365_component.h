@@ -13,6 +13,8 @@
 #include "components/shared/tcp_certificate_targets.h"
 #include "core/api/component.h"
 #include "core/events/host_stream.h"
+#include "core/events/stream_object.h"
+#include "core/text/ptr_list.h"
 
 namespace tavrel {
 
@@ -104,6 +106,8 @@ class Office365Component : public Component, public HTTPEventRelay<Office365Core
   AcceptServerCertTarget acceptTarget_{core_};
   ClientCertTarget clientCertTarget_{core_};
   HostStreams methodStreams_, attachmentStreams_, composedStreams_;
+  // The adapters of the stream objects the host handed in (the objects stay the host's).
+  PtrList<StreamObjectDataStream, Deletion::kVirtualDestroy> ownStreams_;
   char dotted_[20] = {};
 };
 

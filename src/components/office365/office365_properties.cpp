@@ -2,6 +2,7 @@
 // reads and writes on the core, its record lists and its certificates.
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "components/office365/office365_component.h"
 
@@ -542,8 +543,11 @@ int Office365Component::SetInputStream(Office365Attachment& a, HostStreams& tabl
     return 0;
   }
   if (value != 1) {
-    // A stream object of the host's own: taken as the library's stream interface.
-    a.HostStream = reinterpret_cast<DataStream*>(value);
+    // A stream object of the host's own, reached through its table of operations.
+    auto* own = new (std::nothrow) StreamObjectDataStream(reinterpret_cast<StreamObject*>(value));
+    if (!own) return kResultOutOfMemory;
+    if (int rc = ownStreams_.Adopt(own)) return rc;
+    a.HostStream = own;
     a.SourceKind = kSourceHostStream;
     return 0;
   }
