@@ -21,6 +21,8 @@ struct Seen {
   std::vector<std::string> texts;  // the narrow text parameters in order
   std::vector<intptr_t> numbers;
   std::vector<int> lengths;
+  std::string content;      // AttachmentList: the content bytes as the handler saw them
+  bool terminated = false;  // and a 0 byte after them
 };
 
 struct Host {
@@ -76,7 +78,7 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
     }
     return 0;
   }
-  Seen seen{id, count, {}, {}, {}};
+  Seen seen{id, count, {}, {}, {}, {}, false};
   for (int i = 0; i < count && id < 500; ++i) {
     seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
     seen.lengths.push_back(lengths[i]);
@@ -84,6 +86,11 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
       seen.texts.push_back(host.wide ? Narrow(static_cast<const char16_t*>(params[i]))
                                      : static_cast<const char*>(params[i]));
     }
+  }
+  if (id == kO365AttachmentList && count == 9) {
+    const char* data = static_cast<const char*>(params[4]);
+    seen.content.assign(data, static_cast<size_t>(lengths[4]));
+    seen.terminated = data[lengths[4]] == 0;
   }
   host.events.push_back(seen);
   return id == host.answerFor ? host.answer : 0;
@@ -491,11 +498,33 @@ TEST_F(Office365ComponentTest, AttachmentListContentAndTransferBytes) {
   EXPECT_EQ(9, attachments[0].count);
   EXPECT_EQ(0, attachments[0].lengths.at(4));
   EXPECT_EQ(3, attachments[1].lengths.at(4));
+  EXPECT_EQ("", attachments[0].content);
+  EXPECT_TRUE(attachments[0].terminated);
+  EXPECT_EQ("abc", attachments[1].content);
+  EXPECT_TRUE(attachments[1].terminated);
   ASSERT_EQ(2, Number(1));
   int length = 0;
   const char* data = static_cast<const char*>(Tavrel_Office365_Get(handle, 6, 1, &length, 0));
   ASSERT_EQ(3, length);
   EXPECT_EQ(0, std::memcmp(data, "abc", 3));
+  EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
+TEST_F(Office365ComponentTest, ItemAttachmentReportsTheNestedBody) {
+  Connect();
+  Seed(R"({"messages":[{"id":"m1"}],"attachments":{"m1":[
+{"@odata.type":"#microsoft.graph.itemAttachment","id":"I","name":"fwd","item":{
+ "@odata.type":"#microsoft.graph.message","id":"inner","subject":"Inner",
+ "body":{"contentType":"html","content":"<p>x</p>"}}}]}})");
+  ASSERT_EQ(0, Do(5, {T("RequestNestedItemAttachments=1"), nullptr}));
+  ASSERT_EQ(0, Do(23, {T("m1")})) << LastError();
+  const std::vector<Seen> attachments = EventsOf(kO365AttachmentList);
+  ASSERT_EQ(1u, attachments.size());
+  EXPECT_EQ("html", attachments[0].texts.at(2));
+  ASSERT_EQ(8, attachments[0].lengths.at(4));
+  EXPECT_EQ("<p>x</p>", attachments[0].content);
+  EXPECT_TRUE(attachments[0].terminated);
+  EXPECT_EQ("html", Text(5, 0));
   EXPECT_EQ("[]", test::GraphControl("refusals"));
 }
 
