@@ -34,6 +34,7 @@ struct Host {
   std::string content;
   size_t position = 0;
   std::vector<std::pair<int, uint32_t>> streamOps;
+  bool acceptServer = false;
 };
 
 std::string Narrow(const char16_t* w) {
@@ -78,6 +79,8 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
     }
     return 0;
   }
+  if (id == kO365SSLServerAuthentication && count == 5 && host.acceptServer)
+    params[4] = reinterpret_cast<void*>(1);
   Seen seen{id, count, {}, {}, {}, {}, false};
   for (int i = 0; i < count && id < 500; ++i) {
     seen.numbers.push_back(reinterpret_cast<intptr_t>(params[i]));
@@ -526,6 +529,42 @@ TEST_F(Office365ComponentTest, ItemAttachmentReportsTheNestedBody) {
   EXPECT_TRUE(attachments[0].terminated);
   EXPECT_EQ("html", Text(5, 0));
   EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
+TEST_F(Office365ComponentTest, UntrustedServerAcceptedByTheHandler) {
+  Connect();
+  Seed(R"({"folders":[{"id":"f1","displayName":"Inbox"}]})");
+  // The core trusts no CA now: only the handler's accept lets the request through.
+  ASSERT_EQ(0, Do(5, {T("SSLServerCACerts="), nullptr}));
+  EXPECT_NE(0, Do(28, {T("")}));
+  ASSERT_FALSE(EventsOf(kO365SSLServerAuthentication).empty());
+  const Seen first = EventsOf(kO365SSLServerAuthentication).at(0);
+  EXPECT_EQ(5, first.count);
+  EXPECT_GT(first.lengths.at(0), 0);
+  host.events.clear();
+  host.acceptServer = true;
+  ASSERT_EQ(0, Do(28, {T("")})) << LastError();
+  EXPECT_FALSE(EventsOf(kO365SSLServerAuthentication).empty());
+  EXPECT_EQ(1u, EventsOf(kO365FolderList).size());
+  EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
+TEST_F(Office365ComponentTest, CookiesAndRedirectsFireNothing) {
+  Connect();
+  Seed(R"({"folders":[{"id":"f1","displayName":"Inbox"}]})");
+  ASSERT_EQ(
+      "{}",
+      test::GraphControl(
+          "next",
+          R"({"status":200,"headers":[["Set-Cookie","a=b; Path=/"]],"body":"{\"value\":[{\"id\":\"f9\",\"displayName\":\"X\"}]}"})"));
+  ASSERT_EQ(0, Do(28, {T("")})) << LastError();
+  for (const Seen& e : host.events) {
+    EXPECT_TRUE(e.id == kO365FolderList || e.id == kO365Log || e.id == kO365SSLStatus ||
+                e.id == kO365Transfer || e.id == kO365SSLServerAuthentication)
+        << e.id;
+  }
+  EXPECT_EQ(1u, EventsOf(kO365FolderList).size());
+  test::GraphControl("requests");
 }
 
 // A stream object of the host's own over a text, through the table of operations.
