@@ -567,6 +567,16 @@ TEST_F(Office365ComponentTest, CookiesAndRedirectsFireNothing) {
   test::GraphControl("requests");
 }
 
+TEST_F(Office365ComponentTest, TextsThatCannotBeConverted) {
+  ASSERT_EQ(0, SetText(119, "kept"));
+  ASSERT_EQ(0, Do(5, {T("CodePage=12345"), nullptr})) << LastError();
+  const char16_t text[] = u"abc";
+  EXPECT_EQ(434, Tavrel_Office365_Set(handle, 10119, 0, const_cast<char16_t*>(text), 0));
+  EXPECT_EQ(434, LastCode());
+  ASSERT_EQ(0, Do(5, {T("CodePage=65001"), nullptr}));
+  EXPECT_EQ("kept", Text(119));
+}
+
 // A stream object of the host's own over a text, through the table of operations.
 struct OwnStream {
   StreamObject object;
