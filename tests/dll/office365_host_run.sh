@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# office365_host_run.sh HOST_EXE SOURCE_DIR [VARIANT]: runs examples/office365_host.c under Wine
+# against the fake Graph and identity service (tests/peers/graph_server.py), seeded with five
+# mail folders and a message; the fake's refusal log must be empty afterwards.
+set -euo pipefail
+host=$1 src=$2 variant=${3:-narrow}
+work=$(mktemp -d "/tmp/office365-host.$$.$(date +%s%N).XXXX")
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+/usr/bin/python3 "$src/tests/peers/graph_server.py" --dir "$work" --idle 120 >"$work/log" 2>&1 &
+server_pid=$!
+for _ in $(seq 400); do [[ -s $work/ports ]] && break; sleep 0.05; done
+read -r graph _ identity _ _ <"$work/ports"
+control() {
+  curl -s --cacert "$work/ca.pem" "https://127.0.0.1:$graph/_control/$1" "${@:2}"
+}
+folders='[{"id":"f1","displayName":"Inbox"},{"id":"f2","displayName":"Archive"},
+{"id":"f3","displayName":"Drafts"},{"id":"f4","displayName":"Sent Items"},
+{"id":"f5","displayName":"Deleted Items"}]'
+control seed --data-binary "{\"folders\":$folders,\"messages\":[{\"id\":\"m1\",\"subject\":\"s\",\"isRead\":false}]}" >/dev/null
+token=$(control refresh-token --data-binary "")
+
+status=0
+timeout 120 wine "$host" "https://127.0.0.1:$graph/v1.0" "https://127.0.0.1:$identity" \
+  "Z:$work/ca.pem" "$token" "$variant" | tr -d '\r' | tee "$work/out" || status=1
+grep -qx ok "$work/out" || status=1
+refusals=$(control refusals)
+if [[ $refusals != "[]" ]]; then echo "the fake refused requests: $refusals"; status=1; fi
+((status == 0)) && echo "office365 host: passed"
+exit $status
