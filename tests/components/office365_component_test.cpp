@@ -10,6 +10,7 @@
 
 #include "components/office365/graph_peer.h"
 #include "components/office365/office365_component.h"
+#include "support/script_peer.h"
 #include "tavrel.h"
 
 namespace tavrel {
@@ -575,6 +576,23 @@ TEST_F(Office365ComponentTest, TextsThatCannotBeConverted) {
   EXPECT_EQ(434, LastCode());
   ASSERT_EQ(0, Do(5, {T("CodePage=65001"), nullptr}));
   EXPECT_EQ("kept", Text(119));
+}
+
+TEST_F(Office365ComponentTest, DefaultServiceThroughAProxy) {
+  // Without a base URL the listing goes to Microsoft Graph: the loopback proxy records the
+  // tunnel asked for and refuses it, so nothing leaves the machine.
+  const std::string dir = test::PeerTempDir("o365-proxy");
+  const std::string record = dir + "\\targets";
+  test::ScriptPeer proxy("tests/peers/proxy_peer.py --record " + test::PeerPath(record), 6);
+  ASSERT_NE(0, proxy.Value(0));
+  ASSERT_EQ(0, SetText(139, "127.0.0.1"));
+  ASSERT_EQ(0, SetNumber(138, proxy.Value(0)));
+  ASSERT_EQ(0, SetNumber(140, 3));
+  ASSERT_EQ(0, SetText(122, "token"));
+  EXPECT_NE(0, Do(28, {T("")}));
+  std::string targets;
+  test::ReadFile(record, targets);
+  EXPECT_EQ("graph.microsoft.com:443\n", targets);
 }
 
 // A stream object of the host's own over a text, through the table of operations.
