@@ -3,6 +3,7 @@
 #include <array>
 
 #include "components/oauth/oauth_component.h"
+#include "components/shared/connection_settings.h"
 
 namespace tavrel {
 
@@ -64,6 +65,8 @@ int32_t CookieItemOf(int32_t index) {
   }
 }
 
+constexpr ConnectionSettingGroups kConnectionGroups = {16, 30};
+
 const char* OrEmpty(const char* text) {
   return text ? text : kEmptyText;
 }
@@ -119,6 +122,8 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
       serverCert_.Present(c.ServerCertificate.CStr(), c.ServerCertificate.Length());
     return group->Read(member, v);
   }
+  if (const int32_t s = ConnectionSettingOf(kConnectionGroups, index); s >= 0)
+    return ReadConnectionSetting(c, s, v, dotted_);
   if (const int32_t item = CookieItemOf(index); item >= 0) {
     const CookieList& cookies = c.Cookies;
     v.data = OrEmpty(item == CookieList::kDomain       ? cookies.GetDomain(arrayIndex)
@@ -159,25 +164,6 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
     case 14:
       v.number = c.Cookies.GetSecure(arrayIndex);
       return 0;
-    case 16:
-      v.number = c.Firewall.AutoDetect != 0;
-      return 0;
-    case 17:
-      v.number = c.Firewall.Type;
-      return 0;
-    case 18:
-      v.data = c.Firewall.GetHost(dotted_);
-      if (!dotted_[0]) v.data = c.Firewall.Host.CStr();
-      return 0;
-    case 19:
-      v.data = c.Firewall.Password.CStr();
-      return 0;
-    case 20:
-      v.number = c.Firewall.Port;
-      return 0;
-    case 21:
-      v.data = c.Firewall.User.CStr();
-      return 0;
     case 22:
       v.number = c.FollowRedirects;
       return 0;
@@ -201,27 +187,6 @@ int OAuthComponent::ReadProperty(int32_t index, int32_t arrayIndex, PropertyValu
       return 0;
     case 29:
       v.data = OrEmpty(c.GetParamValue(arrayIndex));
-      return 0;
-    case 30:
-      v.number = c.ProxyAuthScheme;
-      return 0;
-    case 31:
-      v.number = c.ProxyAutoDetect != 0;
-      return 0;
-    case 32:
-      v.data = c.ProxyPassword.CStr();
-      return 0;
-    case 33:
-      v.number = c.ProxyPort;
-      return 0;
-    case 34:
-      v.data = c.ProxyServer.CStr();
-      return 0;
-    case 35:
-      v.number = c.ProxySSL;
-      return 0;
-    case 36:
-      v.data = c.ProxyUser.CStr();
       return 0;
     case 37:
       v.data = c.Token.refreshToken.CStr();
@@ -270,6 +235,8 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
     if (group == &webServerCert_ && member == kCertStoreType) c.LastErrorText.Clear();
     return group->Write(member, v, c);
   }
+  if (const int32_t s = ConnectionSettingOf(kConnectionGroups, index); s >= 0)
+    return WriteConnectionSetting(c, s, v);
   switch (index) {
     case 1:
       return c.Token.accessToken.AssignCStr(text);
@@ -290,19 +257,6 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
       return SetCookieItem(arrayIndex, CookieList::kName, text);
     case 15:
       return SetCookieItem(arrayIndex, CookieList::kValue, text);
-    case 16:
-      return c.Firewall.SetAutoDetect(n != 0);
-    case 17:
-      return c.Firewall.SetType(n);
-    case 18:
-      return c.Firewall.SetHost(text);
-    case 19:
-      return c.Firewall.SetPassword(text);
-    case 20:
-      c.Firewall.Port = n;
-      return 0;
-    case 21:
-      return c.Firewall.SetUser(text);
     case 22:
       c.FollowRedirects = static_cast<uint8_t>(n);
       return 0;
@@ -319,21 +273,6 @@ int OAuthComponent::WriteProperty(int32_t index, int32_t arrayIndex, const Prope
       return c.SetParamName(arrayIndex, text);
     case 29:
       return c.SetParamValue(arrayIndex, text);
-    case 30:
-      return c.SetProxyAuthScheme(static_cast<uint8_t>(n));
-    case 31:
-      return c.SetProxyAutoDetect(n != 0);
-    case 32:
-      return c.SetProxyPassword(text);
-    case 33:
-      c.ProxyPort = n;
-      return 0;
-    case 34:
-      return c.ProxyServer.AssignCStr(text);
-    case 35:
-      return c.SetProxySSL(static_cast<uint8_t>(n));
-    case 36:
-      return c.SetProxyUser(text);
     case 37:
       return c.Token.refreshToken.AssignCStr(text);
     case 38:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "components/office365/office365_component.h"
+#include "components/shared/connection_settings.h"
 
 namespace tavrel {
 
@@ -146,6 +147,8 @@ const char* ContactTextName(int32_t index) {
       return nullptr;
   }
 }
+
+constexpr ConnectionSettingGroups kConnectionGroups = {41, 135};
 
 const char* OrEmpty(const char* text) {
   return text ? text : kEmptyText;
@@ -334,6 +337,8 @@ int Office365Component::ReadProperty(int32_t index, int32_t arrayIndex, Property
       serverCert_.Present(c.ServerCertificate.CStr(), c.ServerCertificate.Length());
     return group->Read(member, v);
   }
+  if (const int32_t s = ConnectionSettingOf(kConnectionGroups, index); s >= 0)
+    return ReadConnectionSetting(c, s, v, dotted_);
   v.data = kEmptyText;
   if (InRange(index, 2, 14) || InRange(index, 64, 76)) {
     const bool composed = index > 14;
@@ -381,25 +386,6 @@ int Office365Component::ReadProperty(int32_t index, int32_t arrayIndex, Property
       return 0;
     case 25:
       v.number = c.Contacts.Count();
-      return 0;
-    case 41:
-      v.number = c.Firewall.AutoDetect != 0;
-      return 0;
-    case 42:
-      v.number = c.Firewall.Type;
-      return 0;
-    case 43:
-      v.data = c.Firewall.GetHost(dotted_);
-      if (!dotted_[0]) v.data = c.Firewall.Host.CStr();
-      return 0;
-    case 44:
-      v.data = c.Firewall.Password.CStr();
-      return 0;
-    case 45:
-      v.number = c.Firewall.Port;
-      return 0;
-    case 46:
-      v.data = c.Firewall.User.CStr();
       return 0;
     case 47:
       v.number = c.Folders.Count();
@@ -500,27 +486,6 @@ int Office365Component::ReadProperty(int32_t index, int32_t arrayIndex, Property
       return 0;
     case 134:
       v.data = OrEmpty(o.GetWebAuthURL());
-      return 0;
-    case 135:
-      v.number = c.ProxyAuthScheme;
-      return 0;
-    case 136:
-      v.number = c.ProxyAutoDetect != 0;
-      return 0;
-    case 137:
-      v.data = c.ProxyPassword.CStr();
-      return 0;
-    case 138:
-      v.number = c.ProxyPort;
-      return 0;
-    case 139:
-      v.data = c.ProxyServer.CStr();
-      return 0;
-    case 140:
-      v.number = c.ProxySSL;
-      return 0;
-    case 141:
-      v.data = c.ProxyUser.CStr();
       return 0;
     case 142:
       v.data = c.MessageSelect.CStr();
@@ -634,6 +599,8 @@ int Office365Component::WriteProperty(int32_t index, int32_t arrayIndex, const P
   const int32_t n = v.number;
   int32_t member = 0;
   if (CertificateGroup* group = GroupOf(index, member)) return group->Write(member, v, c);
+  if (const int32_t s = ConnectionSettingOf(kConnectionGroups, index); s >= 0)
+    return WriteConnectionSetting(c, s, v);
   if (InRange(index, 2, 14) || InRange(index, 64, 76)) {
     const bool composed = index > 14;
     auto& list = composed ? c.OutgoingAttachments : c.Attachments;
@@ -662,19 +629,6 @@ int Office365Component::WriteProperty(int32_t index, int32_t arrayIndex, const P
       return c.ContactFolders.SetCount(n < 0 ? 0 : n);
     case 25:
       return c.Contacts.SetCount(n < 0 ? 0 : n);
-    case 41:
-      return c.Firewall.SetAutoDetect(n != 0);
-    case 42:
-      return c.Firewall.SetType(n);
-    case 43:
-      return c.Firewall.SetHost(text);
-    case 44:
-      return c.Firewall.SetPassword(text);
-    case 45:
-      c.Firewall.Port = n;
-      return 0;
-    case 46:
-      return c.Firewall.SetUser(text);
     case 47:
       return c.Folders.SetCount(n < 0 ? 0 : n);
     case 59:
@@ -739,21 +693,6 @@ int Office365Component::WriteProperty(int32_t index, int32_t arrayIndex, const P
       return o.SetServerAuthURL(text);
     case 133:
       return o.SetServerTokenURL(text);
-    case 135:
-      return c.SetProxyAuthScheme(n);
-    case 136:
-      return c.SetProxyAutoDetect(n != 0);
-    case 137:
-      return c.SetProxyPassword(text);
-    case 138:
-      c.ProxyPort = n;
-      return 0;
-    case 139:
-      return c.ProxyServer.AssignCStr(text);
-    case 140:
-      return c.SetProxySSL(n);
-    case 141:
-      return c.SetProxyUser(text);
     case 142:
       return c.MessageSelect.AssignCStr(text);
     case 197:
