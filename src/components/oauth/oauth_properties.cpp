@@ -78,22 +78,13 @@ const PropertyInfo* OAuthPropertyTable() {
 }
 
 CertificateGroup* OAuthComponent::GroupOf(int32_t index, int32_t& member) {
-  const struct {
-    int32_t first;
-    CertificateGroup* group;
-  } groups[] = {
+  const CertificateGroupAt groups[] = {
       {kOAuthAcceptServerCertFirst, &acceptServerCert_},
       {kOAuthSSLCertFirst, &sslCert_},
       {kOAuthServerCertFirst, &serverCert_},
       {kOAuthWebServerCertFirst, &webServerCert_},
   };
-  for (const auto& g : groups) {
-    if (index >= g.first && index < g.first + kCertificateGroupSize) {
-      member = index - g.first;
-      return g.group;
-    }
-  }
-  return nullptr;
+  return FindCertificateGroup(groups, index, member);
 }
 
 int OAuthComponent::WebServerCertTarget::OnChanged(const CertificateGroup& group) {

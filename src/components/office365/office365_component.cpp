@@ -1,4 +1,5 @@
 #include "components/office365/office365_component.h"
+#include "components/shared/method_params.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -136,12 +137,6 @@ const ComponentTables& Tables() {
   return tables;
 }
 
-const char* TextParam(void* params[], int32_t count, int32_t i) {
-  return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
-}
-int32_t IntParam(void* params[], int32_t count, int32_t i) {
-  return i < count ? static_cast<int32_t>(reinterpret_cast<intptr_t>(params[i])) : 0;
-}
 intptr_t Arg(const char* text) {
   return reinterpret_cast<intptr_t>(text);
 }

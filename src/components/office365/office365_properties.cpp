@@ -170,21 +170,12 @@ const PropertyInfo* Office365PropertyTable() {
 }
 
 CertificateGroup* Office365Component::GroupOf(int32_t index, int32_t& member) {
-  const struct {
-    int32_t first;
-    CertificateGroup* group;
-  } groups[] = {
+  const CertificateGroupAt groups[] = {
       {kO365AcceptServerCertFirst, &acceptServerCert_},
       {kO365SSLCertFirst, &sslCert_},
       {kO365ServerCertFirst, &serverCert_},
   };
-  for (const auto& g : groups) {
-    if (index >= g.first && index < g.first + kCertificateGroupSize) {
-      member = index - g.first;
-      return g.group;
-    }
-  }
-  return nullptr;
+  return FindCertificateGroup(groups, index, member);
 }
 
 int32_t Office365Component::EntryListCount(int32_t index) const {

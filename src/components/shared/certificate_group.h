@@ -143,4 +143,22 @@ class CertificateGroup {
   CertificateTarget* target_ = nullptr;
 };
 
+// A component's groups by their first index: the one whose 27 indexes hold index (with the
+// member offset), or null.
+struct CertificateGroupAt {
+  int32_t first;
+  CertificateGroup* group;
+};
+template <int N>
+CertificateGroup* FindCertificateGroup(const CertificateGroupAt (&groups)[N], int32_t index,
+                                       int32_t& member) {
+  for (const CertificateGroupAt& g : groups) {
+    if (index >= g.first && index < g.first + kCertificateGroupSize) {
+      member = index - g.first;
+      return g.group;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace tavrel
