@@ -27,20 +27,54 @@ typedef const char*(__stdcall* TextFn)(void*);
 
 /* Property indexes of the Office365 component. */
 enum {
-  kCategoryCount = 16, kCategoryId = 19, kContactCount = 25, kContactEmail = 28,
-  kContactGivenName = 31, kContactId = 32, kContactPhoneNumber = 38, kContactPhoneCount = 39,
-  kFolderCount = 47, kFolderId = 51, kFoldersMarker = 60, kMessageAttachmentCount = 63,
-  kMessageAttachmentData = 68, kMessageAttachmentName = 74, kMessageBody = 78,
-  kMessageInfoCount = 84, kMessageInfoId = 98, kMessageSubject = 119, kMessageTo = 120,
-  kOAuthClientId = 125, kOAuthRefreshToken = 129, kOAuthServerAuthURL = 132,
-  kOAuthServerTokenURL = 133, kSSLProvider = 197
+  kCategoryCount = 16,
+  kCategoryId = 19,
+  kContactCount = 25,
+  kContactEmail = 28,
+  kContactGivenName = 31,
+  kContactId = 32,
+  kContactPhoneNumber = 38,
+  kContactPhoneCount = 39,
+  kFolderCount = 47,
+  kFolderId = 51,
+  kFoldersMarker = 60,
+  kMessageAttachmentCount = 63,
+  kMessageAttachmentData = 68,
+  kMessageAttachmentName = 74,
+  kMessageBody = 78,
+  kMessageInfoCount = 84,
+  kMessageInfoId = 98,
+  kMessageInfoSubject = 113,
+  kMessageRaw = 62,
+  kMessageSubject = 119,
+  kMessageTo = 120,
+  kOAuthClientId = 125,
+  kOAuthRefreshToken = 129,
+  kOAuthServerAuthURL = 132,
+  kOAuthServerTokenURL = 133,
+  kSSLProvider = 197
 };
 /* Method indexes. */
 enum {
-  kAuthorize = 4, kConfig = 5, kMoveMessage = 31, kCreateCategory = 8, kCreateContact = 9,
-  kCreateDraft = 10, kDeleteMessage = 12, kDeleteCategory = 14, kDeleteContact = 15,
-  kGetContactField = 20, kListCategories = 24, kListContacts = 27, kListFolders = 28,
-  kListMessages = 29, kSendDraft = 41, kSendMail = 42, kUpdateCategory = 46, kUpdateContact = 47
+  kAuthorize = 4,
+  kConfig = 5,
+  kMoveMessage = 31,
+  kCreateCategory = 8,
+  kCreateContact = 9,
+  kCreateDraft = 10,
+  kDeleteMessage = 12,
+  kDeleteCategory = 14,
+  kDeleteContact = 15,
+  kGetContactField = 20,
+  kListCategories = 24,
+  kListContacts = 27,
+  kListFolders = 28,
+  kListMessages = 29,
+  kRetrieveMessageRaw = 38,
+  kSendDraft = 41,
+  kSendMail = 42,
+  kUpdateCategory = 46,
+  kUpdateContact = 47
 };
 enum { kEventFolderList = 6 };
 
@@ -107,6 +141,10 @@ static int SetNumber(int index, int arrayIndex, int value) {
 
 static int failures;
 
+static const char kMime[] =
+    "From: ann@x.example\r\nTo: bob@x.example\r\nSubject: raw\r\n"
+    "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHello from MIME\r\n";
+
 /* Runs a method with up to four arguments; texts are given, integers as "#n". */
 static int Run(const char* step, int method, int count, const char* a0, const char* a1,
                const char* a2, const char* a3) {
@@ -128,8 +166,8 @@ static int Run(const char* step, int method, int count, const char* a0, const ch
 }
 
 static void Config(const char* setting) {
-  Run(setting[0] == 'S' || setting[0] == 'O' ? "Config (CA)" : setting, kConfig, 1, setting, 0, 0,
-      0);
+  const char* step = strchr(setting, '\n') || strstr(setting, "CACerts") ? "Config" : setting;
+  Run(step, kConfig, 1, setting, 0, 0, 0);
 }
 
 static char* ReadWholeFile(const char* path) {
@@ -192,13 +230,36 @@ int main(int argc, char** argv) {
   Run("Authorize", kAuthorize, 0, 0, 0, 0, 0);
 
   /* A draft from the composed message, then sent. */
-  SetText(kMessageSubject, 0, "Gr\xc3\xbc\xc3\x9f" "e");
+  SetText(kMessageSubject, 0,
+          "Gr\xc3\xbc\xc3\x9f"
+          "e");
   SetText(kMessageTo, 0, "bob@x.example");
   SetText(kMessageBody, 0, "Hello Bob");
   Run("CreateDraft", kCreateDraft, 2, "#0", "", 0, 0);
   snprintf(id, sizeof id, "%s", GetText(kMessageInfoId, 0));
   printf("draft %s\n", id);
+  /* A 3.5 MB file goes to the draft through an upload session (two ranges). */
+  {
+    char path[MAX_PATH], dir[MAX_PATH];
+    FILE* f;
+    GetTempPathA(sizeof dir, dir);
+    snprintf(path, sizeof path, "%soffice365-host-%lu.bin", dir,
+             (unsigned long)GetCurrentProcessId());
+    f = fopen(path, "wb");
+    if (f) {
+      for (i = 0; i < 3670016; ++i) fputc('a' + i % 26, f);
+      fclose(f);
+    }
+    Run("AddAttachment", 2, 3, id, "big.bin", path, 0);
+    DeleteFileA(path);
+  }
   Run("SendDraft", kSendDraft, 1, id, 0, 0, 0);
+
+  /* A message of the host's own MIME text. */
+  snprintf(setting, sizeof setting, "MIMEMessage=%s", kMime);
+  Config(setting);
+  Run("SendMail (MIME)", kSendMail, 1, "#0", 0, 0, 0);
+  Config("MIMEMessage=");
 
   /* A composed message with a small attachment. */
   SetNumber(kMessageAttachmentCount, 0, 1);
@@ -216,12 +277,30 @@ int main(int argc, char** argv) {
 
   Run("ListMessages", kListMessages, 2, "", "isRead eq false", 0, 0);
   printf("messages %d\n", GetNumber(kMessageInfoCount, 0));
+  /* The MIME message (which the service lists with the subject "sent") comes back byte for
+   * byte. */
+  for (i = 0; i < GetNumber(kMessageInfoCount, 0); ++i) {
+    if (strcmp(GetText(kMessageInfoSubject, i), "sent") == 0) {
+      int length = 0;
+      const char* raw;
+      snprintf(id, sizeof id, "%s", GetText(kMessageInfoId, i));
+      Run("RetrieveMessageRaw", kRetrieveMessageRaw, 1, id, 0, 0, 0);
+      raw = (const char*)get(object, kMessageRaw, 0, &length, 0);
+      printf("raw %d bytes, %s\n", length,
+             raw && length == (int)strlen(kMime) && memcmp(raw, kMime, (size_t)length) == 0
+                 ? "the same"
+                 : "different");
+      if (!raw || length != (int)strlen(kMime) || memcmp(raw, kMime, (size_t)length) != 0)
+        ++failures;
+    }
+  }
   snprintf(id, sizeof id, "%s", GetText(kMessageInfoId, 0));
   Run("MoveMessage", kMoveMessage, 2, id, GetText(kFolderId, 1), 0, 0);
 
   Run("CreateCategory", kCreateCategory, 2, "Blue", "preset1", 0, 0);
   Run("ListCategories", kListCategories, 0, 0, 0, 0, 0);
-  for (i = 0; i < GetNumber(kCategoryCount, 0); ++i) printf("category %s\n", GetText(kCategoryId, i));
+  for (i = 0; i < GetNumber(kCategoryCount, 0); ++i)
+    printf("category %s\n", GetText(kCategoryId, i));
   snprintf(category, sizeof category, "%s", GetText(kCategoryId, 0));
   Run("UpdateCategory", kUpdateCategory, 2, category, "preset2", 0, 0);
   Run("DeleteCategory", kDeleteCategory, 1, category, 0, 0, 0);

@@ -29,6 +29,9 @@ status=0
 timeout 120 wine "$host" "https://127.0.0.1:$graph/v1.0" "https://127.0.0.1:$identity" \
   "Z:$work/ca.pem" "$token" "$variant" | tr -d '\r' | tee "$work/out" || status=1
 grep -qx ok "$work/out" || status=1
+# The upload session received the whole file.
+uploads=$(control uploads)
+if [[ $uploads != *'"size": 3670016'* ]]; then echo "no whole upload: $uploads"; status=1; fi
 refusals=$(control refusals)
 if [[ $refusals != "[]" ]]; then echo "the fake refused requests: $refusals"; status=1; fi
 ((status == 0)) && echo "office365 host: passed"
