@@ -595,6 +595,56 @@ TEST_F(Office365ComponentTest, DefaultServiceThroughAProxy) {
   EXPECT_EQ("graph.microsoft.com:443\n", targets);
 }
 
+TEST_F(Office365ComponentTest, NullObjectAnswers) {
+  EXPECT_EQ(nullptr, Tavrel_Office365_Get(nullptr, 119, 0, nullptr, 0));
+  EXPECT_EQ(200, Tavrel_Office365_Set(nullptr, 119, 0, T("x"), 0));
+  EXPECT_EQ(200, Tavrel_Office365_Do(nullptr, 28, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(200, Tavrel_Office365_CheckIndex(nullptr, 2, 0));
+  EXPECT_EQ(nullptr, Tavrel_Office365_GetLastError(nullptr));
+  EXPECT_EQ(200, Tavrel_Office365_GetLastErrorCode(nullptr));
+  EXPECT_EQ(nullptr, Tavrel_Office365_GetEventError(nullptr));
+  EXPECT_EQ(200, Tavrel_Office365_GetEventErrorCode(nullptr));
+  EXPECT_EQ(200, Tavrel_Office365_SetLastErrorAndCode(nullptr, 5, "x"));
+  EXPECT_EQ(200, Tavrel_Office365_SetEventErrorAndCode(nullptr, 5, "x"));
+  EXPECT_EQ(0, Tavrel_Office365_Destroy(nullptr));
+  EXPECT_EQ(7, Tavrel_Office365_SetLastErrorAndCode(handle, 7, "seven"));
+  EXPECT_EQ("seven", LastError());
+  EXPECT_EQ(7, LastCode());
+}
+
+TEST_F(Office365ComponentTest, AuthorizeLeavesTheAuthorizationProperty) {
+  Connect();
+  Seed(R"({"folders":[{"id":"f1","displayName":"Inbox"}]})");
+  ASSERT_EQ(0, SetText(15, "Bearer host-own"));
+  ASSERT_EQ(0, Do(4, {})) << LastError();
+  EXPECT_EQ("Bearer host-own", Text(15));
+  EXPECT_NE(std::string::npos,
+            std::string(Object().Core365().Authorization.CStr()).find("Bearer "));
+  EXPECT_NE("Bearer host-own", std::string(Object().Core365().Authorization.CStr()));
+}
+
+TEST_F(Office365ComponentTest, ThrottledListingRepeatedByTheHost) {
+  Connect();
+  Seed(R"({"folders":[{"id":"f1","displayName":"A"},{"id":"f2","displayName":"B"},
+{"id":"f3","displayName":"C"}]})");
+  ASSERT_EQ(0, Do(5, {T("FolderPageSize=2"), nullptr}));
+  ASSERT_EQ(0, Do(28, {T("")})) << LastError();
+  ASSERT_EQ(2, Number(47));
+  ASSERT_EQ(
+      "{}",
+      test::GraphControl(
+          "next",
+          R"({"status":429,"headers":[["Retry-After","1"]],"body":"{\"error\":{\"code\":\"TooManyRequests\",\"message\":\"slow down\"}}"})"));
+  EXPECT_EQ(151, Do(28, {T("")}));
+  EXPECT_EQ(2, Number(47));
+  EXPECT_NE("", Text(60));
+  ASSERT_EQ(0, Do(28, {T("")})) << LastError();
+  EXPECT_EQ(3, Number(47));
+  EXPECT_EQ("f3", Text(51, 2));
+  EXPECT_EQ("", Text(60));
+  test::GraphControl("requests");
+}
+
 // A stream object of the host's own over a text, through the table of operations.
 struct OwnStream {
   StreamObject object;
