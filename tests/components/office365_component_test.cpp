@@ -645,6 +645,44 @@ TEST_F(Office365ComponentTest, ThrottledListingRepeatedByTheHost) {
   test::GraphControl("requests");
 }
 
+TEST_F(Office365ComponentTest, FollowedRedirectFiresNothing) {
+  Connect();
+  Seed(R"({"folders":[{"id":"f1","displayName":"Inbox"}]})");
+  ASSERT_EQ(0, Do(5, {T("FollowRedirects=1"), nullptr}));
+  const std::string base = Object().Core365().BaseURL.CStr();
+  ASSERT_EQ("{}", test::GraphControl("next", R"({"status":302,"headers":[["Location",")" + base +
+                                                 R"(/me/mailFolders"]],"body":""})"));
+  ASSERT_EQ(0, Do(28, {T("")})) << LastError();
+  for (const Seen& e : host.events) {
+    EXPECT_TRUE(e.id == kO365FolderList || e.id == kO365Log || e.id == kO365SSLStatus ||
+                e.id == kO365Transfer || e.id == kO365SSLServerAuthentication)
+        << e.id;
+  }
+  EXPECT_EQ(1u, EventsOf(kO365FolderList).size());
+  // Both requests reached the service: the redirect was followed.
+  const std::string requests = test::GraphControl("requests");
+  size_t at = 0;
+  int count = 0;
+  while ((at = requests.find("\"method\"", at)) != std::string::npos) ++count, ++at;
+  EXPECT_EQ(2, count) << requests;
+}
+
+TEST_F(Office365ComponentTest, NumbersAndFlagsReadBack) {
+  // Integers as they are (booleans as 0 or 1) on every writable scalar outside the lists.
+  const struct {
+    int index;
+    intptr_t value, back;
+  } cases[] = {
+      {41, 3, 1},        {42, 0, 0},  {45, 1080, 1080}, {81, 5, 1},  {117, 2, 1},
+      {126, 1, 1},       {128, 3, 3}, {130, 0, 0},      {135, 1, 1}, {136, 0, 0},
+      {138, 3128, 3128}, {140, 2, 2}, {197, 2, 2},      {187, 0, 0}, {160, 2, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(0, SetNumber(c.index, c.value)) << c.index;
+    EXPECT_EQ(c.back, Number(c.index)) << c.index;
+  }
+}
+
 // A stream object of the host's own over a text, through the table of operations.
 struct OwnStream {
   StreamObject object;
