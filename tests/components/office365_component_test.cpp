@@ -683,6 +683,41 @@ TEST_F(Office365ComponentTest, NumbersAndFlagsReadBack) {
   }
 }
 
+TEST_F(Office365ComponentTest, MessageEntryWritersMarkWhatTheUpdateSends) {
+  Connect();
+  const struct {
+    int index;
+    const char* text;  // null: the boolean 1
+    const char* sent;  // what the update body carries
+  } cases[] = {
+      {85, "c@x.example", "bccRecipients"},
+      {86, "new body", "new body"},
+      {89, "Red", "categories"},
+      {90, "d@x.example", "ccRecipients"},
+      {94, nullptr, "isDeliveryReceiptRequested"},
+      {99, "high", "importance"},
+      {102, nullptr, "isRead"},
+      {108, nullptr, "isReadReceiptRequested"},
+      {110, "e@x.example", "replyTo"},
+      {113, "changed", "changed"},
+      {114, "f@x.example", "toRecipients"},
+  };
+  for (const auto& c : cases) {
+    Seed(R"({"messages":[{"id":"m1","subject":"s"}]})");
+    ASSERT_EQ(0, Do(37, {T("m1")})) << LastError();
+    test::GraphControl("requests");
+    if (c.text) {
+      ASSERT_EQ(0, SetText(c.index, c.text, 0)) << c.index;
+    } else {
+      ASSERT_EQ(0, SetNumber(c.index, 1, 0)) << c.index;
+    }
+    ASSERT_EQ(0, Do(45, {T("m1")})) << c.index << " " << LastError();
+    const std::string requests = test::GraphControl("requests");
+    EXPECT_NE(std::string::npos, requests.find(c.sent)) << c.index << " " << requests;
+  }
+  EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
 // A stream object of the host's own over a text, through the table of operations.
 struct OwnStream {
   StreamObject object;
