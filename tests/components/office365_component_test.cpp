@@ -718,6 +718,41 @@ TEST_F(Office365ComponentTest, MessageEntryWritersMarkWhatTheUpdateSends) {
   EXPECT_EQ("[]", test::GraphControl("refusals"));
 }
 
+TEST_F(Office365ComponentTest, ContactEntryWritersMarkWhatTheUpdateSends) {
+  Connect();
+  const struct {
+    int index;
+    const char* text;
+    const char* sent;
+  } cases[] = {
+      {26, "Acme", "companyName"},
+      {27, "Ann Lee", "displayName"},
+      {28, "new@x.example", "new@x.example"},
+      {31, "Anne", "givenName"},
+      {34, "Leigh", "surname"},
+      {35, "notes", "personalNotes"},
+      {38, "+1 555 0199", "+1 555 0199"},
+  };
+  for (const auto& c : cases) {
+    Seed(
+        R"({"contacts":[{"id":"c1","givenName":"Ann","emailAddresses":[{"address":"a@x.example"}],"businessPhones":["+1 555 0100"]}]})");
+    ASSERT_EQ(0, Do(27, {T("")})) << LastError();
+    test::GraphControl("requests");
+    ASSERT_EQ(0, SetText(c.index, c.text, 0)) << c.index;
+    ASSERT_EQ(0, Do(47, {N(0)})) << c.index << " " << LastError();
+    const std::string requests = test::GraphControl("requests");
+    EXPECT_NE(std::string::npos, requests.find(c.sent)) << c.index << " " << requests;
+  }
+  // The selected e-mail index out of range: the writer changes nothing and answers 0.
+  ASSERT_EQ(0, SetNumber(30, 4, 0));
+  EXPECT_EQ(0, SetText(28, "x@x.example", 0));
+  EXPECT_EQ("", Text(28, 0));
+  ASSERT_EQ(0, SetNumber(30, 0, 0));
+  EXPECT_EQ(0, SetText(28, "", 0));
+  EXPECT_EQ(0, Number(29, 0));
+  EXPECT_EQ("[]", test::GraphControl("refusals"));
+}
+
 // A stream object of the host's own over a text, through the table of operations.
 struct OwnStream {
   StreamObject object;
