@@ -1,14 +1,14 @@
 /* A host program that works on a Microsoft 365 mailbox through tavrel.dll's Office365 component:
  * it loads the library at run time, creates an object, points it at the service and its
- * identity platform, authorizes with a refresh token, then composes, sends, lists, moves and
+ * identity platform, authorizes (the library opens the system browser on the authorization URL
+ * and takes the code at its redirect server), then composes, sends, lists, moves and
  * deletes messages, pages through the mail folders, and creates, lists, updates and deletes
  * categories and contacts.
  *
- * usage: office365_host GRAPH_URL IDENTITY_URL CA_FILE REFRESH_TOKEN [VARIANT]
+ * usage: office365_host GRAPH_URL IDENTITY_URL CA_FILE [VARIANT]
  *   GRAPH_URL      the Graph root ("https://127.0.0.1:8443/v1.0")
  *   IDENTITY_URL   the identity platform's origin ("https://127.0.0.1:8444")
  *   CA_FILE        the PEM file of the CA that signed both servers' certificates
- *   REFRESH_TOKEN  a refresh token the identity platform takes
  *   VARIANT        narrow (the default), or wide: every text crosses as UTF-16 (+10000)
  * Prints each event it sees and each step's result, then "ok" and exits 0 on success. */
 #include <stdio.h>
@@ -49,7 +49,6 @@ enum {
   kMessageSubject = 119,
   kMessageTo = 120,
   kOAuthClientId = 125,
-  kOAuthRefreshToken = 129,
   kOAuthServerAuthURL = 132,
   kOAuthServerTokenURL = 133,
   kSSLProvider = 197
@@ -190,11 +189,11 @@ int main(int argc, char** argv) {
   char setting[8192], id[256], contact[256], category[256];
   char* ca;
   int i, pages = 0;
-  if (argc < 5) {
-    fprintf(stderr, "usage: office365_host GRAPH_URL IDENTITY_URL CA_FILE REFRESH_TOKEN [wide]\n");
+  if (argc < 4) {
+    fprintf(stderr, "usage: office365_host GRAPH_URL IDENTITY_URL CA_FILE [wide]\n");
     return 2;
   }
-  wide = argc > 5 && strcmp(argv[5], "wide") == 0;
+  wide = argc > 4 && strcmp(argv[4], "wide") == 0;
   dll = LoadLibraryA("tavrel.dll");
   if (!dll) return printf("no tavrel.dll\n"), 1;
   create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_Office365_Create");
@@ -226,7 +225,6 @@ int main(int argc, char** argv) {
   SetText(kOAuthServerAuthURL, 0, setting);
   snprintf(setting, sizeof setting, "%s/common/oauth2/v2.0/token", argv[2]);
   SetText(kOAuthServerTokenURL, 0, setting);
-  SetText(kOAuthRefreshToken, 0, argv[4]);
   Run("Authorize", kAuthorize, 0, 0, 0, 0, 0);
 
   /* A draft from the composed message, then sent. */
