@@ -155,6 +155,12 @@ static int Run(const char* step, int method, int count, const char* a0, const ch
   for (i = 0; i < count; ++i)
     params[i] = in[i][0] == '#' ? (void*)(INT_PTR)atoi(in[i] + 1) : Text(in[i]);
   rc = run(object, method + (wide ? 10000 : 0), count + 1, params, lengths, 0);
+  if (rc == 151) {
+    /* The service asked to wait (429 with Retry-After): wait, then ask once more. */
+    printf("%s: throttled, waiting\n", step);
+    Sleep(1500);
+    rc = run(object, method + (wide ? 10000 : 0), count + 1, params, lengths, 0);
+  }
   printf("%s: %d %s\n", step, rc, rc ? lastError(object) : "");
   if (rc) ++failures;
   if (rc == 0 && method == kGetContactField) {
@@ -219,6 +225,7 @@ int main(int argc, char** argv) {
   Config(setting);
   Config("OAuthResetData=0");
   Config("FolderPageSize=2");
+  Config("OAuthAutomaticRefresh=1");
   SetNumber(kSSLProvider, 0, 2);
   SetText(kOAuthClientId, 0, "graph-test-app");
   snprintf(setting, sizeof setting, "%s/common/oauth2/v2.0/authorize", argv[2]);
@@ -271,6 +278,8 @@ int main(int argc, char** argv) {
     ++pages;
   } while (GetText(kFoldersMarker, 0)[0] && pages < 10);
   printf("folders %d in %d pages, %d events\n", GetNumber(kFolderCount, 0), pages, folderEvents);
+  /* The token expires meanwhile: the next request renews it first. */
+  Sleep(2500);
   if (folderEvents != 5) ++failures;
 
   Run("ListMessages", kListMessages, 2, "", "isRead eq false", 0, 0);

@@ -27,6 +27,11 @@ folders='[{"id":"f1","displayName":"Inbox"},{"id":"f2","displayName":"Archive"},
 {"id":"f3","displayName":"Drafts"},{"id":"f4","displayName":"Sent Items"},
 {"id":"f5","displayName":"Deleted Items"}]'
 control seed --data-binary "{\"folders\":$folders,\"messages\":[{\"id\":\"m1\",\"subject\":\"s\",\"isRead\":false}]}" >/dev/null
+# The first Graph request is throttled (429, Retry-After), its repetition meets a revoked token
+# (401), which the library renews and repeats; the tokens expire two seconds after they are made.
+control next --data-binary '{"status":429,"headers":[["Retry-After","1"]],"body":"{\"error\":{\"code\":\"TooManyRequests\",\"message\":\"wait\"}}"}' >/dev/null
+control next --data-binary '{"status":401,"headers":[["WWW-Authenticate","Bearer error=\"invalid_token\""]],"body":"{\"error\":{\"code\":\"InvalidAuthenticationToken\",\"message\":\"revoked\"}}"}' >/dev/null
+control expires --data-binary 2 >/dev/null
 cat >"$work/browser.sh" <<SCRIPT
 #!/bin/sh
 echo "\$1" >>"$work/launched"
@@ -43,6 +48,10 @@ grep -qx ok "$work/out" || status=1
 # The upload session received the whole file.
 uploads=$(control uploads)
 if [[ $uploads != *'"size": 3670016'* ]]; then echo "no whole upload: $uploads"; status=1; fi
+grep -q "CreateDraft: throttled, waiting" "$work/out" || { echo "no throttled step"; status=1; }
+# The code grant's token, the renewal after the 401 and the renewal after the expiry.
+tokens=$(grep -c "OAuth token obtained" "$work/out" || true)
+if ((tokens < 3)); then echo "tokens obtained: $tokens"; status=1; fi
 if [[ $(wc -l <"$work/launched" 2>/dev/null || echo 0) != 1 ]]; then
   echo "not one browser launch:"; cat "$work/launched" 2>/dev/null || true; status=1
 fi
