@@ -183,6 +183,32 @@ TEST_F(Office365ComponentTest, KindsAndAccessOfEveryIndex) {
   EXPECT_EQ(-1, SetText(134, "x"));
 }
 
+TEST_F(Office365ComponentTest, EveryDefaultAfterCreate) {
+  // Every single-value index: texts empty and numbers 0 but for the few the table names.
+  const PropertyInfo* table = Office365PropertyTable();
+  for (int i = 1; i <= kO365PropertyCount; ++i) {
+    const PropertyInfo& p = table[i - 1];
+    if (p.isArray) continue;
+    if (p.kind == PropertyKind::kText) {
+      std::string expected;
+      if (i == 124) expected = kOffice365Scopes;
+      if (i == 132) expected = kMicrosoftAuthorizeURL;
+      if (i == 133) expected = kMicrosoftTokenURL;
+      if (i == 134) continue;  // computed from the settings
+      EXPECT_EQ(expected, Text(i)) << i;
+    } else if (p.kind == PropertyKind::kBytes) {
+      int length = -1;
+      Tavrel_Office365_Get(handle, i, 0, &length, 0);
+      EXPECT_EQ(i == 158 || i == 185 ? 2 : 0, length) << i;
+    } else {
+      intptr_t expected = 0;
+      if (i == 138) expected = 80;
+      if (i == 130) expected = 1;
+      EXPECT_EQ(expected, Number(i)) << i;
+    }
+  }
+}
+
 TEST_F(Office365ComponentTest, DefaultsAfterCreate) {
   EXPECT_EQ("TAVREL_VERSION_24_0_9717", Text(0));
   EXPECT_EQ(65001, Number(8000));
