@@ -56,7 +56,9 @@ TAVREL_API void* TAVREL_CALL Tavrel_EvtStr(void* handle, int mode, void* value, 
  * host's event callback with one of these operations as the event id and 0 as the count; the
  * params array holds {address of the stream tag, operation pointer 1, operation pointer 2} and
  * lengths[1] carries counts in and out (see each operation). The tag's low 16 bits are the
- * installing method, the high 16 bits its index argument. A non-zero return fails the operation. */
+ * installing method, the high 16 bits its index argument. A stream installed through a property
+ * (the value 1) has the tag (entry << 16) | 0x40000000 | property index. A non-zero return fails
+ * the operation. */
 #define TAVREL_STREAM_READ 500  /* params[1] buffer, lengths[1] size in, bytes read out (0: end) */
 #define TAVREL_STREAM_WRITE 501 /* params[1] data, lengths[1] length in, bytes taken out */
 #define TAVREL_STREAM_SEEK 502  /* params[1] 64-bit offset in, new position out; params[2] origin */
@@ -169,6 +171,10 @@ TAVREL_DECLARE_COMPONENT(Gmail)
 TAVREL_DECLARE_COMPONENT_OBJECT(AmazonSES)
 TAVREL_API void* TAVREL_CALL Tavrel_AmazonSES_Get(void* object, int index, int arrayIndex,
                                                   int* length, long long* value64);
+
+/* The Office365 component: mail, folders, categories and contacts of a Microsoft 365 mailbox
+ * through Microsoft Graph. */
+TAVREL_DECLARE_COMPONENT(Office365)
 
 #ifdef __cplusplus
 }

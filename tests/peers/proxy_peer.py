@@ -9,6 +9,8 @@ Ports, in the order written to the port file (followed by the pid):
   closing  closes every connection after reading its first bytes
 
 The server stops after --idle seconds without a connection or when it gets SIGTERM.
+With --record FILE each CONNECT target is appended to FILE as a line, and a tunnel is opened to
+a loopback target only: any other target gets 403, so a test never reaches another host.
 """
 import argparse
 import asyncio
@@ -183,6 +185,13 @@ async def http_connect(reader, writer, first, mode):
             if not authorization:
                 return
     host, _, port = target.rpartition(":")
+    if args.record:
+        with open(args.record, "a") as f:
+            f.write(target + "\n")
+        if host.strip("[]") not in ("127.0.0.1", "::1", "localhost"):
+            writer.write(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+            await writer.drain()
+            return
     try:
         target_reader, target_writer = await open_target(host.strip("[]"), int(port))
     except OSError:
@@ -229,6 +238,7 @@ async def main():
     parser.add_argument("--user", default="user")
     parser.add_argument("--password", default="secret")
     parser.add_argument("--idle", type=float, default=60)
+    parser.add_argument("--record")
     args = parser.parse_args()
     touch()
     ports = []

@@ -1,4 +1,5 @@
 #include "components/amazonses/amazonses_component.h"
+#include "components/shared/method_params.h"
 
 #include "core/data_stream.h"
 #include "pki/formats/pem.h"
@@ -83,10 +84,6 @@ const ComponentTables kTables = {kConfig,
                                  kAmazonSESPropertyCount,
                                  kMethods,
                                  sizeof kMethods / sizeof kMethods[0]};
-
-const char* TextParam(void* params[], int32_t count, int32_t i) {
-  return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
-}
 
 intptr_t NumberParam(void* params[], int32_t count, int32_t i) {
   return i < count ? reinterpret_cast<intptr_t>(params[i]) : 0;

@@ -1,4 +1,5 @@
 #include "components/gmail/gmail_component.h"
+#include "components/shared/method_params.h"
 
 namespace tavrel {
 
@@ -102,14 +103,6 @@ const ComponentTables& Tables() {
                                          kMethods,
                                          sizeof kMethods / sizeof kMethods[0]};
   return tables;
-}
-
-const char* TextParam(void* params[], int32_t count, int32_t i) {
-  return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
-}
-
-int32_t IntParam(void* params[], int32_t count, int32_t i) {
-  return i < count ? static_cast<int32_t>(reinterpret_cast<intptr_t>(params[i])) : 0;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "components/oauth/oauth_component.h"
+#include "components/shared/method_params.h"
 
 namespace tavrel {
 
@@ -48,10 +49,6 @@ const ComponentTables kTables = {kConfig,
                                  kOAuthPropertyCount,
                                  kMethods,
                                  sizeof kMethods / sizeof kMethods[0]};
-
-const char* TextParam(void* params[], int32_t count, int32_t i) {
-  return i < count && params[i] ? static_cast<const char*>(params[i]) : kEmptyText;
-}
 
 }  // namespace
 

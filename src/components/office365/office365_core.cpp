@@ -153,9 +153,10 @@ int Office365Core::BuildURL(int32_t operation, const char* id, const char* text2
 int Office365Core::AttachmentList(const Office365Attachment& a) {
   const char* id = a.Id.CStr();
   const char* name = a.Name.CStr();
-  const char* type = a.ContentType.CStr();
+  // An item attachment reports its nested message's body as its content.
+  const char* type = a.ContentTypeText();
   const char* location = a.ContentLocation.CStr();
-  EventBytes bytes(a.DataBytes);
+  EventBytes bytes(a.Data(), a.DataLength());
   const char* contentId = a.ContentId.CStr();
   const char* modified = a.LastModified.CStr();
   int32_t isInline = a.IsInline;
@@ -188,7 +189,7 @@ int Office365Core::ContactList(const Office365Contact& c) {
   const char* id = c.Id.CStr();
   const char* parent = c.ParentFolderId.CStr();
   const char* name = c.DisplayName.CStr();
-  const char* email = c.Emails.Count() > 0 ? c.Emails.Item(0) : "";
+  const char* email = c.SelectedEmail() ? c.SelectedEmail() : "";
   return FireEvent<Office365CoreSink>(*this, "ContactList", [&](Office365CoreSink& s) {
     return s.ContactList(&id, &parent, &name, &email);
   });

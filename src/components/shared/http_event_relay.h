@@ -100,7 +100,9 @@ class HTTPEventRelay : public SinkBase {
 
  protected:
   virtual EventDelivery& RelayDelivery() = 0;
+  // An id of 0: the component has no such event, and the notification reports nothing.
   int Relay(int32_t id, const char* name, EventArg* args, int32_t count) {
+    if (id == 0) return 0;
     return RelayDelivery().Deliver(id, name, args, count);
   }
   const HTTPEventIds& EventIds() const { return ids_; }

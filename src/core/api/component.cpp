@@ -210,7 +210,7 @@ int Component::ApplyDefaults(const PropertyDefault* defaults, int32_t count) {
 }
 
 int Component::CheckIndex(int32_t index, int32_t arrayIndex) {
-  SplitIndex(index, true);
+  if (indexRules.checkIndexDecodes) SplitIndex(index, true);
   const PropertyInfo* property = FindProperty(index);
   if (property && property->isArray && !IsArrayIndexValid(index, arrayIndex))
     return kResultArrayIndexOutOfRange;

@@ -153,14 +153,24 @@ class Component {
   // returned with *result 0.
   HostStream* InstallHostStreamIn(HostStreams& streams, int32_t index, int32_t flag,
                                   uint32_t tagLow, int* result);
+
+  // Where a component's index rules differ from the common ones; set in its constructor.
+  struct IndexRules {
+    // CheckIndex takes the UTF-16 variant off the index before it looks the property up.
+    bool checkIndexDecodes = true;
+  };
+  IndexRules indexRules;
   // Raises the core's Error event after a failing handler (through the core's fire method);
   // by default an Error event with the parameters (code, description).
   virtual void RaiseErrorEvent(int32_t code, const char* description) {
     events_.DeliverError(code, description);
   }
 
- private:
+ protected:
+  // The property of an index of the table (null when the table has none).
   const PropertyInfo* FindProperty(int32_t index) const;
+
+ private:
   const MethodInfo* FindMethod(int32_t index) const;
   int ConvertCodePageMethod(int32_t count, void* params[], int32_t lengths[]);
   int RunConfig(int32_t count, void* params[]);

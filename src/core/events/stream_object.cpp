@@ -83,4 +83,31 @@ int StreamCommand(StreamObject* stream, int operation, void* args[], void* resul
   }
 }
 
+// The host's operations answer 0 on success with the count or position in their result.
+int32_t StreamObjectDataStream::Read(void* buffer, int32_t n) {
+  int32_t got = 0;
+  if (stream_->methods->read(stream_, buffer, n, &got) != 0) return -1;
+  return got;
+}
+
+int32_t StreamObjectDataStream::Write(const void* data, int32_t n) {
+  int32_t taken = 0;
+  if (stream_->methods->write(stream_, data, n, &taken) != 0) return -1;
+  return taken;
+}
+
+int StreamObjectDataStream::Close() {
+  return stream_->methods->close(stream_);
+}
+
+int64_t StreamObjectDataStream::Size() {
+  return stream_->methods->get64(stream_);
+}
+
+int64_t StreamObjectDataStream::Seek(int64_t offset, int origin) {
+  int64_t position = 0;
+  if (stream_->methods->seek(stream_, offset, origin, &position) != 0) return -1;
+  return position;
+}
+
 }  // namespace tavrel

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/data_stream.h"
+
 namespace tavrel {
 
 #if defined(_WIN32)
@@ -59,5 +61,22 @@ extern const char kInvalidStreamPointerText[];  // "Invalid stream pointer."
 // Tavrel_Stream: runs one operation on the host's stream object. args holds the operation's
 // 32-bit arguments (pointers where the operation takes them), result the address of the answer.
 int StreamCommand(StreamObject* stream, int operation, void* args[], void* result);
+
+// A stream object of the host's own as the library's DataStream: reads, writes, seeks, the size
+// and the close go through the object's table. The host keeps the object; the adapter never
+// destroys it.
+class StreamObjectDataStream : public DataStream {
+ public:
+  explicit StreamObjectDataStream(StreamObject* stream) : stream_(stream) {}
+  int32_t Read(void* buffer, int32_t n) override;
+  int32_t Write(const void* data, int32_t n) override;
+  int Close() override;
+  int64_t Size() override;
+  int64_t Seek(int64_t offset, int origin) override;
+  StreamObject* Object() const { return stream_; }
+
+ private:
+  StreamObject* stream_;
+};
 
 }  // namespace tavrel
