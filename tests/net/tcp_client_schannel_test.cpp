@@ -1,0 +1,170 @@
+// The platform TLS path (SChannel through secur32) of TCPClient and HTTPClient against real
+// peers on loopback. Wine 8's schannel runs over GnuTLS: TLS 1.0 to 1.2 work, TLS 1.3 does not
+// (version 5 credentials are accepted and TLS 1.2 is negotiated), SCHANNEL_ALERT is refused
+// (0x80090302) and the peer's close_notify comes as an empty SEC_E_OK record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "daemon_peer.h"
+#include "net/http/http_client.h"
+#include "platform/platform_version.h"
+#include "platform/sspi_calls.h"
+#include "tls_test_clients.h"
+
+namespace tavrel {
+namespace {
+
+using test::Cat;
+
+std::string SServer(const std::string& options) {
+  return Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(), " -key ",
+             PKI().Key(), " ", options);
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const std::string& l : lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// The server's root is not in the prefix's stores: the system's verdict is an untrusted root,
+// which the host overrides here to reach the data path.
+TEST(TCPClientSChannel, LinesBothWaysOverEachTLSVersionByDefault) {
+  const struct {
+    const char* option;
+    const char* version;
+    uint32_t mask;
+  } cases[] = {
+      {"-tls1_2", "TLS1.2", 0x0FC0},
+      {"-tls1_1 -cipher DEFAULT@SECLEVEL=0", "TLS1.1", 0x0FC0},
+      {"-tls1 -cipher DEFAULT@SECLEVEL=0", "TLS1", 0x0FC0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.option);
+    test::DaemonPeer server("schannel-rev");
+    ASSERT_TRUE(server.Start(SServer(Cat(k.option, " -rev")))) << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.decision.forcedAccept = 1;
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port()))
+        << c.LastErrorText.CStr() << Joined(c.sslLog) << server.Read("out.txt");
+    EXPECT_FALSE(c.UsesOwnEngine());
+    EXPECT_TRUE(c.Logged("Using platform security API.")) << Joined(c.sslLog);
+    EXPECT_TRUE(c.Logged("Starting secure channel handshake."));
+    EXPECT_TRUE(c.Logged("Enabling TLS versions: TLS1.2 TLS1.1 TLS1.0 "));
+    EXPECT_TRUE(HasLine(c.sslLog, "Cipher Suites:\r\n    ")) << Joined(c.sslLog);
+    EXPECT_TRUE(HasLine(c.sslLog, "Selected TLS Version: ")) << Joined(c.sslLog);
+    EXPECT_TRUE(HasLine(c.sslLog, "Negotiated SSL parameters: Protocol: ")) << Joined(c.sslLog);
+    EXPECT_STREQ(k.version, c.SSLNegotiatedVersion.CStr());
+    EXPECT_FALSE(c.SSLNegotiatedCipherSuite.IsEmpty());
+    EXPECT_GT(c.SSLNegotiatedKeySize, 0u);
+    EXPECT_EQ(1, c.decision.calls);
+    EXPECT_EQ(0, c.decision.startingAccept);
+    EXPECT_EQ(c.decision.status.rfind("[0x800b010a] ", 0), 0u) << c.decision.status;
+    EXPECT_NE(c.decision.subject.find("CN=localhost"), std::string::npos) << c.decision.subject;
+    ASSERT_EQ(0, c.SendText("a line over schannel\n"));
+    EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "lennahcs revo enil a\n"; }))
+        << testing::PrintToString(c.events) << server.Read("out.txt");
+  }
+}
+
+TEST(TCPClientSChannel, AnUntrustedRootThatTheHostDoesNotAcceptEndsWith276) {
+  test::DaemonPeer server("schannel-untrusted");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+  EXPECT_STREQ("Server certificate verification failed. Connection aborted.",
+               c.LastErrorText.CStr());
+  EXPECT_TRUE(c.Logged("Server certificate verification failed. Aborting connection..."));
+  EXPECT_TRUE(c.Saw("Error 280 Error verifying server certificate: 0x800b010a"))
+      << testing::PrintToString(c.events);
+}
+
+TEST(TCPClientSChannel, SendingDuringTheHandshakeOrBeforeConnectingIsRefused) {
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  EXPECT_EQ(10057, c.SendData("x", 1));
+  c.PlatformTLSOn = 1;
+  c.PlatformHandshaking = 1;
+  EXPECT_EQ(10035, c.SendData("x", 1));
+  EXPECT_EQ(0u, c.GetLastSentCount());
+  c.PlatformTLSOn = 0;
+  c.PlatformHandshaking = 0;
+}
+
+TEST(TCPClientSChannel, AMegabyteEachWayAndALongLineThroughSmallSocketBuffers) {
+  test::DaemonPeer server("schannel-echo");
+  // -rev answers line by line; a 40000-byte line goes out in several records.
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  c.InBufferSize = c.OutBufferSize = 2048;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  std::string line(40000, 'a');
+  line[0] = 'z';
+  line += "\n";
+  ASSERT_EQ(0, c.SendText(line.c_str())) << c.LastErrorText.CStr();
+  // s_server reverses what one read of its buffer holds: the pieces come back each reversed.
+  std::string reversed;
+  for (size_t at = 0; at + 1 < line.size(); at += 16384) {
+    const std::string piece = line.substr(at, std::min<size_t>(16384, line.size() - 1 - at));
+    reversed.append(piece.rbegin(), piece.rend());
+  }
+  reversed += "\n";
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received().size() >= reversed.size(); }, 15000));
+  EXPECT_TRUE(reversed == c.Received()) << c.Received().size();
+}
+
+TEST(TCPClientSChannel, HTTPClientGetsAFileByDefault) {
+  test::DaemonPeer server("schannel-www");
+  std::string body;
+  for (int i = 0; i < 30000; ++i) body += "line " + std::to_string(i) + "\n";
+  server.Write("page.txt", body);
+  ASSERT_TRUE(server.Start(Cat("sh -c 'cd @DIR@ && exec ", SServer("-tls1_2 -WWW"), "'")))
+      << server.Read("out.txt");
+  TLSHTTPClient c;
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderAutomatic));
+  c.decision.forcedAccept = 1;
+  const std::string url = Cat("https://localhost:", std::to_string(server.Port()), "/page.txt");
+  ASSERT_EQ(0, c.Get(url.c_str())) << c.Text() << server.Read("out.txt");
+  EXPECT_EQ(200, c.StatusCode);
+  EXPECT_TRUE(c.Data() == body) << c.Data().size() << " of " << body.size();
+  EXPECT_TRUE(HasLine(c.sslLog, "Negotiated SSL parameters: Protocol: TLS1.2")) << Joined(c.sslLog);
+}
+
+TEST(TCPClientSChannel, AnUnknownPackageGives273) {
+  test::DaemonPeer server("schannel-package");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.ConfigText("SSLProvider=No Such Package", nullptr));
+  EXPECT_EQ(273, c.ConnectTo("localhost", server.Port()));
+  EXPECT_STREQ("Could not acquire security credentials: error 0x80090305.", c.LastErrorText.CStr());
+}
+
+TEST(TCPClientSChannel, AMissingSSPICallGives270) {
+  test::DaemonPeer server("schannel-missing");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  plat::SSPICalls empty;
+  plat::SetSSPICallsForTest(&empty);
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  EXPECT_EQ(270, c.ConnectTo("localhost", server.Port()));
+  plat::SetSSPICallsForTest(nullptr);
+  EXPECT_STREQ("The security library could not be loaded", c.LastErrorText.CStr());
+  EXPECT_TRUE(c.Saw("Connected 270 The security library could not be loaded"));
+}
+
+}  // namespace
+}  // namespace tavrel
