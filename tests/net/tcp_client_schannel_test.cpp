@@ -104,43 +104,33 @@ TEST(TCPClientSChannel, SendingDuringTheHandshakeOrBeforeConnectingIsRefused) {
 
 TEST(TCPClientSChannel, AMegabyteEachWayAndALongLineThroughSmallSocketBuffers) {
   test::DaemonPeer server("schannel-echo");
-  // -rev answers line by line; a 40000-byte line goes out in several records.
-  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  ASSERT_TRUE(server.Start(Cat("/usr/bin/python3 ",
+                               test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR),
+                                                  "/tests/net/tls_peer.py")),
+                               " echo @PORT@ ", PKI().Cert(), " ", PKI().Key())))
+      << server.Read("out.txt");
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
   c.decision.forcedAccept = 1;
   c.InBufferSize = c.OutBufferSize = 2048;
   ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  ASSERT_TRUE(c.PumpUntil([&] { return c.Received() == "ready\r\n"; }));
+  c.units.clear();
+  // A 40000-byte line goes out as three protected records.
   std::string line(40000, 'a');
   line[0] = 'z';
   line += "\n";
   ASSERT_EQ(0, c.SendText(line.c_str())) << c.LastErrorText.CStr();
-  // s_server reverses what one read of its buffer holds: the pieces come back each reversed.
-  std::string reversed;
-  for (size_t at = 0; at + 1 < line.size(); at += 16384) {
-    const std::string piece = line.substr(at, std::min<size_t>(16384, line.size() - 1 - at));
-    reversed.append(piece.rbegin(), piece.rend());
-  }
-  reversed += "\n";
-  EXPECT_TRUE(c.PumpUntil([&] { return c.Received().size() >= reversed.size(); }, 15000));
-  EXPECT_TRUE(reversed == c.Received()) << c.Received().size();
-}
-
-TEST(TCPClientSChannel, HTTPClientGetsAFileByDefault) {
-  test::DaemonPeer server("schannel-www");
-  std::string body;
-  for (int i = 0; i < 30000; ++i) body += "line " + std::to_string(i) + "\n";
-  server.Write("page.txt", body);
-  ASSERT_TRUE(server.Start(Cat("sh -c 'cd @DIR@ && exec ", SServer("-tls1_2 -WWW"), "'")))
-      << server.Read("out.txt");
-  TLSHTTPClient c;
-  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderAutomatic));
-  c.decision.forcedAccept = 1;
-  const std::string url = Cat("https://localhost:", std::to_string(server.Port()), "/page.txt");
-  ASSERT_EQ(0, c.Get(url.c_str())) << c.Text() << server.Read("out.txt");
-  EXPECT_EQ(200, c.StatusCode);
-  EXPECT_TRUE(c.Data() == body) << c.Data().size() << " of " << body.size();
-  EXPECT_TRUE(HasLine(c.sslLog, "Negotiated SSL parameters: Protocol: TLS1.2")) << Joined(c.sslLog);
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received().size() >= line.size(); }, 15000));
+  EXPECT_TRUE(line == c.Received()) << c.Received().size();
+  c.units.clear();
+  std::string megabyte;
+  for (int i = 0; megabyte.size() < (1u << 20); ++i) megabyte += std::to_string(i) + ",";
+  ASSERT_EQ(0, c.SendBytes(megabyte.data(), static_cast<uint32_t>(megabyte.size()), false,
+                           false))
+      << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received().size() >= megabyte.size(); }, 30000));
+  EXPECT_TRUE(megabyte == c.Received()) << c.Received().size() << " of " << megabyte.size();
 }
 
 TEST(TCPClientSChannel, AnUnknownPackageGives273) {

@@ -18,6 +18,7 @@
 #include "net/http/http_client.h"
 #include "platform/owner_only_file.h"
 #include "platform/platform_version.h"
+#include "platform/startup.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 #include "tls_test_clients.h"
@@ -445,9 +446,19 @@ TEST(TCPClientTLS, TheEngineChoiceAndItsRefusals) {
 TEST(TCPClientTLS, WithoutThePlatformTLSTheConnectionFailsAfterTheSocketConnect) {
   test::DaemonPeer server("tls-py-platform");
   ASSERT_TRUE(server.Start(PythonPeer("silent"))) << server.Read("out.txt");
+  // A start-up that finds no secur32 leaves the SSPI table missing.
+  const int references = plat::GetStartupState().references;
+  while (plat::GetStartupState().references > 0) plat::GlobalStaticDestroy();
+  plat::StartupTestHooks hooks;
+  hooks.missingSecur32 = true;
+  plat::SetStartupTestHooks(hooks);
+  plat::GlobalStaticInit();
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
   EXPECT_EQ(270, c.ConnectTo("localhost", server.Port()));
+  plat::GlobalStaticDestroy();
+  plat::SetStartupTestHooks(plat::StartupTestHooks());
+  for (int i = 0; i < references; ++i) plat::GlobalStaticInit();
   EXPECT_STREQ("The security library could not be loaded", c.LastErrorText.CStr());
   EXPECT_TRUE(c.Saw("Status Remote host connection complete. 0 OK"));
   EXPECT_TRUE(c.Logged("Using platform security API."));
