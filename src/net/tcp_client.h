@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "net/connection_tls_link.h"
 #include "net/tcp_connection.h"
@@ -17,6 +18,9 @@
 namespace tavrel {
 
 class TCPClient;
+
+// The certificates of a store (the peer's, in the remote context's) not yet in out.
+void AppendStoreCertificates(void* store, std::vector<ByteString>& out);
 
 // The engine's revocation flags for SSLCheckCRL and SSLCheckOCSP (each 0 off, 1 lenient,
 // 2 strict).
@@ -261,7 +265,9 @@ class TCPClient : public TCPConnection {
   int FailHandshake(int code, const char* text);
   void ReportServerHello(const uint8_t* data, int32_t length);
   bool FinishClientHandshake();
-  bool VerifyServerCertificatePlatform(const ByteString& der, int& accept);
+  bool VerifyServerCertificatePlatform(const std::vector<ByteString>& received, int& accept);
+  int CheckOwnTrustList(const std::vector<ByteString>& received, TextString& statusText,
+                        TextString& chainText);
   int ApplySChannelToken(const void* token, uint32_t size);
   // The disconnect of the platform path: close_notify when established (and wanted), else the
   // handshake's failure report.

@@ -3,8 +3,11 @@
 // unprotecting records, the output queue that keeps every protected record until the socket
 // took it, and the close_notify and alert tokens.
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/text/format_string.h"
+#include "core/text/string_list.h"
 #include "net/portable/schannel_text.h"
 #include "net/tcp_client.h"
 #include "pki/certificate/certificate_store.h"
@@ -292,13 +295,14 @@ bool TCPClient::FinishClientHandshake() {
     FailHandshake(kResultNoServerCertificate, text.CStr());
     return false;
   }
+  std::vector<ByteString> received(1);
   const uint8_t* der = nullptr;
   int32_t derLength = 0;
-  ByteString certificate;
-  if (plat::StoreCertificateDER(remote, der, derLength)) certificate.Assign(der, derLength);
+  if (plat::StoreCertificateDER(remote, der, derLength)) received[0].Assign(der, derLength);
+  AppendStoreCertificates(plat::CertificateStoreOf(remote), received);
   plat::FreeStoreCertificate(remote);
   int accept = 0;
-  if (!VerifyServerCertificatePlatform(certificate, accept)) return false;
+  if (!VerifyServerCertificatePlatform(received, accept)) return false;
   if (!accept) {
     FireSSLStatusEvent(kVerifyFailedStatus);
     FailHandshake(kResultHandshake, kVerifyFailedText);
@@ -335,37 +339,149 @@ bool TCPClient::FinishClientHandshake() {
   return !SChannelInput.IsEmpty();
 }
 
+// The certificates of a store other than those already listed, in the store's order.
+void AppendStoreCertificates(void* store, std::vector<ByteString>& out) {
+  if (!store) return;
+  for (void* c = plat::NextStoreCertificate(store, nullptr); c;
+       c = plat::NextStoreCertificate(store, c)) {
+    const uint8_t* der = nullptr;
+    int32_t length = 0;
+    if (!plat::StoreCertificateDER(c, der, length)) continue;
+    bool listed = false;
+    for (const ByteString& have : out) listed = listed || have.EqualsBytes(der, length);
+    if (!listed) out.emplace_back(der, length);
+  }
+}
+
+namespace {
+
+using OwnedCertificates = std::vector<std::unique_ptr<X509Certificate>>;
+
+X509Certificate* DecodeInto(const ByteString& der, OwnedCertificates& out) {
+  auto certificate = std::make_unique<X509Certificate>();
+  if (DecodeCertificateBytes(der, *certificate) || certificate->encoding.AssignString(der) ||
+      certificate->DecodeCertificateForVerify())
+    return nullptr;
+  out.push_back(std::move(certificate));
+  return out.back().get();
+}
+
+bool IsAnchor(const X509Certificate& certificate, const OwnedCertificates& anchors) {
+  for (const auto& anchor : anchors) {
+    if (anchor->encoding.Equals(certificate.encoding)) return true;
+    if (anchor->tbs.subjectText.Equals(certificate.tbs.subjectText) &&
+        anchor->tbs.keyInfo.key.Equals(certificate.tbs.keyInfo.key))
+      return true;
+  }
+  return false;
+}
+
+void AppendPool(CertificatePool& pool, X509Certificate* certificate) {
+  const int32_t n = pool.Count();
+  if (pool.SetCount(n + 1) == 0) pool.Store(n, certificate);
+}
+
+}  // namespace
+
+// With SSLServerCACerts the platform path checks what the own engine checks: a chain to one
+// of those certificates, every element in its validity period, and the host name.
+int TCPClient::CheckOwnTrustList(const std::vector<ByteString>& received, TextString& statusText,
+                                 TextString& chainText) {
+  OwnedCertificates peer, anchors;
+  StringList texts;
+  FormatCertificatesPEM(SSLServerCACerts.CStr(), texts);
+  for (int32_t i = 0; i < texts.Count(); ++i) {
+    ByteString der;
+    if (DecodePEM(texts.Item(i), "CERTIFICATE", der, nullptr) == 0) DecodeInto(der, anchors);
+  }
+  X509Certificate* leaf = DecodeInto(received.front(), peer);
+  CertificatePool pool;
+  for (const auto& a : anchors) AppendPool(pool, a.get());
+  for (size_t i = 1; i < received.size(); ++i) {
+    if (X509Certificate* c = DecodeInto(received[i], peer)) AppendPool(pool, c);
+  }
+  CertificateChain chain;
+  if (leaf && BuildChain(leaf, pool, chain) != 0) chain.Clear();
+  for (int32_t i = 0; i < chain.Count(); ++i) {
+    ByteString pem;
+    PEMEncode(chain.GetAt(i)->encoding.CStr(), chain.GetAt(i)->encoding.Length(), "CERTIFICATE",
+              pem);
+    if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
+    chainText.AppendString(pem);
+  }
+  if (!leaf || chain.Count() == 0 || !IsAnchor(*chain.GetAt(chain.Count() - 1), anchors)) {
+    statusText.AssignCStr(
+        "A certification chain processed correctly but terminated in a root certificate not "
+        "trusted by the trust provider.");
+    return static_cast<int>(0x800B0109u);
+  }
+  for (int32_t i = 0; i < chain.Count(); ++i) {
+    const X509Certificate* c = chain.GetAt(i);
+    if (CheckValidityPeriod(c->tbs.notBefore.CStr(), c->tbs.notAfter.CStr()) != 0) {
+      statusText.AssignCStr("A required certificate is not within its validity period.");
+      return static_cast<int>(0x800B0101u);
+    }
+  }
+  const char* host = RemoteHostText.CStr();
+  if (!(SSLSecurityFlags & kNoNameCheckBit) && host && *host &&
+      MatchCertHostName(leaf->tbs.subjectText.CStr(), leaf->GetSubjectAltNames(true), host) != 1) {
+    statusText.AssignCStr("Server name does not match server certificate");
+    return 275;
+  }
+  statusText.AssignCStr("OK");
+  return 0;
+}
+
 // The server certificate's check: the accepted certificate, the own CA list, or the system's
 // chain policy with the host name; accept is preset by the result and the host decides.
-bool TCPClient::VerifyServerCertificatePlatform(const ByteString& der, int& accept) {
+bool TCPClient::VerifyServerCertificatePlatform(const std::vector<ByteString>& received,
+                                                int& accept) {
   accept = 0;
-  if (!AcceptedServerCert.IsEmpty() && AcceptedServerCert.Equals(der)) {
-    accept = 1;
-    return true;
+  const ByteString& der = received.front();
+  if (!AcceptedServerCert.IsEmpty()) {
+    ByteString accepted;
+    const bool pem = AcceptedServerCert.Find("BEGIN CERTIFICATE", 0) >= 0;
+    if ((pem ? DecodePEM(AcceptedServerCert.CStr(), "CERTIFICATE", accepted, nullptr) == 0
+             : accepted.AssignString(AcceptedServerCert) == 0) &&
+        accepted.Equals(der)) {
+      accept = 1;
+      return true;
+    }
   }
   X509Certificate decoded;
   DecodeCertificateBytes(der, decoded);
   const char* host = RemoteHostText.CStr();
   const bool checkName = !(SSLSecurityFlags & kNoNameCheckBit) && host && *host;
-  uint32_t policy = 0;
-  TextString statusText;
+  TextString statusText, chainText;
   int result = 0;
-  if (VerifyChainWithPlatform(der, checkName ? host : nullptr, true, policy) != 0) {
-    TextString text;
-    FormatString(text, "Can't verify certificate chain (error 0x%x).", policy);
-    result = 275;
-    statusText.AssignString(text);
+  if (!SSLServerCACerts.IsEmpty()) {
+    result = CheckOwnTrustList(received, statusText, chainText);
   } else {
-    if (policy == static_cast<uint32_t>(plat::kCertECNNoMatch) && checkName &&
-        MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true), host)) {
-      // The system's name rule is narrower than the certificate's own names allow.
-      VerifyChainWithPlatform(der, nullptr, true, policy);
-    }
-    if (policy == 0) {
-      statusText.AssignCStr("OK");
+    uint32_t policy = 0;
+    if (VerifyChainWithPlatform(der, checkName ? host : nullptr, true, policy) != 0) {
+      FormatString(statusText, "Can't verify certificate chain (error 0x%x).", policy);
+      result = 275;
     } else {
-      FormatString(statusText, "[0x%x] %s", policy, PolicyStatusWords(policy));
-      result = static_cast<int>(policy);
+      if (policy == static_cast<uint32_t>(plat::kCertECNNoMatch) && checkName &&
+          MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true),
+                            host)) {
+        // The system's name rule is narrower than the certificate's own names allow.
+        VerifyChainWithPlatform(der, nullptr, true, policy);
+      }
+      if (policy == 0) {
+        statusText.AssignCStr("OK");
+      } else {
+        FormatString(statusText, "[0x%x] %s", policy, PolicyStatusWords(policy));
+        result = static_cast<int>(policy);
+      }
+    }
+    if (SSLIncludeCertChain) {
+      for (const ByteString& c : received) {
+        ByteString pem;
+        PEMEncode(c.CStr(), c.Length(), "CERTIFICATE", pem);
+        if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
+        chainText.AppendString(pem);
+      }
     }
   }
   if (result) {
@@ -374,12 +490,7 @@ bool TCPClient::VerifyServerCertificatePlatform(const ByteString& der, int& acce
     FireErrorEvent(kResultVerify, text.CStr());
   }
   accept = result == 0 ? 1 : 0;
-  TextString pem;
-  if (SSLIncludeCertChain) {
-    // The leaf's PEM text stands for the chain the system checked.
-    PEMEncode(der.CStr(), der.Length(), "CERTIFICATE", pem);
-  }
-  AuthenticatePeerCertificate(pem.CStr(), der, statusText.CStr(), accept);
+  AuthenticatePeerCertificate(chainText.CStr(), der, statusText.CStr(), accept);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "net/http/http_client.h"
 #include "platform/platform_version.h"
 #include "platform/sspi_calls.h"
+#include "support/test_paths.h"
 #include "tls_test_clients.h"
 
 namespace tavrel {
@@ -22,6 +23,18 @@ using test::Cat;
 std::string SServer(const std::string& options) {
   return Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(), " -key ",
              PKI().Key(), " ", options);
+}
+
+// A CA of its own that issued nothing the servers here use.
+std::string OtherCA() {
+  static const std::string* pem = [] {
+    auto* dir = new test::PeerDir("schannel-other-ca");
+    test::RunPeerCommand(Cat("cd ", dir->unix,
+                             " && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj "
+                             "'/CN=Tavrel Other CA' -keyout ca.key -out ca.pem 2>/dev/null"));
+    return new std::string(test::ReadWholeFile(dir->Host("ca.pem")));
+  }();
+  return *pem;
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -90,6 +103,49 @@ TEST(TCPClientSChannel, AnUntrustedRootThatTheHostDoesNotAcceptEndsWith276) {
       << testing::PrintToString(c.events);
 }
 
+// The decision rows: the own trust list (SSLServerCACerts) as the own engine checks it, a CA
+// that did not issue the certificate, and the accepted certificate that needs no event.
+TEST(TCPClientSChannel, TheOwnTrustListAndTheAcceptedCertificateDecide) {
+  test::DaemonPeer server("schannel-decide");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  {
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_EQ("OK", c.decision.status);
+    EXPECT_EQ(1, c.decision.startingAccept);
+    EXPECT_NE(c.decision.issuer.find("CN=Tavrel Test CA"), std::string::npos);
+    for (const std::string& e : c.events) EXPECT_EQ(e.rfind("Error ", 0), std::string::npos) << e;
+  }
+  {
+    // The leaf names 127.0.0.1 as well.
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    EXPECT_EQ(0, c.ConnectTo("127.0.0.1", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_EQ("OK", c.decision.status);
+  }
+  {
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.SSLServerCACerts.AssignCStr(OtherCA().c_str());
+    EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+    EXPECT_EQ(0, c.decision.startingAccept);
+    EXPECT_NE(c.decision.status.find("not trusted"), std::string::npos) << c.decision.status;
+    EXPECT_TRUE(c.Saw("Error 280 Error verifying server certificate: 0x800b0109"))
+        << testing::PrintToString(c.events);
+  }
+  {
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    const std::string leaf = test::ReadWholeFile(PKI().dir.Host("leaf.pem"));
+    ASSERT_EQ(0, c.SetAcceptServerCert(leaf.data(), static_cast<int32_t>(leaf.size())));
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_EQ(0, c.decision.calls);
+  }
+}
+
 TEST(TCPClientSChannel, SendingDuringTheHandshakeOrBeforeConnectingIsRefused) {
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
@@ -104,10 +160,10 @@ TEST(TCPClientSChannel, SendingDuringTheHandshakeOrBeforeConnectingIsRefused) {
 
 TEST(TCPClientSChannel, AMegabyteEachWayAndALongLineThroughSmallSocketBuffers) {
   test::DaemonPeer server("schannel-echo");
-  ASSERT_TRUE(server.Start(Cat("/usr/bin/python3 ",
-                               test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR),
-                                                  "/tests/net/tls_peer.py")),
-                               " echo @PORT@ ", PKI().Cert(), " ", PKI().Key())))
+  ASSERT_TRUE(server.Start(
+      Cat("/usr/bin/python3 ",
+          test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_peer.py")),
+          " echo @PORT@ ", PKI().Cert(), " ", PKI().Key())))
       << server.Read("out.txt");
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
@@ -126,8 +182,7 @@ TEST(TCPClientSChannel, AMegabyteEachWayAndALongLineThroughSmallSocketBuffers) {
   c.units.clear();
   std::string megabyte;
   for (int i = 0; megabyte.size() < (1u << 20); ++i) megabyte += std::to_string(i) + ",";
-  ASSERT_EQ(0, c.SendBytes(megabyte.data(), static_cast<uint32_t>(megabyte.size()), false,
-                           false))
+  ASSERT_EQ(0, c.SendBytes(megabyte.data(), static_cast<uint32_t>(megabyte.size()), false, false))
       << c.LastErrorText.CStr();
   EXPECT_TRUE(c.PumpUntil([&] { return c.Received().size() >= megabyte.size(); }, 30000));
   EXPECT_TRUE(megabyte == c.Received()) << c.Received().size() << " of " << megabyte.size();
