@@ -114,6 +114,7 @@ class SocketBase : public EngineBase {
   void FreeSChannelCredentials();
   bool HasSChannelCredentials() const { return SChannelCredentials.IsHeld(); }
   plat::SecHandle SChannelCredentials;
+  bool SChannelCredentialsReused = false;  // the last acquisition kept the handle
   SChannelCredentialEntry SChannelCredentialValuesKept;
 
   void RequestInterrupt() { InterruptRequest = 1; }

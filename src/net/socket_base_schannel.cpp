@@ -27,9 +27,10 @@ int SocketBase::SChannelAcquireCredentials(uint32_t direction, const void* certi
   values.lastValues[1] = static_cast<uint32_t>(SChannelCredentials.upper);
   if (ReuseSSLSession && SChannelCredentials.IsHeld() &&
       SChannelCredentialValuesKept.Matches(values)) {
-    reused = true;
+    reused = SChannelCredentialsReused = true;
     return 0;
   }
+  SChannelCredentialsReused = false;
   FreeSChannelCredentials();
   plat::SSPICalls storage;
   const plat::SSPICalls* sspi = plat::SSPI(storage);

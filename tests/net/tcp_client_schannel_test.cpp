@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,144 @@ TEST(TCPClientSChannel, AMissingSSPICallGives270) {
   plat::SetSSPICallsForTest(nullptr);
   EXPECT_STREQ("The security library could not be loaded", c.LastErrorText.CStr());
   EXPECT_TRUE(c.Saw("Connected 270 The security library could not be loaded"));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// s_server reading its commands from a file the test appends to ("r" renegotiates).
+std::string SServerWithCommands(const std::string& options) {
+  return Cat("sh -c 'touch @DIR@/cmd; tail -f @DIR@/cmd | exec ", SServer(options), "'");
+}
+
+TEST(TCPClientSChannel, RenegotiationOnAndOff) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "renegotiation on" : "renegotiation off");
+    test::DaemonPeer server("schannel-reneg");
+    ASSERT_TRUE(server.Start(SServerWithCommands("-tls1_2 -msg"))) << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.decision.forcedAccept = 1;
+    c.SSLEnableRenegotiation = on ? 1 : 0;
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    server.Run("printf 'r\\n' >> @DIR@/cmd");
+    c.PumpUntil([] { return false; }, 1500);
+    server.Run("printf 'after\\n' >> @DIR@/cmd");
+    const bool flowed = c.PumpUntil([&] { return c.Received() == "after\n"; }, 5000);
+    if (on) {
+      // What Wine does with a HelloRequest while renegotiation is allowed.
+      std::printf("renegotiation on: data %s; %s\n", flowed ? "continues" : "stops",
+                  c.LastErrorText.CStr());
+    } else {
+      EXPECT_TRUE(c.Logged("Renegotiate is disabled. Send NO_RENEGOTIATION alert message."))
+          << Joined(c.sslLog);
+      // Wine's schannel refuses the alert token: its status is logged and nothing goes out.
+      EXPECT_TRUE(HasLine(c.sslLog, "The control token was refused (0x")) << Joined(c.sslLog);
+      EXPECT_TRUE(flowed) << testing::PrintToString(c.events);
+    }
+  }
+}
+
+TEST(TCPClientSChannel, AGracefulCloseSendsCloseNotifyAndTheServersCloseEndsTheConnection) {
+  test::DaemonPeer server("schannel-close");
+  ASSERT_TRUE(server.Start(SServerWithCommands("-tls1_2 -msg"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  c.GracefullyShutDownSSL = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_EQ(0, c.DisconnectSSL());
+  EXPECT_TRUE(c.PumpUntil(
+      [&] { return server.Read("out.txt").find("close_notify") != std::string::npos; }, 5000))
+      << server.Read("out.txt");
+
+  // The server quits: its close_notify and the TCP close end the connection with code 0.
+  test::DaemonPeer second("schannel-close-server");
+  ASSERT_TRUE(second.Start(SServerWithCommands("-tls1_2"))) << second.Read("out.txt");
+  TLSLineClient d;
+  ASSERT_EQ(0, d.SetSSLActive(true));
+  d.decision.forcedAccept = 1;
+  ASSERT_EQ(0, d.ConnectTo("localhost", second.Port())) << d.LastErrorText.CStr();
+  second.Run("printf 'Q\\n' >> @DIR@/cmd");
+  EXPECT_TRUE(d.PumpUntil([&] { return d.disconnected; }, 5000))
+      << testing::PrintToString(d.events);
+  bool zero = false;
+  for (const std::string& e : d.events) zero = zero || e.rfind("Disconnected 0", 0) == 0;
+  EXPECT_TRUE(zero) << testing::PrintToString(d.events);
+}
+
+TEST(TCPClientSChannel, TLS13GoesToTheSystemOnlyWhereItClaimsIt) {
+  test::DaemonPeer server("schannel-tls13");
+  ASSERT_TRUE(server.Start(SServer("-tls1_3 -rev"))) << server.Read("out.txt");
+  {
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderPlatform));
+    ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=12288", nullptr));
+    EXPECT_EQ(202, c.ConnectTo("localhost", server.Port()));
+    EXPECT_STREQ("TLS1.3 is not supported on the current version of Windows.",
+                 c.LastErrorText.CStr());
+  }
+  // Claimed: version 5 credentials go to Wine, which negotiates at most TLS 1.2.
+  const plat::PlatformFlags kept{plat::PlatformIsWindows81(), plat::PlatformHasTLS13(),
+                                 plat::PlatformExtendedProtection()};
+  plat::PlatformFlags claimed = kept;
+  claimed.hasTLS13 = 1;
+  plat::SetPlatformFlags(claimed);
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderPlatform));
+  ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=12288", nullptr));
+  c.decision.forcedAccept = 1;
+  EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+  plat::SetPlatformFlags(kept);
+  EXPECT_STREQ("error during handshake[2]: 0x80090304", c.LastErrorText.CStr());
+}
+
+TEST(TCPClientSChannel, ReuseSSLSessionKeepsAnEqualCredentialsHandle) {
+  test::DaemonPeer server("schannel-reuse");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  c.ReuseSSLSession = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  const plat::SecHandle first = c.SChannelCredentials;
+  EXPECT_TRUE(first.IsHeld());
+  EXPECT_FALSE(c.SChannelCredentialsReused);
+  EXPECT_EQ(0, c.DisconnectSSL());
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.SChannelCredentialsReused);
+  EXPECT_EQ(first.lower, c.SChannelCredentials.lower);
+  EXPECT_EQ(first.upper, c.SChannelCredentials.upper);
+  EXPECT_EQ(0, c.DisconnectSSL());
+  ASSERT_EQ(0, c.ConfigText("SSLEnabledProtocols=3072", nullptr));
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  // Acquired anew (Wine may hand out the freed handle's number again).
+  EXPECT_FALSE(c.SChannelCredentialsReused);
+}
+
+TEST(TCPClientSChannel, ALPNIsOfferedAndTheChosenNameKept) {
+  for (const char* name : {"h2", "http/1.1"}) {
+    SCOPED_TRACE(name);
+    test::DaemonPeer server("schannel-alpn");
+    ASSERT_TRUE(server.Start(SServer(Cat("-tls1_2 -rev -alpn ", name)))) << server.Read("out.txt");
+    struct ALPNClient : TLSLineClient {
+      const char* ALPNOffer() const override { return "h2,http/1.1"; }
+    } c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.decision.forcedAccept = 1;
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_STREQ(name, c.NegotiatedALPNText.CStr());
+    // The prefix reports Windows 7 unless its version says otherwise.
+    EXPECT_EQ(!plat::PlatformIsWindows81(),
+              c.Logged("WARNING: The ALPN extension is not supported on this system. The ALPN "
+                       "extension is only supported on Windows 8.1/Windows Server 2012 or "
+                       "later."));
+  }
 }
 
 }  // namespace
