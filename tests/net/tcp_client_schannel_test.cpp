@@ -352,3 +352,65 @@ TEST(TCPClientSChannel, ALPNIsOfferedAndTheChosenNameKept) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// An RSA client certificate under the test CA, as a PFX and as a PEM pair; made once.
+const test::PeerDir& ClientCertificates() {
+  static const test::PeerDir* dir = [] {
+    auto* made = new test::PeerDir("schannel-client-certs");
+    test::RunPeerCommand(
+        Cat("cd ", made->unix,
+            " && printf 'extendedKeyUsage=clientAuth\\n' > client.ext"
+            " && openssl req -new -nodes -newkey rsa:2048 -subj /CN=rsa-client -keyout rsa.key "
+            "-out rsa.csr && openssl x509 -req -days 2 -set_serial 21 -in rsa.csr -CA ",
+            PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+            " -extfile client.ext -out rsa.pem && cat rsa.pem rsa.key > rsa-both.pem"
+            " && openssl pkcs12 -export -in rsa.pem -inkey rsa.key -passout pass:pfx-pw "
+            "-out rsa.pfx"));
+    return made;
+  }();
+  return *dir;
+}
+
+// The client certificate goes to SChannel as the system context of SSLCert.
+TEST(TCPClientSChannel, AClientCertificatePassesAServerThatDemandsOne) {
+  const struct {
+    const char* name;
+    int32_t storeType;
+    const char* file;
+    const char* password;
+  } cases[] = {{"RSA PFX file", 2, "rsa.pfx", "pfx-pw"}, {"RSA PEM pair", 6, "rsa-both.pem", ""}};
+  const std::string verify =
+      Cat("-tls1_2 -rev -Verify 1 -verify_return_error -CAfile ", PKI().dir.Unix("ca.pem"));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::DaemonPeer server("schannel-client-cert");
+    ASSERT_TRUE(server.Start(SServer(verify))) << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.decision.forcedAccept = 1;
+    const std::string file = ClientCertificates().Host(k.file);
+    ASSERT_EQ(0, c.SetSSLCertStoreType(k.storeType));
+    ASSERT_EQ(0, c.SetSSLCertStore(file.data(), static_cast<int32_t>(file.size())));
+    ASSERT_EQ(0, c.SetSSLCertStorePassword(k.password));
+    ASSERT_EQ(0, c.SetSSLCertSubject("*")) << c.LastErrorText.CStr();
+    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port()))
+        << c.LastErrorText.CStr() << server.Read("out.txt");
+    ASSERT_EQ(0, c.SendText("with a certificate\n"));
+    EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "etacifitrec a htiw\n"; }))
+        << server.Read("out.txt");
+  }
+  // Without one the server ends the handshake.
+  test::DaemonPeer server("schannel-client-none");
+  ASSERT_TRUE(server.Start(SServer(verify))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+  EXPECT_STREQ("error during handshake[2]: 0x80090304", c.LastErrorText.CStr()) << Joined(c.sslLog);
+}
+
+}  // namespace
+}  // namespace tavrel
