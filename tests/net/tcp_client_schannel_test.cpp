@@ -414,3 +414,76 @@ TEST(TCPClientSChannel, AClientCertificatePassesAServerThatDemandsOne) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// socat with one-byte reads before s_server: the server's flight arrives a byte at a time, so
+// the handshake waits on SEC_E_INCOMPLETE_MESSAGE with its bytes kept.
+TEST(TCPClientSChannel, AFlightThatComesAByteAtATimeCompletesTheHandshake) {
+  test::DaemonPeer server("schannel-slow-server");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  test::DaemonPeer relay("schannel-slow-relay");
+  ASSERT_TRUE(
+      relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
+                      std::to_string(server.Port()))))
+      << relay.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", relay.Port())) << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.Logged("Receiving 1 bytes of handshake data.")) << Joined(c.sslLog);
+  ASSERT_EQ(0, c.SendText("slowly\n"));
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "ylwols\n"; }));
+}
+
+// The decision rows with the own trust list: a leaf out of its validity period (made under
+// faketime), a host the leaf does not name, and the same with bit 31 of SSLSecurityFlags.
+TEST(TCPClientSChannel, TheOwnTrustListRefusesAnExpiredLeafAndAnotherHost) {
+  static const test::PeerDir* dir = [] {
+    auto* made = new test::PeerDir("schannel-decision-leaves");
+    test::RunPeerCommand(Cat(
+        "cd ", made->unix,
+        " && printf 'subjectAltName=DNS:other.example\\n' > other.ext"
+        " && openssl req -new -nodes -newkey rsa:2048 -subj /CN=other.example -keyout other.key "
+        "-out other.csr && openssl x509 -req -days 2 -set_serial 31 -in other.csr -CA ",
+        PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+        " -extfile other.ext -out other.pem"
+        " && printf 'subjectAltName=DNS:localhost\\n' > old.ext"
+        " && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost -keyout old.key "
+        "-out old.csr && faketime -f '-3d' openssl x509 -req -days 1 -set_serial 32 -in old.csr "
+        "-CA ",
+        PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+        " -extfile old.ext -out old.pem"));
+    return made;
+  }();
+  const struct {
+    const char* name;
+    const char* leaf;
+    uint32_t flags;
+    int code;
+    const char* status;
+  } cases[] = {
+      {"expired", "old", 0, 276, "A required certificate is not within its validity period."},
+      {"other host", "other", 0, 276, "Server name does not match server certificate"},
+      {"other host, bit 31", "other", 0x80000000u, 0, "OK"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::DaemonPeer server("schannel-decision");
+    ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ",
+                                 dir->Unix(Cat(k.leaf, ".pem")), " -key ",
+                                 dir->Unix(Cat(k.leaf, ".key")), " -tls1_2 -rev")))
+        << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+    c.SSLSecurityFlags = k.flags;
+    EXPECT_EQ(k.code, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_EQ(k.status, c.decision.status);
+    EXPECT_EQ(k.code == 0 ? 1 : 0, c.decision.startingAccept);
+  }
+}
+
+}  // namespace
+}  // namespace tavrel
