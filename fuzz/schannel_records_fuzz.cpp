@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t recordLength = 0;
   DescribeServerHello(copy.data(), n, version, suite, alpn, recordLength);
   DescribeClientHelloSuites(copy.data(), n, suites);
+  ByteString certificate;
+  ReadPeerCertificateNames(copy.data(), n, certificate);
   // The input as a cipher list and an ALPN list as well.
   const std::string text(reinterpret_cast<const char*>(data), size);
   uint32_t ids[kMaxSChannelAlgorithms];

@@ -265,6 +265,8 @@ class TCPClient : public TCPConnection {
   int FailHandshake(int code, const char* text);
   void ReportServerHello(const uint8_t* data, int32_t length);
   bool FinishClientHandshake();
+  // ParseSSLServerCert's early decision; false when the host refused.
+  bool ParsedServerCertificate();
   bool VerifyServerCertificatePlatform(const std::vector<ByteString>& received, int& accept);
   int CheckOwnTrustList(const std::vector<ByteString>& received, TextString& statusText,
                         TextString& chainText);

@@ -268,6 +268,7 @@ int TCPClient::SChannelClientHandshake() {
     FailHandshake(kResultHandshake, text.CStr());
     return 0;
   }
+  if (ParseSSLServerCert && !ParsedServerCertificate()) return 0;
   if (in[1].type == plat::kSecBufferExtra && in[1].size > 0 &&
       in[1].size <= static_cast<uint32_t>(SChannelInput.Length())) {
     SChannelInput.Erase(0, SChannelInput.Length() - static_cast<int32_t>(in[1].size));
@@ -281,6 +282,23 @@ int TCPClient::SChannelClientHandshake() {
     return 1;
   }
   return SChannelInput.IsEmpty() ? 0 : 1;
+}
+
+// The server's certificate as the handshake bytes of this step carry it, before the system
+// has checked anything: the host decides at once, from accept preset to false.
+bool TCPClient::ParsedServerCertificate() {
+  ByteString der;
+  if (ReadPeerCertificateNames(reinterpret_cast<const uint8_t*>(SChannelInput.CStr()),
+                               SChannelInput.Length(), der) != 0)
+    return true;
+  ByteString pem;
+  PEMEncode(der.CStr(), der.Length(), "CERTIFICATE", pem);
+  int accept = 0;
+  AuthenticatePeerCertificate(pem.CStr(), der, "Parsed", accept);
+  if (accept) return true;
+  FireSSLStatusEvent(kVerifyFailedStatus);
+  FailHandshake(kResultHandshake, kVerifyFailedText);
+  return false;
 }
 
 bool TCPClient::FinishClientHandshake() {

@@ -487,3 +487,35 @@ TEST(TCPClientSChannel, TheOwnTrustListRefusesAnExpiredLeafAndAnotherHost) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// ParseSSLServerCert: the certificate read from the server's flight reaches the host before
+// the system's check, with "Parsed" and accept preset to false.
+TEST(TCPClientSChannel, ParseSSLServerCertDecidesFromTheFlight) {
+  test::DaemonPeer server("schannel-parsed");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  {
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.ParseSSLServerCert = 1;
+    EXPECT_EQ(276, c.ConnectTo("localhost", server.Port()));
+    EXPECT_EQ(1, c.decision.calls);
+    EXPECT_EQ("Parsed", c.decision.status);
+    EXPECT_EQ(0, c.decision.startingAccept);
+    EXPECT_NE(c.decision.subject.find("CN=localhost"), std::string::npos) << c.decision.subject;
+    EXPECT_STREQ("Server certificate verification failed. Connection aborted.",
+                 c.LastErrorText.CStr());
+  }
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.ParseSSLServerCert = 1;
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  // Accepted early, the system's check still asks once more.
+  EXPECT_EQ(2, c.decision.calls);
+}
+
+}  // namespace
+}  // namespace tavrel

@@ -243,6 +243,42 @@ bool DescribeClientHelloSuites(const uint8_t* data, int32_t length, TextString& 
   return FormatCipherSuiteList(ids, used, out) == 0;
 }
 
+int ReadPeerCertificateNames(const uint8_t* data, int32_t length, ByteString& certificate) {
+  constexpr int kNotFound = 281;
+  constexpr uint8_t kCertificateMessage = 11;
+  certificate.Clear();
+  // The handshake bytes of the complete records, in order.
+  ByteString handshake;
+  Cursor records{data, data ? length : 0};
+  while (records.left >= kRecordHeader) {
+    const uint8_t* header = nullptr;
+    records.Take(kRecordHeader, header);
+    const uint8_t* body = nullptr;
+    if (!records.Take(Read16(header + 3), body)) break;
+    if (header[0] == kHandshakeContent && handshake.Append(body, Read16(header + 3)))
+      return kNotFound;
+  }
+  Cursor m{reinterpret_cast<const uint8_t*>(handshake.CStr()), handshake.Length()};
+  while (m.left >= 4) {
+    const uint8_t* head = nullptr;
+    m.Take(4, head);
+    const uint32_t size = ReadUInt24BE(head + 1);
+    const uint8_t* body = nullptr;
+    if (!m.Take(static_cast<int32_t>(size), body)) return kNotFound;
+    if (head[0] != kCertificateMessage) continue;
+    Cursor c{body, static_cast<int32_t>(size)};
+    const uint8_t* listHead = nullptr;
+    const uint8_t* entryHead = nullptr;
+    const uint8_t* der = nullptr;
+    if (!c.Take(3, listHead) || ReadUInt24BE(listHead) > static_cast<uint32_t>(c.left) ||
+        !c.Take(3, entryHead) || !c.Take(static_cast<int32_t>(ReadUInt24BE(entryHead)), der) ||
+        ReadUInt24BE(entryHead) == 0)
+      return kNotFound;
+    return certificate.Assign(der, static_cast<int32_t>(ReadUInt24BE(entryHead))) ? kNotFound : 0;
+  }
+  return kNotFound;
+}
+
 bool CalgNameToId(const char* name, uint32_t& id) {
   if (!name) return false;
   return LookUp(name, static_cast<int32_t>(std::strlen(name)), id);

@@ -28,6 +28,11 @@ bool DescribeServerHello(const uint8_t* data, int32_t length, TextString& versio
 // when the bytes are no well-formed ClientHello.
 bool DescribeClientHelloSuites(const uint8_t* data, int32_t length, TextString& out);
 
+// The first certificate of the Certificate message that the handshake records hold (the
+// messages may span records; records of other types are passed over); 0, or 281 when the
+// bytes hold none or a length does not fit.
+int ReadPeerCertificateNames(const uint8_t* data, int32_t length, ByteString& certificate);
+
 // The ALG_ID of a CryptoAPI algorithm name ("CALG_AES_128"), case-insensitive.
 bool CalgNameToId(const char* name, uint32_t& id);
 // The ids of a ";"-separated list of names, trimmed; unknown names left out, at most 32.

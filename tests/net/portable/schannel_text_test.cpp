@@ -154,6 +154,38 @@ TEST(SChannelText, ListsTheSuitesAClientHelloOffers) {
   }
 }
 
+TEST(SChannelText, FindsTheFirstCertificateAcrossRecords) {
+  // A Certificate message with two entries, cut over two records behind a ServerHello.
+  const Bytes first = {0x30, 0x03, 0x02, 0x01, 0x07};
+  const Bytes second = {0x30, 0x03, 0x02, 0x01, 0x08};
+  Bytes list;
+  for (const Bytes* c : {&first, &second}) {
+    list.insert(list.end(), {0, 0, static_cast<uint8_t>(c->size())});
+    list.insert(list.end(), c->begin(), c->end());
+  }
+  Bytes message = {
+      11, 0, 0, static_cast<uint8_t>(list.size() + 3), 0, 0, static_cast<uint8_t>(list.size())};
+  message.insert(message.end(), list.begin(), list.end());
+  Bytes flight = Record(2, ServerHelloBody(0x0303, 0xC02F, {}));
+  const size_t cut = 6;
+  for (const Bytes& part : {Bytes(message.begin(), message.begin() + cut),
+                            Bytes(message.begin() + cut, message.end())}) {
+    flight.insert(flight.end(), {22, 3, 3, 0, static_cast<uint8_t>(part.size())});
+    flight.insert(flight.end(), part.begin(), part.end());
+  }
+  ByteString der;
+  ASSERT_EQ(0, ReadPeerCertificateNames(flight.data(), static_cast<int32_t>(flight.size()), der));
+  EXPECT_TRUE(der.EqualsBytes(first.data(), static_cast<int32_t>(first.size())));
+  // Every cut short of the whole message finds nothing, and reads nothing beyond the bytes.
+  const size_t whole = flight.size();
+  for (size_t n = 0; n < whole; ++n) {
+    EXPECT_EQ(281, ReadPeerCertificateNames(flight.data(), static_cast<int32_t>(n), der)) << n;
+  }
+  Bytes lying = flight;
+  lying[lying.size() - list.size() + 2] = 0x7F;  // the first entry's length past its message
+  EXPECT_EQ(281, ReadPeerCertificateNames(lying.data(), static_cast<int32_t>(lying.size()), der));
+}
+
 TEST(SChannelText, KnowsTheFiftyCryptoAPINamesAndCutsTheListAtThirtyTwo) {
   struct Row {
     const char* name;
