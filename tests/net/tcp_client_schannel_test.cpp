@@ -519,3 +519,24 @@ TEST(TCPClientSChannel, ParseSSLServerCertDecidesFromTheFlight) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// SSLIncludeCertChain: the event's certificate text is the chain the server sent, as PEM.
+TEST(TCPClientSChannel, SSLIncludeCertChainGivesTheChainAsPEM) {
+  test::DaemonPeer server("schannel-chain");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  c.SSLIncludeCertChain = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  const std::string chain(c.ServerCertificate.CStr(),
+                          static_cast<size_t>(c.ServerCertificate.Length()));
+  EXPECT_EQ(0u, chain.rfind("-----BEGIN CERTIFICATE-----", 0)) << chain;
+  EXPECT_EQ(static_cast<int32_t>(chain.size()), c.certificateLength);
+}
+
+}  // namespace
+}  // namespace tavrel
