@@ -330,6 +330,10 @@ TEST(TCPClientSChannel, ReuseSSLSessionKeepsAnEqualCredentialsHandle) {
   EXPECT_FALSE(c.SChannelCredentialsReused);
 }
 
+constexpr char kALPNWarning[] =
+    "WARNING: The ALPN extension is not supported on this system. The ALPN extension is only "
+    "supported on Windows 8.1/Windows Server 2012 or later.";
+
 TEST(TCPClientSChannel, ALPNIsOfferedAndTheChosenNameKept) {
   for (const char* name : {"h2", "http/1.1"}) {
     SCOPED_TRACE(name);
@@ -343,11 +347,26 @@ TEST(TCPClientSChannel, ALPNIsOfferedAndTheChosenNameKept) {
     ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
     EXPECT_STREQ(name, c.NegotiatedALPNText.CStr());
     // The prefix reports Windows 7 unless its version says otherwise.
-    EXPECT_EQ(!plat::PlatformIsWindows81(),
-              c.Logged("WARNING: The ALPN extension is not supported on this system. The ALPN "
-                       "extension is only supported on Windows 8.1/Windows Server 2012 or "
-                       "later."));
+    EXPECT_EQ(!plat::PlatformIsWindows81(), c.Logged(kALPNWarning));
   }
+  // A system that reports 8.1 or later gets no warning.
+  const plat::PlatformFlags kept{plat::PlatformIsWindows81(), plat::PlatformHasTLS13(),
+                                 plat::PlatformExtendedProtection()};
+  plat::PlatformFlags claimed = kept;
+  claimed.isWindows81 = 1;
+  plat::SetPlatformFlags(claimed);
+  test::DaemonPeer server("schannel-alpn-81");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev -alpn h2"))) << server.Read("out.txt");
+  struct ALPNClient : TLSLineClient {
+    const char* ALPNOffer() const override { return "h2"; }
+  } c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  const int rc = c.ConnectTo("localhost", server.Port());
+  plat::SetPlatformFlags(kept);
+  ASSERT_EQ(0, rc) << c.LastErrorText.CStr();
+  EXPECT_STREQ("h2", c.NegotiatedALPNText.CStr());
+  EXPECT_FALSE(c.Logged(kALPNWarning));
 }
 
 }  // namespace
