@@ -44,29 +44,43 @@ const plat::SSPICalls* Calls(plat::SSPICalls& storage) {
   return plat::SSPI(storage);
 }
 
-// The status texts of the chain policy (the "[0x%x] " head and the system's words).
+// The status texts of the chain policy (written after "[0x%x] ").
 const char* PolicyStatusWords(uint32_t status) {
-  switch (status) {
-    case 0x800B0101:
-      return "A required certificate is not within its validity period when verifying against "
-             "the current system clock or the timestamp in the signed file.";
-    case 0x800B0109:
-      return "A certificate chain processed, but terminated in a root certificate which is not "
-             "trusted by the trust provider.";
-    case 0x800B010F:
-      return "The certificate's CN name does not match the passed value.";
-    case 0x800B010A:
-      return "A certificate chain could not be built to a trusted root authority.";
-    case 0x80092010:
-      return "The certificate is revoked.";
-    case 0x80092012:
-      return "The revocation function was unable to check revocation for the certificate.";
-    case 0x800B010E:
-      return "The revocation process could not continue - the certificate(s) could not be "
-             "checked.";
-    default:
-      return "Unknown error.";
+  struct Row {
+    uint32_t status;
+    const char* text;
+  };
+  static constexpr Row kRows[] = {
+      {0x800B0101, "A required certificate is not within its validity period."},
+      {0x800B0102, "The validity periods of the certification chain do not nest correctly."},
+      {0x800B0103,
+       "A certificate that can only be used as an end-entity is being used as a CA or visa "
+       "versa."},
+      {0x800B0106, "A certificate is being used for a non permitted purpose."},
+      {0x800B0109,
+       "A certification chain processed correctly but terminated in a root certificate not "
+       "trusted by the trust provider."},
+      {0x800B010A, "A chain of certificates was not correctly created."},
+      {0x800B010C, "A certificate in the chain has been explicitly revoked by its issuer."},
+      {0x800B010D,
+       "The root certificate is a testing certificate and policy settings disallow test "
+       "certificates."},
+      {0x800B010E,
+       "The revocation process could not continue. The certificates could not be "
+       "checked."},
+      {0x800B010F, "The certificate's CN name does not match the passed value."},
+      {0x800B0110, "The certificate is not valid for the requested usage."},
+      {0x80096019, "The certificate's basic constraints are invalid or missing."},
+      {0x80092010, "The certificate or signature has been revoked."},
+      {0x80092013,
+       "Since the revocation server was offline, the called function was not able to complete "
+       "the revocation check."},
+      {0x80096004, "The signature of the certificate cannot be verified."},
+  };
+  for (const Row& row : kRows) {
+    if (row.status == status) return row.text;
   }
+  return "";
 }
 
 }  // namespace
@@ -493,13 +507,13 @@ bool TCPClient::VerifyServerCertificatePlatform(const std::vector<ByteString>& r
         result = static_cast<int>(policy);
       }
     }
-    if (SSLIncludeCertChain) {
-      for (const ByteString& c : received) {
-        ByteString pem;
-        PEMEncode(c.CStr(), c.Length(), "CERTIFICATE", pem);
-        if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
-        chainText.AppendString(pem);
-      }
+    // The certificate alone, or with SSLIncludeCertChain every certificate the server sent.
+    const size_t count = SSLIncludeCertChain ? received.size() : 1;
+    for (size_t i = 0; i < count; ++i) {
+      ByteString pem;
+      PEMEncode(received[i].CStr(), received[i].Length(), "CERTIFICATE", pem);
+      if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
+      chainText.AppendString(pem);
     }
   }
   if (result) {

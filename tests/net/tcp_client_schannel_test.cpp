@@ -83,7 +83,7 @@ TEST(TCPClientSChannel, LinesBothWaysOverEachTLSVersionByDefault) {
     EXPECT_GT(c.SSLNegotiatedKeySize, 0u);
     EXPECT_EQ(1, c.decision.calls);
     EXPECT_EQ(0, c.decision.startingAccept);
-    EXPECT_EQ(c.decision.status.rfind("[0x800b010a] ", 0), 0u) << c.decision.status;
+    EXPECT_EQ("[0x800b010a] A chain of certificates was not correctly created.", c.decision.status);
     EXPECT_NE(c.decision.subject.find("CN=localhost"), std::string::npos) << c.decision.subject;
     ASSERT_EQ(0, c.SendText("a line over schannel\n"));
     EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "lennahcs revo enil a\n"; }))
