@@ -8,10 +8,12 @@
 
 #include "core/text/format_string.h"
 #include "core/text/string_list.h"
+#include "net/http/http_fetch.h"
 #include "net/portable/schannel_text.h"
 #include "net/tcp_client.h"
 #include "pki/certificate/certificate_store.h"
 #include "pki/formats/pem.h"
+#include "pki/revocation/revocation_fetch.h"
 #include "pki/x509/x509_decode.h"
 #include "pki/x509/x509_verify.h"
 #include "platform/certificate_store.h"
@@ -459,6 +461,17 @@ int TCPClient::CheckOwnTrustList(const std::vector<ByteString>& received, TextSt
       MatchCertHostName(leaf->tbs.subjectText.CStr(), leaf->GetSubjectAltNames(true), host) != 1) {
     statusText.AssignCStr("Server name does not match server certificate");
     return 275;
+  }
+  const int32_t revocation = RevocationFlagsOf(CheckCRL, CheckOCSP);
+  if (revocation) {
+    // The own engine's checks on the chain just built, through this library's HTTP client.
+    Engine.revocationFlags = revocation;
+    if (!DefaultRevocationFetcher()) SupplyDefaultRevocationFetcher(HTTPFetch);
+    int status = 0;
+    const char* text = "OK";
+    if (int rc = Engine.CheckChainRevocation(chain, status, text)) return rc;
+    statusText.AssignCStr(text);
+    return status;
   }
   statusText.AssignCStr("OK");
   return 0;

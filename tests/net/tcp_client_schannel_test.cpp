@@ -559,3 +559,49 @@ TEST(TCPClientSChannel, SSLIncludeCertChainGivesTheChainAsPEM) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// SSLCheckCRL and SSLCheckOCSP with the own trust list: the revocation CA of tests/peers
+// answers for a good and a revoked leaf.
+TEST(TCPClientSChannel, RevocationChecksOfTheOwnTrustList) {
+  test::PeerDir dir("schannel-revocation");
+  const std::string script =
+      test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/peers/revocation_ca.sh"));
+  ASSERT_EQ(0, test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script)));
+  const struct {
+    const char* leaf;
+    const char* settings;
+    int result;
+    const char* line;
+  } cases[] = {
+      {"good", "SSLCheckOCSP=2", 0, "OCSP/CRL check OK."},
+      {"good", "SSLCheckCRL=2", 0, "OCSP/CRL check OK."},
+      {"revoked", "SSLCheckOCSP=2", 276, "OCSP/CRL check failed."},
+      {"revoked", "SSLCheckCRL=1", 276, "OCSP/CRL check failed."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(Cat(k.leaf, " ", k.settings));
+    test::DaemonPeer server("schannel-revocation-server");
+    ASSERT_TRUE(server.Start(Cat(
+        "openssl s_server -accept 127.0.0.1:@PORT@ -cert ", dir.Unix(Cat(k.leaf, ".pem")), " -key ",
+        dir.Unix(Cat(k.leaf, ".key")), " -cert_chain ", dir.Unix("ca.pem"), " -tls1_2 -rev")))
+        << server.Read("out.txt");
+    TLSLineClient c;
+    ASSERT_EQ(0, c.SetSSLActive(true));
+    c.SSLServerCACerts.AssignCStr(test::ReadWholeFile(dir.Host("root.pem")).c_str());
+    ASSERT_EQ(0, c.ConfigText(k.settings, nullptr));
+    EXPECT_EQ(k.result, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+    EXPECT_TRUE(c.Logged(k.line)) << Joined(c.sslLog);
+    if (k.result) {
+      bool refused = false;
+      for (const std::string& e : c.events) refused = refused || e.rfind("Error 280 ", 0) == 0;
+      EXPECT_TRUE(refused) << testing::PrintToString(c.events);
+    }
+  }
+  test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script, " stop"));
+}
+
+}  // namespace
+}  // namespace tavrel
