@@ -14,6 +14,7 @@
 #include "net/server_connection_owner.h"
 #include "net/tcp_connection.h"
 #include "net/tls_record_output.h"
+#include "platform/schannel_records.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
@@ -120,6 +121,12 @@ class ServerConnection : public TCPConnection {
   uint8_t HandshakeDeadlineSet = 0;
   uint32_t HandshakeDeadline = 0;
   int32_t HandshakeResult = 0;
+  // The platform path's context, whether the first AcceptSecurityContext made one, and the
+  // stream sizes with the buffer one record is built in.
+  plat::SecHandle SChannelContext;
+  uint8_t HasSChannelContext = 0;
+  plat::SecStreamSizes SChannelSizes;
+  ByteString SChannelMessage;
   // A file being sent: its handle, a 4096-byte piece with its read offset and fill length,
   // and the bytes sent so far.
   FileHandle SendFile;

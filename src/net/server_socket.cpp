@@ -1,6 +1,7 @@
 // ServerSocket: construction, the reset, listening and the window-message path (the accept of
 // message 1128 and the connection notifications of message 1125).
 #include "net/server_socket.h"
+#include "pki/certificate/certificate_store.h"
 
 #include "net/iocp_engine.h"
 #include "platform/clock.h"
@@ -231,7 +232,14 @@ int ServerSocket::SetListening(bool on) {
       return 202;
     }
   }
-  // The platform path's credentials belong to the platform security layer.
+  if (!UsesOwnEngine()) {
+    // Inbound credentials with the certificate's system context; both directions when the
+    // clients are asked for certificates.
+    bool reused = false;
+    const uint32_t direction = RequestClientCertificate ? 3u : 1u;
+    if (int rc = SChannelAcquireCredentials(direction, GetPrivateKeyHandle(SSLCert), reused))
+      return rc;
+  }
   return Listen(true);
 }
 

@@ -169,6 +169,10 @@ class ServerSocket : public SocketBase, public ServerConnectionOwner {
   void SweepDeferredRemovals();
   int CompleteDisconnect(int32_t id);
   int ShutdownTLS(int32_t id);
+  // The platform path (server_socket_schannel.cpp): one AcceptSecurityContext step of a
+  // connection; the bytes still buffered.
+  int SChannelServerHandshake(ServerConnection* connection);
+  void DeletePlatformContext(ServerConnection* connection);
   int PollConnections();
   int PumpConnections();
   int SendFileChunk(ServerConnection* connection);

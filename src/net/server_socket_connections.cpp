@@ -197,6 +197,25 @@ int ServerSocket::ProcessConnectionData(int32_t id, const char* data, uint32_t l
 
 int ServerSocket::OnConnectionClosed(int32_t id, int code, const char* description) {
   ServerConnection* c = Connections.Get(id);
+  if (c && TLSAtAccept && !c->UsesOwnEngine()) {
+    const bool handshaking = c->TLSState == kServerTLSHandshake;
+    DeletePlatformContext(c);
+    if (handshaking) {
+      c->TLSState = kServerTLSNone;
+      c->HandshakeDeadlineSet = 0;
+      char text[80];
+      const bool timedOut = c->HandshakeResult == kResultInterrupted;
+      if (timedOut) {
+        std::snprintf(text, sizeof text, "[cid %d] error during handshake[1]: Timeout.", id);
+      } else {
+        std::snprintf(text, sizeof text, "[cid %d] error during handshake[1]: 0x%x", id,
+                      static_cast<unsigned>(c->HandshakeResult));
+      }
+      FireError(id, kResultHandshakeFailed, text);
+      FireConnectedThunk(id, timedOut ? kResultInterrupted : -1, text);
+      return 0;
+    }
+  }
   if (c && TLSAtAccept && c->TLSState == kServerTLSHandshake) {
     char text[64];
     std::snprintf(text, sizeof text, "[cid %d] error during handshake[1]: 0x%x", id, 0);
@@ -280,6 +299,13 @@ int ServerSocket::OnConnectionAccepted(int32_t id, int code, const char* descrip
   }
   if (!c->UseInternalSecurityAPI) {
     FireSSLStatus(id, "Using platform security API.");
+    // The handshake has until the deadline; the upkeep ends it with 301 after that.
+    const uint32_t seconds = ConnectionTimeout > 0 ? ConnectionTimeout : c->TimeoutMillis / 1000;
+    if (seconds > 0) {
+      c->HandshakeDeadline = plat::GetTickCount() + seconds * 1000u;
+      c->HandshakeDeadlineSet = 1;
+    }
+    c->HandshakeResult = 0;
     return 0;
   }
   const int result = CopyTLSSettings(c);
@@ -372,32 +398,6 @@ int ServerSocket::ShutdownTLS(int32_t id) {
   c->Connect(false);
   SweepDeferredRemovals();
   return result;
-}
-
-// ---- the platform TLS seams: without the platform security layer nothing is encrypted
-
-int ServerSocket::CheckTLSProvider(ServerConnection*) {
-  return 0;
-}
-
-int ServerSocket::RunPlatformHandshake(ServerConnection* c) {
-  // No platform security context can be made here: the handshake fails as a platform
-  // without the security package would fail it.
-  return c->CompleteHandshake("The platform security API is not available.");
-}
-
-int ServerSocket::PlatformDecrypt(ServerConnection*, TextString*, TextString*) {
-  return kSecEInvalidHandle;
-}
-
-int ServerSocket::PlatformEncrypt(ServerConnection*, const char*, uint32_t, TextString*) {
-  return kSecEInvalidHandle;
-}
-
-int ServerSocket::SendCloseNotify(int32_t id, int level, int description) {
-  ServerConnection* c = Connections.Get(id);
-  // The platform path's alert belongs to the platform security layer.
-  return c ? c->SendTLSAlert(level, description) : 0;
 }
 
 int ServerSocket::DecryptPlatformData(int32_t id) {
@@ -495,8 +495,7 @@ int ServerSocket::RequestServerCertificate(int32_t id, const char* offeredSuites
     return rc;
   }
   // The handshake under way presents it: its pending state holds the certificate it sends.
-  if (int rc = c->Engine.pending.localCertificate.AssignString(c->Engine.ownCertificate))
-    return rc;
+  if (int rc = c->Engine.pending.localCertificate.AssignString(c->Engine.ownCertificate)) return rc;
   FireSSLStatus(id, "The certificate is changed in the event SSLConnectionRequest.");
   return 0;
 }

@@ -102,7 +102,10 @@ int ServerSocket::SendTLS(int32_t id, const void* data, uint32_t n) {
   const char* p = static_cast<const char*>(data);
   uint32_t sent = 0;
   while (sent < n && c->QueuedOutput.IsEmpty()) {
-    const uint32_t take = n - sent < kTLSMaxMessage ? n - sent : kTLSMaxMessage;
+    // Records as large as the context allows (its stream sizes), else the TLS maximum.
+    const uint32_t most =
+        c->SChannelSizes.maximumMessage ? c->SChannelSizes.maximumMessage : kTLSMaxMessage;
+    const uint32_t take = n - sent < most ? n - sent : most;
     TextString record;
     const int status = PlatformEncrypt(c, p + sent, take, &record);
     if (status != 0) {

@@ -25,6 +25,7 @@ SocketBase::~SocketBase() {
     plat::DestroySocketWindow(Window);
   }
   Window = nullptr;
+  FreeSChannelCredentials();
   if (QOSFlowHandle) plat::QOSCloseHandleThunk(reinterpret_cast<plat::SysHandle>(QOSFlowHandle));
   QOSFlowHandle = 0;
   RecordFile.Close();

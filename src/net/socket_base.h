@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "auth/sspi/auth_context.h"
+#include "auth/sspi/schannel_credential_entry.h"
 #include "core/engine_base.h"
 #include "core/file_handle.h"
 #include "core/text/byte_string.h"
@@ -105,6 +106,16 @@ class SocketBase : public EngineBase {
                    uint32_t sequence);
   // The base64 message unwrapped, as base64.
   int UnwrapAuthData(ByteString& out, const char* input, uint32_t sequence, bool& noEncryption);
+
+  // ---- the SChannel credentials handle (socket_base_schannel.cpp)
+  // Acquires (or, with ReuseSSLSession and equal values, keeps) the credentials for the
+  // direction (1 inbound, 2 outbound, 3 both); 0, 270 or 273 with its text.
+  int SChannelAcquireCredentials(uint32_t direction, const void* certificateContext, bool& reused);
+  void FreeSChannelCredentials();
+  bool HasSChannelCredentials() const { return SChannelCredentials.IsHeld(); }
+  plat::SecHandle SChannelCredentials;
+  bool SChannelCredentialsReused = false;  // the last acquisition kept the handle
+  SChannelCredentialEntry SChannelCredentialValuesKept;
 
   void RequestInterrupt() { InterruptRequest = 1; }
   // While set, what is sent is traced and recorded as a masked line only.

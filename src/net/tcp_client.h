@@ -6,16 +6,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "net/connection_tls_link.h"
 #include "net/tcp_connection.h"
 #include "net/tls_record_output.h"
 #include "pki/certificate/certificate.h"
+#include "platform/schannel_records.h"
 #include "tls/tls_engine.h"
 
 namespace tavrel {
 
 class TCPClient;
+
+// The certificates of a store (the peer's, in the remote context's) not yet in out.
+void AppendStoreCertificates(void* store, std::vector<ByteString>& out);
 
 // The engine's revocation flags for SSLCheckCRL and SSLCheckOCSP (each 0 off, 1 lenient,
 // 2 strict).
@@ -39,7 +44,7 @@ constexpr int kResultPeerDisconnected = 276;
 class TCPClient : public TCPConnection {
  public:
   TCPClient();
-  ~TCPClient() override = default;
+  ~TCPClient() override;
 
   int Config(ConfigSetting& setting, const char** answer) override;
   int OnConnectComplete(int code) override;
@@ -190,6 +195,42 @@ class TCPClient : public TCPConnection {
   int OnHandshakeComplete() override;
   int CopyTLSSettings(const TCPConnection& other) override;
 
+  // ---- the platform TLS path (tcp_client_schannel.cpp)
+  bool HasSChannelContext() const;
+  void DeleteSChannelContext();
+  // The message buffer and stream sizes; with a token, releases that SSPI output buffer.
+  void FreeSChannelBuffer();
+  void FreeSChannelBuffer(void* token);
+  // Credentials, the first token and its sending; 0 or the failure's code with its text.
+  int StartSChannelHandshake();
+  // Received bytes while TLS is on: handshake steps, then decryption.
+  int OnHandshakeData(const char* data, uint32_t n);
+  // One handshake step; non-zero when it should run again.
+  int SChannelClientHandshake();
+  int InitStreamSizes(plat::SecStreamSizes& sizes);
+  int SChannelDescribeConnection(TextString& out);
+  // Unprotects what the input holds; non-zero when bytes remain for another pass.
+  int PlatformReceive();
+  int SChannelSend(const void* data, uint32_t n);
+  // Sends behind the output queue; no byte handed in is dropped.
+  int SendRawQueued(const void* data, uint32_t n);
+  int SChannelShutdown(bool deleteContext);
+  int SChannelSendAlert(uint32_t level, uint32_t number);
+  // With graceful, close_notify goes out and the context stays; otherwise it is deleted.
+  int CloseTLS(bool graceful);
+  int FlushTLSOutput();
+  bool UsesPlatformTLS() const { return TLSActive && PlatformTLSOn; }
+
+  plat::SecHandle SChannelContext;
+  ByteString SChannelInput;
+  ByteString SChannelQueue;
+  ByteString SChannelMessage;
+  plat::SecStreamSizes SChannelSizes;
+  uint8_t PlatformTLSOn = 0;
+  uint8_t PlatformTLSState = 0;
+  uint8_t PlatformHandshaking = 0;
+  int32_t LastHandshakeStatus = 0;
+
   // The connection's side of the engine's transport.
   int AuthenticatePeerCertificate(const char* chainText, const ByteString& certificate,
                                   const char* statusText, int& accept);
@@ -220,6 +261,19 @@ class TCPClient : public TCPConnection {
   Certificate AcceptServerCertificate;
 
  private:
+  void ResetPlatformTLS();
+  int FailHandshake(int code, const char* text);
+  void ReportServerHello(const uint8_t* data, int32_t length);
+  bool FinishClientHandshake();
+  // ParseSSLServerCert's early decision; false when the host refused.
+  bool ParsedServerCertificate();
+  bool VerifyServerCertificatePlatform(const std::vector<ByteString>& received, int& accept);
+  int CheckOwnTrustList(const std::vector<ByteString>& received, TextString& statusText,
+                        TextString& chainText);
+  int ApplySChannelToken(const void* token, uint32_t size);
+  // The disconnect of the platform path: close_notify when established (and wanted), else the
+  // handshake's failure report.
+  int ClosePlatformConnection(int code);
   int StartOwnEngine();
   int CopySettingsIntoEngine();
   int CopyClientCertificateIntoEngine();

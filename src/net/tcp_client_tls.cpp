@@ -1,7 +1,7 @@
 // The TLS client path of TCPClient: the engine choice, connecting and starting TLS, the bytes
 // between the socket and the own engine, decrypted delivery, the handshake's reports and the
-// disconnect. The platform TLS (SChannel) is not part of this build: a connection that would
-// run through it fails with 270.
+// disconnect. The platform path (SChannel) lives in tcp_client_schannel.cpp; this file routes
+// the connection's bytes and reports to whichever path runs.
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +24,6 @@ constexpr char kAlreadyConnectedText[] =
     "Already connected. If you want to reconnect, close the current connection first.";
 constexpr char kWouldBlockText[] =
     "Operation would block (to force disconnection, set Linger to FALSE).";
-constexpr char kSecurityLibraryText[] = "The security library could not be loaded";
 // Below this much room a partial unit goes on, so that a line longer than the buffer flows.
 constexpr uint32_t kMinimumRoom = 256;
 
@@ -75,6 +74,7 @@ int TCPClient::CheckSSLProvider() {
 bool TCPClient::IsConnectionReady() const {
   if (!Firewall.IsConnected()) return false;
   if (!TLSActive) return true;
+  if (PlatformTLSOn) return PlatformTLSState == 2;
   return UsesOwnEngine() && Engine.tlsState == 2;
 }
 
@@ -92,7 +92,8 @@ int TCPClient::SetTLSErrorText(int code, const char* text) {
 int TCPClient::SetConnected(bool connect, int code) {
   if (!TLSActive) return connect ? TCPConnection::Connect(true) : Close(code);
   if (connect) {
-    if (IsConnectionReady() || (Socket != plat::kInvalidSocket && Engine.tlsState != 0))
+    if (IsConnectionReady() ||
+        (Socket != plat::kInvalidSocket && (Engine.tlsState != 0 || PlatformTLSOn)))
       return SetErrorAndReturn(kResultAlreadyConnected, kAlreadyConnectedText);
     if (int rc = CheckSSLProvider()) return rc;
     TextString message;
@@ -103,6 +104,7 @@ int TCPClient::SetConnected(bool connect, int code) {
     FireSSLStatusEvent("Attempting to connect to server.");
     return TCPConnection::Connect(true);
   }
+  if (PlatformTLSOn) return ClosePlatformConnection(code);
   if (Engine.tlsState != 2) {
     // The handshake never finished: the engine stops without a word to the peer.
     Engine.OnDisconnect(code, false);
@@ -144,7 +146,8 @@ int TCPClient::OnConnectComplete(int code) {
   if (!rc && !UsesOwnEngine()) {
     FireSSLStatusEvent("Using platform security API.");
     FireSSLStatusEvent("Socket connection established.");
-    rc = SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
+    rc = StartSChannelHandshake();
+    if (!rc) return 0;
   }
   if (rc) {
     SetTLSErrorText(rc, LastErrorText.CStr());
@@ -173,6 +176,12 @@ int TCPClient::OnDisconnected(int code) {
 }
 
 int TCPClient::OnPeerClosedDuringTLS() {
+  if (PlatformTLSOn) {
+    CloseTLS(false);
+    SChannelInput.Clear();
+    SChannelQueue.Clear();
+    return 0;
+  }
   Engine.OnDisconnect(CloseCode, true);
   PartialRecord.Clear();
   return 0;
@@ -276,6 +285,7 @@ int TCPClient::CopySettingsIntoEngine() {
 }
 
 int TCPClient::ResetTLS() {
+  ResetPlatformTLS();
   Engine.Reset(&EngineLink, 1);
   PartialRecord.Clear();
   DecryptedHolding.Clear();
@@ -308,7 +318,9 @@ int TCPClient::StartSSL() {
   if (Socket == plat::kInvalidSocket || !Connected) return SetConnected(true, 0);
   if (!UsesOwnEngine()) {
     FireSSLStatusEvent("Using platform security API.");
-    return SetTLSErrorText(kResultSecurityLibrary, kSecurityLibraryText);
+    const int rc = StartSChannelHandshake();
+    if (rc && AsyncErrorCode == 0) SetTLSErrorText(rc, LastErrorText.CStr());
+    return rc;
   }
   const int rc = StartOwnEngine();
   if (rc && AsyncErrorCode == 0) SetTLSErrorText(rc, LastErrorText.CStr());
@@ -389,6 +401,7 @@ int TCPClient::AuthenticatePeerCertificate(const char* chainText, const ByteStri
 // ---- bytes in
 
 int TCPClient::OnDataReceived(const char* data, uint32_t n, int lineEnded) {
+  if (TLSActive && PlatformTLSOn) return OnHandshakeData(data, n);
   if (!TLSActive || Engine.tlsState == 0) return FireDataInThunk(data, n, lineEnded);
   return ReceiveTLSData(data, n);
 }
@@ -481,6 +494,7 @@ int TCPClient::FlushPartialRecord() {
 }
 
 int TCPClient::SendTLSData(const void* data, uint32_t n) {
+  if (PlatformTLSOn) return SChannelSend(data, n);
   int32_t sent = 0;
   int rc = FlushPartialRecord();
   if (rc == 0) {
@@ -495,6 +509,11 @@ int TCPClient::SendTLSData(const void* data, uint32_t n) {
 int TCPClient::SendData(const void* data, uint32_t n) {
   if (!TLSActive) return TCPConnection::SendData(data, n);
   LastSentCount = 0;
+  if (PlatformTLSOn && PlatformHandshaking) {
+    ReadyToSend = 0;
+    plat::SetSocketLastError(plat::kWsaEWouldBlock);
+    return plat::kWsaEWouldBlock;
+  }
   if (!IsConnectionReady()) {
     plat::SetSocketLastError(plat::kWsaENotConn);
     return plat::kWsaENotConn;
@@ -503,13 +522,15 @@ int TCPClient::SendData(const void* data, uint32_t n) {
 }
 
 int TCPClient::FlushTLSData() {
+  if (PlatformTLSOn) return SendRawQueued(nullptr, 0);
   int rc = FlushPartialRecord();
   if (rc == 0) rc = Engine.FlushPendingOutput();
   return rc;
 }
 
 int TCPClient::OnWritable() {
-  if (TLSActive && Engine.tlsState != 0 && FlushTLSData() == kResultWouldBlock) return 0;
+  if (TLSActive && (Engine.tlsState != 0 || PlatformTLSOn) && FlushTLSData() == kResultWouldBlock)
+    return 0;
   if (Connected && IsConnectionReady()) return FireReadyToSendThunk();
   return 0;
 }

@@ -16,6 +16,9 @@ void CloseCertificateStore(void* store);
 // The certificate after previous (null: the first) in the store; null at the end. previous is
 // released by the call, as crypt32's enumeration does.
 void* NextStoreCertificate(void* store, void* previous);
+// The store a certificate context belongs to (the certificates a TLS peer sent lie in the
+// remote context's); null when there is none.
+void* CertificateStoreOf(const void* certificate);
 // The first certificate whose subject name is the name that the text encodes (X.500 text,
 // CertStrToNameA); null with the system error.
 void* FindCertificateBySubjectName(void* store, const char* subject, uint32_t& error);

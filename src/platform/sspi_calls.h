@@ -71,7 +71,13 @@ struct SSPICalls {
                                                      SecHandle* newContext, SecBufferDesc* output,
                                                      uint32_t* attributes,
                                                      int64_t* expiry) = nullptr;
+  int32_t(TAVREL_SYSAPI* AcceptSecurityContext)(SecHandle* credentials, SecHandle* context,
+                                                SecBufferDesc* input, uint32_t requested,
+                                                uint32_t representation, SecHandle* newContext,
+                                                SecBufferDesc* output, uint32_t* attributes,
+                                                int64_t* expiry) = nullptr;
   int32_t(TAVREL_SYSAPI* DeleteSecurityContext)(SecHandle* context) = nullptr;
+  int32_t(TAVREL_SYSAPI* ApplyControlToken)(SecHandle* context, SecBufferDesc* input) = nullptr;
   int32_t(TAVREL_SYSAPI* QueryContextAttributesA)(SecHandle* context, uint32_t attribute,
                                                   void* buffer) = nullptr;
   int32_t(TAVREL_SYSAPI* FreeContextBuffer)(void* buffer) = nullptr;

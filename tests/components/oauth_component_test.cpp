@@ -398,11 +398,11 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
     int code;
     const char* error;  // the start of the error text
   } cases[] = {
-      {1, kCA, 270, "The security library could not be loaded"},
+      {1, kCA, 0, ""},
       {2, kNone, 280, "Server certificate verification failed."},
       {2, kCA, 0, ""},
       {2, kAcceptedCert, 0, ""},
-      {1, kCA, 270, "The security library could not be loaded"},
+      {1, kCA, 0, ""},
   };
   constexpr int kAcceptServerCertEncoded = 67;
   for (const auto& c : cases) {

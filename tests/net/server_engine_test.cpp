@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/heap.h"
 #include "platform/iocp.h"
+#include "platform/sspi_calls.h"
 #include "support/peer_command.h"
 #include "support/sleep_at_least.h"
 
@@ -341,7 +342,25 @@ TEST(ServerTLSHooks, TLSAtAcceptNeedsACertificate) {
   EXPECT_FALSE(server.IsListening());
 }
 
+// Credentials the platform path's listening takes without a system certificate behind the
+// seam's key: a table that hands out a handle and frees it.
+int32_t TAVREL_SYSAPI FakeAcquire(const char*, const char*, uint32_t, void*, void*, void*, void*,
+                                  plat::SecHandle* handle, int64_t*) {
+  handle->lower = handle->upper = 1;
+  return 0;
+}
+int32_t TAVREL_SYSAPI FakeFree(plat::SecHandle*) {
+  return 0;
+}
+
 TEST(ServerTLSHooks, DisconnectOfAnEstablishedSession) {
+  plat::SSPICalls calls;
+  calls.AcquireCredentialsHandleA = FakeAcquire;
+  calls.FreeCredentialsHandle = FakeFree;
+  plat::SetSSPICallsForTest(&calls);
+  struct Restore {
+    ~Restore() { plat::SetSSPICallsForTest(nullptr); }
+  } restore;
   TLSSeamServer server;
   int dummy = 0;
   server.key = &dummy;

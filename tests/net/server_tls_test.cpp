@@ -583,3 +583,54 @@ INSTANTIATE_TEST_SUITE_P(Modes, ServerTLSModes, ::testing::Values(0, 1, 2), Mode
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The platform path (SChannel) of the listening server under Wine 8: inbound credentials are
+// acquired, but its schannel has no server side (AcceptSecurityContext answers the first
+// ClientHello with 0x80090302), so each handshake fails and the server goes on accepting.
+TEST(ServerTLSPlatform, WineRefusesTheServerHandshakeAndTheServerKeepsAccepting) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.SetConfig("SSLEnabledProtocols=3072"));
+  ASSERT_EQ(0, server.SetSSLCert(7, PKI().serverPem.data(),
+                                 static_cast<int32_t>(PKI().serverPem.size()), "", "*"));
+  ASSERT_EQ(0, server.SetLocalHost("127.0.0.1"));
+  ASSERT_EQ(0, server.SetListening(true)) << server.LastErrorText.CStr();
+  EXPECT_TRUE(server.HasSChannelCredentials());
+  // Each refused connection is gone before the next comes, so each is connection #1.
+  for (int round = 1; round <= 2; ++round) {
+    BackgroundPeer peer(Cat("server-schannel-", std::to_string(round)),
+                        SClient(server, "-tls1_2", "sleep 1"));
+    ASSERT_TRUE(server.PumpUntilDone(peer)) << peer.Output();
+    size_t refused = 0;
+    for (const std::string& e : server.errors)
+      refused += e == "1 276 Error handshaking with connection #1 (code 0x80090302).";
+    EXPECT_EQ(static_cast<size_t>(round), refused) << testing::PrintToString(server.errors);
+    EXPECT_TRUE(server.Logged("Using platform security API."));
+  }
+}
+
+TEST(ServerTLSPlatform, AClientThatStaysSilentOrHangsUpEndsTheHandshake) {
+  TLSEchoServer server;
+  ASSERT_EQ(0, server.SetConfig("DefaultConnectionTimeout=1"));
+  ASSERT_EQ(0, server.SetSSLCert(7, PKI().serverPem.data(),
+                                 static_cast<int32_t>(PKI().serverPem.size()), "", "*"));
+  ASSERT_EQ(0, server.SetLocalHost("127.0.0.1"));
+  ASSERT_EQ(0, server.SetListening(true)) << server.LastErrorText.CStr();
+  const std::string port = std::to_string(server.GetLocalPort());
+  BackgroundPeer silent("server-schannel-silent",
+                        Cat("bash -c 'exec 3<>/dev/tcp/127.0.0.1/", port, "; sleep 4'"));
+  ASSERT_TRUE(server.PumpUntilDone(silent)) << silent.Output();
+  EXPECT_TRUE(server.Has("Connected 1 301 [cid 1] error during handshake[1]: Timeout."))
+      << testing::PrintToString(server.events);
+  BackgroundPeer hangup("server-schannel-hangup",
+                        Cat("bash -c 'exec 3<>/dev/tcp/127.0.0.1/", port, "; sleep 1'"));
+  ASSERT_TRUE(server.PumpUntilDone(hangup)) << hangup.Output();
+  // The first connection is gone: the one that hangs up is #1 again.
+  EXPECT_TRUE(server.Has("Connected 1 -1 [cid 1] error during handshake[1]: 0x0"))
+      << testing::PrintToString(server.events);
+}
+
+}  // namespace
+}  // namespace tavrel

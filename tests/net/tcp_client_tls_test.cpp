@@ -18,40 +18,15 @@
 #include "net/http/http_client.h"
 #include "platform/owner_only_file.h"
 #include "platform/platform_version.h"
+#include "platform/startup.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
+#include "tls_test_clients.h"
 
 namespace tavrel {
 namespace {
 
 using test::Cat;
-
-// A test CA and a server certificate for localhost (and 127.0.0.1) under it, made once.
-struct TestPKI {
-  test::PeerDir dir{"tls-client-pki"};
-  std::string caPem;
-  TestPKI() {
-    const std::string d = dir.unix;
-    test::RunPeerCommand(Cat(
-        "cd ", d,
-        " && openssl req -x509 -nodes -days 2 -newkey rsa:2048 -subj '/CN=Tavrel Test CA' "
-        "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=keyCertSign,cRLSign "
-        "-keyout ca.key -out ca.pem"
-        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n'"
-        " > leaf.ext && openssl req -new -nodes -newkey rsa:2048 -subj /CN=localhost "
-        "-keyout leaf.key -out leaf.csr && openssl x509 -req -days 2 -set_serial 7 -in leaf.csr "
-        "-CA ca.pem -CAkey ca.key -extfile leaf.ext -out leaf.pem"));
-    std::ifstream in(dir.Host("ca.pem"), std::ios::binary);
-    caPem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::string Cert() const { return dir.Unix("leaf.pem"); }
-  std::string Key() const { return dir.Unix("leaf.key"); }
-};
-
-const TestPKI& PKI() {
-  static const TestPKI* pki = new TestPKI();
-  return *pki;
-}
 
 std::string PythonPeer(const std::string& mode) {
   return Cat("/usr/bin/python3 ",
@@ -73,75 +48,6 @@ uint32_t Adler32(const std::string& data) {
   }
   return b << 16 | a;
 }
-
-// The server-certificate decision and the TLS log lines a connection reports.
-struct CertificateDecision {
-  int forcedAccept = -1;  // -1 leaves the engine's verdict
-  int startingAccept = -2;
-  std::string status, subject, issuer;
-  int calls = 0;
-  void Record(const char* subjectText, const char* issuerText, const char* statusText,
-              int* accept) {
-    ++calls;
-    startingAccept = *accept;
-    subject = subjectText;
-    issuer = issuerText;
-    status = statusText;
-    if (forcedAccept >= 0) *accept = forcedAccept;
-  }
-};
-
-class TLSHTTPClient : public test::RecordingHTTPClient {
- public:
-  TLSHTTPClient() {
-    EXPECT_EQ(0, SetSSLProvider(kSSLProviderOwn));
-    SetTimeout(20, true);
-  }
-  int OnSSLServerAuthentication(const void*, int32_t, const char* subject, const char* issuer,
-                                const char* status, int* accept) override {
-    decision.Record(subject, issuer, status, accept);
-    return 0;
-  }
-  int OnSSLStatus(const char* message) override {
-    sslLog.emplace_back(message);
-    return 0;
-  }
-  CertificateDecision decision;
-  std::vector<std::string> sslLog;
-};
-
-class TLSLineClient : public test::RecordingClient {
- public:
-  TLSLineClient() { SetTimeout(20, true); }
-  int OnSSLServerAuthentication(const void*, int32_t length, const char* subject,
-                                const char* issuer, const char* status, int* accept) override {
-    certificateLength = length;
-    decision.Record(subject, issuer, status, accept);
-    return 0;
-  }
-  std::string Received() const {
-    std::string all;
-    for (const std::string& unit : units) all += unit;
-    return all;
-  }
-  int OnSSLStatus(const char* message) override {
-    sslLog.emplace_back(message);
-    return 0;
-  }
-  bool Saw(const std::string& event) const {
-    for (const std::string& e : events)
-      if (e == event) return true;
-    return false;
-  }
-  bool Logged(const std::string& line) const {
-    for (const std::string& l : sslLog)
-      if (l == line) return true;
-    return false;
-  }
-  CertificateDecision decision;
-  std::vector<std::string> sslLog;
-  int32_t certificateLength = 0;
-};
 
 std::string URL(const test::DaemonPeer& peer, const std::string& path) {
   return Cat("https://localhost:", std::to_string(peer.Port()), path);
@@ -540,9 +446,19 @@ TEST(TCPClientTLS, TheEngineChoiceAndItsRefusals) {
 TEST(TCPClientTLS, WithoutThePlatformTLSTheConnectionFailsAfterTheSocketConnect) {
   test::DaemonPeer server("tls-py-platform");
   ASSERT_TRUE(server.Start(PythonPeer("silent"))) << server.Read("out.txt");
+  // A start-up that finds no secur32 leaves the SSPI table missing.
+  const int references = plat::GetStartupState().references;
+  while (plat::GetStartupState().references > 0) plat::GlobalStaticDestroy();
+  plat::StartupTestHooks hooks;
+  hooks.missingSecur32 = true;
+  plat::SetStartupTestHooks(hooks);
+  plat::GlobalStaticInit();
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
   EXPECT_EQ(270, c.ConnectTo("localhost", server.Port()));
+  plat::GlobalStaticDestroy();
+  plat::SetStartupTestHooks(plat::StartupTestHooks());
+  for (int i = 0; i < references; ++i) plat::GlobalStaticInit();
   EXPECT_STREQ("The security library could not be loaded", c.LastErrorText.CStr());
   EXPECT_TRUE(c.Saw("Status Remote host connection complete. 0 OK"));
   EXPECT_TRUE(c.Logged("Using platform security API."));

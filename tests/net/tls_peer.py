@@ -12,6 +12,7 @@ usage: tls_peer.py MODE PORT CERT KEY
             bytes (which no key opens) on the raw socket.
   mute      reads the ClientHello and never answers (closes after 30 seconds).
   stall     after the handshake sends "ready" and then reads nothing for 30 seconds.
+  echo      after the handshake sends "ready", then sends back every byte it reads.
 Serves connections one after another until killed.
 """
 import os
@@ -125,6 +126,17 @@ def serve_mute(conn):
     time.sleep(30)
 
 
+def serve_echo(conn):
+    tls = context.wrap_socket(conn, server_side=True)
+    tls.sendall(b"ready\r\n")
+    while True:
+        data = tls.recv(65536)
+        if not data:
+            break
+        tls.sendall(data)
+    tls.close()
+
+
 def serve_stall(conn):
     tls = context.wrap_socket(conn, server_side=True)
     tls.sendall(b"ready\r\n")
@@ -132,7 +144,7 @@ def serve_stall(conn):
     tls.close()
 
 
-serve = {"garbage": serve_garbage, "mute": serve_mute, "stall": serve_stall, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
+serve = {"garbage": serve_garbage, "mute": serve_mute, "stall": serve_stall, "echo": serve_echo, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
          "silent": serve_silent}[mode]
 while True:
     conn, _ = listener.accept()

@@ -14,6 +14,10 @@ void* NextStoreCertificate(void* /*store*/, void* /*previous*/) {
   return nullptr;
 }
 
+void* CertificateStoreOf(const void* /*certificate*/) {
+  return nullptr;
+}
+
 void* FindCertificateBySubjectName(void* /*store*/, const char* /*subject*/, uint32_t& error) {
   error = 0x80092004;  // CRYPT_E_NOT_FOUND
   return nullptr;

@@ -127,6 +127,10 @@ void* NextStoreCertificate(void* store, void* previous) {
       find(store, kEncoding, 0, kFindAny, nullptr, AsContext(previous)));
 }
 
+void* CertificateStoreOf(const void* certificate) {
+  return certificate ? AsContext(certificate)->store : nullptr;
+}
+
 void* FindCertificateBySubjectName(void* store, const char* subject, uint32_t& error) {
   auto toName = Crypt32<StrToNameFn>("CertStrToNameA");
   if (!toName) {

@@ -11,7 +11,9 @@ enum Slot {
   kAcquireCredentialsHandleA = 3,
   kFreeCredentialsHandle = 4,
   kInitializeSecurityContextA = 6,
+  kAcceptSecurityContext = 7,
   kDeleteSecurityContext = 9,
+  kApplyControlToken = 10,
   kQueryContextAttributesA = 11,
   kFreeContextBuffer = 16,
   kEncryptMessage = 25,
@@ -36,7 +38,9 @@ const SSPICalls* SSPI(SSPICalls& c) {
   Take(*table, kAcquireCredentialsHandleA, c.AcquireCredentialsHandleA);
   Take(*table, kFreeCredentialsHandle, c.FreeCredentialsHandle);
   Take(*table, kInitializeSecurityContextA, c.InitializeSecurityContextA);
+  Take(*table, kAcceptSecurityContext, c.AcceptSecurityContext);
   Take(*table, kDeleteSecurityContext, c.DeleteSecurityContext);
+  Take(*table, kApplyControlToken, c.ApplyControlToken);
   Take(*table, kQueryContextAttributesA, c.QueryContextAttributesA);
   Take(*table, kFreeContextBuffer, c.FreeContextBuffer);
   Take(*table, kEncryptMessage, c.EncryptMessage);

@@ -79,6 +79,32 @@ TEST(HTTPClientNginxTLS, GetsBodiesOverEachVersion) {
   }
 }
 
+// The default provider takes the platform's TLS (SChannel): nginx's self-signed certificate
+// is no trusted root there, so the host accepts it; the bodies come over one kept-alive
+// connection.
+TEST(HTTPClientNginxTLS, GetsBodiesThroughThePlatformTLSByDefault) {
+  for (const char* protocols : {"TLSv1.2", "TLSv1.1"}) {
+    SCOPED_TRACE(protocols);
+    auto nginx = StartNginx(protocols);
+    ASSERT_TRUE(nginx->ready()) << nginx->Read("out.txt") << nginx->Read("error.log");
+    HTTPSClient c;
+    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderAutomatic));
+    c.acceptAll = true;
+    c.KeepAlive = 1;
+    const std::string base = Cat("https://localhost:", std::to_string(nginx->Port()), "/");
+    ASSERT_EQ(0, c.Get(Cat(base, "small.txt").c_str())) << c.Text() << nginx->Read("error.log");
+    EXPECT_EQ(200, c.StatusCode);
+    EXPECT_EQ("hello-tls", c.Data());
+    ASSERT_EQ(0, c.Get(Cat(base, "large.txt").c_str())) << c.Text();
+    EXPECT_TRUE(c.Data() == LargeBody()) << c.Data().size();
+    EXPECT_EQ(1, c.decisions);
+    EXPECT_EQ(0, c.startingAccept);
+    EXPECT_FALSE(c.UsesOwnEngine());
+    EXPECT_STREQ(std::string(protocols) == "TLSv1.2" ? "TLS1.2" : "TLS1.1",
+                 c.SSLNegotiatedVersion.CStr());
+  }
+}
+
 // ProxySSL 1: the connection to a plain proxy takes TLS whatever the URL scheme is; nginx as
 // the proxy serves the absolute-form request from its own files.
 TEST(HTTPClientNginxTLS, ProxySSLOneTakesTLSToAPlainProxy) {

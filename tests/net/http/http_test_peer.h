@@ -77,8 +77,10 @@ class OwnEngineHTTPSClient : public RecordingHTTPClient {
     ++decisions;
     status = statusText;
     startingAccept = *accept;
+    if (acceptAll) *accept = 1;
     return 0;
   }
+  bool acceptAll = false;
   int decisions = 0;
   int startingAccept = -1;
   std::string status;
