@@ -40,7 +40,14 @@ put("rsa.RSA3", b"RSA3" + struct.pack("<5I", len(n) * 8, len(e), len(n), len(p),
 
 # DSA: version 1 with and without a seed, version 2 for 2048/256 and 3072/256.
 def dsa_case(name, bits, seed, counter):
-    key = dsa.generate_private_key(bits).private_numbers()
+    private_key = dsa.generate_private_key(bits)
+    key = private_key.private_numbers()
+    if bits == 1024 and not seed:
+        # A SHA-1 signature of the key, DER as OpenSSL writes it.
+        digest = hashes.Hash(hashes.SHA1())
+        digest.update(b"platform DSA")
+        put(name + ".digest", digest.finalize())
+        put(name + ".signature", private_key.sign(b"platform DSA", hashes.SHA1()))
     pn = key.public_numbers.parameter_numbers
     cb = bits // 8
     qlen = (pn.q.bit_length() + 7) // 8

@@ -102,7 +102,7 @@ TEST(CNGKeyBlobs, ReadersRefuseShortAndLyingBlobs) {
   for (int32_t cut : {0, 3, 8, 23, 24, 51, 100}) {
     RSAKeyParts r;
     r.e.AssignCStr("kept");
-    if (cut < rsa.Length()) EXPECT_EQ(ReadRSAKeyBlob(rsa.Bytes(), cut, true, r), -2) << cut;
+    EXPECT_EQ(ReadRSAKeyBlob(rsa.Bytes(), cut, true, r), -2) << cut;
     EXPECT_STREQ(r.e.CStr(), "kept");
     DSAKeyParts d;
     EXPECT_EQ(ReadDSAKeyBlob(dsa1.Bytes(), cut, d), -2) << cut;
@@ -300,7 +300,9 @@ TEST(CNGKeyBlobs, KDFNamesHashesAndListsByMethod) {
     ASSERT_EQ(params.list.count, c.count);
     EXPECT_EQ(params.List() == nullptr, c.count == 0);
     for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(params.buffers[i].type, c.types[i]) << i;
-    if (c.hash) EXPECT_EQ(Wide(params.buffers[0]), std::u16string(c.hash));
+    if (c.hash) {
+      EXPECT_EQ(Wide(params.buffers[0]), std::u16string(c.hash));
+    }
     const CNGBuffer& last = params.buffers[c.count ? c.count - 1 : 0];
     if (c.count) {
       EXPECT_EQ(last.data, static_cast<const void*>(second));

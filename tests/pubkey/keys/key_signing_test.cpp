@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "crypto/crypto_provider.h"
+#include "platform/cng_functions.h"
 #include "pubkey/keys/key_generation.h"
 #include "pubkey/keys/key_test_support.h"
 
@@ -84,7 +85,8 @@ TEST(KeysByName, RefusalsKeepTheKeyType) {
       {"RSA", 1020, true, 9999},
       {"RSA", 1024, true, 9999},
       {"DSA", 1024, true, 9999},
-      {"ECDSA_P256", 0, true, -1},  // the platform key is not there natively
+      // No CNG natively; Wine 8's NCrypt makes no EC key (NTE_NOT_SUPPORTED).
+      {"ECDSA_P256", 0, true, plat::NcryptECTable().NCryptImportKey ? -2146893783 : -1},
       {"Ed25519", 0, true, 1410},
       {"ECDSA_SECP256K1", 0, true, 1410},
   };
