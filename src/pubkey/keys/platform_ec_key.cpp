@@ -1,5 +1,6 @@
 #include "pubkey/keys/platform_ec_key.h"
 
+#include "core/text/byte_order.h"
 #include "crypto/cng/cng_key_operations.h"
 #include "crypto/cng/cng_names.h"
 #include "pubkey/ec/ec_engine.h"
@@ -131,12 +132,7 @@ int PlatformECKey::DeriveKey(const ECKeyParts& peer, int32_t method, ByteString&
   FreeNCryptObject(Table(), secret);
   if (!status && method == 99) {
     // CNG hands out the shared x coordinate least significant byte first.
-    uint8_t* b = out.Bytes();
-    for (int32_t i = 0, j = out.Length() - 1; i < j; ++i, --j) {
-      const uint8_t c = b[i];
-      b[i] = b[j];
-      b[j] = c;
-    }
+    ReverseBytes(out.Bytes(), out.Length());
   }
   return status;
 }

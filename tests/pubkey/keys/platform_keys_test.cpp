@@ -14,7 +14,9 @@
 #include "crypto/crypto_provider.h"
 #include "key_test_support.h"
 #include "pubkey/ec/ec_signature_der.h"
+#include "pubkey/kex/dh_agree.h"
 #include "pubkey/keys/cng_certificate_key.h"
+#include "pubkey/keys/cng_dh.h"
 #include "pubkey/keys/cng_key_blobs.h"
 #include "pubkey/keys/internal_rsa_key.h"
 #include "pubkey/keys/platform_dsa_key.h"
@@ -401,6 +403,43 @@ TEST(PlatformKeyClasses, StorageProviderImportAndExport) {
     Note("NCryptImportKey with a key-name list", imported);
     Note("NCryptOpenKey", exported);
   }
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// FIPS mode computes finite-field DH through CNG's "DH" algorithm, which Wine 8 does not have
+// (BCryptOpenAlgorithmProvider answers STATUS_NOT_FOUND); sizes are checked first.
+TEST(PlatformKeyClasses, FIPSDiffieHellmanGoesThroughCNG) {
+  const auto lines = test::ReferenceLines("keys/cng_blob_peer.py");
+  std::map<std::string, std::string> peer;
+  for (const auto& line : lines) {
+    const auto f = test::Split(line);
+    if (f.size() == 2) peer[f[0]] = f[1];
+  }
+  const BigInteger p = test::Hex(peer["dh.p"]), x = test::Hex(peer["dh.x"]),
+                   y = test::Hex(peer["dh.peer"]), g = test::Hex("02");
+  BigInteger own, mine, secret;
+  const int generated = CNGDHGenerateKeyPair(g, p, own, mine);
+  EXPECT_EQ(generated, Expected(0xC0000002));
+  const int agreed = CNGDHAgree(y, x, p, nullptr, nullptr, secret);
+  EXPECT_EQ(agreed, Expected(0xC0000002));
+  // A peer value longer than p never reaches CNG.
+  const BigInteger longer = test::Hex(std::string("01") + peer["dh.p"]);
+  EXPECT_EQ(CNGDHAgree(longer, x, p, nullptr, nullptr, secret), 9998);
+  {
+    test::FIPSSwitches fips(true);
+    EXPECT_EQ(DHAgree(y, x, p, secret, nullptr), Expected(0xC0000002));
+  }
+  // FIPS off: the own big integers.
+  ASSERT_EQ(DHAgree(y, x, p, secret, nullptr), 0);
+  BigInteger expected;
+  ASSERT_EQ(y.ModPow(x, p, expected), 0);
+  EXPECT_EQ(secret.Compare(expected), 0);
+  if (HaveCNG()) Note("BCryptOpenAlgorithmProvider of DH", generated);
 }
 
 }  // namespace
