@@ -18,29 +18,16 @@ bool FIPSMode() {
   return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed);
 }
 
-int32_t WeierstrassFieldBytes(int32_t curveId) {
-  switch (curveId) {
-    case 0:
-      return 32;
-    case 1:
-      return 48;
-    case 2:
-      return 66;
-    default:
-      return 0;
-  }
-}
-
 // The bytes of the EC part of a share on the key's curve: a raw key or an uncompressed point.
 int32_t ECShareLength(const ECKeyParts& key) {
   if (key.IsRawKeyCurve()) return key.IsCurve25519Family() ? 32 : 56;
-  const int32_t field = WeierstrassFieldBytes(key.curveId);
+  const int32_t field = NISTCurveCoordinateBytes(key.curveId);
   return field ? 1 + 2 * field : 0;
 }
 
 int32_t ECFieldBits(const ECKeyParts& key) {
   if (key.IsRawKeyCurve()) return (key.IsCurve25519Family() ? 32 : 56) * 8;
-  return WeierstrassFieldBytes(key.curveId) * 8;
+  return NISTCurveCoordinateBytes(key.curveId) * 8;
 }
 
 bool IsAllZero(const ByteString& s) {

@@ -192,21 +192,8 @@ int ReadDSAKeyBlob(const uint8_t* blob, int32_t length, DSAKeyParts& out) {
   return out.Copy(read);
 }
 
-int32_t CNGCurveCoordinateSize(int32_t curveId) {
-  switch (curveId) {
-    case 0:
-      return 32;
-    case 1:
-      return 48;
-    case 2:
-      return 66;
-    default:
-      return 0;
-  }
-}
-
 int ECKeyParts::ToCNGBlob(bool privateBlob, bool agreement, ByteString& out) const {
-  const int32_t size = CNGCurveCoordinateSize(curveId);
+  const int32_t size = NISTCurveCoordinateBytes(curveId);
   if (!size) return kResultECUnknownCurve;
   if (privateBlob && d.IsEmpty()) return 0;
   const char magic[4] = {'E', 'C', agreement ? 'K' : 'S',

@@ -36,8 +36,6 @@ int ReadDSAKeyBlob(const uint8_t* blob, int32_t length, DSAKeyParts& out);
 // coordinateSize; anything else as given.
 int ECDSASignatureDERToCNG(const uint8_t* signature, int32_t length, int32_t coordinateSize,
                            ByteString& out);
-// The coordinate size CNG uses for curves 0, 1 and 2 (32, 48, 66); 0 for others.
-int32_t CNGCurveCoordinateSize(int32_t curveId);
 
 // Finite-field DH. The key size follows p: its length rounded up to a multiple of 8.
 int32_t DHKeyBytes(int32_t pLength);

@@ -122,6 +122,9 @@ class ECKeyParts : public KeyParts {
   ByteString rawPublic, rawPrivate;
 };
 
+// The coordinate bytes of P-256, P-384 and P-521 (curves 0, 1, 2): 32, 48, 66; 0 for others.
+int32_t NISTCurveCoordinateBytes(int32_t curveId);
+
 // bytes right-aligned in width bytes, or with leading zero bytes removed while longer than width
 // (non-zero bytes are never cut). A null input leaves out untouched.
 int FitBytesToLength(const uint8_t* bytes, int32_t length, int32_t width, ByteString& out);

@@ -72,7 +72,7 @@ int PlatformECKey::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (parts_.x.IsEmpty() || parts_.y.IsEmpty()) return kResultECNoPublicKey;
   ByteString raw;
   if (int e = ECDSASignatureDERToCNG(signature, signatureLength,
-                                     CNGCurveCoordinateSize(parts_.curveId), raw))
+                                     NISTCurveCoordinateBytes(parts_.curveId), raw))
     return e;
   if (!key_) return kResultECNoPublicKey;
   const plat::NcryptECFunctions& t = Table();

@@ -218,7 +218,7 @@ TEST(CNGKeyBlobs, ECBlobMagicsAndFitting) {
   other.curveId = 7;
   ByteString blob;
   EXPECT_EQ(other.ToCNGBlob(false, false, blob), 1410);
-  EXPECT_EQ(CNGCurveCoordinateSize(1), 48);
+  EXPECT_EQ(NISTCurveCoordinateBytes(1), 48);
 }
 
 TEST(CNGKeyBlobs, DERSignatureTurnsIntoFittedRS) {

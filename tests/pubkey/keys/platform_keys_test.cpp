@@ -63,6 +63,16 @@ void PeerRSAParts(RSAKeyParts& parts) {
   EXPECT_EQ(BytesHex(read.n), BytesHex(parts.n));
 }
 
+// The keys and blobs of cng_blob_peer.py as name -> hex.
+std::map<std::string, std::string> PeerTable() {
+  std::map<std::string, std::string> peer;
+  for (const auto& line : test::ReferenceLines("keys/cng_blob_peer.py")) {
+    const auto f = test::Split(line);
+    if (f.size() == 2) peer[f[0]] = f[1];
+  }
+  return peer;
+}
+
 TEST(PlatformKeyClasses, TheFactoryHandsOutTheCNGKeys) {
   SetPlatformKeyFactory(PlatformKeyFactory());
   std::unique_ptr<RSAKey> rsa(NewPlatformRSAKey());
@@ -250,12 +260,7 @@ TEST(PlatformKeyClasses, RSAGenerationGivesAKeyTheOwnEngineAccepts) {
 }
 
 TEST(PlatformKeyClasses, DSAVerifiesThePeersSignature) {
-  const auto lines = test::ReferenceLines("keys/cng_blob_peer.py");
-  std::map<std::string, std::string> peer;
-  for (const auto& line : lines) {
-    const auto f = test::Split(line);
-    if (f.size() == 2) peer[f[0]] = f[1];
-  }
+  std::map<std::string, std::string> peer = PeerTable();
   DSAKeyParts parts;
   parts.p = FromHexText(peer["dsa1024.p"]);
   parts.q = FromHexText(peer["dsa1024.q"]);
@@ -308,12 +313,7 @@ TEST(PlatformKeyClasses, DSAVerifiesThePeersSignature) {
 }
 
 TEST(PlatformKeyClasses, ECKeysGiveWinesStatuses) {
-  const auto lines = test::ReferenceLines("keys/cng_blob_peer.py");
-  std::map<std::string, std::string> peer;
-  for (const auto& line : lines) {
-    const auto f = test::Split(line);
-    if (f.size() == 2) peer[f[0]] = f[1];
-  }
+  std::map<std::string, std::string> peer = PeerTable();
   ECKeyParts parts;
   parts.curveId = 0;
   parts.x = FromHexText(peer["ec1.x"]);
@@ -414,12 +414,7 @@ namespace {
 // FIPS mode computes finite-field DH through CNG's "DH" algorithm, which Wine 8 does not have
 // (BCryptOpenAlgorithmProvider answers STATUS_NOT_FOUND); sizes are checked first.
 TEST(PlatformKeyClasses, FIPSDiffieHellmanGoesThroughCNG) {
-  const auto lines = test::ReferenceLines("keys/cng_blob_peer.py");
-  std::map<std::string, std::string> peer;
-  for (const auto& line : lines) {
-    const auto f = test::Split(line);
-    if (f.size() == 2) peer[f[0]] = f[1];
-  }
+  std::map<std::string, std::string> peer = PeerTable();
   const BigInteger p = test::Hex(peer["dh.p"]), x = test::Hex(peer["dh.x"]),
                    y = test::Hex(peer["dh.peer"]), g = test::Hex("02");
   BigInteger own, mine, secret;
