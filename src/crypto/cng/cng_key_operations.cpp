@@ -35,26 +35,28 @@ int CNGVerifyResult(plat::NtStatus status, int& verified) {
   return status == 0 || status == kBadSignature || status == kInvalidSignature ? 0 : status;
 }
 
-int NCryptCreateExportableKey(CNGRSAHandle& key, int32_t keyBits) {
-  const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
+int NCryptCreateExportableKey(const plat::NcryptKeyFunctions& t, const char16_t* algorithm,
+                              int32_t keyBits, plat::NcryptHandle& key) {
   if (!t.NCryptCreatePersistedKey || !t.NCryptSetProperty || !t.NCryptFinalizeKey) return -1;
   plat::NcryptHandle provider = 0;
   int status = OpenNCryptStorageProvider(t, provider);
-  if (status == 0)
-    status = t.NCryptCreatePersistedKey(provider, &key.keyHandle, u"RSA", nullptr, 0, 0);
+  if (status == 0) status = t.NCryptCreatePersistedKey(provider, &key, algorithm, nullptr, 0, 0);
   if (status == 0) {
     const uint32_t policy = kAllowPlaintextExport;
-    status = t.NCryptSetProperty(key.keyHandle, u"Export Policy",
-                                 reinterpret_cast<const uint8_t*>(&policy), 4, kPersistOnlyFlag);
+    status = t.NCryptSetProperty(key, u"Export Policy", reinterpret_cast<const uint8_t*>(&policy),
+                                 4, kPersistOnlyFlag);
   }
   if (status == 0 && keyBits > 0) {
     const uint32_t bits = static_cast<uint32_t>(keyBits);
-    status = t.NCryptSetProperty(key.keyHandle, u"Length", reinterpret_cast<const uint8_t*>(&bits),
-                                 4, 0);
+    status = t.NCryptSetProperty(key, u"Length", reinterpret_cast<const uint8_t*>(&bits), 4, 0);
   }
-  if (status == 0) status = t.NCryptFinalizeKey(key.keyHandle, 0);
+  if (status == 0) status = t.NCryptFinalizeKey(key, 0);
   FreeNCryptObject(t, provider);
   return status;
+}
+
+int NCryptCreateExportableKey(CNGRSAHandle& key, int32_t keyBits) {
+  return NCryptCreateExportableKey(plat::NcryptRSATable(), u"RSA", keyBits, key.keyHandle);
 }
 
 int BCryptCreateKeyPair(CNGDSAHandle& key, int32_t keyBits) {

@@ -61,6 +61,10 @@ class CNGDSAHandle {
 
 // A new exportable RSA key of keyBits (0: the provider's default length).
 int NCryptCreateExportableKey(CNGRSAHandle& key, int32_t keyBits);
+// A new key of algorithm in the software key storage provider whose plaintext export is allowed
+// ("Export Policy" 2, persisted), of keyBits when above 0.
+int NCryptCreateExportableKey(const plat::NcryptKeyFunctions& table, const char16_t* algorithm,
+                              int32_t keyBits, plat::NcryptHandle& key);
 // A new DSA key pair of keyBits.
 int BCryptCreateKeyPair(CNGDSAHandle& key, int32_t keyBits);
 

@@ -11,9 +11,6 @@
 namespace tavrel {
 namespace {
 
-constexpr uint32_t kPersistFlag = 0x80000000;  // NCRYPT_PERSIST_FLAG
-constexpr uint32_t kAllowPlaintextExport = 2;
-
 const plat::NcryptECFunctions& Table() {
   return plat::NcryptECTable();
 }
@@ -181,19 +178,7 @@ int PlatformECKey::CompletePublicPart(ECKeyParts& parts) {
 int PlatformECKey::CreateKey() {
   const plat::NcryptECFunctions& t = Table();
   FreeNCryptObject(t, key_);
-  if (!t.NCryptCreatePersistedKey || !t.NCryptSetProperty || !t.NCryptFinalizeKey) return -1;
-  plat::NcryptHandle provider = 0;
-  int status = OpenNCryptStorageProvider(t, provider);
-  if (!status)
-    status = t.NCryptCreatePersistedKey(provider, &key_, CNGECDSAAlgorithmName(parts_.curveId),
-                                        nullptr, 0, 0);
-  if (!status) {
-    const uint32_t policy = kAllowPlaintextExport;
-    status = t.NCryptSetProperty(key_, u"Export Policy", reinterpret_cast<const uint8_t*>(&policy),
-                                 4, kPersistFlag);
-  }
-  if (!status) status = t.NCryptFinalizeKey(key_, 0);
-  FreeNCryptObject(t, provider);
+  const int status = NCryptCreateExportableKey(t, CNGECDSAAlgorithmName(parts_.curveId), 0, key_);
   if (status) FreeNCryptObject(t, key_);
   return status;
 }
