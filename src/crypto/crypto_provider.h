@@ -101,6 +101,12 @@ class CryptoProvider : public EngineBase {
   int SetDSAKey(const DSAKeyParts& parts, int32_t mode);
   // EdDSA curves on the platform: 1410.
   int SetECKey(const ECKeyParts& parts, int32_t mode);
+  // A certificate key kept by Windows (a smart card's among them); certificateContext points to
+  // the Windows certificate context handle. 9998 with its text for a PIN holding a byte of 0x80
+  // or above, then for a missing context; otherwise the held key is replaced by a platform key
+  // (id 18 RSA, 22 EC) opened on the certificate, whose result is returned.
+  int SetSmartCardRSAKey(const void* const* certificateContext, const char* pin, uint32_t flags);
+  int SetSmartCardECKey(const void* const* certificateContext, const char* pin, uint32_t flags);
   RSAKey* HeldRSAKey() const { return rsaKey_; }
   DSAKey* HeldDSAKey() const { return dsaKey_; }
   ECKey* HeldECKey() const { return ecKey_; }

@@ -118,6 +118,7 @@ struct NcryptKeyFunctions {
   TAVREL_FN(NtStatus, NCryptSetProperty, NcryptHandle, WideText, const uint8_t*, uint32_t,
             uint32_t);
   TAVREL_FN(NtStatus, NCryptFinalizeKey, NcryptHandle, uint32_t);
+  TAVREL_FN(NtStatus, NCryptOpenKey, NcryptHandle, NcryptHandle*, WideText, uint32_t, uint32_t);
   TAVREL_FN(NtStatus, NCryptTranslateHandle, NcryptHandle*, NcryptHandle*, LegacyProvider,
             uintptr_t, uint32_t, uint32_t);
   TAVREL_FN(int, CryptAcquireCertificatePrivateKey, const void*, uint32_t, void*, uintptr_t*,

@@ -28,46 +28,38 @@ struct OAEPInfo {
   uint32_t labelLength;
 };
 
-// Sizes out with a first call without output, then fills it.
-template <typename Call>
-int TwoCalls(ByteString& out, Call call) {
-  uint32_t size = 0;
-  if (plat::NtStatus s = call(nullptr, 0u, &size)) return s;
-  if (int rc = out.SetLength(static_cast<int32_t>(size))) return rc;
-  if (plat::NtStatus s = call(out.Bytes(), size, &size)) return s;
-  return out.SetLength(static_cast<int32_t>(size));
-}
+}  // namespace
 
-int Verified(plat::NtStatus status, int& verified) {
+int CNGVerifyResult(plat::NtStatus status, int& verified) {
   verified = status == 0 ? 1 : 0;
   return status == 0 || status == kBadSignature || status == kInvalidSignature ? 0 : status;
 }
 
-}  // namespace
-
-int NCryptCreateExportableKey(PlatformRSAKey& key, int32_t keyBits) {
-  const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
+int NCryptCreateExportableKey(const plat::NcryptKeyFunctions& t, const char16_t* algorithm,
+                              int32_t keyBits, plat::NcryptHandle& key) {
   if (!t.NCryptCreatePersistedKey || !t.NCryptSetProperty || !t.NCryptFinalizeKey) return -1;
   plat::NcryptHandle provider = 0;
   int status = OpenNCryptStorageProvider(t, provider);
-  if (status == 0)
-    status = t.NCryptCreatePersistedKey(provider, &key.keyHandle, u"RSA", nullptr, 0, 0);
+  if (status == 0) status = t.NCryptCreatePersistedKey(provider, &key, algorithm, nullptr, 0, 0);
   if (status == 0) {
     const uint32_t policy = kAllowPlaintextExport;
-    status = t.NCryptSetProperty(key.keyHandle, u"Export Policy",
-                                 reinterpret_cast<const uint8_t*>(&policy), 4, kPersistOnlyFlag);
+    status = t.NCryptSetProperty(key, u"Export Policy", reinterpret_cast<const uint8_t*>(&policy),
+                                 4, kPersistOnlyFlag);
   }
   if (status == 0 && keyBits > 0) {
     const uint32_t bits = static_cast<uint32_t>(keyBits);
-    status = t.NCryptSetProperty(key.keyHandle, u"Length", reinterpret_cast<const uint8_t*>(&bits),
-                                 4, 0);
+    status = t.NCryptSetProperty(key, u"Length", reinterpret_cast<const uint8_t*>(&bits), 4, 0);
   }
-  if (status == 0) status = t.NCryptFinalizeKey(key.keyHandle, 0);
+  if (status == 0) status = t.NCryptFinalizeKey(key, 0);
   FreeNCryptObject(t, provider);
   return status;
 }
 
-int BCryptCreateKeyPair(PlatformDSAKey& key, int32_t keyBits) {
+int NCryptCreateExportableKey(CNGRSAHandle& key, int32_t keyBits) {
+  return NCryptCreateExportableKey(plat::NcryptRSATable(), u"RSA", keyBits, key.keyHandle);
+}
+
+int BCryptCreateKeyPair(CNGDSAHandle& key, int32_t keyBits) {
   const plat::CngDSAFunctions& t = plat::CngDSATable();
   if (!t.BCryptOpenAlgorithmProvider || !t.BCryptGenerateKeyPair || !t.BCryptFinalizeKeyPair ||
       !t.BCryptCloseAlgorithmProvider)
@@ -82,8 +74,8 @@ int BCryptCreateKeyPair(PlatformDSAKey& key, int32_t keyBits) {
   return status;
 }
 
-int PlatformRSAKey::Sign(const uint8_t* hash, int32_t hashLength, const char* hashName,
-                         ByteString& out, bool pss, uint32_t saltLength) {
+int CNGRSAHandle::Sign(const uint8_t* hash, int32_t hashLength, const char* hashName,
+                       ByteString& out, bool pss, uint32_t saltLength) {
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
   if (!t.NCryptSignHash) return -1;
@@ -92,15 +84,15 @@ int PlatformRSAKey::Sign(const uint8_t* hash, int32_t hashLength, const char* ha
                   saltLength == kSaltLengthOfHash ? static_cast<uint32_t>(hashLength) : saltLength};
   void* info = pss ? static_cast<void*>(&pssInfo) : static_cast<void*>(&pkcs1);
   const uint32_t flags = pss ? kPadPSS : kPadPKCS1;
-  return TwoCalls(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
+  return CNGSizedCall(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
     return t.NCryptSignHash(keyHandle, info, hash, static_cast<uint32_t>(hashLength), buffer, size,
                             got, flags);
   });
 }
 
-int PlatformRSAKey::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
-                           int32_t signatureLength, const char* hashName, int& verified, bool pss,
-                           uint32_t saltLength) {
+int CNGRSAHandle::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                         int32_t signatureLength, const char* hashName, int& verified, bool pss,
+                         uint32_t saltLength) {
   verified = 0;
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
@@ -109,65 +101,65 @@ int PlatformRSAKey::Verify(const uint8_t* hash, int32_t hashLength, const uint8_
   PSSInfo pssInfo{pkcs1.algorithm,
                   saltLength == kSaltLengthOfHash ? static_cast<uint32_t>(hashLength) : saltLength};
   void* info = pss ? static_cast<void*>(&pssInfo) : static_cast<void*>(&pkcs1);
-  return Verified(
+  return CNGVerifyResult(
       t.NCryptVerifySignature(keyHandle, info, hash, static_cast<uint32_t>(hashLength), signature,
                               static_cast<uint32_t>(signatureLength), pss ? kPadPSS : kPadPKCS1),
       verified);
 }
 
-int PlatformRSAKey::Encrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
-                            const uint8_t* label, int32_t labelLength, const char* hashName) {
+int CNGRSAHandle::Encrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
+                          const uint8_t* label, int32_t labelLength, const char* hashName) {
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
   if (!t.NCryptEncrypt) return -1;
   OAEPInfo info{CNGPaddingHashName(hashName), label, static_cast<uint32_t>(labelLength)};
-  return TwoCalls(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
+  return CNGSizedCall(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
     return t.NCryptEncrypt(keyHandle, data, static_cast<uint32_t>(length), oaep ? &info : nullptr,
                            buffer, size, got, oaep ? kPadOAEP : kPadPKCS1);
   });
 }
 
-int PlatformRSAKey::Decrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
-                            const uint8_t* label, int32_t labelLength, const char* hashName) {
+int CNGRSAHandle::Decrypt(const uint8_t* data, int32_t length, ByteString& out, bool oaep,
+                          const uint8_t* label, int32_t labelLength, const char* hashName) {
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
   if (!t.NCryptDecrypt) return -1;
   OAEPInfo info{CNGPaddingHashName(hashName), label, static_cast<uint32_t>(labelLength)};
-  return TwoCalls(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
+  return CNGSizedCall(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
     return t.NCryptDecrypt(keyHandle, data, static_cast<uint32_t>(length), oaep ? &info : nullptr,
                            buffer, size, got, oaep ? kPadOAEP : kPadPKCS1);
   });
 }
 
-int PlatformRSAKey::ReleaseKey() {
+int CNGRSAHandle::ReleaseKey() {
   FreeNCryptObject(plat::NcryptRSATable(), keyHandle);
   keyHandle = 0;
   return 0;
 }
 
-int PlatformDSAKey::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
+int CNGDSAHandle::Sign(const uint8_t* hash, int32_t hashLength, ByteString& out) {
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::CngDSAFunctions& t = plat::CngDSATable();
   if (!t.BCryptSignHash) return -1;
-  return TwoCalls(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
+  return CNGSizedCall(out, [&](uint8_t* buffer, uint32_t size, uint32_t* got) {
     return t.BCryptSignHash(keyHandle, nullptr, hash, static_cast<uint32_t>(hashLength), buffer,
                             size, got, 0);
   });
 }
 
-int PlatformDSAKey::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
-                           int32_t signatureLength, int& verified) {
+int CNGDSAHandle::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
+                         int32_t signatureLength, int& verified) {
   verified = 0;
   if (!keyHandle) return kResultNoKeyHandle;
   const plat::CngDSAFunctions& t = plat::CngDSATable();
   if (!t.BCryptVerifySignature) return -1;
-  return Verified(
+  return CNGVerifyResult(
       t.BCryptVerifySignature(keyHandle, nullptr, hash, static_cast<uint32_t>(hashLength),
                               signature, static_cast<uint32_t>(signatureLength), 0),
       verified);
 }
 
-int PlatformDSAKey::ReleaseKey() {
+int CNGDSAHandle::ReleaseKey() {
   const plat::CngDSAFunctions& t = plat::CngDSATable();
   if (keyHandle && t.BCryptDestroyKey) t.BCryptDestroyKey(keyHandle);
   keyHandle = nullptr;

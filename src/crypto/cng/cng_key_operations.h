@@ -14,9 +14,23 @@ constexpr int kResultNoKeyHandle = -2;
 // A PSS salt length that stands for the length of the hash.
 constexpr uint32_t kSaltLengthOfHash = 0xFFFFFFFF;
 
-class PlatformRSAKey {
+// Sizes out with a first call without output, then fills it: call(buffer, size, &got).
+template <typename Call>
+int CNGSizedCall(ByteString& out, Call call) {
+  uint32_t size = 0;
+  if (plat::NtStatus s = call(nullptr, 0u, &size)) return s;
+  if (int rc = out.SetLength(static_cast<int32_t>(size))) return rc;
+  if (plat::NtStatus s = call(out.Bytes(), size, &size)) return s;
+  return out.SetLength(static_cast<int32_t>(size));
+}
+
+// A verification status as result and flag: success 1, a signature that does not match
+// (NTE_BAD_SIGNATURE, STATUS_INVALID_SIGNATURE) 0 with result 0, any other status returned.
+int CNGVerifyResult(plat::NtStatus status, int& verified);
+
+class CNGRSAHandle {
  public:
-  ~PlatformRSAKey() { ReleaseKey(); }
+  ~CNGRSAHandle() { ReleaseKey(); }
   // hashName: "SHA1" (also for an empty name), "SHA256", ...; "RAW" signs the value as given.
   int Sign(const uint8_t* hash, int32_t hashLength, const char* hashName, ByteString& out, bool pss,
            uint32_t saltLength);
@@ -34,9 +48,9 @@ class PlatformRSAKey {
   plat::NcryptHandle keyHandle = 0;
 };
 
-class PlatformDSAKey {
+class CNGDSAHandle {
  public:
-  ~PlatformDSAKey() { ReleaseKey(); }
+  ~CNGDSAHandle() { ReleaseKey(); }
   int Sign(const uint8_t* hash, int32_t hashLength, ByteString& out);
   int Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* signature,
              int32_t signatureLength, int& verified);
@@ -46,8 +60,12 @@ class PlatformDSAKey {
 };
 
 // A new exportable RSA key of keyBits (0: the provider's default length).
-int NCryptCreateExportableKey(PlatformRSAKey& key, int32_t keyBits);
+int NCryptCreateExportableKey(CNGRSAHandle& key, int32_t keyBits);
+// A new key of algorithm in the software key storage provider whose plaintext export is allowed
+// ("Export Policy" 2, persisted), of keyBits when above 0.
+int NCryptCreateExportableKey(const plat::NcryptKeyFunctions& table, const char16_t* algorithm,
+                              int32_t keyBits, plat::NcryptHandle& key);
 // A new DSA key pair of keyBits.
-int BCryptCreateKeyPair(PlatformDSAKey& key, int32_t keyBits);
+int BCryptCreateKeyPair(CNGDSAHandle& key, int32_t keyBits);
 
 }  // namespace tavrel

@@ -57,6 +57,7 @@ void LoadNcryptKeyFunctions(NcryptKeyFunctions& t) {
     Lookup(m, "NCryptCreatePersistedKey", t.NCryptCreatePersistedKey);
     Lookup(m, "NCryptSetProperty", t.NCryptSetProperty);
     Lookup(m, "NCryptFinalizeKey", t.NCryptFinalizeKey);
+    Lookup(m, "NCryptOpenKey", t.NCryptOpenKey);
     Lookup(m, "NCryptTranslateHandle", t.NCryptTranslateHandle);
   }
   if (t.crypt32)

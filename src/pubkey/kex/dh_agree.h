@@ -10,7 +10,7 @@ constexpr int kResultBadDHPeer = 9998;
 extern const char kBadDHPeerText[];  // "The peer's Diffie-Hellman public value is out of range."
 
 // 9998 (and the text into errorText when given) for a peer value outside 1 < y < p - 1; the
-// secret is then left as it was.
+// secret is then left as it was. In FIPS mode CNG computes the secret (CNGDHAgree).
 int DHAgree(const BigInteger& peerPublic, const BigInteger& ownPrivate, const BigInteger& p,
             BigInteger& secret, TextString* errorText);
 

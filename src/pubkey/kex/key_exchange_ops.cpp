@@ -7,6 +7,7 @@
 #include "pubkey/ec/ec_agreement.h"
 #include "pubkey/ec/ec_key_generation.h"
 #include "pubkey/kex/key_exchange_params.h"
+#include "pubkey/keys/cng_dh.h"
 #include "pubkey/mlkem/mlkem.h"
 #include "pubkey/mlkem/mlkem_params.h"
 
@@ -17,29 +18,16 @@ bool FIPSMode() {
   return Switches().useFIPSCompliantAPI.load(std::memory_order_relaxed);
 }
 
-int32_t WeierstrassFieldBytes(int32_t curveId) {
-  switch (curveId) {
-    case 0:
-      return 32;
-    case 1:
-      return 48;
-    case 2:
-      return 66;
-    default:
-      return 0;
-  }
-}
-
 // The bytes of the EC part of a share on the key's curve: a raw key or an uncompressed point.
 int32_t ECShareLength(const ECKeyParts& key) {
   if (key.IsRawKeyCurve()) return key.IsCurve25519Family() ? 32 : 56;
-  const int32_t field = WeierstrassFieldBytes(key.curveId);
+  const int32_t field = NISTCurveCoordinateBytes(key.curveId);
   return field ? 1 + 2 * field : 0;
 }
 
 int32_t ECFieldBits(const ECKeyParts& key) {
   if (key.IsRawKeyCurve()) return (key.IsCurve25519Family() ? 32 : 56) * 8;
-  return WeierstrassFieldBytes(key.curveId) * 8;
+  return NISTCurveCoordinateBytes(key.curveId) * 8;
 }
 
 bool IsAllZero(const ByteString& s) {
@@ -71,12 +59,18 @@ int KeyExchangeParams::GenerateECKey() {
 int KeyExchangeParams::GenerateEphemeralKey(const FixedBasePower* powers) {
   if (isECGroup) return GenerateECKey();
   if (keyBits > 4096 && FIPSMode()) return kResultKexGroupTooLargeForFIPS;
+  BigInteger& ownPublic = isClient ? clientPublic : serverPublic;
+  if (FIPSMode()) {
+    // CNG makes the pair; x comes back from its private blob for the agreement.
+    sharedSecret.SetInt64(0);
+    return CNGDHGenerateKeyPair(g, p, ownPublic, ownPrivate);
+  }
   WipingString random;
   int rc = random.SetLength(keyBits / 8);
   if (!rc) rc = ProcessRandomSource().Generate(random.Bytes(), 0, random.Length());
   if (!rc) rc = ownPrivate.FromBytes(random.Bytes(), random.Length());
   // The length of x is public (keyBits); the usual generator 2 takes the ladder without a table.
-  BigInteger& own = isClient ? clientPublic : serverPublic;
+  BigInteger& own = ownPublic;
   if (!rc && powers && powers->ExponentBits() >= keyBits) {
     rc = powers->Power(ownPrivate, own);
   } else if (!rc && g.WordCount() == 1 && g.Sign() > 0 && g.Words()[0] == 2) {

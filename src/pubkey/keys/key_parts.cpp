@@ -206,4 +206,17 @@ int EncodeECPoint(const ByteString& x, const ByteString& y, const ECCurve& curve
   return out.AssignString(encoded);
 }
 
+int32_t NISTCurveCoordinateBytes(int32_t curveId) {
+  switch (curveId) {
+    case 0:
+      return 32;
+    case 1:
+      return 48;
+    case 2:
+      return 66;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace tavrel

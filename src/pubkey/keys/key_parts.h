@@ -105,6 +105,10 @@ class ECKeyParts : public KeyParts {
   // A CNG ECC key blob (magic, key length, X, Y and for a private blob d) on P-256, P-384 or
   // P-521 by its coordinate size; 1409 for any other size. The record changes only on success.
   int FromCNGBlob(const ByteString& blob);
+  // The CNG ECC key blob of the key ("ECS" for signing, "ECK" for agreement, then the digit of
+  // the curve and kind), X, Y and for a private blob d fitted to 32, 48 or 66 bytes. 1410 for
+  // another curve; 0 with nothing written for a private blob of a key without d.
+  int ToCNGBlob(bool privateBlob, bool agreement, ByteString& out) const;
   // Q = d G into x and y at the curve's coordinate size; 0x81000 without d, 1401 without a
   // usable curve.
   int DeriveWeierstrassPublic();
@@ -117,6 +121,9 @@ class ECKeyParts : public KeyParts {
   const ECCurve* curve = nullptr;  // not owned
   ByteString rawPublic, rawPrivate;
 };
+
+// The coordinate bytes of P-256, P-384 and P-521 (curves 0, 1, 2): 32, 48, 66; 0 for others.
+int32_t NISTCurveCoordinateBytes(int32_t curveId);
 
 // bytes right-aligned in width bytes, or with leading zero bytes removed while longer than width
 // (non-zero bytes are never cut). A null input leaves out untouched.

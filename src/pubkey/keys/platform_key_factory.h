@@ -1,6 +1,8 @@
-// Where the platform (CNG) key classes come from. Key selection creates every platform key
-// through this factory; the CNG key classes install their creators. Until they do, the keys
-// created are stand-ins that refuse every operation with -1, as on a system without CNG.
+// Where the platform key classes come from. Key selection creates every platform key through
+// this factory, whose entries are the CNG key classes (PlatformRSAKey, PlatformDSAKey,
+// PlatformECKey) unless a test installs others. Natively, and on a Windows system without
+// bcrypt or ncrypt, their function tables are empty and every operation answers -1 (or -2 and
+// the EC codes for a key that holds no handle).
 #pragma once
 
 #include "pubkey/keys/key_interfaces.h"
@@ -18,7 +20,9 @@ struct PlatformKeyFactory {
   int (*generateEC)(int32_t curveId, ECKeyParts& out) = nullptr;
 };
 
-// Replaces the factory; null entries restore the stand-ins.
+// The CNG key classes.
+PlatformKeyFactory CNGKeyFactory();
+// Replaces the factory; null entries restore the CNG key classes.
 void SetPlatformKeyFactory(const PlatformKeyFactory& factory);
 
 RSAKey* NewPlatformRSAKey();

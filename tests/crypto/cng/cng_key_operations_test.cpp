@@ -21,7 +21,7 @@ bool NCryptLoaded() {
 }
 
 // Imports the peer's private key; false (with a note) when the system's NCrypt refuses.
-bool ImportPeerKey(PlatformRSAKey& key) {
+bool ImportPeerKey(CNGRSAHandle& key) {
   const plat::NcryptRSAFunctions& t = plat::NcryptRSATable();
   plat::NcryptHandle provider = 0;
   int status = OpenNCryptStorageProvider(t, provider);
@@ -35,8 +35,8 @@ bool ImportPeerKey(PlatformRSAKey& key) {
 
 TEST(PlatformKeys, OperationsWithoutAHandleReturnMinusTwo) {
   test::EnsureCryptoApis();
-  PlatformRSAKey rsa;
-  PlatformDSAKey dsa;
+  CNGRSAHandle rsa;
+  CNGDSAHandle dsa;
   ByteString out;
   int verified = 5;
   const uint8_t hash[32] = {};
@@ -58,7 +58,7 @@ TEST(PlatformKeys, OperationsWithoutAHandleReturnMinusTwo) {
 TEST(PlatformKeys, RSAAgreesWithThePeer) {
   test::EnsureCryptoApis();
   if (!NCryptLoaded()) GTEST_SKIP() << "no NCrypt in the native build";
-  PlatformRSAKey key;
+  CNGRSAHandle key;
   if (!ImportPeerKey(key)) return;
   const Bytes digest = FromHex(test::rsa_peer::kDigest);
   const int32_t n = static_cast<int32_t>(digest.size());
@@ -111,7 +111,7 @@ TEST(PlatformKeys, CreatedKeysSignAndVerify) {
   test::EnsureCryptoApis();
   if (!NCryptLoaded()) GTEST_SKIP() << "no NCrypt or BCrypt in the native build";
   const uint8_t hash[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-  PlatformRSAKey rsa;
+  CNGRSAHandle rsa;
   const int created = NCryptCreateExportableKey(rsa, 2048);
   if (!test::SystemLacks(created, "NCryptCreatePersistedKey for an exportable RSA key")) {
     ASSERT_EQ(created, 0);
@@ -125,7 +125,7 @@ TEST(PlatformKeys, CreatedKeysSignAndVerify) {
       EXPECT_EQ(verified, 1);
     }
   }
-  PlatformDSAKey dsa;
+  CNGDSAHandle dsa;
   const int pair = BCryptCreateKeyPair(dsa, 1024);
   if (test::SystemLacks(pair, "DSA key pairs")) return;
   ASSERT_EQ(pair, 0);

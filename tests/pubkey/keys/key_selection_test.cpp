@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "crypto/crypto_provider.h"
+#include "platform/cng_functions.h"
 #include "pubkey/keys/key_generation.h"
 #include "pubkey/keys/key_test_support.h"
 
@@ -103,13 +104,16 @@ TEST(KeySelection, FIPSAndModeChooseTheClassAndWhetherItIsReused) {
   EXPECT_EQ(provider.AlgorithmId(), -1);
 }
 
-TEST(KeySelection, WithoutPlatformKeysLoadingFails) {
+// In FIPS mode every key goes to CNG: natively there is none (-1); Wine 8 imports the RSA key
+// and refuses a DSA private blob (STATUS_NOT_SUPPORTED) and every EC blob (NTE_BAD_TYPE).
+TEST(KeySelection, FIPSModeLoadsThroughCNG) {
   SharedKeys();  // made before FIPS mode, which refuses the own key generation
   FIPSSwitches fips(true);
   CryptoProvider provider;
-  EXPECT_EQ(provider.SetRSAKey(SharedKeys().rsa2048.rsaParts, 2), -1);
-  EXPECT_EQ(provider.SetDSAKey(SharedKeys().dsa1024.dsaParts, 0), -1);
-  EXPECT_EQ(provider.SetECKey(SharedKeys().p256.ecParts, 1), -1);
+  const bool cng = plat::NcryptRSATable().NCryptImportKey != nullptr;
+  EXPECT_EQ(provider.SetRSAKey(SharedKeys().rsa2048.rsaParts, 2), cng ? 0 : -1);
+  EXPECT_EQ(provider.SetDSAKey(SharedKeys().dsa1024.dsaParts, 0), cng ? -1073741637 : -1);
+  EXPECT_EQ(provider.SetECKey(SharedKeys().p256.ecParts, 1), cng ? -2146893785 : -1);
 }
 
 TEST(KeySelection, EdDSAIsRefusedOnThePlatform) {

@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "crypto/crypto_provider.h"
+#include "platform/cng_functions.h"
+#include "pubkey/keys/key_completion.h"
 #include "pubkey/keys/key_generation.h"
 #include "pubkey/keys/key_test_support.h"
 
@@ -84,7 +86,8 @@ TEST(KeysByName, RefusalsKeepTheKeyType) {
       {"RSA", 1020, true, 9999},
       {"RSA", 1024, true, 9999},
       {"DSA", 1024, true, 9999},
-      {"ECDSA_P256", 0, true, -1},  // the platform key is not there natively
+      // No CNG natively; Wine 8's NCrypt makes no EC key (NTE_NOT_SUPPORTED).
+      {"ECDSA_P256", 0, true, plat::NcryptECTable().NCryptImportKey ? -2146893783 : -1},
       {"Ed25519", 0, true, 1410},
       {"ECDSA_SECP256K1", 0, true, 1410},
   };
@@ -287,14 +290,28 @@ TEST(CNGBlobImport, GoldenBlobsFromPython) {
   EXPECT_EQ(Str(key.rsaParts.n), numbers[0]);
   EXPECT_EQ(Str(key.rsaParts.e), numbers[1]);
   EXPECT_TRUE(key.rsaParts.p.IsEmpty() && key.rsaParts.d.IsEmpty());
-  // RSA2 (with the primes): d and the CRT values must come from the platform, which is not
-  // there natively; the recording platform is asked and the record is filled only then.
+  // RSA2 (with the primes): d and the CRT values must come from the platform's CNG key, which
+  // is not there natively (-1, the record untouched) and completes the key under Wine; the
+  // recording platform is asked and the record is filled only then.
   lines = ReferenceLines("keys/key_peer.py", "blob-rsa PRIVATE");
   numbers = Split(lines.at(1));
   blob = HexBytes(lines.at(0));
   KeyHolder untouched;
-  EXPECT_EQ(untouched.ImportCNGBlob(blob.data(), static_cast<int32_t>(blob.size())), -1);
-  EXPECT_EQ(untouched.keyType, kKeyNone);
+  const bool cng = plat::NcryptRSATable().NCryptImportKey != nullptr;
+  EXPECT_EQ(untouched.ImportCNGBlob(blob.data(), static_cast<int32_t>(blob.size())), cng ? 0 : -1);
+  EXPECT_EQ(untouched.keyType, cng ? kKeyRSA : kKeyNone);
+  if (cng) {
+    EXPECT_EQ(Str(untouched.rsaParts.p), numbers[2]);
+    RSAKeyParts own;
+    own.Copy(untouched.rsaParts);
+    own.dp.Clear();
+    own.dq.Clear();
+    own.qi.Clear();
+    ASSERT_EQ(CompleteRSAKey(own, 0), 0);  // the own CRT values from CNG's d
+    EXPECT_EQ(test::BytesHex(own.dq), test::BytesHex(untouched.rsaParts.dq));
+    EXPECT_EQ(test::BytesHex(own.dp), test::BytesHex(untouched.rsaParts.dp));
+    EXPECT_EQ(test::BytesHex(own.qi), test::BytesHex(untouched.rsaParts.qi));
+  }
   {
     RecordingPlatform platform;
     KeyHolder priv;
