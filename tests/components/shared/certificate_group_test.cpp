@@ -21,8 +21,10 @@ namespace {
 
 // Keys of every family; for each a v3 certificate with key usage, extended key usage and
 // alternative names, a bare v1 certificate, their DER, PFX and PKCS #7 forms, the SSH blob of
-// the key and the expected SSH fingerprints ("<name>.fp": MD5, SHA-1, SHA-256 lines).
-constexpr char kScript[] = R"(set -e
+// the key and the expected SSH fingerprints ("<name>.fp": MD5, SHA-1, SHA-256 lines). What
+// openssl reads in each certificate goes to "<name>.facts": subject, issuer, serial, the two
+// dates in local time, the MD5, SHA-1 and SHA-256 fingerprints and the signature algorithm.
+constexpr char kScript[] = R"sh(set -e
 colons() { sed 's/../&:/g; s/:$//'; }
 make() {
   k=$1; shift
@@ -35,10 +37,21 @@ make() {
   openssl req -new -key $k.key -subj "/CN=$k v1/O=Tavrel Tests" -out $k.csr
   openssl x509 -req -in $k.csr -key $k.key -set_serial 77 -days 10 -out $k-v1.pem 2>/dev/null
   for v in v1 v3; do
-    openssl x509 -in $k-$v.pem -outform DER -out $k-$v.der
-    openssl pkcs12 -export -in $k-$v.pem -inkey $k.key -passout pass:pw-$k -out $k-$v.pfx
-    openssl crl2pkcs7 -nocrl -certfile $k-$v.pem -outform DER -out $k-$v.p7b
+    f=$k-$v.pem
+    openssl x509 -in $f -outform DER -out $k-$v.der
+    openssl pkcs12 -export -in $f -inkey $k.key -passout pass:pw-$k -out $k-$v.pfx
+    openssl crl2pkcs7 -nocrl -certfile $f -outform DER -out $k-$v.p7b
+    { openssl x509 -in $f -noout -subject
+      openssl x509 -in $f -noout -issuer
+      openssl x509 -in $f -noout -serial
+      for o in -startdate -enddate; do
+        LC_ALL=C date -d "$(openssl x509 -in $f -noout $o | cut -d= -f2)" '+x=%d-%b-%Y %H:%M:%S'
+      done
+      for h in -md5 -sha1 -sha256; do openssl x509 -in $f -noout -fingerprint $h; done
+      openssl x509 -in $f -noout -text | sed -n 's/^ *Signature Algorithm: /x=/p' | head -1
+    } | sed 's/^[^=]*=//; s/ = /=/g' > $k-$v.facts
   done
+  openssl pkey -in $k.key -outform DER | openssl dgst -sha256 -r > $k.key.digest
   if [ $k = ed25519 ]; then
     { printf '\000\000\000\013ssh-ed25519\000\000\000\040'
       openssl pkey -pubin -in $k.pub -outform DER | tail -c 32; } > $k.blob
@@ -58,7 +71,7 @@ make p384 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-384 -out p3
 make ed25519 openssl genpkey -algorithm ED25519 -out ed25519.key
 make dsa openssl dsaparam -noout -genkey -out dsa.key 2048
 "$1" fixtures.py
-)";
+)sh";
 
 // JWK items (P-256 key: with nbf and exp and an x5c certificate, with the certificate only,
 // bare) and a copy of a certificate whose serial INTEGER is empty.
@@ -113,6 +126,12 @@ class CertificateGroupReadings : public ::testing::Test {
     std::ifstream in(dir_->Host(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  static std::vector<std::string> FileLines(const std::string& name) {
+    std::vector<std::string> lines;
+    std::ifstream in(dir_->Host(name));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
   static void Save(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_->Host(name), std::ios::binary) << bytes;
   }
@@ -136,20 +155,10 @@ class CertificateGroupReadings : public ::testing::Test {
     s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
     return Lower(s);
   }
-  static std::string Name(std::string s) {
-    for (size_t at; (at = s.find(" = ")) != std::string::npos;) s.replace(at, 3, "=");
-    return s;
-  }
   static std::string NoCR(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
     return s;
   }
-  // openssl's date of the certificate in the local time of this process's zone.
-  static std::string LocalDate(const std::string& pem, const char* option) {
-    return Line("LC_ALL=C date -d \"$(openssl x509 -in " + pem + " -noout " + option +
-                " | cut -d= -f2)\" '+%d-%b-%Y %H:%M:%S'");
-  }
-
   int Load(const std::string& store, const std::string& password, const char* subject = "*") {
     PropertyValue value;
     value.data = store.data();
@@ -206,37 +215,34 @@ const KeyFacts kKeys[] = {
 TEST_F(CertificateGroupReadings, EveryMemberReadsWhatThePeersSay) {
   for (const KeyFacts& key : kKeys) {
     const std::string k = key.name;
-    const std::vector<std::string> fingerprints = Lines("cat " + k + ".fp");
+    const std::vector<std::string> fingerprints = FileLines(k + ".fp");
     ASSERT_EQ(fingerprints.size(), 3u) << k << ": " << File("make.err");
     for (const char* version : {"v1", "v3"}) {
       const std::string base = k + "-" + version;
       const std::string pem = base + ".pem";
       const bool v3 = std::strcmp(version, "v3") == 0;
+      const std::vector<std::string> facts = FileLines(base + ".facts");
+      ASSERT_EQ(facts.size(), 9u) << base;
+      EXPECT_EQ(facts[8], key.opensslSignature);
       for (const char* form : {".pem", ".der", ".pfx", ".p7b"}) {
         SCOPED_TRACE(base + form);
         const bool pfx = std::strcmp(form, ".pfx") == 0;
         group.certificate.Reset();
         ASSERT_EQ(Load(File(base + form), pfx ? "pw-" + k : ""), 0) << engine.LastErrorText.CStr();
-        EXPECT_EQ(Text(kCertSubject), Name(Value("openssl x509 -noout -subject -in " + pem)));
-        EXPECT_EQ(Text(kCertIssuer), Name(Value("openssl x509 -noout -issuer -in " + pem)));
-        EXPECT_EQ(Text(kCertSerialNumber), Lower(Value("openssl x509 -noout -serial -in " + pem)));
-        EXPECT_EQ(Text(kCertEffectiveDate), LocalDate(pem, "-startdate"));
-        EXPECT_EQ(Text(kCertExpirationDate), LocalDate(pem, "-enddate"));
-        for (const auto& [member, hash] :
-             {std::pair{kCertThumbprintMD5, "-md5"}, std::pair{kCertThumbprintSHA1, "-sha1"},
-              std::pair{kCertThumbprintSHA256, "-sha256"}}) {
-          EXPECT_EQ(Text(member), Digits(Value("openssl x509 -noout -fingerprint " +
-                                               std::string(hash) + " -in " + pem)));
-        }
+        EXPECT_EQ(Text(kCertSubject), facts[0]);
+        EXPECT_EQ(Text(kCertIssuer), facts[1]);
+        EXPECT_EQ(Text(kCertSerialNumber), Lower(facts[2]));
+        EXPECT_EQ(Text(kCertEffectiveDate), facts[3]);
+        EXPECT_EQ(Text(kCertExpirationDate), facts[4]);
+        EXPECT_EQ(Text(kCertThumbprintMD5), Digits(facts[5]));
+        EXPECT_EQ(Text(kCertThumbprintSHA1), Digits(facts[6]));
+        EXPECT_EQ(Text(kCertThumbprintSHA256), Digits(facts[7]));
         EXPECT_EQ(Text(kCertFingerprint), fingerprints[0]);
         EXPECT_EQ(Text(kCertFingerprintSHA1), fingerprints[1]);
         EXPECT_EQ(Text(kCertFingerprintSHA256), fingerprints[2]);
         EXPECT_EQ(NoCR(Text(kCertPublicKey)), File(k + ".pub"));
         EXPECT_EQ(Text(kCertPublicKeyAlgorithm), key.algorithm);
         EXPECT_EQ(Number(kCertPublicKeyLength), key.bits);
-        EXPECT_EQ(Line("openssl x509 -noout -text -in " + pem +
-                       " | sed -n 's/^ *Signature Algorithm: //p' | head -1"),
-                  key.opensslSignature);
         EXPECT_EQ(Text(kCertSignatureAlgorithm), key.signatureAlgorithm);
         EXPECT_EQ(Text(kCertVersion), v3 ? "V3" : "V1");
         EXPECT_EQ(Text(kCertSubjectAltNames), v3 ? k + ".example, 127.0.0.1" : "");
@@ -264,7 +270,7 @@ TEST_F(CertificateGroupReadings, EveryMemberReadsWhatThePeersSay) {
           continue;
         }
         EXPECT_EQ(Line("openssl pkey -in read-back.pem -outform DER | openssl dgst -sha256 -r"),
-                  Line("openssl pkey -in " + k + ".key -outform DER | openssl dgst -sha256 -r"));
+                  FileLines(k + ".key.digest").at(0));
       }
     }
   }
@@ -291,7 +297,7 @@ TEST_F(CertificateGroupReadings, AKeyAloneReadsItsKeyAndACertificateMadeForIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string k = c.key;
-    const std::vector<std::string> fingerprints = Lines("cat " + k + ".fp");
+    const std::vector<std::string> fingerprints = FileLines(k + ".fp");
     ASSERT_EQ(fingerprints.size(), 3u);
     group.certificate.Reset();
     ASSERT_EQ(Load(File(c.file), ""), 0) << engine.LastErrorText.CStr();
@@ -367,8 +373,7 @@ TEST_F(CertificateGroupReadings, AJWKReadsItsOwnDatesThenItsCertificates) {
     std::string effective, expiration;
   } cases[] = {
       {"jwk-dates.json", local("1700000000"), local("1900000000")},
-      {"jwk-x5c.json", LocalDate("p256-v3.pem", "-startdate"),
-       LocalDate("p256-v3.pem", "-enddate")},
+      {"jwk-x5c.json", FileLines("p256-v3.facts").at(3), FileLines("p256-v3.facts").at(4)},
       {"jwk-bare.json", "", ""},
   };
   for (const auto& c : cases) {
