@@ -320,23 +320,22 @@ TEST_F(CertificateGroupReadings, AKeyAloneReadsItsKeyAndACertificateMadeForIt) {
     EXPECT_EQ(Value("openssl x509 -in made.pem -noout -subject"), "CN = pem_cert");
     EXPECT_EQ(Value("openssl x509 -in made.pem -noout -issuer"), "CN = pem_cert");
     EXPECT_EQ(Value("openssl x509 -in made.pem -noout -serial"), "01");
-    EXPECT_EQ(Line("openssl x509 -in made.pem -noout -pubkey"),
-              Line("openssl pkey -pubin -in " + k + ".pub"));
+    EXPECT_EQ(Line("openssl x509 -in made.pem -noout -pubkey > made.pub && echo written"),
+              "written");
+    EXPECT_EQ(File("made.pub"), File(k + ".pub"));
     EXPECT_EQ(Line("openssl x509 -in made.pem -noout -text | grep -c 'Signature Algorithm: " +
                    std::string(c.signature) + "$'"),
-              "2")
-        << Lines("openssl x509 -in made.pem -noout -text | grep 'Signature Algorithm'")[0];
-    // 365 days from now.
-    const std::string now = Line("date -u +%s");
-    const std::string days = Line(
-        "echo $(( ($(date -d \"$(openssl x509 -in made.pem -noout -enddate | cut -d= -f2)\" +%s)"
-        " - $(date -d \"$(openssl x509 -in made.pem -noout -startdate | cut -d= -f2)\" +%s))"
-        " / 86400 ))");
-    EXPECT_EQ(days, "365");
-    EXPECT_LE(std::abs(std::stoll(Line("date -d \"$(openssl x509 -in made.pem -noout -startdate "
-                                       "| cut -d= -f2)\" +%s")) -
-                       std::stoll(now)),
-              120);
+              "2");
+    // 365 days from now: the length of the validity and its start against the clock.
+    Save("validity.sh",
+         "s=$(date -d \"$(openssl x509 -in made.pem -noout -startdate | cut -d= -f2)\" +%s)\n"
+         "e=$(date -d \"$(openssl x509 -in made.pem -noout -enddate | cut -d= -f2)\" +%s)\n"
+         "echo $(( (e - s) / 86400 )) $(( s - $(date +%s) ))\n");
+    const std::string validity = Line("sh validity.sh");
+    const size_t space = validity.find(' ');
+    ASSERT_NE(space, std::string::npos) << validity;
+    EXPECT_EQ(validity.substr(0, space), "365");
+    EXPECT_LE(std::abs(std::stoll(validity.substr(space + 1))), 120) << validity;
     // Signed by the key it carries when that key is private, else by a 1024-bit RSA key.
     if (!c.isPrivate) {
       Save("check.py",
