@@ -23,6 +23,7 @@ set(TAVREL_PORTABLE_DIRS
   net/http/portable
   net/proxy
   docs/smtp/portable
+  components/shared
   components/amazonses/portable
   components/gmail/portable
   components/office365/portable

@@ -145,11 +145,15 @@ TEST_F(OAuthComponentTest, WritablePropertiesReadBack) {
                {7, "secret"},     {18, "127.0.0.1"}, {19, "fw"},        {21, "user"},
                {25, "127.0.0.1"}, {26, "X: 1"},      {32, "pp"},        {34, "proxy"},
                {36, "pu"},        {37, "rt"},        {38, "http://x/"}, {39, "http://a/"},
-               {40, "http://t/"}, {57, "p1"},        {66, "CN=a"},      {84, "p2"},
-               {93, ""},          {144, "p3"},       {153, "CN=w"}};
+               {40, "http://t/"}, {66, "CN=a"},      {93, ""},          {153, "CN=w"}};
   for (const auto& c : texts) {
     EXPECT_EQ(SetText(c.index, c.text), 0) << c.index << " " << Error();
     EXPECT_EQ(Text(c.index), c.text) << c.index;
+  }
+  // A store password reads as the last load used it: none yet.
+  for (int index : {57, 84, 144}) {
+    EXPECT_EQ(SetText(index, "p"), 0) << index << " " << Error();
+    EXPECT_EQ(Text(index), "") << index;
   }
   const struct {
     int index;
@@ -167,11 +171,12 @@ TEST_F(OAuthComponentTest, WritablePropertiesReadBack) {
   EXPECT_EQ(SetText(29, "x y", 1), 0);
   EXPECT_EQ(Text(28, 1), "scope");
   EXPECT_EQ(Text(29, 1), "x y");
-  // Byte properties take their length.
+  // Byte properties take their length; an encoded certificate reads as the certificate it
+  // loaded, so bytes that are none read empty.
   EXPECT_EQ(Tavrel_OAuth_Set(handle, 94, 0, const_cast<char*>("a\0b"), 3), 0);
-  int length = 0;
+  int length = -1;
   const char* bytes = static_cast<const char*>(Tavrel_OAuth_Get(handle, 94, 0, &length, 0));
-  EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), std::string("a\0b", 3));
+  EXPECT_EQ(std::string(bytes, static_cast<size_t>(length)), "");
 }
 
 TEST_F(OAuthComponentTest, TheUTF16FormsOfTextsAndBytes) {
@@ -182,10 +187,10 @@ TEST_F(OAuthComponentTest, TheUTF16FormsOfTextsAndBytes) {
       static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 10005, 0, nullptr, 0));
   EXPECT_EQ(std::u16string(back), wide);
   // A byte property in the byte form: UTF-16 in, its units out.
-  ASSERT_EQ(Tavrel_OAuth_Set(handle, 20094, 0, const_cast<char16_t*>(u"abc"), 0), 0);
+  ASSERT_EQ(Tavrel_OAuth_Set(handle, 20083, 0, const_cast<char16_t*>(u"abc"), 0), 0);
   int length = 0;
   const char16_t* encoded =
-      static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 20094, 0, &length, 0));
+      static_cast<const char16_t*>(Tavrel_OAuth_Get(handle, 20083, 0, &length, 0));
   EXPECT_EQ(length, 3);
   EXPECT_EQ(std::u16string(encoded, 3), u"abc");
   // The byte form changes nothing for a text, the text form nothing for bytes.
@@ -377,6 +382,10 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
       test::PeerLines(dir, "openssl x509 -noout -fingerprint -sha256 -in " +
                                test::PeerPath(test::OAuthServerFile("tls-cert.pem")));
   ASSERT_EQ(fingerprint.size(), 1u);
+  std::string serverPEM;
+  for (const std::string& line : test::PeerLines(
+           dir, "openssl x509 -in " + test::PeerPath(test::OAuthServerFile("tls-cert.pem"))))
+    serverPEM += line + "\n";
   std::string thumbprint;
   for (char ch : fingerprint[0].substr(fingerprint[0].find('=') + 1)) {
     if (ch != ':') thumbprint += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -434,6 +443,16 @@ TEST_F(OAuthComponentTest, ATokenRequestOverTLSFollowsSSLProvider) {
       // The certificate the server presented reads through its group.
       EXPECT_EQ(Text(kOAuthServerCertFirst + kCertThumbprintSHA256), thumbprint);
       EXPECT_NE(Text(kOAuthServerCertFirst + kCertSubject), "");
+      int length = -1;
+      const char* encoded = static_cast<const char*>(
+          Tavrel_OAuth_Get(handle, kOAuthServerCertFirst + kCertEncoded, 0, &length, 0));
+      ASSERT_NE(encoded, nullptr);
+      std::string presented(encoded, static_cast<size_t>(length));
+      presented.erase(std::remove(presented.begin(), presented.end(), '\r'), presented.end());
+      EXPECT_EQ(presented, serverPEM);
+      EXPECT_EQ(Text(kOAuthServerCertFirst + kCertPublicKey).rfind("-----BEGIN PUBLIC KEY-----", 0),
+                0u);
+      EXPECT_EQ(Text(kOAuthServerCertFirst + kCertPrivateKey), "");
     } else {
       EXPECT_EQ(Error().rfind(c.error, 0), 0u) << Error();
     }
@@ -640,6 +659,15 @@ openssl req -new -newkey rsa:2048 -nodes -keyout leaf.key -out leaf.csr -subj "/
 openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -set_serial 0x1234ABCD -days 30 -out leaf.pem 2>/dev/null
 openssl x509 -in leaf.pem -outform DER -out leaf.der
 openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:secret -out leaf.pfx 2>/dev/null
+cat leaf.pem leaf.key > pair.pem
+openssl x509 -in leaf.pem -noout -pubkey > leaf.pub
+ssh-keygen -i -m PKCS8 -f leaf.pub > leaf.ssh
+cut -d' ' -f2 leaf.ssh | base64 -d > leaf.blob
+colons() { sed 's/../&:/g; s/:$//'; }
+{ ssh-keygen -l -E md5 -f leaf.ssh | cut -d' ' -f2 | sed 's/^MD5://'
+  openssl dgst -sha1 -r leaf.blob | cut -d' ' -f1 | colons
+  openssl dgst -sha256 -r leaf.blob | cut -d' ' -f1 | colons; } > leaf.fp
+openssl pkey -in leaf.key -outform DER | openssl dgst -sha256 -r > leaf.key.digest
 )";
 
 class CertificateGroupTest : public OAuthComponentTest {
@@ -681,6 +709,18 @@ class CertificateGroupTest : public OAuthComponentTest {
     std::snprintf(out, sizeof out, "%02d-%s-%04d %s", day, month, year, time);
     return out;
   }
+  static std::string NoCR(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+  }
+  // The digest line openssl gives for the DER of the private key in a PEM text.
+  static std::string KeyDigest(const std::string& pem) {
+    std::ofstream(dir_->Host("read-back.pem"), std::ios::binary) << pem;
+    std::vector<std::string> lines =
+        test::PeerLines(*dir_, "openssl pkey -in " + dir_->Unix("read-back.pem") +
+                                   " -outform DER | openssl dgst -sha256 -r");
+    return lines.size() == 1 ? lines[0] + "\n" : "(no key)";
+  }
   static std::string FileBytes(const std::string& name) {
     std::ifstream in(dir_->Host(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -714,18 +754,22 @@ TEST_F(CertificateGroupTest, APFXStoreReadsWhatOpenSSLSays) {
   EXPECT_EQ(Text(first + kCertThumbprintSHA256), Digits(LeafValue("-fingerprint -sha256")));
   EXPECT_EQ(Text(first + kCertThumbprintSHA1), Digits(LeafValue("-fingerprint -sha1")));
   EXPECT_EQ(Text(first + kCertThumbprintMD5), Digits(LeafValue("-fingerprint -md5")));
-  EXPECT_EQ(Text(first + kCertFingerprintSHA256),
-            Digits(OpenSSLValue("openssl x509 -in " + dir_->Unix("leaf.pem") +
-                                " -noout -pubkey | openssl pkey -pubin -outform DER | "
-                                "openssl dgst -sha256 -r | cut -d' ' -f1 | sed 's/^/k=/'")));
+  // The key's SSH fingerprints, as ssh-keygen and openssl give them.
+  const std::vector<std::string> fingerprints =
+      test::PeerLines(*dir_, "cat " + dir_->Unix("leaf.fp"));
+  ASSERT_EQ(fingerprints.size(), 3u);
+  EXPECT_EQ(Text(first + kCertFingerprint), fingerprints[0]);
+  EXPECT_EQ(Text(first + kCertFingerprintSHA1), fingerprints[1]);
+  EXPECT_EQ(Text(first + kCertFingerprintSHA256), fingerprints[2]);
   EXPECT_EQ(Text(first + kCertEffectiveDate), Date(LeafValue("-startdate")));
   EXPECT_EQ(Text(first + kCertExpirationDate), Date(LeafValue("-enddate")));
   EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 1);
   EXPECT_EQ(Number(first + kCertPublicKeyLength), 2048);
-  EXPECT_EQ(Text(first + kCertPublicKeyAlgorithm), "RSA");
-  EXPECT_EQ(Text(first + kCertPrivateKey), "");
+  EXPECT_EQ(Text(first + kCertPublicKeyAlgorithm), "RSA_RSA");
+  EXPECT_EQ(NoCR(Text(first + kCertPublicKey)), FileBytes("leaf.pub"));
+  EXPECT_EQ(KeyDigest(Text(first + kCertPrivateKey)), FileBytes("leaf.key.digest"));
   EXPECT_EQ(Text(first + kCertPrivateKeyContainer), "");
-  EXPECT_EQ(Bytes(first + kCertEncoded), FileBytes("leaf.der"));
+  EXPECT_EQ(NoCR(Bytes(first + kCertEncoded)), FileBytes("leaf.pem"));
   EXPECT_EQ(Number(first + kCertStoreType), 2);
   EXPECT_EQ(Bytes(first + kCertStore), dir_->Host("leaf.pfx"));
   EXPECT_EQ(Text(first + kCertStorePassword), "secret");
@@ -765,14 +809,15 @@ TEST_F(CertificateGroupTest, AClientCertificateWithoutItsKeyIsRefused) {
   ASSERT_EQ(SetNumber(accept + kCertStoreType, 6), 0);
   EXPECT_EQ(SetText(accept + kCertSubject, "*"), 0) << Error();
   EXPECT_EQ(Text(accept + kCertSubject), "CN=group.example, O=Tavrel Tests");
-  EXPECT_EQ(Bytes(accept + kCertEncoded), FileBytes("leaf.der"));
+  EXPECT_EQ(NoCR(Bytes(accept + kCertEncoded)), FileBytes("leaf.pem"));
+  EXPECT_EQ(Text(accept + kCertPrivateKey), "");
 }
 
 TEST_F(CertificateGroupTest, AnEncodedAcceptedCertificateReadsBack) {
   const int first = kOAuthAcceptServerCertFirst;
   const std::string pem = FileBytes("leaf.pem");
   ASSERT_EQ(SetBytes(first + kCertEncoded, pem), 0) << Error();
-  EXPECT_EQ(Bytes(first + kCertEncoded), pem);
+  EXPECT_EQ(NoCR(Bytes(first + kCertEncoded)), pem);
   EXPECT_EQ(Text(first + kCertSubject), "CN=group.example, O=Tavrel Tests");
   EXPECT_EQ(Text(first + kCertIssuer), "CN=Group CA, O=Tavrel Tests");
   EXPECT_EQ(Text(first + kCertThumbprintSHA256), Digits(LeafValue("-fingerprint -sha256")));
@@ -781,6 +826,74 @@ TEST_F(CertificateGroupTest, AnEncodedAcceptedCertificateReadsBack) {
   ASSERT_EQ(SetBytes(first + kCertEncoded, ""), 0);
   EXPECT_EQ(Bytes(first + kCertEncoded), "");
   EXPECT_EQ(Text(first + kCertIssuer), "");
+}
+
+// Every group that loads a store reads the same members from it, in each form a host asks for:
+// the texts also as UTF-16 (index + 10000), the encoded certificate also as UTF-16 units
+// (index + 20000).
+TEST_F(CertificateGroupTest, TheGroupsReadTheirStoresInEveryForm) {
+  const std::vector<std::string> fingerprints =
+      test::PeerLines(*dir_, "cat " + dir_->Unix("leaf.fp"));
+  ASSERT_EQ(fingerprints.size(), 3u);
+  const std::string pem = FileBytes("leaf.pem");
+  const struct {
+    int first;
+    const char* store;
+    int type;
+    const char* password;
+  } cases[] = {
+      {kOAuthSSLCertFirst, "leaf.pfx", 2, "secret"},
+      {kOAuthSSLCertFirst, "pair.pem", 6, ""},
+      {kOAuthAcceptServerCertFirst, "leaf.pfx", 2, "secret"},
+      {kOAuthAcceptServerCertFirst, "pair.pem", 6, ""},
+      {kOAuthWebServerCertFirst, "leaf.pfx", 2, "secret"},
+      {kOAuthWebServerCertFirst, "pair.pem", 6, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + c.store);
+    const int first = c.first;
+    ASSERT_EQ(SetBytes(first + kCertStore, dir_->Host(c.store)), 0);
+    ASSERT_EQ(SetText(first + kCertStorePassword, c.password), 0);
+    ASSERT_EQ(SetNumber(first + kCertStoreType, c.type), 0);
+    ASSERT_EQ(SetText(first + kCertSubject, "*"), 0) << Error();
+    // A password written after the load is not the one it used.
+    ASSERT_EQ(SetText(first + kCertStorePassword, "written later"), 0);
+    EXPECT_EQ(Text(first + kCertStorePassword), c.password);
+
+    EXPECT_EQ(Text(first + kCertSubject), "CN=group.example, O=Tavrel Tests");
+    EXPECT_EQ(Text(first + kCertFingerprint), fingerprints[0]);
+    EXPECT_EQ(Text(first + kCertFingerprintSHA256), fingerprints[2]);
+    EXPECT_EQ(Text(first + kCertThumbprintSHA1), Digits(LeafValue("-fingerprint -sha1")));
+    EXPECT_EQ(Text(first + kCertSerialNumber), "1234abcd");
+    EXPECT_EQ(Text(first + kCertVersion), "V1");  // signed by "x509 -req" without extensions
+    EXPECT_EQ(Text(first + kCertPublicKeyAlgorithm), "RSA_RSA");
+    EXPECT_EQ(Number(first + kCertPublicKeyLength), 2048);
+    EXPECT_EQ(Number(first + kCertPrivateKeyAvailable), 1);
+    EXPECT_EQ(NoCR(Text(first + kCertPublicKey)), FileBytes("leaf.pub"));
+
+    const std::string privateKey = Text(first + kCertPrivateKey);
+    EXPECT_EQ(KeyDigest(privateKey), FileBytes("leaf.key.digest"));
+    const char16_t* wide = static_cast<const char16_t*>(
+        Tavrel_OAuth_Get(handle, 10000 + first + kCertPrivateKey, 0, nullptr, 0));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::u16string(wide), std::u16string(privateKey.begin(), privateKey.end()));
+    EXPECT_EQ(Text(20000 + first + kCertPrivateKey), privateKey);
+
+    const std::string encoded = Bytes(first + kCertEncoded);
+    EXPECT_EQ(NoCR(encoded), pem);
+    int length = -1;
+    const char* text = static_cast<const char*>(
+        Tavrel_OAuth_Get(handle, 10000 + first + kCertEncoded, 0, &length, 0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), encoded);
+    length = -1;
+    const char16_t* units = static_cast<const char16_t*>(
+        Tavrel_OAuth_Get(handle, 20000 + first + kCertEncoded, 0, &length, 0));
+    ASSERT_NE(units, nullptr);
+    ASSERT_EQ(length, static_cast<int>(encoded.size()));
+    EXPECT_EQ(std::u16string(units, static_cast<size_t>(length)),
+              std::u16string(encoded.begin(), encoded.end()));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // openssl. Natively only: the modules are this system's shared objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -323,6 +324,37 @@ TEST_F(PKCS11Token, TheTLSClientSignsWithTheToken) {
         << (client.owner.failures.empty() ? std::string() : client.owner.failures.back());
     const std::string page = client.Get();
     EXPECT_NE(page.find("Client certificate"), std::string::npos) << page;
+  }
+}
+
+// A token certificate reads its certificate's facts as openssl reads them; its private key stays
+// on the token, so the private key text is empty although the key is available.
+TEST_F(PKCS11Token, ATokenCertificateReadsItsCertificateButNoPrivateKeyText) {
+  for (const char* id : {"\x01", "\x02"}) {
+    const std::string k = *id == 1 ? "rsa" : "ec";
+    SCOPED_TRACE(k);
+    const std::string text = Description(id, k.c_str());
+    Certificate certificate;
+    ASSERT_EQ(
+        certificate.SetFromStore(text.data(), static_cast<int32_t>(text.size()), "1234", "*", 99),
+        0)
+        << certificate.LastErrorText.CStr();
+    EXPECT_TRUE(certificate.HasPrivateKey());
+    EXPECT_STREQ(certificate.GetPrivateKey(), "");
+    const std::string pem = dir_->Unix(k + ".pem");
+    std::vector<std::string> fingerprint =
+        PeerLines(*dir_, "openssl x509 -noout -fingerprint -sha256 -in " + pem +
+                             " | cut -d= -f2 | tr -d : | tr A-F a-f");
+    ASSERT_EQ(fingerprint.size(), 1u);
+    EXPECT_EQ(certificate.GetThumbprintSHA256(), fingerprint[0]);
+    EXPECT_STREQ(certificate.GetIssuer(), ("CN=Token " + k).c_str());
+    EXPECT_STREQ(certificate.GetVersion(), "V3");
+    std::ifstream in(dir_->Host(k + ".pub"), std::ios::binary);
+    std::string publicKey = certificate.GetPublicKey();
+    publicKey.erase(std::remove(publicKey.begin(), publicKey.end(), '\r'), publicKey.end());
+    EXPECT_EQ(publicKey, std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_STREQ(certificate.GetPublicKeyAlgorithm(), k == "rsa" ? "RSA_RSA" : "IdEcPublicKey");
+    EXPECT_EQ(certificate.GetPublicKeyLength(), k == "rsa" ? 2048 : 256);
   }
 }
 

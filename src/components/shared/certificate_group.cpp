@@ -2,12 +2,8 @@
 
 #include <cstring>
 
-#include "core/codec/hex.h"
 #include "core/engine_base.h"
-#include "crypto/crypto_provider.h"
 #include "pki/certificate/certificate_setters.h"
-#include "pki/x509/oid_names.h"
-#include "pki/x509/x509_decode.h"
 
 namespace tavrel {
 
@@ -17,21 +13,12 @@ constexpr int kResultSecurityKeyStore = 278;
 constexpr char kSecurityKeyStoreText[] =
     "The SecurityKey store type is not supported for this operation.";
 
-constexpr char kDatePattern[] = "dd-MMM-yyyy HH:mm:ss";
-
 bool IsSecurityKeyStore(int32_t type) {
   return type == 20 || type == 23;
 }
 
 bool IsSystemStore(int32_t type) {
   return type == 0 || type == 1;
-}
-
-// Lower-case hex of a digest of data; empty when the digest cannot be made.
-int HexDigest(const char* hashName, const ByteString& data, ByteString& out) {
-  ByteString digest;
-  if (ComputeHashByName(hashName, data.CStr(), data.Length(), digest) != 0) return 0;
-  return HexEncode(out, digest.CStr(), digest.Length());
 }
 
 }  // namespace
@@ -73,77 +60,59 @@ int CertificateGroup::SetDefaults() {
   return target_ ? target_->OnChanged(*this) : 0;
 }
 
-const char* CertificateGroup::ReadText(int32_t member, X509Certificate& current) {
-  text_.Clear();
+const char* CertificateGroup::ReadText(int32_t member) {
+  Certificate& c = certificate;
   switch (member) {
     case kCertEffectiveDate:
-    case kCertExpirationDate: {
-      const char* local = member == kCertEffectiveDate ? current.GetEffectiveDate(kDatePattern)
-                                                       : current.GetExpirationDate(kDatePattern);
-      if (*local) return local;
-      // Without a usable local time zone the date reads in UTC.
-      ByteString utc(member == kCertEffectiveDate ? current.tbs.notBefore.CStr()
-                                                  : current.tbs.notAfter.CStr());
-      if (!utc.IsEmpty() && FormatASN1TimeText(utc.CStr(), kDatePattern, text_, false) != 0)
-        text_.Clear();
-      return text_.CStr();
-    }
+      return c.GetEffectiveDate();
+    case kCertExpirationDate:
+      return c.GetExpirationDate();
     case kCertExtendedKeyUsage:
-      return current.GetExtendedKeyUsage();
+      return c.GetExtendedKeyUsage();
     case kCertFingerprint:
+      return c.GetKeyFingerprintMD5();
     case kCertFingerprintSHA1:
+      return c.GetKeyFingerprintSHA1();
     case kCertFingerprintSHA256:
-      // The key's fingerprint: a digest of its SubjectPublicKeyInfo.
-      HexDigest(member == kCertFingerprint       ? "MD5"
-                : member == kCertFingerprintSHA1 ? "SHA1"
-                                                 : "SHA256",
-                current.tbs.keyInfoEncoding, text_);
-      return text_.CStr();
-    case kCertThumbprintMD5:
-    case kCertThumbprintSHA1:
-    case kCertThumbprintSHA256:
-      HexDigest(member == kCertThumbprintMD5    ? "MD5"
-                : member == kCertThumbprintSHA1 ? "SHA1"
-                                                : "SHA256",
-                current.encoding, text_);
-      return text_.CStr();
+      return c.GetKeyFingerprintSHA256();
     case kCertIssuer:
-      return current.tbs.issuerText.CStr();
-    case kCertPublicKey: {
-      ByteString bits;
-      if (GetSubjectPublicKeyBits(current.tbs.keyInfoEncoding.CStr(),
-                                  current.tbs.keyInfoEncoding.Length(), bits) == 0)
-        HexEncode(text_, bits.CStr(), bits.Length());
-      return text_.CStr();
-    }
+      return c.GetIssuer();
+    case kCertPrivateKey:
+      return c.GetPrivateKey();
+    case kCertPublicKey:
+      return c.GetPublicKey();
     case kCertPublicKeyAlgorithm:
-      return KeyTypeFromAlgorithmOid(current.tbs.keyInfo.algorithm.oid.CStr());
+      return c.GetPublicKeyAlgorithm();
     case kCertSerialNumber:
-      return current.GetSerialHex();
+      return c.GetSerialNumber();
     case kCertSignatureAlgorithm:
-      return OidToName(current.signatureAlgorithm.oid.CStr());
+      return c.GetSignatureAlgorithm();
     case kCertSubjectAltNames:
-      return current.GetSubjectAltNames(false);
+      return c.GetSubjectAltNames();
+    case kCertThumbprintMD5:
+      return c.GetThumbprintMD5();
+    case kCertThumbprintSHA1:
+      return c.GetThumbprintSHA1();
+    case kCertThumbprintSHA256:
+      return c.GetThumbprintSHA256();
     case kCertUsage:
-      return current.GetKeyUsageText();
+      return c.GetKeyUsageText();
     case kCertVersion:
-      if (current.tbs.version > 2) return kEmptyText;
-      text_.AssignCStr(current.tbs.version == 0 ? "V1" : current.tbs.version == 1 ? "V2" : "V3");
-      return text_.CStr();
+      return c.GetVersion();
     default:
-      // PrivateKey: a private key is never shown; PrivateKeyContainer is always empty.
+      // PrivateKeyContainer: no store type names a key container.
       return kEmptyText;
   }
 }
 
 int CertificateGroup::Read(int32_t member, PropertyValue& value) {
-  X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
   switch (member) {
     case kCertStore:
       certificate.GetStore(value.data, value.length);
       return 0;
     case kCertStorePassword:
-      value.data = certificate.StorePassword.CStr();
+      // The password of the last load, not one written since.
+      value.data = certificate.GetStorePassword();
       return 0;
     case kCertStoreType:
       value.number = certificate.GetStoreType();
@@ -152,28 +121,18 @@ int CertificateGroup::Read(int32_t member, PropertyValue& value) {
       value.data = certificate.GetSubject();
       return 0;
     case kCertEncoded:
-      // What was set, else the current certificate's DER.
-      if (certificate.Encoded.IsEmpty()) {
-        text_.Clear();
-        if (int rc = certificate.GetEncodedDER(text_)) return rc;
-        value.data = text_.CStr();
-        value.length = text_.Length();
-      } else {
-        value.data = certificate.Encoded.CStr();
-        value.length = certificate.Encoded.Length();
-      }
-      return 0;
+      return certificate.GetEncoded(value.data, value.length);
     case kCertPrivateKeyAvailable:
       value.number = certificate.HasPrivateKey() ? 1 : 0;
       return 0;
     case kCertPublicKeyLength:
-      value.number = current ? current->tbs.keyInfo.key.GetKeyBits() : 0;
+      value.number = certificate.GetPublicKeyLength();
       return 0;
     case kCertUsageFlags:
-      value.number = current ? static_cast<int32_t>(current->GetKeyUsageFlags()) : 0;
+      value.number = certificate.GetKeyUsageFlags();
       return 0;
     default:
-      value.data = current ? ReadText(member, *current) : kEmptyText;
+      value.data = ReadText(member);
       return 0;
   }
 }

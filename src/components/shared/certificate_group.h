@@ -6,7 +6,9 @@
 //
 // Each group holds a Certificate object: the settable members go to it (and, through the
 // group's CertificateTarget, to the connection or server that uses the certificate), and every
-// member reads from it; without a current certificate the read-only members read empty or 0.
+// member reads through its getters: certificate facts from the current certificate, key facts
+// (fingerprints, key texts, algorithm, length) from the current key, so that a key alone reads
+// its key facts too.
 #pragma once
 
 #include <cstdint>
@@ -136,10 +138,9 @@ class CertificateGroup {
  private:
   int WriteSubject(const char* subject, EngineBase& engine);
   int WriteEncoded(const PropertyValue& value);
-  const char* ReadText(int32_t member, X509Certificate& current);
+  const char* ReadText(int32_t member);
 
   CertificateGroupKind kind_;
-  ByteString text_;
   CertificateTarget* target_ = nullptr;
 };
 

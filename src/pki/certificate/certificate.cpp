@@ -84,6 +84,7 @@ void Certificate::Reset() {
   StorePassword.Clear();
   ReleaseWindowsHandles(*this);
   keyStore.Clear();
+  BeginRead();
 }
 
 int Certificate::SetStorePassword(const char* text, int32_t length) {
@@ -249,14 +250,14 @@ bool Certificate::HasPrivateKey() const {
 }
 
 const char* Certificate::GetCrlDistributionPoints() {
-  ResultText.Clear();
+  BeginRead();
   if (X509Certificate* current = keyStore.GetCurrentCertificate())
     ResultText.AssignCStr(current->GetCRLDistributionPoints());
   return ResultText.CStr();
 }
 
 const char* Certificate::GetAuthorityInfoAccess() {
-  ResultText.Clear();
+  BeginRead();
   if (X509Certificate* current = keyStore.GetCurrentCertificate())
     ResultText.AssignCStr(current->GetCAIssuersURL());
   return ResultText.CStr();

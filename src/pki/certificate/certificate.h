@@ -108,6 +108,39 @@ class Certificate : public EngineBase {
   const char* GetCrlDistributionPoints();
   const char* GetAuthorityInfoAccess();
 
+  // The properties a host reads. Each text comes back in ResultText (the private key in
+  // SecretText), valid until the next call on this object; every call first wipes the private
+  // key text a previous call handed out. Certificate facts read empty (0) without a current
+  // certificate, key facts without a current key.
+  // Dates as "dd-MMM-yyyy HH:mm:ss" in local time; a JWK reads its "nbf" / "exp" members first.
+  const char* GetEffectiveDate();
+  const char* GetExpirationDate();
+  const char* GetExtendedKeyUsage();
+  // The SSH fingerprint of the current key: colon-separated lower-case hex.
+  const char* GetKeyFingerprintMD5();
+  const char* GetKeyFingerprintSHA1();
+  const char* GetKeyFingerprintSHA256();
+  const char* GetIssuer();
+  // PKCS#8 "PRIVATE KEY" PEM; empty when the private part is not here (a token, the system).
+  const char* GetPrivateKey();
+  // SubjectPublicKeyInfo as "PUBLIC KEY" PEM.
+  const char* GetPublicKey();
+  // "RSA_RSA", "X957_DSA", "IdEcPublicKey" or "EdDSA".
+  const char* GetPublicKeyAlgorithm();
+  int32_t GetPublicKeyLength();
+  // Lower-case hex; "00" without a certificate or for an empty serial.
+  const char* GetSerialNumber();
+  const char* GetSignatureAlgorithm();
+  const char* GetSubjectAltNames();
+  // Lower-case hex digests of the certificate's DER; for a key alone its SSH fingerprint.
+  const char* GetThumbprintMD5();
+  const char* GetThumbprintSHA1();
+  const char* GetThumbprintSHA256();
+  const char* GetKeyUsageText();
+  int32_t GetKeyUsageFlags();
+  // "V1", "V2" or "V3".
+  const char* GetVersion();
+
   KeyStore keyStore;
   int32_t StoreType = 0;
   ByteString Store;
@@ -116,6 +149,7 @@ class Certificate : public EngineBase {
   WipingString StorePassword;  // wiped before its memory is released
   TextString ThumbprintFilter;
   TextString ResultText;
+  WipingString SecretText;  // the private key text handed out; wiped by the next call
   // The system store certificate selected (StoreType 0 and 1), and the store that holds its key
   // when the system keeps the key; both released by Reset.
   void* CertContext = nullptr;
@@ -128,6 +162,11 @@ class Certificate : public EngineBase {
 
  private:
   int LoadFromKeyStore(ByteString* log);
+  // Wipes the text of the previous read and empties both result texts.
+  void BeginRead();
+  const char* ReadDate(bool effective);
+  const char* ReadKeyFingerprint(const char* hashName);
+  const char* ReadThumbprint(const char* hashName);
 };
 
 // The signature a TLS connection makes with its own certificate: SignHash with a token key

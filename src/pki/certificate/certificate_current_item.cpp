@@ -40,7 +40,7 @@ int SelfSignedPEM(const KeyHolder& key, ByteString& text) {
 }  // namespace
 
 int Certificate::GetEncoded(const char*& text, int32_t& length) {
-  ResultText.Clear();
+  BeginRead();
   int result = 0;
   if (keyStore.GetCurrentCertificate()) {
     if (!*GetEncodedPEM()) result = kResultNothingToEncode;

@@ -3,6 +3,7 @@
 
 #include "core/codec/date_time.h"
 #include "core/codec/hex.h"
+#include "crypto/crypto_provider.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/asn1/asn1_results.h"
 #include "pki/asn1/asn1_time.h"
@@ -298,6 +299,19 @@ const char* X509Certificate::GetSerialHex() {
   resultText.Clear();
   if (serial.GetElement(0, content) == 0)
     HexEncodeCase(content.CStr(), content.Length(), false, resultText);
+  return resultText.CStr();
+}
+
+const char* X509Certificate::GetThumbprint(const char* hashName) {
+  resultText.Clear();
+  static const char* const kNames[] = {"MD5", "SHA1", "SHA256"};
+  const char* known = nullptr;
+  for (const char* name : kNames) {
+    if (hashName && plat::lstrcmpiA(hashName, name) == 0) known = name;
+  }
+  ByteString digest;
+  if (known && ComputeHashByName(known, encoding.CStr(), encoding.Length(), digest) == 0)
+    HexEncodeCase(digest.CStr(), digest.Length(), false, resultText);
   return resultText.CStr();
 }
 

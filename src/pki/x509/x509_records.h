@@ -121,6 +121,9 @@ class X509Certificate {
   const char* GetOCSPResponderURL();
   const char* GetCAIssuersURL();
   const char* GetSerialHex();
+  // Lower-case hex of the "MD5", "SHA1" or "SHA256" digest (any case) of the stored DER; the
+  // empty text for another name.
+  const char* GetThumbprint(const char* hashName);
   const TextString& ResultText() const { return resultText; }
 
   ByteString encoding;
