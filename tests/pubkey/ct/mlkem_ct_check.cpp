@@ -10,9 +10,17 @@
 
 #include "pubkey/bigint/fixed_base_power.h"
 #include "pubkey/kex/dh_agree.h"
+#include "pubkey/keys/cng_dh.h"
 #include "pubkey/mlkem/mlkem_internal.h"
 
 namespace tavrel {
+
+// The FIPS-mode agreement goes to CNG, which this check neither builds nor runs (natively there
+// is no CNG: the library's own answers -1 too).
+int CNGDHAgree(const BigInteger&, const BigInteger&, const BigInteger&, const BigInteger*,
+               const BigInteger*, BigInteger&) {
+  return -1;
+}
 namespace {
 
 // RFC 7919 ffdhe2048.
