@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kReadChunk = 4096;
 
 int QueueFileError(EngineBase& errors, uint32_t code) {
-  errors.SetErrorWithHex("Can't open queue file [0x", code, "].");
+  errors.SetErrorWithHex("Can't open queue file [", code, "].");
   errors.LastErrorCode = kResultQueueFile;
   return kResultQueueFile;
 }
