@@ -170,6 +170,10 @@ TAVREL_DECLARE_COMPONENT_OBJECT(AmazonSES)
 TAVREL_API void* TAVREL_CALL Tavrel_AmazonSES_Get(void* object, int index, int arrayIndex,
                                                   int* length, long long* value64);
 
+/* The Tavreler component: one message composed once and sent, or queued and sent later,
+ * through the AmazonSES, Gmail or Office365 service that ServiceProvider names. */
+TAVREL_DECLARE_COMPONENT(Tavreler)
+
 #ifdef __cplusplus
 }
 #endif

@@ -146,7 +146,11 @@ int TavrelerFacade::Config(ConfigSetting& setting, const char** answer) {
     return mailer.Config(setting, answer);
   }
   // Every other setting belongs to the selected engine alone; the other two keep their values.
-  return SelectedEngine().Config(setting, answer);
+  HTTPClient& engine = SelectedEngine();
+  const int r = engine.Config(setting, answer);
+  // The engine's text becomes the facade's: a host reads the result of ConfigText here.
+  if (r != 0 && LastErrorText.IsEmpty()) SetLastErrorText(engine.LastErrorText.CStr());
+  return r;
 }
 
 int TavrelerFacade::SetServiceProvider(int32_t value) {
