@@ -11,22 +11,11 @@ For each message, the lines of ses_stored_mail.py:
 """
 import base64
 import json
+import os
 import sys
-from email import policy
-from email.parser import BytesParser
 
-
-def describe(raw):
-    msg = BytesParser(policy=policy.default).parsebytes(raw)
-    for name in ("From", "To", "Cc", "Bcc", "Subject"):
-        if msg[name] is not None:
-            print("H %s: %s" % (name, str(msg[name])))
-    for part in msg.walk():
-        if part.is_multipart():
-            continue
-        payload = part.get_payload(decode=True) or b""
-        print("P %s %s %s" % (part.get_content_type(), part.get_filename() or "-", payload.hex()))
-    print("R %s" % raw.hex())
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ses_stored_mail import describe  # noqa: E402
 
 
 def main():

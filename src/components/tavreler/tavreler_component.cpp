@@ -1,7 +1,5 @@
 #include "components/tavreler/tavreler_component.h"
 
-#include "pki/formats/pem.h"
-
 namespace tavrel {
 
 namespace {
@@ -108,17 +106,8 @@ int TavrelerComponent::SetDefaults() {
 int TavrelerComponent::SSLServerAuthentication(const char** certificate, int32_t* length,
                                                const char** subject, const char** issuer,
                                                const char** status, int32_t* accept) {
-  const char* data = *certificate;
-  int32_t n = *length;
-  ByteString text;
-  if (data && n > 0 && text.Assign(data, n) == 0 &&
-      DecodePEM(text.CStr(), "CERTIFICATE", serverCertDER_, nullptr) == 0) {
-    data = serverCertDER_.CStr();
-    n = serverCertDER_.Length();
-  }
-  EventArg args[] = {EventArg::Bytes(&data, &n), EventArg::Text(subject), EventArg::Text(issuer),
-                     EventArg::Text(status), EventArg::Int(accept, true)};
-  return Deliver(kTavrelerSSLServerAuthentication, "SSLServerAuthentication", args, 5);
+  return RelaySSLServerAuthenticationAsDER(serverCertDER_, certificate, length, subject, issuer,
+                                           status, accept);
 }
 
 int TavrelerComponent::SetAttachmentStream(int32_t index, intptr_t stream) {

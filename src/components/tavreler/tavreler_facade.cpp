@@ -2,7 +2,6 @@
 
 #include "components/shared/raw_message.h"
 #include "core/config_setting.h"
-#include "core/events/event_fire.h"
 #include "net/http/http_client_sink.h"
 #include "platform/clock.h"
 
@@ -24,45 +23,26 @@ TavrelerFacade::~TavrelerFacade() {
 
 int TavrelerFacade::FirePlatformRequest(void* first, void* second, intptr_t third,
                                         intptr_t fourth) {
-  return FireEvent<HTTPClientSink>(*this, "PlatformRequest", [&](HTTPClientSink& s) {
-    return s.PlatformRequest(first, second, third, fourth);
-  });
+  return FireHTTPPlatformRequest(*this, first, second, third, fourth);
 }
 
 int TavrelerFacade::FireError(int code, const char* description) {
-  int32_t c = code;
-  const char* d = EventTextArg(description);
-  return FireEvent<HTTPClientSink>(*this, "Error",
-                                   [&](HTTPClientSink& s) { return s.Error(&c, &d); });
+  return FireHTTPError(*this, code, description);
 }
 
 int TavrelerFacade::FireLog(int level, const char* message, const char* type) {
-  int32_t l = level;
-  const char* m = EventTextArg(message);
-  const char* t = EventTextArg(type);
-  return FireEvent<HTTPClientSink>(*this, "Log",
-                                   [&](HTTPClientSink& s) { return s.Log(&l, &m, &t); });
+  return FireHTTPLog(*this, level, message, type);
 }
 
 int TavrelerFacade::FireSSLServerAuthentication(const void* certificate, int32_t length,
                                                 const char* subject, const char* issuer,
                                                 const char* status, int* accept) {
-  EventBytes bytes(certificate, length);
-  const char* su = EventTextArg(subject);
-  const char* is = EventTextArg(issuer);
-  const char* st = EventTextArg(status);
-  int32_t a = accept ? *accept : 0;
-  FireEvent<HTTPClientSink>(*this, "SSLServerAuthentication", [&](HTTPClientSink& s) {
-    return s.SSLServerAuthentication(bytes.DataRef(), bytes.LengthRef(), &su, &is, &st, &a);
-  });
-  if (accept) *accept = a;
-  return 0;
+  return FireHTTPSSLServerAuthentication(*this, certificate, length, subject, issuer, status,
+                                         accept);
 }
 
 int TavrelerFacade::FireSSLStatus(const char* message) {
-  const char* m = EventTextArg(message);
-  return FireEvent<HTTPClientSink>(*this, "SSLStatus",
-                                   [&](HTTPClientSink& s) { return s.SSLStatus(&m); });
+  return FireHTTPSSLStatus(*this, message);
 }
 
 // ---- life cycle

@@ -392,6 +392,25 @@ TEST_F(TavrelerFacadeTest, RefusedCertificateAndTLSSettingsSendNothing) {
   EXPECT_EQ(test::TakeFrontRequests().find("SendRawEmail"), std::string::npos);
 }
 
+TEST_F(TavrelerFacadeTest, TLSEventsReachTheSinkAndTheServerCertificateIsOneSendBehind) {
+  AimSESAtFront();
+  f.sesProvider.Endpoint.AssignCStr(
+      ("https://127.0.0.1:" + std::to_string(test::Front().tls) + "/").c_str());
+  Compose();
+  RecordingSink sink;
+  f.Sink = &sink;
+  f.SSLProvider = 2;
+  ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
+  EXPECT_EQ(sink.serverAuthentications, 1);
+  EXPECT_GT(sink.sslStatus, 0);
+  EXPECT_STREQ(f.serverCert.GetSubject(), "");
+  ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
+  EXPECT_NE(std::string(f.serverCert.GetSubject()).find("localhost"), std::string::npos)
+      << f.serverCert.GetSubject();
+  f.Sink = nullptr;
+  EXPECT_EQ(test::TakeFrontLog(), "");
+}
+
 // ---- the queue
 
 struct QueueFolder {
