@@ -212,7 +212,12 @@ TEST_F(TavrelerTest, OAuthPropertiesShowTheSelectedProvidersSettings) {
 
 TEST_F(TavrelerTest, StreamsAreTaggedByIndexAndTheirBytesReachTheMessage) {
   ASSERT_EQ(SetNumber(4, 4), 0);
-  for (int i = 0; i < 4; ++i) SetText(8, ("s" + std::to_string(i) + ".bin").c_str(), i);
+  for (int i = 0; i < 4; ++i) {
+    std::string name("s");
+    name += std::to_string(i);
+    name += ".bin";
+    SetText(8, name.c_str(), i);
+  }
   host.streams[(3u << 16) | 9u] = "method stream";
   host.streams[(2u << 16) | 0x40000007u] = "property stream";
   host.streams[(0u << 16) | 0x40000007u] = "zero";

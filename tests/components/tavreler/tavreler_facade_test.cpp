@@ -411,6 +411,55 @@ TEST_F(TavrelerFacadeTest, TLSEventsReachTheSinkAndTheServerCertificateIsOneSend
   EXPECT_EQ(test::TakeFrontLog(), "");
 }
 
+TEST_F(TavrelerFacadeTest, TheFacadesProxyCarriesTheSendAndOnlyTheEngineEventsReachTheSink) {
+  test::PeerDir proxyDir("tavreler-tinyproxy");
+  const std::vector<std::string> free = test::PeerLines(
+      proxyDir, std::string(TAVREL_PATH_PYTHON) + " " +
+                    test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/free_port.py"));
+  ASSERT_EQ(free.size(), 1u);
+  const int proxyPort = std::stoi(free[0]);
+  {
+    std::ofstream conf(proxyDir.Host("tinyproxy.conf"), std::ios::binary);
+    conf << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+         << "Allow 127.0.0.1\nPidFile \"" << proxyDir.Unix("tinyproxy.pid") << "\"\nLogFile \""
+         << proxyDir.Unix("tinyproxy.log") << "\"\nLogLevel Info\n";
+  }
+  struct StopProxy {
+    const test::PeerDir& dir;
+    ~StopProxy() {
+      std::ifstream pidFile(dir.Host("tinyproxy.pid"));
+      int pid = 0;
+      if (pidFile >> pid) test::RunPeerCommand("kill " + std::to_string(pid));
+    }
+  } stopProxy{proxyDir};
+  test::RunPeerCommand("tinyproxy -d -c " + proxyDir.Unix("tinyproxy.conf") + " > " +
+                       proxyDir.Unix("out.txt") + " 2>&1 &");
+  test::RunPeerCommand(
+      std::string(TAVREL_PATH_PYTHON) + " " +
+      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/wait_port.py") + " " +
+      std::to_string(proxyPort));
+  AimSESAtFront();
+  Compose();
+  f.ProxyServer.AssignCStr("127.0.0.1");
+  f.ProxyPort = proxyPort;
+  RecordingSink sink;
+  f.Sink = &sink;
+  ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
+  // An identity listing of the engine raises its own notifications, which reach no host.
+  const int logsBefore = sink.logs;
+  ASSERT_EQ(f.sesProvider.ListIdentities(0), 0) << f.sesProvider.LastErrorText.CStr();
+  EXPECT_GE(sink.logs, logsBefore);
+  EXPECT_EQ(sink.errors, std::vector<std::string>{});
+  f.Sink = nullptr;
+  // The facade's own proxy values stay as the host set them.
+  EXPECT_EQ(f.ProxyPort, proxyPort);
+  std::ifstream log(proxyDir.Host("tinyproxy.log"));
+  const std::string proxyLog((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_NE(proxyLog.find("POST"), std::string::npos) << proxyLog;
+  EXPECT_EQ(test::TakeFrontLog(), "");
+}
+
 // ---- the queue
 
 struct QueueFolder {

@@ -52,30 +52,16 @@ int WriteWhole(plat::FileRef file, const ByteString& raw) {
   return plat::FlushFileBuffers(file) ? 0 : 1;
 }
 
-int ReadWhole(const char* path, ByteString& raw, uint32_t& systemCode) {
+// Reads an open file to its end: 0, 2 for a read failure, 3 out of memory.
+int ReadWhole(plat::FileRef file, ByteString& raw) {
   raw.Clear();
-  plat::FileRef file =
-      plat::CreateFileA(path, plat::kGenericRead, 0, plat::kOpenExisting, plat::kAttributeNormal);
-  if (file == plat::kInvalidFile) {
-    systemCode = plat::GetLastError();
-    return 1;
-  }
   char chunk[kReadChunk];
-  int r = 0;
   for (;;) {
     uint32_t got = 0;
-    if (!plat::ReadFile(file, chunk, kReadChunk, &got)) {
-      r = 2;
-      break;
-    }
-    if (got == 0) break;
-    if (raw.Append(chunk, static_cast<int32_t>(got))) {
-      r = 3;
-      break;
-    }
+    if (!plat::ReadFile(file, chunk, kReadChunk, &got)) return 2;
+    if (got == 0) return 0;
+    if (raw.Append(chunk, static_cast<int32_t>(got))) return 3;
   }
-  plat::CloseHandle(file);
-  return r;
 }
 
 }  // namespace
@@ -150,18 +136,28 @@ int SendOne(const char* path, bool keep, QueuedMessageSender& sender, EngineBase
   if (int r = StateName(path, "sending", sending)) return errors.CheckOutOfMemory(r);
   if (!plat::MoveFileA(path, sending.CStr())) {
     const uint32_t code = plat::GetLastError();
-    vanished = code == plat::kErrorFileNotFound;
+    // Gone, or held by the walk that is renaming it this moment: that walk sends it.
+    vanished = code == plat::kErrorFileNotFound || code == plat::kErrorSharingViolation;
     return SystemFailure(errors, code);
   }
+  // The file stays open, unshared, until its send is over: a walk that listed it too and
+  // whose rename went through an older handle of it cannot open it, and leaves it alone.
+  plat::FileRef file = plat::CreateFileA(sending.CStr(), plat::kGenericRead, 0, plat::kOpenExisting,
+                                         plat::kAttributeNormal);
+  if (file == plat::kInvalidFile) {
+    const uint32_t code = plat::GetLastError();
+    vanished = code == plat::kErrorFileNotFound || code == plat::kErrorSharingViolation;
+    if (vanished) return SystemFailure(errors, code);
+    const int r = SystemFailure(errors, code);
+    TextString failed;
+    if (!StateName(path, "failed", failed)) plat::MoveFileA(sending.CStr(), failed.CStr());
+    return r;
+  }
   ByteString raw;
-  uint32_t openCode = 0;
   int r = 0;
-  switch (ReadWhole(sending.CStr(), raw, openCode)) {
+  switch (ReadWhole(file, raw)) {
     case 0:
       r = sender.SendQueuedMessage(raw);
-      break;
-    case 1:
-      r = SystemFailure(errors, openCode);
       break;
     case 2:
       r = kResultQueueRead;
@@ -171,6 +167,7 @@ int SendOne(const char* path, bool keep, QueuedMessageSender& sender, EngineBase
       r = errors.CheckOutOfMemory(kResultOutOfMemory);
       break;
   }
+  plat::CloseHandle(file);
   if (r) {
     if (!StateName(path, "failed", done)) plat::MoveFileA(sending.CStr(), done.CStr());
     return r;

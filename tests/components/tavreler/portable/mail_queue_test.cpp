@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrel {
@@ -221,6 +222,39 @@ TEST(MailQueueWalk, BigFilesAreReadWholeInAnySplit) {
   std::sort(sender.sent.begin(), sender.sent.end());
   EXPECT_EQ(sender.sent[0], "");
   EXPECT_EQ(sender.sent[1], big);
+}
+
+TEST(MailQueueWalk, TwoWalksOfOneFolderSendEachFileOnce) {
+  Folder q;
+  for (int i = 0; i < 20; ++i) {
+    // Built by appending: g++ warns of a false overlap for a literal joined to a short string.
+    std::string name("m");
+    name += std::to_string(i);
+    name += ".queued";
+    q.Write(name, std::to_string(i));
+  }
+  RecordingSender senders[2];
+  int results[2] = {-1, -1};
+  {
+    std::thread walks[2];
+    for (int w = 0; w < 2; ++w) {
+      walks[w] = std::thread([&, w] {
+        EngineBase errors;
+        results[w] = ProcessQueueFolder(q.Text().c_str(), false, senders[w], errors);
+      });
+    }
+    for (std::thread& t : walks) t.join();
+  }
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+  std::vector<std::string> all = senders[0].sent;
+  all.insert(all.end(), senders[1].sent.begin(), senders[1].sent.end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back(std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(q.Names(), std::vector<std::string>{});
 }
 
 }  // namespace
