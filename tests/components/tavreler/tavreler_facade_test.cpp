@@ -215,6 +215,43 @@ TEST_F(TavrelerFacadeTest, EachProviderReceivesTheSameComposedMessage) {
       << text;
 }
 
+TEST_F(TavrelerFacadeTest, AuthorizeGetsTheGmailTokenTheSendThenCarries) {
+  const test::GooglePeer& google = test::Google();
+  ASSERT_NE(google.httpPort, 0);
+  test::GoogleControl("reset");
+  ASSERT_EQ(f.SetServiceProvider(kProviderGmail), 0);
+  f.SetOAuthText(
+      kOAuthServerTokenURL,
+      ("http://127.0.0.1:" + std::to_string(google.httpPort) + "/o/oauth2/token").c_str());
+  f.SetOAuthText(kOAuthClientId, "app");
+  f.SetOAuthText(kOAuthClientSecret, "s3cr&t+/=");
+  f.SetOAuthNumber(kOAuthGrantType, 3);
+  f.gmailProvider.OAuthEngine.Cache.Clear();
+  ASSERT_EQ(f.Authorize(), 0) << f.gmailProvider.OAuthEngine.LastErrorText.CStr();
+  const std::string token = f.GetOAuthText(kOAuthAccessToken);
+  ASSERT_FALSE(token.empty());
+  EXPECT_STREQ(f.Authorization.CStr(), "");
+  Compose();
+  f.ProxyServer.AssignCStr("127.0.0.1");
+  f.ProxyPort = google.httpPort;
+  f.SSLProvider = 2;
+  int code = 0;
+  Ask(f, "SSLServerCACerts=" + google.ca, &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
+  const std::vector<test::GoogleRequest> log = test::GoogleApiLog();
+  ASSERT_FALSE(log.empty());
+  // The helper's token, as the service issued it (the settings show it form-decoded).
+  EXPECT_EQ(log.back().authorization.rfind("Bearer at", 0), 0u) << log.back().authorization;
+  EXPECT_EQ(token.rfind("at", 0), 0u) << token;
+  EXPECT_EQ(test::GoogleViolations(), std::vector<std::string>{});
+  // The SES and Office365 engines were not touched by the Gmail send.
+  EXPECT_STREQ(f.sesProvider.ProxyServer.CStr(), "");
+  EXPECT_STREQ(f.office365Provider.ProxyServer.CStr(), "");
+  EXPECT_TRUE(f.sesProvider.MIMEMessage.IsEmpty());
+  EXPECT_TRUE(f.office365Provider.MIMEMessage.IsEmpty());
+}
+
 TEST_F(TavrelerFacadeTest, AnEngineFailureLeavesTheFacadeIdleAndItsTextFound) {
   AimSESAtFront();
   Compose("stranger@unverified.example");
