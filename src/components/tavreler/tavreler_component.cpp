@@ -111,6 +111,7 @@ int TavrelerComponent::SSLServerAuthentication(const char** certificate, int32_t
 }
 
 int TavrelerComponent::SetAttachmentStream(int32_t index, intptr_t stream) {
+  if (int rc = facade_.CheckAttachmentsIdle()) return rc;
   if (stream == 1) {
     if (int rc = facade_.mailer.CheckAttachmentIndex(index)) return rc;
     int rc = 0;

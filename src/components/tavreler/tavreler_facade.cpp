@@ -176,7 +176,16 @@ int TavrelerFacade::Send() {
 
 int TavrelerFacade::ComposeRawMessage() {
   rawMessage.Clear();
-  return ComposeMailerRawMessage(mailer, 2, rawMessage);
+  composing = true;
+  const int r = ComposeMailerRawMessage(mailer, 2, rawMessage);
+  composing = false;
+  return r;
+}
+
+int TavrelerFacade::CheckAttachmentsIdle() {
+  if (!composing) return 0;
+  mailer.SetLastErrorAndCode(kResultComposerBusy, kTextComposerBusy);
+  return kResultComposerBusy;
 }
 
 int TavrelerFacade::HandOver() {
@@ -360,6 +369,7 @@ int TavrelerFacade::SetOAuthNumber(int32_t setting, int32_t value) {
 
 int TavrelerFacade::AddAttachment(const char* fileName) {
   const char* name = fileName ? fileName : "";
+  if (int r = CheckAttachmentsIdle()) return r;
   if (int r = mailer.AddAttachment(name)) return r;
   // The entry keeps the full path as its file; its name in the message is the last part.
   const char* base = name;
@@ -377,10 +387,12 @@ int TavrelerFacade::GetAttachmentData(int32_t index, const char** data, int32_t*
 }
 
 int TavrelerFacade::SetAttachmentData(int32_t index, const void* data, int32_t length) {
+  if (int r = CheckAttachmentsIdle()) return r;
   return mailer.SetAttachmentData(index, data, length, nullptr);
 }
 
 int TavrelerFacade::SetAttachmentStream(int32_t index, DataStream* stream) {
+  if (int r = CheckAttachmentsIdle()) return r;
   if (int r = mailer.CheckAttachmentIndex(index)) return r;
   mailer.SetAttachmentStream(index, stream);
   return 0;

@@ -86,6 +86,9 @@ class TavrelerFacade : public EngineBase, private QueuedMessageSender {
   int SetSSLCertEncoded(const void* bytes, int32_t length);
 
   HTTPClient& SelectedEngine();
+  // 166 with the mailer's "Busy performing current action." while a message is composed: a
+  // host's stream handler runs inside the composition, and the list it reads must stay.
+  int CheckAttachmentsIdle();
 
   // ---- members, in order
   TextString AccessKey;
@@ -113,6 +116,8 @@ class TavrelerFacade : public EngineBase, private QueuedMessageSender {
   Certificate clientCert;
   Certificate serverCert;
   int32_t SSLProvider = 0;
+  // Set while ComposeRawMessage builds the body.
+  bool composing = false;
   // Where Queue reads its tick; tests give a fixed one.
   uint32_t (*TickSource)() = nullptr;
 

@@ -220,6 +220,9 @@ int TavrelerComponent::WriteMessageProperty(int32_t index, int32_t arrayIndex,
   TavrelerFacade& f = facade_;
   HTMLMailer& m = f.mailer;
   const char* text = OrEmpty(v.data);
+  if (index >= 4 && index <= 8) {
+    if (int r = f.CheckAttachmentsIdle()) return r;
+  }
   switch (index) {
     case 4:
       return m.SetAttachmentCount(v.number);

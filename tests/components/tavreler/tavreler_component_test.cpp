@@ -30,6 +30,7 @@ struct Host {
   std::map<uint32_t, std::string> streams;
   std::map<uint32_t, size_t> positions;
   std::vector<uint32_t> tagsSeen;
+  std::function<void()> onRead;
 };
 
 int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
@@ -40,6 +41,7 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
     const std::string& data = host.streams[tag];
     size_t& at = host.positions[tag];
     if (id == 500) {
+      if (host.onRead) host.onRead();
       const size_t n = std::min(static_cast<size_t>(lengths[1]), data.size() - at);
       std::memcpy(params[1], data.data() + at, n);
       at += n;
@@ -250,6 +252,37 @@ TEST_F(TavrelerTest, StreamsAreTaggedByIndexAndTheirBytesReachTheMessage) {
   EXPECT_NE(text.find("s2.bin " + hex("property stream")), std::string::npos) << text;
   EXPECT_NE(text.find("s0.bin " + hex("zero")), std::string::npos) << text;
   EXPECT_NE(text.find("s1.bin " + hex("one")), std::string::npos) << text;
+}
+
+TEST_F(TavrelerTest, TheAttachmentListStaysWhileAMessageIsComposed) {
+  ASSERT_EQ(Do(2, {const_cast<char*>("")}), 0);
+  ASSERT_EQ(SetText(8, "s.bin"), 0);
+  host.streams[9u] = "stream bytes";
+  ASSERT_EQ(Do(9, {reinterpret_cast<void*>(0), reinterpret_cast<void*>(1)}), 0);
+  int inside = -1;
+  std::string insideText;
+  // The host's stream read runs inside the composition: changing the list there is refused.
+  bool once = false;
+  Compose("a@b.example");
+  // Reads come through OnEvent's stream branch; add the attachment from the first read.
+  host.onRead = [&]() {
+    if (once) return;
+    once = true;
+    inside = Do(2, {const_cast<char*>("late.txt")});
+    insideText = LastError();
+  };
+  ASSERT_EQ(Do(6, {const_cast<char*>("*"), nullptr}), 0) << LastError();
+  EXPECT_EQ(inside, 166);
+  EXPECT_EQ(insideText, "Busy performing current action.");
+  EXPECT_EQ(Number(4), 1);
+  // Negative indexes and null texts.
+  EXPECT_EQ(Text(6, -1), "");
+  EXPECT_EQ(Tavrel_Tavreler_GetLastErrorCode(handle), 432);
+  EXPECT_EQ(Tavrel_Tavreler_CheckIndex(handle, 8, -1), 280);
+  EXPECT_EQ(Tavrel_Tavreler_Set(handle, 129, 0, nullptr, 0), 0);
+  EXPECT_EQ(Text(129), "");
+  EXPECT_EQ(Tavrel_Tavreler_Set(nullptr, 1, 0, nullptr, 0), 200);
+  EXPECT_EQ(Tavrel_Tavreler_GetLastError(nullptr), nullptr);
 }
 
 TEST_F(TavrelerTest, GetLastErrorNamesTheFailureOfEachCall) {
