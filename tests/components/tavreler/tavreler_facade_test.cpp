@@ -97,6 +97,24 @@ class TavrelerFacadeTest : public ::testing::Test {
     f.sesProvider.SetSecretKey(test::kFrontSecretKey);
     ASSERT_EQ(f.sesProvider.VerifyEmailIdentity(kSender), 0) << f.sesProvider.LastErrorText.CStr();
   }
+  // Gmail through the fake: its tokens by the engine's own OAuth settings, the CONNECT port
+  // and the test CA through the facade's settings.
+  void AimGmailAtFake(const test::GooglePeer& google) {
+    ASSERT_EQ(f.SetServiceProvider(kProviderGmail), 0);
+    const std::string tokenURL =
+        "http://127.0.0.1:" + std::to_string(google.httpPort) + "/o/oauth2/token";
+    ASSERT_EQ(f.SetOAuthText(kOAuthServerTokenURL, tokenURL.c_str()), 0);
+    f.SetOAuthText(kOAuthClientId, "app");
+    f.SetOAuthText(kOAuthClientSecret, "s3cr&t+/=");
+    f.SetOAuthNumber(kOAuthGrantType, 3);
+    f.gmailProvider.OAuthEngine.Cache.Clear();
+    f.ProxyServer.AssignCStr("127.0.0.1");
+    f.ProxyPort = google.httpPort;
+    f.SSLProvider = 2;
+    int code = 0;
+    Ask(f, "SSLServerCACerts=" + google.ca, &code);
+    ASSERT_EQ(code, 0);
+  }
   void Compose(const std::string& from = kSender) {
     HTMLMailer& m = f.mailer;
     ASSERT_EQ(Ask(f, "Charset=utf-8"), "");
@@ -151,22 +169,7 @@ TEST_F(TavrelerFacadeTest, EachProviderReceivesTheSameComposedMessage) {
   const test::GooglePeer& google = test::Google();
   ASSERT_NE(google.httpPort, 0);
   test::GoogleControl("reset");
-  ASSERT_EQ(f.SetServiceProvider(kProviderGmail), 0);
-  ASSERT_EQ(
-      f.SetOAuthText(
-          kOAuthServerTokenURL,
-          ("http://127.0.0.1:" + std::to_string(google.httpPort) + "/o/oauth2/token").c_str()),
-      0);
-  f.SetOAuthText(kOAuthClientId, "app");
-  f.SetOAuthText(kOAuthClientSecret, "s3cr&t+/=");
-  f.SetOAuthNumber(kOAuthGrantType, 3);
-  f.gmailProvider.OAuthEngine.Cache.Clear();
-  f.ProxyServer.AssignCStr("127.0.0.1");
-  f.ProxyPort = google.httpPort;
-  f.SSLProvider = 2;
-  int code = 0;
-  Ask(f, "SSLServerCACerts=" + google.ca, &code);
-  ASSERT_EQ(code, 0);
+  AimGmailAtFake(google);
   ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
   const std::string gmailSent(f.rawMessage.CStr(), static_cast<size_t>(f.rawMessage.Length()));
   const std::vector<test::GoogleRequest> log = test::GoogleApiLog();
@@ -219,25 +222,12 @@ TEST_F(TavrelerFacadeTest, AuthorizeGetsTheGmailTokenTheSendThenCarries) {
   const test::GooglePeer& google = test::Google();
   ASSERT_NE(google.httpPort, 0);
   test::GoogleControl("reset");
-  ASSERT_EQ(f.SetServiceProvider(kProviderGmail), 0);
-  f.SetOAuthText(
-      kOAuthServerTokenURL,
-      ("http://127.0.0.1:" + std::to_string(google.httpPort) + "/o/oauth2/token").c_str());
-  f.SetOAuthText(kOAuthClientId, "app");
-  f.SetOAuthText(kOAuthClientSecret, "s3cr&t+/=");
-  f.SetOAuthNumber(kOAuthGrantType, 3);
-  f.gmailProvider.OAuthEngine.Cache.Clear();
+  AimGmailAtFake(google);
   ASSERT_EQ(f.Authorize(), 0) << f.gmailProvider.OAuthEngine.LastErrorText.CStr();
   const std::string token = f.GetOAuthText(kOAuthAccessToken);
   ASSERT_FALSE(token.empty());
   EXPECT_STREQ(f.Authorization.CStr(), "");
   Compose();
-  f.ProxyServer.AssignCStr("127.0.0.1");
-  f.ProxyPort = google.httpPort;
-  f.SSLProvider = 2;
-  int code = 0;
-  Ask(f, "SSLServerCACerts=" + google.ca, &code);
-  ASSERT_EQ(code, 0);
   ASSERT_EQ(f.Send(), 0) << f.FindLastErrorText();
   const std::vector<test::GoogleRequest> log = test::GoogleApiLog();
   ASSERT_FALSE(log.empty());
@@ -449,32 +439,9 @@ TEST_F(TavrelerFacadeTest, TLSEventsReachTheSinkAndTheServerCertificateIsOneSend
 }
 
 TEST_F(TavrelerFacadeTest, TheFacadesProxyCarriesTheSendAndOnlyTheEngineEventsReachTheSink) {
-  test::PeerDir proxyDir("tavreler-tinyproxy");
-  const std::vector<std::string> free = test::PeerLines(
-      proxyDir, std::string(TAVREL_PATH_PYTHON) + " " +
-                    test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/free_port.py"));
-  ASSERT_EQ(free.size(), 1u);
-  const int proxyPort = std::stoi(free[0]);
-  {
-    std::ofstream conf(proxyDir.Host("tinyproxy.conf"), std::ios::binary);
-    conf << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
-         << "Allow 127.0.0.1\nPidFile \"" << proxyDir.Unix("tinyproxy.pid") << "\"\nLogFile \""
-         << proxyDir.Unix("tinyproxy.log") << "\"\nLogLevel Info\n";
-  }
-  struct StopProxy {
-    const test::PeerDir& dir;
-    ~StopProxy() {
-      std::ifstream pidFile(dir.Host("tinyproxy.pid"));
-      int pid = 0;
-      if (pidFile >> pid) test::RunPeerCommand("kill " + std::to_string(pid));
-    }
-  } stopProxy{proxyDir};
-  test::RunPeerCommand("tinyproxy -d -c " + proxyDir.Unix("tinyproxy.conf") + " > " +
-                       proxyDir.Unix("out.txt") + " 2>&1 &");
-  test::RunPeerCommand(
-      std::string(TAVREL_PATH_PYTHON) + " " +
-      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/wait_port.py") + " " +
-      std::to_string(proxyPort));
+  const test::TinyProxy proxy("tavreler-tinyproxy");
+  ASSERT_NE(proxy.port, 0);
+  const int proxyPort = proxy.port;
   AimSESAtFront();
   Compose();
   f.ProxyServer.AssignCStr("127.0.0.1");
@@ -490,9 +457,7 @@ TEST_F(TavrelerFacadeTest, TheFacadesProxyCarriesTheSendAndOnlyTheEngineEventsRe
   f.Sink = nullptr;
   // The facade's own proxy values stay as the host set them.
   EXPECT_EQ(f.ProxyPort, proxyPort);
-  std::ifstream log(proxyDir.Host("tinyproxy.log"));
-  const std::string proxyLog((std::istreambuf_iterator<char>(log)),
-                             std::istreambuf_iterator<char>());
+  const std::string proxyLog = proxy.Read("tinyproxy.log");
   EXPECT_NE(proxyLog.find("POST"), std::string::npos) << proxyLog;
   EXPECT_EQ(test::TakeFrontLog(), "");
 }
