@@ -27,6 +27,7 @@ set(TAVREL_PORTABLE_DIRS
   components/amazonses/portable
   components/gmail/portable
   components/office365/portable
+  components/tavreler/portable
 )
 
 function(tavrel_is_windows_only rel out)

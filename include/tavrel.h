@@ -176,6 +176,10 @@ TAVREL_API void* TAVREL_CALL Tavrel_AmazonSES_Get(void* object, int index, int a
  * through Microsoft Graph. */
 TAVREL_DECLARE_COMPONENT(Office365)
 
+/* The Tavreler component: one message composed once and sent, or queued and sent later,
+ * through the AmazonSES, Gmail or Office365 service that ServiceProvider names. */
+TAVREL_DECLARE_COMPONENT(Tavreler)
+
 #ifdef __cplusplus
 }
 #endif

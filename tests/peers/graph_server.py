@@ -18,7 +18,7 @@ DNS:localhost.
 Control (any port, outside /v1.0):
 POST /_control/seed      JSON {"messages": [...], "folders": [...], "contacts": [...],
                          "contactFolders": [...], "categories": [...], "attachments": {id: [...]},
-                         "removed": [ids]} replaces the store
+                         "removed": [ids]} replaces the store and forgets the sent messages
 POST /_control/next      JSON {"status", "headers", "body", "raw"} answers the next Graph request
                          (raw: "cut" JSON cut short with a right Content-Length, "short" a
                          Content-Length longer than what comes before the close)
@@ -393,6 +393,7 @@ class Handler(BaseHTTPRequestHandler):
         if what == "seed":
             with lock:
                 store.clear()
+                raw_messages.clear()  # a seeded mailbox starts with no sent message
                 store.update(json.loads(data))
             return self.answer(200, "{}")
         if what == "next":

@@ -12,6 +12,20 @@ from email import policy
 from email.parser import BytesParser
 
 
+def describe(raw):
+    """The H, P and R lines of one raw message."""
+    msg = BytesParser(policy=policy.default).parsebytes(raw)
+    for name in ("From", "To", "Cc", "Bcc", "Subject"):
+        if msg[name] is not None:
+            print("H %s: %s" % (name, str(msg[name])))
+    for part in msg.walk():
+        if part.is_multipart():
+            continue
+        payload = part.get_payload(decode=True) or b""
+        print("P %s %s %s" % (part.get_content_type(), part.get_filename() or "-", payload.hex()))
+    print("R %s" % raw.hex())
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         data = json.load(f)
@@ -24,16 +38,8 @@ def main():
     for i, m in enumerate(messages):
         raw = m.get("raw_data", "").encode("utf-8", "surrogateescape")
         print("M %d %s" % (i, ",".join(m.get("destinations", []) or [])))
-        msg = BytesParser(policy=policy.default).parsebytes(raw)
-        for name in ("From", "To", "Cc", "Bcc", "Subject"):
-            if msg[name] is not None:
-                print("H %s: %s" % (name, str(msg[name])))
-        for part in msg.walk():
-            if part.is_multipart():
-                continue
-            payload = part.get_payload(decode=True) or b""
-            print("P %s %s %s" % (part.get_content_type(), part.get_filename() or "-", payload.hex()))
-        print("R %s" % raw.hex())
+        describe(raw)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -2,7 +2,6 @@
 #include "components/shared/method_params.h"
 
 #include "core/data_stream.h"
-#include "pki/formats/pem.h"
 
 namespace tavrel {
 
@@ -136,17 +135,8 @@ int AmazonSESComponent::IdentityList(const char** identity) {
 int AmazonSESComponent::SSLServerAuthentication(const char** certificate, int32_t* length,
                                                 const char** subject, const char** issuer,
                                                 const char** status, int32_t* accept) {
-  const char* data = *certificate;
-  int32_t n = *length;
-  ByteString text;
-  if (data && n > 0 && text.Assign(data, n) == 0 &&
-      DecodePEM(text.CStr(), "CERTIFICATE", serverCertDER_, nullptr) == 0) {
-    data = serverCertDER_.CStr();
-    n = serverCertDER_.Length();
-  }
-  EventArg args[] = {EventArg::Bytes(&data, &n), EventArg::Text(subject), EventArg::Text(issuer),
-                     EventArg::Text(status), EventArg::Int(accept, true)};
-  return Deliver(kAmazonSESSSLServerAuthentication, "SSLServerAuthentication", args, 5);
+  return RelaySSLServerAuthenticationAsDER(serverCertDER_, certificate, length, subject, issuer,
+                                           status, accept);
 }
 
 void AmazonSESComponent::RaiseErrorEvent(int32_t code, const char* description) {

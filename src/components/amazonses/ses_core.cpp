@@ -1,9 +1,9 @@
 #include "components/amazonses/ses_core.h"
 
 #include "components/amazonses/portable/aws_query_coding.h"
+#include "components/shared/raw_message.h"
 #include "core/config_setting.h"
 #include "core/events/event_fire.h"
-#include "net/http/portable/http_text.h"
 
 namespace tavrel {
 
@@ -19,13 +19,6 @@ const char kFormContentType[] = "application/x-www-form-urlencoded";
 int Fail(SESCore& core, int code, const char* text) {
   core.SetLastErrorAndCode(code, text);
   return code;
-}
-
-bool HasHeaderNoCase(const StringList& names, const char* wanted) {
-  for (int32_t i = 0; i < names.Count(); ++i) {
-    if (http::EqualsNoCase(names.Item(i), wanted)) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -128,21 +121,8 @@ int SESCore::BuildRawMessageData() {
   if (!MIMEMessage.IsEmpty()) {
     r = raw.AssignString(MIMEMessage);
   } else {
-    // The message goes as base64 unless the caller's extra headers name an encoding; the line
-    // stays in the extra headers, so a second send finds it there.
-    StringList names, values;
-    TextString extra(Mailer.SavedHeaderLines);
-    r = ParseHeaderLines(extra.CStr(), names, values);
-    if (!r && !HasHeaderNoCase(names, "Content-Transfer-Encoding")) {
-      if (!extra.IsEmpty() && !extra.EndsWith("\r\n")) r = extra.AppendCStr("\r\n");
-      if (!r) r = extra.AppendCStr("Content-Transfer-Encoding: base64");
-      if (!r) r = Mailer.SetHeadersText(extra.CStr());
-    }
-    if (!r) r = Mailer.BuildRawMessage();
+    r = ComposeMailerRawMessage(Mailer, -1, raw);
     if (r) return Fail(*this, r, Mailer.LastErrorText.CStr());
-    r = raw.AppendCStr(Mailer.GetMessageHeaders());
-    if (!r) r = raw.AppendString(Mailer.BodyPreamble);
-    if (!r) r = raw.AppendString(Mailer.MessageText);
   }
   if (!r) r = RawMessageData.AppendBase64(raw.CStr(), raw.Length(), true, 64, false);
   return r;

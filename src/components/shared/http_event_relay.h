@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "core/events/event_delivery.h"
+#include "core/text/byte_string.h"
+#include "pki/formats/pem.h"
 
 namespace tavrel {
 
@@ -106,6 +108,23 @@ class HTTPEventRelay : public SinkBase {
     return RelayDelivery().Deliver(id, name, args, count);
   }
   const HTTPEventIds& EventIds() const { return ids_; }
+  // SSLServerAuthentication with the server's certificate as DER (the connection reports its
+  // chain as PEM text); der keeps the converted bytes while the handler runs.
+  int RelaySSLServerAuthenticationAsDER(ByteString& der, const char** certificate, int32_t* length,
+                                        const char** subject, const char** issuer,
+                                        const char** status, int32_t* accept) {
+    const char* data = *certificate;
+    int32_t n = *length;
+    ByteString text;
+    if (data && n > 0 && text.Assign(data, n) == 0 &&
+        DecodePEM(text.CStr(), "CERTIFICATE", der, nullptr) == 0) {
+      data = der.CStr();
+      n = der.Length();
+    }
+    EventArg args[] = {EventArg::Bytes(&data, &n), EventArg::Text(subject), EventArg::Text(issuer),
+                       EventArg::Text(status), EventArg::Int(accept, true)};
+    return Relay(ids_.sslServerAuthentication, "SSLServerAuthentication", args, 5);
+  }
 
  private:
   const HTTPEventIds& ids_;

@@ -5,6 +5,49 @@
 
 namespace tavrel {
 
+int FireHTTPError(EngineBase& engine, int code, const char* description) {
+  int32_t c = code;
+  const char* d = EventTextArg(description);
+  return FireEvent<HTTPClientSink>(engine, "Error",
+                                   [&](HTTPClientSink& s) { return s.Error(&c, &d); });
+}
+
+int FireHTTPLog(EngineBase& engine, int level, const char* message, const char* type) {
+  int32_t l = level;
+  const char* m = EventTextArg(message);
+  const char* t = EventTextArg(type);
+  return FireEvent<HTTPClientSink>(engine, "Log",
+                                   [&](HTTPClientSink& s) { return s.Log(&l, &m, &t); });
+}
+
+int FireHTTPSSLServerAuthentication(EngineBase& engine, const void* certificate, int32_t length,
+                                    const char* subject, const char* issuer, const char* status,
+                                    int* accept) {
+  EventBytes bytes(certificate, length);
+  const char* su = EventTextArg(subject);
+  const char* is = EventTextArg(issuer);
+  const char* st = EventTextArg(status);
+  int32_t a = accept ? *accept : 0;
+  FireEvent<HTTPClientSink>(engine, "SSLServerAuthentication", [&](HTTPClientSink& s) {
+    return s.SSLServerAuthentication(bytes.DataRef(), bytes.LengthRef(), &su, &is, &st, &a);
+  });
+  if (accept) *accept = a;
+  return 0;
+}
+
+int FireHTTPSSLStatus(EngineBase& engine, const char* message) {
+  const char* m = EventTextArg(message);
+  return FireEvent<HTTPClientSink>(engine, "SSLStatus",
+                                   [&](HTTPClientSink& s) { return s.SSLStatus(&m); });
+}
+
+int FireHTTPPlatformRequest(EngineBase& engine, void* first, void* second, intptr_t third,
+                            intptr_t fourth) {
+  return FireEvent<HTTPClientSink>(engine, "PlatformRequest", [&](HTTPClientSink& s) {
+    return s.PlatformRequest(first, second, third, fourth);
+  });
+}
+
 int HTTPClient::OnConnected(int code, const char* description) {
   int32_t c = code;
   const char* d = EventTextArg(description);
@@ -34,10 +77,7 @@ int HTTPClient::FireEndTransfer(int direction) {
 }
 
 int HTTPClient::OnError(int code, const char* description) {
-  int32_t c = code;
-  const char* d = EventTextArg(description);
-  return FireEvent<HTTPClientSink>(*this, "Error",
-                                   [&](HTTPClientSink& s) { return s.Error(&c, &d); });
+  return FireHTTPError(*this, code, description);
 }
 
 int HTTPClient::FireHeader(const char* name, const char* value) {
@@ -48,11 +88,7 @@ int HTTPClient::FireHeader(const char* name, const char* value) {
 }
 
 int HTTPClient::FireLog(int level, const char* message, const char* type) {
-  int32_t l = level;
-  const char* m = EventTextArg(message);
-  const char* t = EventTextArg(type);
-  return FireEvent<HTTPClientSink>(*this, "Log",
-                                   [&](HTTPClientSink& s) { return s.Log(&l, &m, &t); });
+  return FireHTTPLog(*this, level, message, type);
 }
 
 int HTTPClient::FireRedirect(const char* location, int* accept) {
@@ -79,22 +115,12 @@ int HTTPClient::FireSetCookie(const char* name, const char* value, const char* e
 int HTTPClient::OnSSLServerAuthentication(const void* certificate, int32_t length,
                                           const char* subject, const char* issuer,
                                           const char* status, int* accept) {
-  EventBytes bytes(certificate, length);
-  const char* su = EventTextArg(subject);
-  const char* is = EventTextArg(issuer);
-  const char* st = EventTextArg(status);
-  int32_t a = accept ? *accept : 0;
-  FireEvent<HTTPClientSink>(*this, "SSLServerAuthentication", [&](HTTPClientSink& s) {
-    return s.SSLServerAuthentication(bytes.DataRef(), bytes.LengthRef(), &su, &is, &st, &a);
-  });
-  if (accept) *accept = a;
-  return 0;
+  return FireHTTPSSLServerAuthentication(*this, certificate, length, subject, issuer, status,
+                                         accept);
 }
 
 int HTTPClient::OnSSLStatus(const char* message) {
-  const char* m = EventTextArg(message);
-  return FireEvent<HTTPClientSink>(*this, "SSLStatus",
-                                   [&](HTTPClientSink& s) { return s.SSLStatus(&m); });
+  return FireHTTPSSLStatus(*this, message);
 }
 
 int HTTPClient::FireStartTransfer(int direction) {
@@ -123,9 +149,7 @@ int HTTPClient::FireTransfer(int direction, int64_t bytes, int32_t percent, cons
 }
 
 int HTTPClient::FirePlatformRequest(void* first, void* second, intptr_t third, intptr_t fourth) {
-  return FireEvent<HTTPClientSink>(*this, "PlatformRequest", [&](HTTPClientSink& s) {
-    return s.PlatformRequest(first, second, third, fourth);
-  });
+  return FireHTTPPlatformRequest(*this, first, second, third, fourth);
 }
 
 }  // namespace tavrel

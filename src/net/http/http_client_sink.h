@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/engine_base.h"
 #include "core/events/event_sink.h"
 
 namespace tavrel {
@@ -78,5 +79,17 @@ class HTTPClientSink : public EventSink {
     return 0;
   }
 };
+
+// Five of these events as free operations on any engine whose sink is an HTTPClientSink: the HTTP
+// client fires through them, and so does an engine that forwards its HTTP clients' events
+// without being one. Each returns 0; a handler's failure becomes the engine's event error.
+int FireHTTPError(EngineBase& engine, int code, const char* description);
+int FireHTTPLog(EngineBase& engine, int level, const char* message, const char* type);
+int FireHTTPSSLServerAuthentication(EngineBase& engine, const void* certificate, int32_t length,
+                                    const char* subject, const char* issuer, const char* status,
+                                    int* accept);
+int FireHTTPSSLStatus(EngineBase& engine, const char* message);
+int FireHTTPPlatformRequest(EngineBase& engine, void* first, void* second, intptr_t third,
+                            intptr_t fourth);
 
 }  // namespace tavrel

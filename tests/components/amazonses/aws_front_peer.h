@@ -141,4 +141,42 @@ inline std::vector<std::string> MotoStoredMail() {
                dir.Unix("data.json"));
 }
 
+// tinyproxy on a free loopback port, stopped by its pid file however the test ends; with a
+// connectPort, CONNECT is allowed to that port.
+struct TinyProxy {
+  explicit TinyProxy(const std::string& name, int connectPort = 0) : dir(name) {
+    const std::vector<std::string> free =
+        PeerLines(dir, std::string(TAVREL_PATH_PYTHON) + " " +
+                           PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/free_port.py"));
+    if (free.size() != 1) return;
+    port = std::stoi(free[0]);
+    {
+      std::ofstream conf(dir.Host("tinyproxy.conf"), std::ios::binary);
+      conf << "Port " << port << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
+           << "Allow 127.0.0.1\n";
+      if (connectPort) conf << "ConnectPort " << connectPort << "\n";
+      conf << "PidFile \"" << dir.Unix("tinyproxy.pid") << "\"\nLogFile \""
+           << dir.Unix("tinyproxy.log") << "\"\nLogLevel Connect\n";
+    }
+    RunPeerCommand("tinyproxy -d -c " + dir.Unix("tinyproxy.conf") + " > " + dir.Unix("out.txt") +
+                   " 2>&1 &");
+    RunPeerCommand(std::string(TAVREL_PATH_PYTHON) + " " +
+                   PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/wait_port.py") + " " +
+                   std::to_string(port));
+  }
+  ~TinyProxy() {
+    std::ifstream pidFile(dir.Host("tinyproxy.pid"));
+    int pid = 0;
+    if (pidFile >> pid) RunPeerCommand("kill " + std::to_string(pid));
+  }
+  TinyProxy(const TinyProxy&) = delete;
+  TinyProxy& operator=(const TinyProxy&) = delete;
+  std::string Read(const std::string& file) const {
+    std::ifstream in(dir.Host(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  PeerDir dir;
+  int port = 0;
+};
+
 }  // namespace tavrel::test

@@ -288,35 +288,10 @@ class TLSRecordingClient : public AWSRestClient {
 TEST(AWSRestClientFront, ActionsOverTLSDirectAndThroughAProxyTunnel) {
   const test::FrontProcess& front = test::SharedFront();
   ASSERT_NE(front.ports.tls, 0);
-  // tinyproxy on a free port, CONNECT allowed to any port.
-  test::PeerDir proxyDir("ses-tinyproxy");
-  const std::vector<std::string> free = test::PeerLines(
-      proxyDir, std::string(TAVREL_PATH_PYTHON) + " " +
-                    test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/free_port.py"));
-  ASSERT_EQ(free.size(), 1u);
-  const int proxyPort = std::stoi(free[0]);
-  {
-    std::ofstream conf(proxyDir.Host("tinyproxy.conf"), std::ios::binary);
-    conf << "Port " << proxyPort << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 10\n"
-         << "Allow 127.0.0.1\nConnectPort " << front.ports.tls << "\nPidFile \""
-         << proxyDir.Unix("tinyproxy.pid") << "\"\nLogFile \"" << proxyDir.Unix("tinyproxy.log")
-         << "\"\nLogLevel Connect\n";
-  }
-  // Stopped by its pid file however the test ends.
-  struct StopProxy {
-    const test::PeerDir& dir;
-    ~StopProxy() {
-      std::ifstream pidFile(dir.Host("tinyproxy.pid"));
-      int pid = 0;
-      if (pidFile >> pid) test::RunPeerCommand("kill " + std::to_string(pid));
-    }
-  } stopProxy{proxyDir};
-  test::RunPeerCommand("tinyproxy -d -c " + proxyDir.Unix("tinyproxy.conf") + " > " +
-                       proxyDir.Unix("out.txt") + " 2>&1 &");
-  test::RunPeerCommand(
-      std::string(TAVREL_PATH_PYTHON) + " " +
-      test::PeerPath(std::string(TAVREL_SOURCE_DIR) + "/tests/peers/wait_port.py") + " " +
-      std::to_string(proxyPort));
+  // tinyproxy on a free port, CONNECT allowed to the front's TLS port.
+  const test::TinyProxy proxy("ses-tinyproxy", front.ports.tls);
+  ASSERT_NE(proxy.port, 0);
+  const int proxyPort = proxy.port;
   for (bool viaProxy : {false, true}) {
     SCOPED_TRACE(viaProxy ? "through tinyproxy" : "direct");
     TLSRecordingClient c;
@@ -330,16 +305,13 @@ TEST(AWSRestClientFront, ActionsOverTLSDirectAndThroughAProxyTunnel) {
       c.ProxyPort = proxyPort;
     }
     ASSERT_EQ(Action(c, "GetSendQuota"), 0)
-        << c.LastErrorText.CStr() << test::ReadWholeFile(proxyDir.Host("out.txt"))
-        << test::ReadWholeFile(proxyDir.Host("tinyproxy.conf"));
+        << c.LastErrorText.CStr() << proxy.Read("out.txt") << proxy.Read("tinyproxy.conf");
     EXPECT_EQ(Text(c, "/GetSendQuotaResponse/GetSendQuotaResult/Max24HourSend"), "200.0");
     ASSERT_EQ(c.authentications.size(), 1u);
     EXPECT_NE(c.authentications[0].find("CN=localhost"), std::string::npos) << c.authentications[0];
     EXPECT_GT(c.statuses, 0);
   }
-  std::ifstream log(proxyDir.Host("tinyproxy.log"));
-  const std::string proxyLog((std::istreambuf_iterator<char>(log)),
-                             std::istreambuf_iterator<char>());
+  const std::string proxyLog = proxy.Read("tinyproxy.log");
   EXPECT_NE(proxyLog.find("CONNECT"), std::string::npos) << proxyLog;
   EXPECT_EQ(TakeFrontLog(), "");
 }
