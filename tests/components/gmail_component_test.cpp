@@ -225,10 +225,11 @@ TEST_F(GmailComponentTest, EveryIndexHasItsKindAndDefaultAfterCreate) {
                        (index >= 62 && index <= 67);
     EXPECT_EQ(p.isArray, array) << index;
     EXPECT_EQ(p.writable, Writable().count(index) == 1) << index;
-    // Empty lists: every plain text reads empty but the three OAuth defaults, 0 for numbers.
+    // Empty lists: every plain text reads empty but the three OAuth defaults and a group's
+    // serial number ("00" without a certificate), 0 for numbers.
     if (array) continue;
     if (kind == PropertyKind::kText && index != 73 && index != 81 && index != 82 && index != 83) {
-      EXPECT_EQ(Text(index), "") << index;
+      EXPECT_EQ(Text(index), member == kCertSerialNumber ? "00" : "") << index;
     }
   }
   const struct {
@@ -805,7 +806,10 @@ TEST_F(GmailComponentTest, ClientAndAcceptedCertificatesReadWhatOpenSSLSays) {
                              static_cast<int>(pem.size())),
             0)
       << Error();
-  EXPECT_EQ(Bytes(accept + kCertEncoded), pem);
+  // Read back as the certificate's PEM text, whose lines end in CR LF.
+  std::string encoded = Bytes(accept + kCertEncoded);
+  encoded.erase(std::remove(encoded.begin(), encoded.end(), '\r'), encoded.end());
+  EXPECT_EQ(encoded, pem);
   EXPECT_EQ(Text(accept + kCertSubject), "CN=gmail.example, O=Tavrel Tests");
   EXPECT_EQ(Text(accept + kCertThumbprintSHA256), Digits(openssl("-fingerprint -sha256")));
   // The server's group is not the client's.

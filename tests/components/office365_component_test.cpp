@@ -195,6 +195,9 @@ TEST_F(Office365ComponentTest, EveryDefaultAfterCreate) {
       if (i == 132) expected = kMicrosoftAuthorizeURL;
       if (i == 133) expected = kMicrosoftTokenURL;
       if (i == 134) continue;  // computed from the settings
+      // A certificate group's serial number reads "00" without a certificate.
+      for (int first : {kO365AcceptServerCertFirst, kO365SSLCertFirst, kO365ServerCertFirst})
+        if (i - first == kCertSerialNumber) expected = "00";
       EXPECT_EQ(expected, Text(i)) << i;
     } else if (p.kind == PropertyKind::kBytes) {
       int length = -1;
