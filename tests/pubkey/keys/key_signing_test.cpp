@@ -308,9 +308,16 @@ TEST(CNGBlobImport, GoldenBlobsFromPython) {
     own.dq.Clear();
     own.qi.Clear();
     ASSERT_EQ(CompleteRSAKey(own, 0), 0);  // the own CRT values from CNG's d
-    EXPECT_EQ(test::BytesHex(own.dq), test::BytesHex(untouched.rsaParts.dq));
-    EXPECT_EQ(test::BytesHex(own.dp), test::BytesHex(untouched.rsaParts.dp));
-    EXPECT_EQ(test::BytesHex(own.qi), test::BytesHex(untouched.rsaParts.qi));
+    // The same numbers: the own completion writes them at the primes' length, CNG's export
+    // without leading zero bytes.
+    const auto number = [](const ByteString& b) {
+      std::string hex = test::BytesHex(b);
+      while (hex.size() > 2 && hex.compare(0, 2, "00") == 0) hex.erase(0, 2);
+      return hex;
+    };
+    EXPECT_EQ(number(own.dq), number(untouched.rsaParts.dq));
+    EXPECT_EQ(number(own.dp), number(untouched.rsaParts.dp));
+    EXPECT_EQ(number(own.qi), number(untouched.rsaParts.qi));
   }
   {
     RecordingPlatform platform;
