@@ -27,7 +27,7 @@ void* FindCertificateBySubjectText(void* store, const char* text, uint32_t& erro
 
 // The DER bytes of a store certificate (valid while the certificate is held).
 bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& length);
-// Whether the certificate names a private key (its key-specification property).
+// Whether the certificate names a private key (its CERT_KEY_SPEC_PROP_ID property).
 bool StoreCertificateHasKey(const void* certificate);
 // The SHA-1 hash property of the certificate.
 bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]);
@@ -44,7 +44,8 @@ uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>
 void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
                 uint32_t& error);
 // The private key of a store certificate (CryptAcquireCertificatePrivateKey without flags): 0
-// with the handle, its key specification and whether the caller releases it; else the error.
+// with the handle, its key kind (AT_KEYEXCHANGE, AT_SIGNATURE or CERT_NCRYPT_KEY_SPEC) and
+// whether the caller releases it; else the error.
 uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
                                bool& callerReleases);
 void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec);

@@ -119,33 +119,33 @@ def refuse(message, reason="badRequest", status=400):
     raise Refused(status, reason, message)
 
 
-def check_scalar(name, value, spec):
-    kind = spec.get("type")
-    if "enum" in spec and value.lower() not in [e.lower() for e in spec["enum"]]:
+def check_scalar(name, value, schema):
+    kind = schema.get("type")
+    if "enum" in schema and value.lower() not in [e.lower() for e in schema["enum"]]:
         refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
     if kind == "integer":
         if not re.fullmatch(r"-?\d+", value):
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
         n = int(value)
-        if spec.get("format") == "uint32" and n < 0:
+        if schema.get("format") == "uint32" and n < 0:
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
         limits = re.search(r"maximum allowed value for this field is (\d+)",
-                           spec.get("description", ""))
+                           schema.get("description", ""))
         if limits and n > int(limits.group(1)):
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
-        if "minimum" in spec and n < int(spec["minimum"]):
+        if "minimum" in schema and n < int(schema["minimum"]):
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
-        if "maximum" in spec and n > int(spec["maximum"]):
+        if "maximum" in schema and n > int(schema["maximum"]):
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
-        sized = re.search(r"between (\d+) and (\d+)", spec.get("description", ""))
+        sized = re.search(r"between (\d+) and (\d+)", schema.get("description", ""))
         if sized and not int(sized.group(1)) <= n <= int(sized.group(2)):
             refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
     elif kind == "boolean" and value not in ("true", "false"):
         refuse("Invalid value for %s: %s" % (name, value), "invalidParameter")
 
 
-def field_mask_names(spec):
-    text = spec.get("description", "")
+def field_mask_names(schema):
+    text = schema.get("description", "")
     if "Valid values are:" not in text:
         return None
     return set(re.findall(r"\* (\w+)", text.split("Valid values are:", 1)[1]))
@@ -156,22 +156,22 @@ def check_query(method, doc, query):
     declared.update({k: v for k, v in method.get("parameters", {}).items()
                      if v.get("location") == "query"})
     for name, values in query.items():
-        spec = declared.get(name)
-        if spec is None:
+        schema = declared.get(name)
+        if schema is None:
             refuse("Invalid JSON payload received. Unknown name \"%s\": Cannot bind query "
                    "parameter." % name, "invalidParameter")
-        if len(values) > 1 and not spec.get("repeated"):
+        if len(values) > 1 and not schema.get("repeated"):
             refuse("Repeated parameter %s" % name, "invalidParameter")
         for value in values:
-            check_scalar(name, value, spec)
-            allowed = field_mask_names(spec)
+            check_scalar(name, value, schema)
+            allowed = field_mask_names(schema)
             if allowed is not None:
                 for item in value.split(","):
                     if item not in allowed:
                         refuse("Invalid %s mask path: \"%s\"" % (name, item), "invalidArgument")
-    for name, spec in method.get("parameters", {}).items():
-        text = spec.get("description", "")
-        if spec.get("location") == "query" and text.startswith("Required.") and \
+    for name, schema in method.get("parameters", {}).items():
+        text = schema.get("description", "")
+        if schema.get("location") == "query" and text.startswith("Required.") and \
                 "eprecated" not in text and "." not in name and name not in query:
             # (a dotted name is a member of a deprecated request mask that personFields
             # replaces)
@@ -554,11 +554,11 @@ def check_request(verb, host, path, query, headers, body):
     if method is None:
         refuse("No method of the %s documents matches %s %s" % (host, verb, path), "notFound",
                404)
-    for pname, spec in method.get("parameters", {}).items():
-        if spec.get("location") == "path" and "pattern" in spec:
+    for pname, schema in method.get("parameters", {}).items():
+        if schema.get("location") == "path" and "pattern" in schema:
             # {+resourceName}: the whole step sequence must fit the declared pattern.
-            prefix = spec["pattern"].split("/")[0].lstrip("^")
-            if not re.fullmatch(spec["pattern"].lstrip("^").rstrip("$"),
+            prefix = schema["pattern"].split("/")[0].lstrip("^")
+            if not re.fullmatch(schema["pattern"].lstrip("^").rstrip("$"),
                                 prefix + "/" + urllib.parse.unquote(
                                     params.get("peopleId", params.get("contactGroupsId", "x")))):
                 refuse("Invalid %s" % pname, "invalidArgument")

@@ -93,10 +93,10 @@ last_activity = [time.time()]
 
 def load_paths():
     with open(os.path.join(SHAPES, "msgraph", "v1.0-mail-subset.openapi.json")) as f:
-        spec = json.load(f)
-    shared = spec.get("components", {}).get("parameters", {})
+        document = json.load(f)
+    shared = document.get("components", {}).get("parameters", {})
     table = []
-    for path, item in spec["paths"].items():
+    for path, item in document["paths"].items():
         if not path.startswith("/me") and not path.startswith("/users/{"):
             continue
         shape = re.sub(r"\{[^}]+\}", "{}", path)

@@ -160,8 +160,8 @@ bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& 
 
 bool StoreCertificateHasKey(const void* certificate) {
   auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
-  uint32_t spec = 0, size = sizeof spec;
-  return certificate && get && get(AsContext(certificate), kKeySpecProperty, &spec, &size);
+  uint32_t keyKind = 0, size = sizeof keyKind;
+  return certificate && get && get(AsContext(certificate), kKeySpecProperty, &keyKind, &size);
 }
 
 bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]) {

@@ -44,17 +44,17 @@ int AcquireCertificateKey(const void* certificateContext, const char* pin, uint3
   const plat::NcryptKeyFunctions& t = plat::NcryptRSATable();
   if (!t.CryptAcquireCertificatePrivateKey) return -1;
   uintptr_t handle = 0;
-  uint32_t spec = 0;
+  uint32_t keyKind = 0;
   int callerFrees = 0;
   if (!t.CryptAcquireCertificatePrivateKey(certificateContext, flags | kAcquireAllowNCryptKey,
-                                           nullptr, &handle, &spec, &callerFrees))
+                                           nullptr, &handle, &keyKind, &callerFrees))
     return -1;
   plat::NcryptHandle ncrypt = 0;
-  if (spec == kNCryptKeySpec) {
+  if (keyKind == kNCryptKeySpec) {
     ncrypt = handle;
-  } else if (spec == kKeySpecExchange || spec == kKeySpecSignature) {
+  } else if (keyKind == kKeySpecExchange || keyKind == kKeySpecSignature) {
     int status = t.NCryptTranslateHandle
-                     ? t.NCryptTranslateHandle(nullptr, &ncrypt, handle, 0, spec, 0)
+                     ? t.NCryptTranslateHandle(nullptr, &ncrypt, handle, 0, keyKind, 0)
                      : -1;
     if (t.CryptReleaseContext) t.CryptReleaseContext(handle, 0);
     if (status) return status;

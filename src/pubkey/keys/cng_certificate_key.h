@@ -12,9 +12,9 @@ constexpr uint32_t kAcquireAllowNCryptKey = 0x00010000;  // CRYPT_ACQUIRE_ALLOW_
 constexpr uint32_t kNCryptKeySpec = 0xFFFFFFFF;          // CERT_NCRYPT_KEY_SPEC
 
 // The certificate's private key as an NCrypt key: CryptAcquireCertificatePrivateKey with flags
-// plus kAcquireAllowNCryptKey; an NCrypt key is kept, a CryptoAPI key of specification 1 or 2
-// translated (its context released). A non-empty PIN is set as "SmartCardPin". -1 when the
-// certificate has no usable key; CNG statuses unchanged.
+// plus kAcquireAllowNCryptKey; an NCrypt key is kept, a CryptoAPI key of kind 1 or 2
+// (AT_KEYEXCHANGE, AT_SIGNATURE) translated (its context released). A non-empty PIN is set as
+// "SmartCardPin". -1 when the certificate has no usable key; CNG statuses unchanged.
 int AcquireCertificateKey(const void* certificateContext, const char* pin, uint32_t flags,
                           plat::NcryptHandle& key);
 

@@ -1,6 +1,6 @@
 // A certificate key kept by Windows behind the provider: a PFX imported by Wine's crypt32 gives
 // a context whose key CryptAcquireCertificatePrivateKey hands out as a CryptoAPI key of
-// specification 3, which is neither an NCrypt key nor a key exchange or signature key: the
+// kind 3, which is neither an NCrypt key nor a key exchange or signature key: the
 // platform key refuses it with -1 (and NCryptTranslateHandle, a stub that ends the process under
 // Wine 8, is never called). Smart-card and TPM key storage providers do not exist under Wine.
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(SmartCardKeys, APFXContextOfWineGivesMinusOne) {
     EXPECT_NE(dynamic_cast<PlatformECKey*>(provider.HeldECKey()), nullptr);
   }
   std::printf(
-      "[ NOTE ] Wine 8: CryptAcquireCertificatePrivateKey gives key specification 3 for a "
+      "[ NOTE ] Wine 8: CryptAcquireCertificatePrivateKey gives key kind 3 for a "
       "PFX-imported key; the certificate key is refused with -1\n");
   certificate.Reset();
 }

@@ -25,8 +25,9 @@ class RecordingHost : public GmailReaderHost {
     return 0;
   }
   int OnMessagePart(const GmailMessagePart& part) override {
-    events.push_back("part " + std::string(part.partId.CStr()) + " " + part.contentType.CStr() +
-                     " " + std::string(part.content.CStr(), part.content.Length()));
+    events.push_back("MessagePart " + std::string(part.partId.CStr()) + " " +
+                     part.contentType.CStr() + " " +
+                     std::string(part.content.CStr(), part.content.Length()));
     return 0;
   }
   int FetchAttachment(const char* messageId, const char* attachmentId, ByteString& data) override {
@@ -153,8 +154,9 @@ TEST_F(GmailReaderTest, PartsComeInPreOrderWithTheirEvents) {
   Answer answer(kMessage);
   ASSERT_EQ(0, reader.ParseParts(answer.Root()));
   EXPECT_EQ((std::vector<std::string>{"0", "0.0", "0.1", "1"}), PartIds());
-  EXPECT_EQ((std::vector<std::string>{"part 0 multipart/alternative ", "part 0.0 text/plain hello",
-                                      "part 0.1 text/html <b>", "part 1 application/pdf "}),
+  EXPECT_EQ((std::vector<std::string>{
+                "MessagePart 0 multipart/alternative ", "MessagePart 0.0 text/plain hello",
+                "MessagePart 0.1 text/html <b>", "MessagePart 1 application/pdf "}),
             host.events);
   EXPECT_STREQ("ATT+1", parts.Peek(3)->attachmentId.CStr());
   EXPECT_STREQ("a.pdf", parts.Peek(3)->filename.CStr());
