@@ -1,29 +1,33 @@
-// KerberosClient: the Kerberos session on a UDP socket to the KDC. The session builds and reads
-// the messages and drives a run; this class sends each request as one datagram to RemoteHost
-// and RemotePort, takes only datagrams from that address and port as replies, and waits on the
-// socket with its deadline (60 seconds unless changed). It is the engine of the HTTP client's
-// internal Negotiate path.
+// KerberosClient: the Kerberos session on a UDP socket to the KDC, or with UseTCP on its TCP
+// channel. The session builds and reads the messages and drives a run; this class sends each
+// request as one datagram to RemoteHost and RemotePort (or as one record on the channel), takes
+// only datagrams from that address and port as replies, and waits on the socket in use with its
+// deadline (60 seconds unless changed). It is the engine of the HTTP client's internal Negotiate
+// path.
 #pragma once
 
 #include <cstdint>
 
 #include "auth/kerberos/kerberos_session.h"
+#include "net/kerberos/kdc_tcp_channel.h"
 #include "net/proxy/auth_token_source.h"
 #include "net/udp_socket.h"
 
 namespace tavrel {
 
-class KerberosClient : public UDPSocket, public KerberosSession, public KerberosEngine {
+class KerberosClient : public UDPSocket,
+                       public KerberosSession,
+                       public KerberosEngine,
+                       private RecordReceiver {
  public:
   KerberosClient();
   ~KerberosClient() override = default;
 
-  // Timeout 60 s, port 88.
+  // Timeout 60 s, port 88, the TCP channel attached and inactive, UDP in use.
   int Init();
-  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound. The TCP
-  // channel is not part of this client yet: turning TCP on is refused with 702 "Not supported"
-  // rather than sending by UDP under a TCP setting.
-  int SetUseTCP(bool on);
+  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound.
+  int SetUseTCP(bool on) override;
+  // The wait of the socket in use ends with "Interrupted.".
   int Interrupt();
 
   // ---- KerberosEngine
@@ -55,7 +59,14 @@ class KerberosClient : public UDPSocket, public KerberosSession, public Kerberos
                uint32_t sourcePort) override;
 
   TextString KDCHostText;
+  KDCTCPChannel KDCChannel;
   int32_t EncodeAuthToken = 1;
+
+ private:
+  // A complete record of the TCP channel.
+  int OnDatagram(const uint8_t* data, uint32_t n, const char* host, int32_t port) override;
+  // Ends the wait of a TCP run whose stream was refused or closed by the KDC.
+  void CheckChannel();
 };
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 // pre-authentication and for refusals, and the deadline when no KDC answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "net/http/http_client.h"
 #include "net/http/http_test_peer.h"
 #include "net/kerberos/kerberos_client.h"
+#include "platform/clock.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -102,10 +104,182 @@ TEST_F(KerberosClientKDC, NoAnswerEndsTheRunAtTheDeadline) {
   ASSERT_EQ(0, client.SetUserPrincipal("user@EXAMPLE.COM"));
   EXPECT_EQ(301, client.AuthenticateWithRetries(0));
   EXPECT_STREQ("Timeout.", client.ErrorText());
-  // Without a TCP channel, TCP is refused rather than sending by UDP under its name.
-  EXPECT_EQ(702, client.SetUseTCP(true));
+  // While the UDP socket is bound, TCP cannot take over.
+  ASSERT_EQ(0, client.SetActive(true));
+  EXPECT_EQ(202, client.SetUseTCP(true));
+  EXPECT_STREQ("TCP cannot be enabled. UDP is already in use.", client.ErrorText());
   EXPECT_EQ(0, client.UseTCP);
-  EXPECT_EQ(0, client.SetUseTCP(false));
+  ASSERT_EQ(0, client.SetActive(false));
+  EXPECT_EQ(0, client.SetUseTCP(true));
+  EXPECT_EQ(1, client.UseTCP);
+}
+
+// A KDC over TCP played by tests/peers/kdc_tcp_peer.py in one of its modes (relaying to the
+// realm's krb5kdc where it answers at all); stopped with the test.
+struct TCPPeer {
+  TCPPeer(test::PeerDir& dir, const std::string& mode, int kdcPort) : dir_(dir) {
+    file_ = dir.Unix("tcp-" + mode + ".port");
+    test::RunPeerCommand("rm -f " + file_ + " " + file_ + ".count; python3 " +
+                         std::string(TAVREL_SOURCE_DIR) + "/tests/peers/kdc_tcp_peer.py " + mode +
+                         " " + std::to_string(kdcPort) + " " + file_ + " > " + file_ +
+                         ".log 2>&1 &");
+    std::vector<std::string> line;
+    for (int i = 0; i < 200 && line.empty(); ++i) {
+      line = test::PeerLines(dir, "cat " + file_ + " 2>/dev/null");
+      if (line.empty()) test::RunPeerCommand("sleep 0.05");
+    }
+    if (line.size() == 1) {
+      port = std::stoi(line[0]);
+      pid_ = line[0].substr(line[0].find(' ') + 1);
+    }
+  }
+  ~TCPPeer() {
+    if (!pid_.empty()) test::RunPeerCommand("kill " + pid_);
+  }
+  // "CONNECTIONS REQUESTS" so far.
+  std::string Counts() const {
+    const std::vector<std::string> line =
+        test::PeerLines(dir_, "cat " + file_ + ".count 2>/dev/null");
+    return line.size() == 1 ? line[0] : "";
+  }
+  test::PeerDir& dir_;
+  std::string file_, pid_;
+  int port = 0;
+};
+
+void PrepareRun(KerberosClient& client, int port, const char* user, const char* password) {
+  ASSERT_EQ(0, client.SetKDCHost("127.0.0.1"));
+  ASSERT_EQ(0, client.SetRemotePort(static_cast<uint32_t>(port)));
+  ASSERT_EQ(0, client.SetUserPrincipal(user));
+  ASSERT_EQ(0, client.SetPassword(password));
+  ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+}
+
+// The ticket of a successful run opens with the service's keytab.
+void ExpectServiceAccepts(KerberosClient& client, test::PeerDir& dir) {
+  ByteString token;
+  ASSERT_EQ(0, client.GetAuthToken(token));
+  ByteString raw(token);
+  ASSERT_EQ(0, Base64Decode(raw, false, true, false));
+  KerberosSession service;
+  ASSERT_EQ(0, service.LoadKeytab(dir.Host("http.keytab").c_str()));
+  ByteString reply;
+  EXPECT_EQ(0, service.AcceptAPRequest(raw, true, reply)) << service.ErrorText.CStr();
+}
+
+// Straight to krb5kdc's TCP port (which closes after each answer, so each request may cross a
+// close): password and pre-authentication runs, and a refusal.
+TEST_F(KerberosClientKDC, RunsOverTCPToTheKDC) {
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetUseTCP(true));
+  for (int round = 0; round < 2; ++round) {
+    PrepareRun(client, port_, "user@EXAMPLE.COM", "secret");
+    ASSERT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+    ExpectServiceAccepts(client, *dir_);
+    EXPECT_FALSE(client.IsActive());
+    PrepareRun(client, port_, "bob@EXAMPLE.COM", "preauth-secret");
+    ASSERT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+    ExpectServiceAccepts(client, *dir_);
+  }
+  PrepareRun(client, port_, "bob@EXAMPLE.COM", "wrong");
+  EXPECT_EQ(952, client.AuthenticateWithRetries(0));
+  EXPECT_STREQ(
+      "Received KRB-ERROR response. Error Code: 0x18 (KDC_ERR_PREAUTH_FAILED). "
+      "Pre-authentication information was invalid.",
+      client.ErrorText());
+}
+
+// The stream as a KDC may cut it: every answer written twice in one write (the copy arrives
+// when its exchange is over and is dropped), every answer in pieces down to single bytes of
+// the prefix. Two runs each, on one connection.
+TEST_F(KerberosClientKDC, TCPRecordsInAnySplitReachTheRun) {
+  for (const char* mode : {"twice", "split"}) {
+    SCOPED_TRACE(mode);
+    TCPPeer peer(*dir_, mode, port_);
+    ASSERT_NE(0, peer.port);
+    KerberosClient client;
+    ASSERT_EQ(0, client.SetUseTCP(true));
+    for (const char* user : {"bob@EXAMPLE.COM", "user@EXAMPLE.COM"}) {
+      PrepareRun(client, peer.port, user, *user == 'b' ? "preauth-secret" : "secret");
+      ASSERT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+      ExpectServiceAccepts(client, *dir_);
+    }
+    // bob: AS-REQ, KRB-ERROR 25, AS-REQ, TGS-REQ; user: AS-REQ, TGS-REQ.
+    EXPECT_EQ("1 5", peer.Counts());
+  }
+}
+
+// Streams that end the run: an announced length of 2 MiB is refused at its prefix, a KDC that
+// closes or stays silent, KDCs that always refuse (each run of the retries reconnects nothing
+// and counts its requests; a third KRB-ERROR 25 ends a run).
+TEST_F(KerberosClientKDC, TCPFailuresEndTheRun) {
+  struct Case {
+    const char* mode;
+    int32_t retries;
+    int code;
+    const char* text;
+    const char* counts;
+  } cases[] = {
+      {"huge", 0, 10040, "Message too long", "1 1"},
+      {"close", 0, 10057, "Connection closed.", "1 1"},
+      {"silent", 0, 301, "Timeout.", "1 1"},
+      {"unknown", 2, 952,
+       "Received KRB-ERROR response. Error Code: 0x6 (KDC_ERR_C_PRINCIPAL_UNKNOWN). Client not "
+       "found in Kerberos database.",
+       "1 3"},
+      {"preauth", 0, 952, nullptr, "1 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TCPPeer peer(*dir_, c.mode, port_);
+    ASSERT_NE(0, peer.port);
+    KerberosClient client;
+    ASSERT_EQ(0, client.SetUseTCP(true));
+    ASSERT_EQ(0, client.SetTimeout(2, true));
+    PrepareRun(client, peer.port, "user@EXAMPLE.COM", "secret");
+    const uint32_t start = plat::GetTickCount();
+    EXPECT_EQ(c.code, client.AuthenticateWithRetries(c.retries));
+    if (c.text) {
+      EXPECT_STREQ(c.text, client.ErrorText());
+    } else {
+      EXPECT_NE(nullptr, std::strstr(client.ErrorText(), "0x19")) << client.ErrorText();
+    }
+    if (c.code != 301) {
+      EXPECT_LT(plat::GetTickCount() - start, 1500u);
+    }
+    EXPECT_EQ(c.counts, peer.Counts());
+    EXPECT_EQ(0, client.State);
+  }
+}
+
+// Interrupt once the request is on its way ends the wait with "Interrupted.", on either
+// transport; the next run is not interrupted.
+class InterruptingClient : public KerberosClient {
+ public:
+  int ArmKDCTimeout() override {
+    const int rc = KerberosClient::ArmKDCTimeout();
+    if (interrupt) Interrupt();
+    return rc;
+  }
+  bool interrupt = true;
+};
+
+TEST_F(KerberosClientKDC, InterruptEndsTheWait) {
+  TCPPeer peer(*dir_, "silent", port_);
+  ASSERT_NE(0, peer.port);
+  for (bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "TCP" : "UDP");
+    InterruptingClient client;
+    ASSERT_EQ(0, client.SetUseTCP(tcp));
+    PrepareRun(client, tcp ? peer.port : port_, "user@EXAMPLE.COM", "secret");
+    const uint32_t start = plat::GetTickCount();
+    EXPECT_EQ(301, client.AuthenticateWithRetries(0));
+    EXPECT_STREQ("Interrupted.", client.ErrorText());
+    EXPECT_LT(plat::GetTickCount() - start, 5000u);
+    if (tcp) continue;
+    client.interrupt = false;
+    EXPECT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+  }
 }
 
 // A KRB-ERROR from another port reaches the client before each real answer: it is dropped, and
