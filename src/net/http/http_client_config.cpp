@@ -227,6 +227,7 @@ int HTTPClient::Config(ConfigSetting& s, const char** answer) {
   if (s.NameIs("KerberosIncludePAC")) {
     if (query) return AnswerConfigBool(KerberosIncludePAC != 0, answer);
     UseInternalKerberos = 1;
+    KerberosUseTCP = 1;
     KerberosIncludePAC = s.ValueIsTrue() ? 1 : 0;
     return 0;
   }

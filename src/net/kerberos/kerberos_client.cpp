@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "auth/sspi/sspi_context.h"
 #include "core/codec/base64.h"
 
 namespace tavrel {
@@ -22,6 +23,8 @@ KerberosClient::KerberosClient() {
 int KerberosClient::Init() {
   if (int rc = KDCChannel.Attach(this)) return rc;
   UseTCP = 0;
+  IncludePAC = 0;
+  MaxAuthRetryCount = 0;
   if (int rc = SetTimeout(kKDCTimeoutSeconds, true)) return rc;
   return SetRemotePort(kKDCPort);
 }
@@ -71,6 +74,21 @@ int KerberosClient::SetKDCAddress(const char* host, int32_t port) {
 int KerberosClient::AuthenticateWithRetries(int32_t maxRetries) {
   MaxAuthRetryCount = maxRetries;
   return KerberosSession::AuthenticateWithRetries();
+}
+
+int KerberosClient::AuthenticateWithPlatform() {
+  TextString user;
+  if (!UserName.IsEmpty()) {
+    int rc = user.AssignString(Realm);
+    if (!rc) rc = user.AppendCStr("\\");
+    if (!rc) rc = user.AppendString(UserName);
+    if (rc) return rc;
+  }
+  SSPIContext context;
+  int rc = context.SetCredentials("Kerberos", user.CStr(), Password.CStr());
+  if (!rc) rc = context.GenerateToken(GSSToken, "Kerberos", SPN.CStr(), nullptr, 0, nullptr, 0);
+  if (rc) SetErrorText(context.ErrorText().CStr());
+  return rc;
 }
 
 int KerberosClient::GetAuthToken(ByteString& out) {

@@ -29,6 +29,10 @@ class KerberosClient : public UDPSocket,
   int SetUseTCP(bool on) override;
   // The wait of the socket in use ends with "Interrupted.".
   int Interrupt();
+  // The level of the client's lines and of its TCP connection.
+  int SetLogLevel(int32_t level) override;
+  // The client's keys (kerberos_client_config.cpp); the rest goes to the engine's root keys.
+  int Config(ConfigSetting& setting, const char** answer) override;
 
   // ---- KerberosEngine
   int SetPassword(const char* password) override { return Password.AssignCStr(password); }
@@ -39,7 +43,14 @@ class KerberosClient : public UDPSocket,
   int SetKDCHost(const char* host) override;
   // Reads the keytab when the name differs from the one loaded.
   int SetKeytabFile(const char* fileName) override;
+  int SetIncludePAC(bool on) override {
+    IncludePAC = on ? 1 : 0;
+    return 0;
+  }
   int AuthenticateWithRetries(int32_t maxRetries) override;
+  // The token from the platform's "Kerberos" package for SPN, as Realm\UserName with Password
+  // (both empty: the logged-on user); the package's code and text on failure.
+  int AuthenticateWithPlatform() override;
   // The base64 text of GSSToken.
   int GetAuthToken(ByteString& out) override;
   const char* ErrorText() const override { return KerberosSession::ErrorText.CStr(); }

@@ -3,6 +3,8 @@
 // pre-authentication and for refusals, and the deadline when no KDC answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -363,6 +365,124 @@ TEST(KerberosHTTP, NegotiateWithTheInternalClient) {
     EXPECT_EQ(c.text, c.code ? client.Text() : client.Data());
   }
   test::RunPeerCommand("kill " + serverPid + " " + kdcPid);
+}
+
+// The client's settings, set and queried by name in any case; socket keys other than LocalHost,
+// LocalPort and LogLevel are not the client's.
+TEST(KerberosClientConfig, KeysSetAndAnswer) {
+  struct Row {
+    const char* setting;
+    int code;
+    const char* query;
+    const char* answer;
+  } rows[] = {
+      {"EncryptionTypes=*", 0, "EncryptionTypes", "des-cbc-md5,rc4-hmac,aes128-cts-hmac-sha1-96"},
+      {"encryptiontypes=AES256-CTS-HMAC-SHA1-96,aes128-cts-hmac-sha1-96", 0, "EncryptionTypes",
+       "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96"},
+      {"EncryptionTypes=aes256-cts-hmac-sha1-96, aes128-cts-hmac-sha1-96", 954, "EncryptionTypes",
+       "aes256-cts-hmac-sha1-96"},
+      {"IncludePAC=true", 0, "IncludePAC", "True"},
+      {"IncludePAC=false", 0, "includepac", "False"},
+      {"KDCOptions=1073741840", 0, "KDCOptions", "1073741840"},
+      {"MaxAuthRetryCount=2", 0, "MaxAuthRetryCount", "2"},
+      {"LogKerberosPackets=true", 0, "LogKerberosPackets", "1"},
+      {"EncodeAuthToken=false", 0, "EncodeAuthToken", "0"},
+      {"UsePlatformKerberosAPI=true", 0, "UsePlatformKerberosAPI", "1"},
+      {"UsePlatformKerberosAPI=false", 0, "UsePlatformKerberosAPI", "0"},
+      {"UseTCP=true", 0, "UseTCP", "1"},
+      {"UseTCP=false", 0, "UseTCP", "0"},
+      {"LogLevel=3", 0, "LogLevel", "3"},
+      {"LocalHost=127.0.0.1", 0, "LocalHost", "127.0.0.1"},
+      {"LocalPort=0", 0, "LocalPort", "0"},
+      {"CredentialsCacheFile=DIR:/tmp/none", 0, "CredentialsCacheFile", "DIR:/tmp/none"},
+  };
+  KerberosClient client;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    EXPECT_EQ(row.code, client.ConfigText(row.setting, nullptr));
+    const char* answer = nullptr;
+    EXPECT_EQ(0, client.ConfigText(row.query, &answer));
+    ASSERT_NE(nullptr, answer);
+    EXPECT_STREQ(row.answer, answer);
+  }
+  EXPECT_STREQ("Invalid encryption type:  aes128-cts-hmac-sha1-96",
+               (client.ConfigText("EncryptionTypes=des-cbc-md5, aes128-cts-hmac-sha1-96", nullptr),
+                client.ErrorText()));
+  // The packet traces follow LogLevel: its value reaches the session's lines.
+  EXPECT_EQ(3, client.KerberosSession::LogLevel);
+  const char* answer = nullptr;
+  EXPECT_EQ(-1, client.ConfigText("MaxPacketSize", &answer));
+  EXPECT_EQ(-1, client.ConfigText("NoSuchKey=1", nullptr));
+}
+
+// The keytab and krb5 configuration read by name; their names answer.
+TEST_F(KerberosClientKDC, FilesNamedInTheSettings) {
+  KerberosClient client;
+  const std::string keytab = dir_->Host("user.keytab"), conf = dir_->Host("krb5.conf");
+  EXPECT_EQ(0, client.ConfigText(("KeytabFile=" + keytab).c_str(), nullptr));
+  EXPECT_LT(0, client.KeytabFile.Entries.Count());
+  const char* answer = nullptr;
+  EXPECT_EQ(0, client.ConfigText("KerberosKeytabFile", &answer));
+  EXPECT_EQ(keytab, answer);
+  EXPECT_EQ(0, client.ConfigText(("Krb5Config=" + conf).c_str(), nullptr));
+  EXPECT_EQ(0, client.ConfigText("Krb5Config", &answer));
+  EXPECT_EQ(conf, answer);
+  EXPECT_STREQ("EXAMPLE.COM", client.KerberosSession::Config.DefaultRealm.CStr());
+  // Realm and KDC from that file: a run with the user's keytab alone.
+  ASSERT_EQ(0, client.SetUserPrincipal("user"));
+  ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+  EXPECT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+  ExpectServiceAccepts(client, *dir_);
+}
+
+// Run in a Wine process of its own whose environment names the realm (KRB5_CONFIG is read by
+// the platform's Kerberos library when the process starts): prints "RESULT <code> <text>" and,
+// on success, "TOKEN <base64>".
+TEST(KerberosPlatformHelper, DISABLED_Token) {
+  KerberosClient client;
+  ASSERT_EQ(0, client.ConfigText("UsePlatformKerberosAPI=true", nullptr));
+  ASSERT_EQ(0, client.SetUserPrincipal(std::getenv("KPLAT_USER")));
+  ASSERT_EQ(0, client.SetPassword(std::getenv("KPLAT_PASSWORD")));
+  ASSERT_EQ(0, client.SetServicePrincipalName("HTTP/web.example.com"));
+  const int rc = client.AuthenticateWithRetries(0);
+  std::printf("RESULT %d %s\n", rc, client.ErrorText());
+  ByteString token;
+  ASSERT_EQ(0, client.GetAuthToken(token));
+  if (!rc) std::printf("TOKEN %s\n", token.CStr());
+}
+
+// The platform's "Kerberos" package makes the token as Realm\UserName with the password: the
+// service opens it with its keytab. A wrong password is the package's refusal, with its text.
+TEST_F(KerberosClientKDC, PlatformPackageMakesTheToken) {
+  struct Run {
+    const char* password;
+    std::string result;
+  } runs[] = {{"secret", "RESULT 0 "}, {"wrong", ""}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.password);
+    const std::vector<std::string> lines = test::PeerLines(
+        *dir_, "KRB5_CONFIG=" + dir_->Unix("krb5.conf") +
+                   " KPLAT_USER=user@EXAMPLE.COM KPLAT_PASSWORD=" + run.password + " wine " +
+                   test::OwnExecutable() +
+                   " --gtest_also_run_disabled_tests --gtest_filter=KerberosPlatformHelper.*");
+    std::string result, token;
+    for (const std::string& line : lines) {
+      if (line.rfind("RESULT ", 0) == 0) result = line;
+      if (line.rfind("TOKEN ", 0) == 0) token = line.substr(6);
+    }
+    if (!run.result.empty()) {
+      EXPECT_EQ(run.result, result);
+      ByteString raw(token.c_str());
+      ASSERT_EQ(0, Base64Decode(raw, false, true, false));
+      KerberosSession service;
+      ASSERT_EQ(0, service.LoadKeytab(dir_->Host("http.keytab").c_str()));
+      ByteString reply;
+      EXPECT_EQ(0, service.AcceptAPRequest(raw, true, reply)) << service.ErrorText.CStr();
+    } else {
+      EXPECT_EQ(0u, result.rfind("RESULT 880 Could not acquire security credentials", 0)) << result;
+      EXPECT_TRUE(token.empty());
+    }
+  }
 }
 
 }  // namespace
