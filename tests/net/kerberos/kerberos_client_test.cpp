@@ -13,6 +13,7 @@
 #include "core/codec/base64.h"
 #include "net/http/http_client.h"
 #include "net/http/http_test_peer.h"
+#include "net/kerberos/kerberos_auth_client.h"
 #include "net/kerberos/kerberos_client.h"
 #include "platform/clock.h"
 #include "support/peer_command.h"
@@ -413,6 +414,21 @@ TEST(KerberosClientConfig, KeysSetAndAnswer) {
   const char* answer = nullptr;
   EXPECT_EQ(-1, client.ConfigText("MaxPacketSize", &answer));
   EXPECT_EQ(-1, client.ConfigText("NoSuchKey=1", nullptr));
+}
+
+// KerberosIncludePAC of the HTTP client gives it its Kerberos client at once, asking for the
+// PAC and talking TCP; UseInternalKerberos goes on with it.
+TEST(KerberosClientConfig, IncludePACOfTheHTTPClientTakesTCP) {
+  HTTPClient http;
+  EXPECT_EQ(nullptr, http.KerberosAuthClient.Client.get());
+  ASSERT_EQ(0, http.ConfigText("KerberosIncludePAC=true", nullptr));
+  ASSERT_NE(nullptr, http.KerberosAuthClient.Client.get());
+  EXPECT_EQ(1, http.KerberosAuthClient.Client->UseTCP);
+  EXPECT_EQ(1, http.KerberosAuthClient.Client->IncludePAC);
+  EXPECT_EQ(1, http.UseInternalKerberos);
+  const char* answer = nullptr;
+  ASSERT_EQ(0, http.ConfigText("KerberosIncludePAC", &answer));
+  EXPECT_STREQ("True", answer);
 }
 
 // The keytab and krb5 configuration read by name; their names answer.
