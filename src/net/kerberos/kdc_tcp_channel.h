@@ -35,6 +35,10 @@ class KDCTCPChannel {
   int Resend(uint32_t timeout);
   // Connects (with a 60-second connect deadline) or disconnects, then takes the timeout.
   int Connect(bool on, uint32_t timeout);
+  // The connection's settings.
+  int Config(ConfigSetting& setting, const char** answer) {
+    return Connection.Config(setting, answer);
+  }
   // The announced length of a record was above the limit: the stream is refused.
   bool Refused() const { return Reader.Refused(); }
   const char* ErrorText() const { return Error.CStr(); }

@@ -46,6 +46,7 @@ int KerberosClient::SetUseTCP(bool on) {
 int KerberosClient::Interrupt() {
   if (UseTCP) {
     KDCChannel.Connection.Interrupt();
+    KDCChannel.Connection.Interrupted = 0;
     return 0;
   }
   RequestInterrupt();
