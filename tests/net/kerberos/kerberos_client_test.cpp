@@ -212,6 +212,22 @@ TEST_F(KerberosClientKDC, TCPRecordsInAnySplitReachTheRun) {
   }
 }
 
+// The kept connection serves the same host and port only: a run to another KDC closes it and
+// connects there, and the way back connects anew.
+TEST_F(KerberosClientKDC, TCPConnectionFollowsTheKDC) {
+  TCPPeer first(*dir_, "twice", port_), second(*dir_, "split", port_);
+  ASSERT_NE(0, first.port);
+  ASSERT_NE(0, second.port);
+  KerberosClient client;
+  ASSERT_EQ(0, client.SetUseTCP(true));
+  for (const TCPPeer* peer : {&first, &first, &second, &first}) {
+    PrepareRun(client, peer->port, "user@EXAMPLE.COM", "secret");
+    ASSERT_EQ(0, client.AuthenticateWithRetries(0)) << client.ErrorText();
+  }
+  EXPECT_EQ("2 6", first.Counts());
+  EXPECT_EQ("1 2", second.Counts());
+}
+
 // Streams that end the run: an announced length of 2 MiB is refused at its prefix, a KDC that
 // closes or stays silent, KDCs that always refuse (each run of the retries reconnects nothing
 // and counts its requests; a third KRB-ERROR 25 ends a run).
