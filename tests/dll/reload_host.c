@@ -4,8 +4,8 @@
  * rounds. Optionally each round also runs the start-up and tear-down of a component
  * ("startup"), or runs the start-up twice and the tear-down once, leaving the unload to undo the
  * rest ("unbalanced"), or also creates an AmazonSES object, sets properties of it and destroys
- * it, then creates and destroys an OAuth object, between the start-up and the tear-down
- * ("object").
+ * it, then creates an OAuth object, gives its HTTP client a Kerberos client and destroys it,
+ * between the start-up and the tear-down ("object").
  * Usage: reload_host DLL [ROUNDS] [startup|unbalanced|object]. Prints "ok" on success. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +17,7 @@ typedef int(__stdcall* StaticDestroyFn)(void);
 typedef void*(__stdcall* CreateFn)(void*, void*, void*, int);
 typedef int(__stdcall* DestroyFn)(void*);
 typedef int(__stdcall* SetFn)(void*, int, int, void*, int);
+typedef int(__stdcall* DoFn)(void*, int, int, void*[], int[], int);
 
 /* Creates, uses and destroys one AmazonSES object, then an OAuth object; the number of
  * failures. */
@@ -33,12 +34,17 @@ static int ObjectRound(HMODULE dll) {
   int failures = set(object, 144, 0, (void*)"Subject of a round", 0) != 0;
   failures += set(object, 61, 0, (void*)"a@rcpt.example; b@rcpt.example", 0) != 0;
   failures += destroy(object) != 0;
-  /* And an OAuth object, created and destroyed. */
+  /* And an OAuth object whose HTTP client gets its Kerberos client (with its UDP socket and
+   * TCP channel) by a setting, created and destroyed. */
   create = (CreateFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Create");
   destroy = (DestroyFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Destroy");
-  if (!create || !destroy) return failures + 1;
+  DoFn run = (DoFn)(void*)GetProcAddress(dll, "Tavrel_OAuth_Do");
+  if (!create || !destroy || !run) return failures + 1;
   object = create(NULL, NULL, NULL, 0);
   if (!object) return failures + 1;
+  void* config[1] = {(void*)"KerberosIncludePAC=true"};
+  int lengths[1] = {0};
+  failures += run(object, 4 /* Config */, 1, config, lengths, 0) != 0;
   failures += destroy(object) != 0;
   return failures;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # kdc_realm.sh DIR [PORT|auto]: a throwaway MIT Kerberos realm in DIR for the Kerberos tests
 # ("kdc_realm.sh stop DIR" ends its KDC). The realm is $REALM (default EXAMPLE.COM). Makes the
-# database with the principals user (password "secret", every encryption type the tests read),
-# bob (password "preauth-secret", pre-authentication required) and the service $SERVICE
-# (default HTTP/web.example.com), writes DIR/user.keytab and DIR/http.keytab (the service's
-# keys); with a PORT ("auto" takes a free one) also starts krb5kdc on $KDC_ADDRESS:PORT (UDP and
+# database with the principals $CLIENT (default user; password "secret", every encryption type
+# the tests read), bob (password "preauth-secret", pre-authentication required) and the service
+# $SERVICE (default HTTP/web.example.com), writes DIR/user.keytab ($CLIENT's keys) and
+# DIR/http.keytab (the service's keys); with a PORT ("auto" takes a free one) also starts krb5kdc on $KDC_ADDRESS:PORT (UDP and
 # TCP; the address is 127.0.0.1 unless set), takes a ticket-granting ticket with the user's
 # keytab into DIR/ccache, writes the port to DIR/port and the KDC's pid to DIR/kdc.pid, and
 # prints both. KDC_TCP_ONLY=1 makes MIT's clients in the realm talk TCP only. Programs reach the
@@ -20,6 +20,7 @@ mkdir -p "$dir"
 cd "$dir"
 realm=${REALM:-EXAMPLE.COM}
 service=${SERVICE:-HTTP/web.example.com}
+client=${CLIENT:-user}
 address=${KDC_ADDRESS:-127.0.0.1}
 if [[ $port == auto ]]; then
   port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("'"$address"'", 0)); print(s.getsockname()[1])')
@@ -63,10 +64,10 @@ CONF
 export KRB5_CONFIG=$PWD/krb5.conf KRB5_KDC_PROFILE=$PWD/kdc.conf
 {
   kdb5_util create -s -r "$realm" -P master-password
-  kadmin.local -r "$realm" -q "addprinc -pw secret user"
+  kadmin.local -r "$realm" -q "addprinc -pw secret $client"
   kadmin.local -r "$realm" -q "addprinc -randkey $service"
   kadmin.local -r "$realm" -q "addprinc +requires_preauth -pw preauth-secret bob"
-  kadmin.local -r "$realm" -q "ktadd -k $PWD/user.keytab -norandkey user"
+  kadmin.local -r "$realm" -q "ktadd -k $PWD/user.keytab -norandkey $client"
   kadmin.local -r "$realm" -q "ktadd -k $PWD/http.keytab $service"
 } > kdb.log 2>&1
 if [[ -n $port ]]; then
@@ -74,7 +75,7 @@ if [[ -n $port ]]; then
   echo $! > kdc.pid
   echo "$port" > port
   for _ in $(seq 50); do
-    kinit -k -t "$PWD/user.keytab" -c "FILE:$PWD/ccache" user >/dev/null 2>&1 && break
+    kinit -k -t "$PWD/user.keytab" -c "FILE:$PWD/ccache" "$client" >/dev/null 2>&1 && break
     sleep 0.1
   done
   test -s ccache

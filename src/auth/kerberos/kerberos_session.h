@@ -100,8 +100,9 @@ class KerberosSession {
   // object answers with its own.
   virtual void SetErrorText(const char* text) { ErrorText.AssignCStr(text); }
   virtual uint32_t FileCodePage() const { return 0; }
-  // Nothing above LogLevel; else LogSink.
-  int Log(int32_t level, const char* text, const char* tag);
+  // Nothing above LogLevel; else LogSink. A client that hands its lines to another log replaces
+  // it.
+  virtual int Log(int32_t level, const char* text, const char* tag);
   virtual int LogSink(int32_t /*level*/, const char* /*text*/, const char* /*tag*/) { return 0; }
   // The code page of the password (the rc4-hmac input is its UTF-16LE form).
   virtual uint32_t TextCodePage() const { return 65001; }

@@ -46,7 +46,8 @@ constexpr int kResultStoppedByResponse = -2;
 // Internal: in asynchronous mode the request waits for the connect to complete.
 constexpr int kResultRequestPending = -3;
 
-class KerberosClient;
+class HTTPClient;
+class KerberosAuthClient;
 
 // The Kerberos client attached to each HTTPClient: Negotiate's internal path runs through it.
 // It is made on first use, so that an HTTP client that never meets Negotiate holds no socket;
@@ -58,10 +59,10 @@ struct KerberosAuthClientPlace {
   KerberosAuthClientPlace& operator=(const KerberosAuthClientPlace&) = delete;
   // The HTTP client's reset: the client made so far takes its defaults again.
   int Attach();
-  // Engine when set, else the own client (made now); null without memory.
-  KerberosEngine* GetEngine();
+  // Engine when set, else the own client (made now, logging to owner); null without memory.
+  KerberosEngine* GetEngine(HTTPClient& owner);
   KerberosEngine* Engine = nullptr;
-  std::unique_ptr<KerberosClient> Client;
+  std::unique_ptr<KerberosAuthClient> Client;
 };
 
 class HTTPClient : public TransferClient, private ResponseListener, private HTTP2Owner {
@@ -295,6 +296,8 @@ class HTTPClient : public TransferClient, private ResponseListener, private HTTP
   uint8_t UseIDNs = 0, ReuseDigest = 0, CompressHTTPRequest = 0;
   uint8_t FallBackToHTTPProxy = 1, InterruptImmediately = 1, UseProxyAutoConfigURL = 1;
   uint8_t PreserveConnection = 0, KerberosIncludePAC = 0;
+  // Set with KerberosIncludePAC: the Kerberos client then talks to the KDC over TCP.
+  uint8_t KerberosUseTCP = 0;
   uint8_t SingleLineMode = 0;  // cleared again by each response status line
   int32_t KerberosMaxAuthRetryCount = 0;
   TextString KerberosKDC, KerberosKeytabFile;

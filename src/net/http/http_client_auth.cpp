@@ -95,7 +95,7 @@ int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
   }
   if (result) return result;
   if (negotiate && (UseInternalKerberos || !KerberosKeytabFile.IsEmpty())) {
-    KerberosEngine* engine = KerberosAuthClient.GetEngine();
+    KerberosEngine* engine = KerberosAuthClient.GetEngine(*this);
     if (!engine) {
       SetLastErrorText(kNoKerberosText);
       return kResultNoAuthPackage;
@@ -104,6 +104,8 @@ int HTTPClient::AuthorizationToken(ByteString& token, bool log) {
     if (!result && KerberosKeytabFile.IsEmpty()) result = engine->SetPassword(Password.CStr());
     if (!result) result = engine->SetServicePrincipalName(target.CStr());
     if (!result) result = engine->SetUserPrincipal(User.CStr());
+    if (!result) result = engine->SetIncludePAC(KerberosIncludePAC != 0);
+    if (!result && KerberosUseTCP) result = engine->SetUseTCP(true);
     if (!result)
       result = engine->SetKDCHost(KerberosKDC.IsEmpty() ? Target.host.CStr() : KerberosKDC.CStr());
     if (!result) result = engine->AuthenticateWithRetries(KerberosMaxAuthRetryCount);

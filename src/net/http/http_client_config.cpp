@@ -227,8 +227,13 @@ int HTTPClient::Config(ConfigSetting& s, const char** answer) {
   if (s.NameIs("KerberosIncludePAC")) {
     if (query) return AnswerConfigBool(KerberosIncludePAC != 0, answer);
     UseInternalKerberos = 1;
+    KerberosUseTCP = 1;
     KerberosIncludePAC = s.ValueIsTrue() ? 1 : 0;
-    return 0;
+    // The client takes the setting now; each authentication applies it again after a reset.
+    KerberosEngine* engine = KerberosAuthClient.GetEngine(*this);
+    if (!engine) return kResultOutOfMemory;
+    if (int rc = engine->SetIncludePAC(KerberosIncludePAC != 0)) return rc;
+    return engine->SetUseTCP(true);
   }
   return ProtocolClient::Config(s, answer);
 }

@@ -1,7 +1,7 @@
 #include <new>
 
 #include "net/http/http_client.h"
-#include "net/kerberos/kerberos_client.h"
+#include "net/kerberos/kerberos_auth_client.h"
 
 namespace tavrel {
 
@@ -12,9 +12,9 @@ int KerberosAuthClientPlace::Attach() {
   return Client ? Client->Init() : 0;
 }
 
-KerberosEngine* KerberosAuthClientPlace::GetEngine() {
+KerberosEngine* KerberosAuthClientPlace::GetEngine(HTTPClient& owner) {
   if (Engine) return Engine;
-  if (!Client) Client.reset(new (std::nothrow) KerberosClient);
+  if (!Client) Client.reset(new (std::nothrow) KerberosAuthClient(&owner));
   Engine = Client.get();
   return Engine;
 }

@@ -1,30 +1,38 @@
-// KerberosClient: the Kerberos session on a UDP socket to the KDC. The session builds and reads
-// the messages and drives a run; this class sends each request as one datagram to RemoteHost
-// and RemotePort, takes only datagrams from that address and port as replies, and waits on the
-// socket with its deadline (60 seconds unless changed). It is the engine of the HTTP client's
-// internal Negotiate path.
+// KerberosClient: the Kerberos session on a UDP socket to the KDC, or with UseTCP on its TCP
+// channel. The session builds and reads the messages and drives a run; this class sends each
+// request as one datagram to RemoteHost and RemotePort (or as one record on the channel), takes
+// only datagrams from that address and port as replies, and waits on the socket in use with its
+// deadline (60 seconds unless changed). It is the engine of the HTTP client's internal Negotiate
+// path.
 #pragma once
 
 #include <cstdint>
 
 #include "auth/kerberos/kerberos_session.h"
+#include "net/kerberos/kdc_tcp_channel.h"
 #include "net/proxy/auth_token_source.h"
 #include "net/udp_socket.h"
 
 namespace tavrel {
 
-class KerberosClient : public UDPSocket, public KerberosSession, public KerberosEngine {
+class KerberosClient : public UDPSocket,
+                       public KerberosSession,
+                       public KerberosEngine,
+                       private RecordReceiver {
  public:
   KerberosClient();
   ~KerberosClient() override = default;
 
-  // Timeout 60 s, port 88.
+  // Timeout 60 s, port 88, the TCP channel attached and inactive, UDP in use.
   int Init();
-  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound. The TCP
-  // channel is not part of this client yet: turning TCP on is refused with 702 "Not supported"
-  // rather than sending by UDP under a TCP setting.
-  int SetUseTCP(bool on);
+  // 202 "TCP cannot be enabled. UDP is already in use." while the UDP socket is bound.
+  int SetUseTCP(bool on) override;
+  // The wait of the socket in use ends with "Interrupted.".
   int Interrupt();
+  // The level of the client's lines and of its TCP connection.
+  int SetLogLevel(int32_t level) override;
+  // The client's keys (kerberos_client_config.cpp); the rest goes to the engine's root keys.
+  int Config(ConfigSetting& setting, const char** answer) override;
 
   // ---- KerberosEngine
   int SetPassword(const char* password) override { return Password.AssignCStr(password); }
@@ -35,7 +43,14 @@ class KerberosClient : public UDPSocket, public KerberosSession, public Kerberos
   int SetKDCHost(const char* host) override;
   // Reads the keytab when the name differs from the one loaded.
   int SetKeytabFile(const char* fileName) override;
+  int SetIncludePAC(bool on) override {
+    IncludePAC = on ? 1 : 0;
+    return 0;
+  }
   int AuthenticateWithRetries(int32_t maxRetries) override;
+  // The token from the platform's "Kerberos" package for SPN, as Realm\UserName with Password
+  // (both empty: the logged-on user); the package's code and text on failure.
+  int AuthenticateWithPlatform() override;
   // The base64 text of GSSToken.
   int GetAuthToken(ByteString& out) override;
   const char* ErrorText() const override { return KerberosSession::ErrorText.CStr(); }
@@ -55,7 +70,14 @@ class KerberosClient : public UDPSocket, public KerberosSession, public Kerberos
                uint32_t sourcePort) override;
 
   TextString KDCHostText;
+  KDCTCPChannel KDCChannel;
   int32_t EncodeAuthToken = 1;
+
+ private:
+  // A complete record of the TCP channel.
+  int OnDatagram(const uint8_t* data, uint32_t n, const char* host, int32_t port) override;
+  // Ends the wait of a TCP run whose stream was refused or closed by the KDC.
+  void CheckChannel();
 };
 
 }  // namespace tavrel

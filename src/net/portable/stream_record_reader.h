@@ -27,6 +27,8 @@ class StreamRecordReader {
   int Attach(RecordReceiver* owner);
   int Append(const uint8_t* bytes, uint32_t n, const char* host, int32_t port);
   uint32_t Collected() const { return static_cast<uint32_t>(collected_.Length()); }
+  // A length above the limit was announced: every further append is refused.
+  bool Refused() const { return refused_; }
 
  private:
   RecordReceiver* owner_ = nullptr;

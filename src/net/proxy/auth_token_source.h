@@ -61,6 +61,10 @@ class KerberosEngine {
   virtual int SetKDCHost(const char* host) = 0;
   // The keytab whose key stands for the password; an empty name drops it.
   virtual int SetKeytabFile(const char* /*fileName*/) { return 0; }
+  // The KDC over TCP in place of UDP.
+  virtual int SetUseTCP(bool /*on*/) { return 0; }
+  // Whether the first AS-REQ asks for the PAC (and so carries PA-DATA).
+  virtual int SetIncludePAC(bool /*on*/) { return 0; }
   virtual int AuthenticateWithRetries(int32_t maxRetries) = 0;
   virtual int GetAuthToken(ByteString& out) = 0;
   virtual const char* ErrorText() const = 0;

@@ -80,12 +80,15 @@ TEST(StreamRecordReader, ALengthAboveTheLimitIsRefusedAtOnce) {
     r.Attach(&c);
     // The prefix comes split; the refusal comes with its last byte, before any body.
     EXPECT_EQ(0, Feed(r, Prefix(announced).substr(0, 3)));
+    EXPECT_FALSE(r.Refused());
     EXPECT_EQ(kResultRecordTooLong, Feed(r, Prefix(announced).substr(3)));
+    EXPECT_TRUE(r.Refused());
     EXPECT_EQ(0u, r.Collected());
     // The stream's framing is lost: what follows is refused as well, until the next Attach.
     EXPECT_EQ(kResultRecordTooLong, Feed(r, Prefix(2) + "ok"));
     EXPECT_TRUE(c.records.empty());
     r.Attach(&c);
+    EXPECT_FALSE(r.Refused());
     EXPECT_EQ(0, Feed(r, Prefix(2) + "ok"));
     ASSERT_EQ(1u, c.records.size());
     EXPECT_EQ("ok", c.records[0]);
