@@ -72,11 +72,11 @@ static TextFn GetLastError_;
 static void* object;
 static int failures;
 static int logs;
-static int dieAtLog;  /* the Log event that ends the process, 0 for none */
+static int dieAtLog; /* the Log event that ends the process, 0 for none */
 static int dieInStream;
 static int failNextLog;
-static int expected;     /* the result the next method must give */
-static int anyExpected;  /* ... or any result */
+static int expected;    /* the result the next method must give */
+static int anyExpected; /* ... or any result */
 
 static const char kStreamText[] = "served by the host for method 9";
 static size_t streamAt;
@@ -190,8 +190,9 @@ static void ComposeMessage(const char* workdir) {
   SetText(kSendTo, "to1@rcpt.example, to2@rcpt.example");
   SetText(kCc, "cc@rcpt.example");
   SetText(kBCc, "bcc@rcpt.example");
-  SetText(kSubject, "Gr\xC3\xBC\xC3\x9F"
-                    "e aus Z\xC3\xBCrich");
+  SetText(kSubject,
+          "Gr\xC3\xBC\xC3\x9F"
+          "e aus Z\xC3\xBCrich");
   SetText(kMessageHTML, "<p>Hello <b>HTML</b></p>");
   SetText(kMessageText, "Hello in plain text");
 

@@ -194,7 +194,100 @@ run faillog "${ses[@]}" compose fail-log expect:any send
 [[ $(grep -c '^event Error ' "$work/faillog.out" || true) == 1 ]] || problem "faillog: not one Error event"
 [[ $(grep -c '^event ' "$work/faillog.out" || true) == 1 ]] || problem "faillog: other events"
 
-echo "tavreler host: providers and events checked"
+
+# ---- kill runs. Three messages queued, told apart by their subjects.
+# The subjects of the messages moto holds, in order.
+stored() {
+  curl -s "http://127.0.0.1:$moto/moto-api/data.json" >"$work/now.json"
+  "$python" "$src/tests/peers/ses_stored_mail.py" "$work/now.json" | sed -n 's/^H Subject: //p'
+}
+queue_three() {
+  clear_queue
+  run "$1.queue" "${ses[@]}" compose text:129=k1 "queue:$queue" text:129=k2 "queue:$queue" \
+    text:129=k3 "queue:$queue"
+  passed "$1.queue"
+  [[ $(ls "$work/queue" | grep -c '\.queued$') == 3 ]] || problem "$1: not three queued files"
+}
+# After a run ended in the middle of a send: the file being sent stays "sending", the others
+# stay queued; a restarted walk sends every queued one exactly once and leaves the "sending" one.
+after_kill() {
+  local name=$1 before=$2 sent_before=$3
+  local files
+  files=$(ls "$work/queue")
+  [[ $(grep -c '\.sending$' <<<"$files") == 1 && $(grep -c '\.queued$' <<<"$files") == 2 &&
+    $(wc -l <<<"$files") == 3 ]] || problem "$name: the folder holds: $files"
+  [[ $(stored | wc -l) == $((before + sent_before)) ]] || problem "$name: moto holds $(stored | wc -l), not $((before + sent_before))"
+  run "$name.walk" "${ses[@]}" "walk:$queue"
+  passed "$name.walk"
+  files=$(ls "$work/queue")
+  [[ $files == *.sending ]] || problem "$name: after the walk the folder holds: $files"
+  local counts
+  counts=$(stored | tail -n +$((before + 1)) | sort | uniq -c | awk '{print $1}' | sort -u)
+  [[ $(stored | wc -l) == $((before + sent_before + 2)) && $counts == 1 ]] ||
+    problem "$name: after the walk moto holds: $(stored | tail -n +$((before + 1)) | tr '\n' ' ')"
+}
+queue_three terminate
+before=$(stored | wc -l)
+run terminate "${ses[@]}" die-at-log:1 "walk:$queue"
+grep -qx "ending in a Log event" "$work/terminate.out" || problem "terminate: the host did not end itself"
+after_kill terminate "$before" 0
+
+queue_three sigkill
+before=$(stored | wc -l)
+front hold -X POST >/dev/null
+wine "$host" "$(win "$work")" "${ses[@]}" "walk:$queue" >"$work/sigkill.out" 2>/dev/null &
+victim=$!
+for _ in $(seq 600); do [[ $(front held) == 1 ]] && break; sleep 0.05; done
+[[ $(front held) == 1 ]] || problem "sigkill: the front holds no answer"
+kill -KILL "$victim"
+wait "$victim" 2>/dev/null || true
+for _ in $(seq 100); do [[ $(front held) == 0 ]] && break; sleep 0.05; done
+# The held message reached moto: it is the "sending" file, which no walk sends again.
+after_kill sigkill "$before" 1
+
+# A stream read that ends the process inside Queue leaves no queued file.
+clear_queue
+run streamdeath "${ses[@]}" compose die-in-stream "queue:$queue"
+grep -q '^Queue \|^ok$' "$work/streamdeath.out" && problem "streamdeath: Queue returned"
+if ls "$work/queue" | grep -q '\.queued$'; then problem "streamdeath: the folder holds $(ls "$work/queue")"; fi
+
+# ---- a send through dante-server as a SOCKS4 firewall: FirewallType 2, FirewallHost 127.0.0.1,
+# FirewallPort left 0 (the type's default, 1080) and still 0 after the send.
+cat >"$work/danted.conf" <<CONF
+logoutput: $work/danted.log
+internal: 127.0.0.1 port = $socks_port
+external: 127.0.0.1
+clientmethod: none
+socksmethod: none
+user.privileged: root
+user.unprivileged: nobody
+client pass {
+  from: 127.0.0.0/8 to: 0.0.0.0/0
+}
+socks pass {
+  from: 127.0.0.0/8 to: 0.0.0.0/0
+  protocol: tcp
+  log: connect
+}
+CONF
+for _ in $(seq 100); do ss -ltn "sport = :$socks_port" | grep -q LISTEN || break; sleep 0.1; done
+if ss -ltn "sport = :$socks_port" | grep -q LISTEN; then
+  problem "socks: port $socks_port is taken (give another as the fourth argument)"
+else
+  /usr/sbin/danted -f "$work/danted.conf" -p "$work/danted.pid" >"$work/danted.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 200); do ss -ltn "sport = :$socks_port" | grep -q LISTEN && break; sleep 0.05; done
+  firewall=(number:13=2 text:14=127.0.0.1)
+  [[ $socks_port == 1080 ]] || firewall+=("number:16=$socks_port")
+  before=$(stored | wc -l)
+  run socks "${ses[@]}" "${firewall[@]}" compose text:129=socks send print:16 print:13
+  passed socks
+  [[ $socks_port != 1080 ]] || grep -qx "property 16 0" "$work/socks.out" || problem "socks: FirewallPort changed"
+  grep -qx "property 13 2" "$work/socks.out" || problem "socks: FirewallType changed"
+  [[ $(stored | tail -n +$((before + 1))) == socks ]] || problem "socks: moto did not get the message"
+  grep -q "127.0.0.1.$port" "$work/danted.log" || problem "socks: dante saw no connection to the front: $(tail -5 "$work/danted.log")"
+fi
+echo "tavreler host: providers, events, kill runs and the SOCKS4 send checked"
 ((status == 0)) || { echo "FAILED"; exit 1; }
 echo "tavreler host: passed"
 exit $status
