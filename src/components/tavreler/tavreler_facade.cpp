@@ -156,6 +156,10 @@ HTTPClient& TavrelerFacade::SelectedEngine() {
 void TavrelerFacade::ClearStaleErrors() {
   LastErrorText.Clear();
   mailer.LastErrorText.Clear();
+  // The selected engine's text of an earlier call (a refused Config setting, say) would stand
+  // for a failure that sets none of its own, such as Authorize's 702.
+  SelectedEngine().LastErrorText.Clear();
+  if (ServiceProvider == kProviderAmazonSES) sesProvider.Mailer.LastErrorText.Clear();
 }
 
 // ---- sending
