@@ -642,11 +642,13 @@ TEST_F(AmazonSESTest, HostStreamWhoseReadFailsLeavesTheObjectUsable) {
   host.failingReads.insert(tag);
   ASSERT_EQ(SetNumber(5, 1, 0), 0);
   ASSERT_EQ(SetText(6, "s.txt", 0), 0);
-  // A host stream's failing read ends its content (the stream's rule): the attachment goes
-  // empty, after the host was asked.
-  EXPECT_EQ(Do(13), 0) << LastError();
+  // A host stream's failing read fails the composition, after the host was asked: no message
+  // goes out with the attachment cut short.
+  EXPECT_EQ(Do(13), 5);
+  EXPECT_EQ(LastError(), "Can't read from file");
   EXPECT_NE(std::find(host.tagsSeen.begin(), host.tagsSeen.end(), tag), host.tagsSeen.end());
   host.failingReads.clear();
+  EXPECT_EQ(Do(13), 0) << LastError();
   ASSERT_EQ(SetNumber(2, 0), 0);
   EXPECT_EQ(Do(13), 0) << LastError();
 }

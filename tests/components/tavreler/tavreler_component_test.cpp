@@ -35,6 +35,7 @@ struct Host {
   std::map<uint32_t, size_t> positions;
   std::vector<uint32_t> tagsSeen;
   std::function<void()> onRead;
+  bool failReads = false;  // each read fails, as a host whose source broke
 };
 
 int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
@@ -46,6 +47,7 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
     size_t& at = host.positions[tag];
     if (id == 500) {
       if (host.onRead) host.onRead();
+      if (host.failReads) return 1;
       const size_t n = std::min(static_cast<size_t>(lengths[1]), data.size() - at);
       std::memcpy(params[1], data.data() + at, n);
       at += n;
@@ -412,6 +414,25 @@ TEST_F(TavrelerTest, UnreadableAndBinaryQueueFilesFailAloneAndLoseNoOther) {
   // Each is where the walk left it, nothing deleted: the binary one "failed", the others queued.
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.queued", "b.failed", "c.queued"}));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "\\a.queued"));
+}
+
+TEST_F(TavrelerTest, AHostStreamThatFailsFailsTheCompositionAndNothingIsQueued) {
+  ASSERT_EQ(Do(2, {const_cast<char*>("")}), 0);
+  ASSERT_EQ(SetText(8, "s.bin"), 0);
+  host.streams[9u] = "never read";
+  host.failReads = true;
+  ASSERT_EQ(Do(9, {reinterpret_cast<void*>(0), reinterpret_cast<void*>(1)}), 0);
+  Compose("a@b.example");
+  // A failed read is no empty attachment: the message is not composed.
+  EXPECT_EQ(Do(6, {const_cast<char*>("*"), nullptr}), 5);
+  EXPECT_EQ(LastError(), "Can't read from file");
+  const std::string folder = test::PeerTempDir("tavreler-failstream");
+  EXPECT_EQ(Do(6, {const_cast<char*>(folder.c_str()), nullptr}), 5);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{});
+  host.failReads = false;
+  ASSERT_EQ(Do(6, {const_cast<char*>("*"), nullptr}), 0) << LastError();
+  EXPECT_NE(std::string(static_cast<const char*>(out[1])).find("\r\n\r\nnever read\r\n"),
+            std::string::npos);
 }
 
 }  // namespace
