@@ -180,16 +180,11 @@ int TavrelerFacade::Send() {
 
 int TavrelerFacade::ComposeRawMessage() {
   rawMessage.Clear();
-  composing = true;
-  const int r = ComposeMailerRawMessage(mailer, 2, rawMessage);
-  composing = false;
-  return r;
+  return ComposeMailerRawMessage(mailer, 2, rawMessage);
 }
 
 int TavrelerFacade::CheckAttachmentsIdle() {
-  if (!composing) return 0;
-  mailer.SetLastErrorAndCode(kResultComposerBusy, kTextComposerBusy);
-  return kResultComposerBusy;
+  return mailer.CheckNotComposing();
 }
 
 int TavrelerFacade::HandOver() {
