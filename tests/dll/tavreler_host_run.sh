@@ -251,6 +251,26 @@ run streamdeath "${ses[@]}" compose die-in-stream "queue:$queue"
 grep -q '^Queue \|^ok$' "$work/streamdeath.out" && problem "streamdeath: Queue returned"
 if ls "$work/queue" | grep -q '\.queued$'; then problem "streamdeath: the folder holds $(ls "$work/queue")"; fi
 
+# Two hosts walking one folder of 20 files at once deliver each message exactly once.
+clear_queue
+steps=("${ses[@]}" compose)
+for i in $(seq 20); do steps+=("text:129=w$i" "queue:$queue"); done
+run twenty "${steps[@]}"
+passed twenty
+before=$(stored | wc -l)
+walkers=()
+for side in a b; do
+  timeout 150 wine "$host" "$(win "$work")" "${ses[@]}" "walk:$queue" 2>/dev/null |
+    tr -d '\r' >"$work/walk-$side.out" &
+  walkers+=($!)
+done
+wait "${walkers[@]}" || true
+for side in a b; do grep -qx "ProcessQueue 0" "$work/walk-$side.out" || problem "walk $side: $(grep ProcessQueue "$work/walk-$side.out")"; done
+got=$(stored | tail -n +$((before + 1)) | sort)
+[[ $got == "$(for i in $(seq 20); do echo "w$i"; done | sort)" ]] ||
+  problem "two walks: moto got $(tr '\n' ' ' <<<"$got")"
+[[ -z $(ls "$work/queue") ]] || problem "two walks left: $(ls "$work/queue")"
+
 # ---- a send through dante-server as a SOCKS4 firewall: FirewallType 2, FirewallHost 127.0.0.1,
 # FirewallPort left 0 (the type's default, 1080) and still 0 after the send.
 cat >"$work/danted.conf" <<CONF
