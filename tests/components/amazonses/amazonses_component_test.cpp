@@ -181,6 +181,20 @@ class AmazonSESTest : public ::testing::Test {
     ASSERT_EQ(SetText(1, test::kFrontAccessKey), 0);
     ASSERT_EQ(SetText(54, test::kFrontSecretKey), 0);
   }
+  // A message to the front with `attachments` rows, the first "s.txt" from the property
+  // stream of the given content.
+  void ComposeWithStream(int attachments, const std::string& content) {
+    AimAtFront();
+    ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
+    ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
+    ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
+    ASSERT_EQ(SetText(40, "body"), 0);
+    ASSERT_EQ(SetNumber(2, attachments), 0);
+    host.streams[kStreamTag] = content;
+    ASSERT_EQ(SetNumber(5, 1, 0), 0);
+    ASSERT_EQ(SetText(6, "s.txt", 0), 0);
+  }
+  static constexpr uint32_t kStreamTag = 0x40000005u;
   std::vector<int> Ids() const {
     std::vector<int> ids;
     for (const Seen& s : host.events) ids.push_back(s.id);
@@ -633,17 +647,9 @@ TEST_F(AmazonSESTest, LastErrorShowsTheCompositionThenTheService) {
 }
 
 TEST_F(AmazonSESTest, HostStreamWhoseReadFailsLeavesTheObjectUsable) {
-  AimAtFront();
-  ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
-  ASSERT_EQ(SetText(40, "body"), 0);
-  ASSERT_EQ(SetNumber(2, 1), 0);
-  const uint32_t tag = 0x40000005u;
-  host.streams[tag] = "never read";
+  ComposeWithStream(1, "never read");
+  const uint32_t tag = kStreamTag;
   host.failingReads.insert(tag);
-  ASSERT_EQ(SetNumber(5, 1, 0), 0);
-  ASSERT_EQ(SetText(6, "s.txt", 0), 0);
   // A host stream's failing read fails the composition, after the host was asked: no message
   // goes out with the attachment cut short.
   EXPECT_EQ(Do(13), 5);
@@ -658,16 +664,7 @@ TEST_F(AmazonSESTest, HostStreamWhoseReadFailsLeavesTheObjectUsable) {
 // A host's stream handler runs inside the composition; the attachment list it would change
 // there is the one being composed.
 TEST_F(AmazonSESTest, AttachmentsChangedDuringTheCompositionAreRefused) {
-  AimAtFront();
-  ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
-  ASSERT_EQ(SetText(40, "body"), 0);
-  ASSERT_EQ(SetNumber(2, 2), 0);
-  const uint32_t tag = 0x40000005u;
-  host.streams[tag] = "stream bytes";
-  ASSERT_EQ(SetNumber(5, 1, 0), 0);
-  ASSERT_EQ(SetText(6, "s.txt", 0), 0);
+  ComposeWithStream(2, "stream bytes");
   ASSERT_EQ(SetText(6, "t.txt", 1), 0);
   std::vector<int> inside;
   host.onRead = [&]() {
