@@ -52,7 +52,7 @@ curl -s -o /dev/null "http://127.0.0.1:$moto/" \
   -H "Authorization: AWS4-HMAC-SHA256 Credential=AKIAIOSFODNN7EXAMPLE/20240101/us-east-1/email/aws4_request, SignedHeaders=host, Signature=0" \
   --data "Action=VerifyEmailIdentity&EmailAddress=sender%40tavreler.example"
 
-# Bearer tokens the services issued, for property 3 (Authorization).
+# Bearer tokens the services handed out, for property 3 (Authorization).
 gmail_token=$(curl -s --data 'grant_type=client_credentials&client_id=app&client_secret=s3cr%26t%2B%2F%3D' \
   "http://127.0.0.1:$gport/o/oauth2/token" | "$python" -c 'import json,sys; print(json.load(sys.stdin)["access_token"])')
 refresh=$(graph_control refresh-token -X POST)
