@@ -17,7 +17,9 @@ gets the service's XML error and a line in the log.
 Control (never signed): POST /__front/fault with a JSON answer {"status", "type", "body"}
 queues it for the next request; GET /__front/log returns the refusal log and empties it;
 POST /__front/secret sets the secret key the signatures are checked with; GET
-/__front/requests returns the received request heads, one JSON object a line.
+/__front/requests returns the received request heads, one JSON object a line. POST
+/__front/hold holds the answer to the next request moto accepted until its client goes away
+(at most 60 seconds); GET /__front/held answers how many answers are held now.
 """
 import argparse
 import base64
@@ -49,7 +51,8 @@ MODEL_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
 ALWAYS_ALLOWED = {"Action", "Version", "AWSAccessKeyId", "Timestamp"}
 VERSIONS = {"email": "2010-12-01", "ses": "2019-09-27"}
 
-state = {"secret": "", "faults": [], "log": [], "requests": [], "lock": threading.Lock()}
+state = {"secret": "", "faults": [], "log": [], "requests": [], "lock": threading.Lock(),
+         "hold": 0, "held": 0}
 
 
 def error_xml(code, message, kind="Sender"):
@@ -220,6 +223,11 @@ class Front(BaseHTTPRequestHandler):
                 text = "\n".join(state["log"]).encode()
                 state["log"].clear()
                 return self.answer(200, text, "text/plain")
+            if self.path == "/__front/hold":
+                state["hold"] += 1
+                return self.answer(200, b"holding", "text/plain")
+            if self.path == "/__front/held":
+                return self.answer(200, str(state["held"]).encode(), "text/plain")
             if self.path == "/__front/requests":
                 text = "\n".join(state["requests"]).encode()
                 state["requests"].clear()
@@ -267,8 +275,25 @@ class Front(BaseHTTPRequestHandler):
         moto.request(self.command, self.path, body=body, headers=forwarded)
         reply = moto.getresponse()
         data = reply.read()
-        self.answer(reply.status, data, reply.getheader("Content-Type", "text/xml"))
         moto.close()
+        with state["lock"]:
+            hold = state["hold"] > 0
+            if hold:
+                state["hold"] -= 1
+                state["held"] += 1
+        if hold:
+            # The message is stored; its client sees no answer until it goes away.
+            self.connection.settimeout(60)
+            try:
+                while self.connection.recv(4096):
+                    pass
+            except OSError:
+                pass
+            with state["lock"]:
+                state["held"] -= 1
+            self.close_connection = True
+            return
+        self.answer(reply.status, data, reply.getheader("Content-Type", "text/xml"))
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = handle_any
 

@@ -152,6 +152,7 @@ const char* AmazonSESComponent::LastErrorTextForHost() {
 
 int AmazonSESComponent::SetAttachmentStream(int32_t index, intptr_t stream) {
   HTMLMailer& mailer = ses_.Mailer;
+  if (int rc = mailer.CheckNotComposing()) return rc;
   if (int rc = mailer.CheckAttachmentIndex(index)) return rc;
   int rc = 0;
   if (stream == 1) {
@@ -174,6 +175,7 @@ int AmazonSESComponent::RunMethod(int32_t method, int32_t count, void* params[],
   const char* text0 = TextParam(params, count, 0);
   switch (method) {
     case kAddAttachment:
+      if (int rc = c.Mailer.CheckNotComposing()) return rc;
       return c.Mailer.AddAttachment(text0);
     case kDeleteIdentity:
       return c.DeleteIdentity(text0);

@@ -343,6 +343,11 @@ int AmazonSESComponent::WriteMessageProperty(int32_t index, int32_t arrayIndex,
   HTMLMailer& m = ses_.Mailer;
   const char* text = OrEmpty(v.data);
   const int32_t n = v.number;
+  // The attachment and image rows stay as they are while a host's stream handler runs inside
+  // the composition that reads them.
+  if ((index >= 2 && index <= 6) || (index >= 27 && index <= 31)) {
+    if (int r = m.CheckNotComposing()) return r;
+  }
   switch (index) {
     case 2:
       return m.SetAttachmentCount(n);

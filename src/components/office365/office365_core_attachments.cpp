@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "components/office365/office365_core.h"
+#include "core/codec/encoder_sizes.h"
+#include "core/codec_stream.h"
 #include "core/file_by_name.h"
 #include "core/file_handle.h"
 
@@ -242,7 +244,10 @@ int Office365Core::UploadLargeAttachment(Office365Attachment& a) {
           }
           n = static_cast<int32_t>(got);
         }
-        if (n < 0) return n;
+        if (n < 0) {
+          SetLastErrorText(EncoderErrorText(kCodecReadFailed));
+          return kCodecReadFailed;
+        }
         if (n == 0) {
           SetLastErrorText(kTextStreamEndedEarly);
           return kResultGraphRefused;

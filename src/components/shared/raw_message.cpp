@@ -56,7 +56,10 @@ int ComposeMailerRawMessage(HTMLMailer& mailer, int32_t textEncoding, ByteString
   }
   if (r) return mailer.CheckOutOfMemory(r);
   if (textEncoding >= 0) mailer.MessageTextEncoding = textEncoding;
-  if ((r = mailer.BuildRawMessage())) return r;
+  mailer.Composing = 1;
+  r = mailer.BuildRawMessage();
+  mailer.Composing = 0;
+  if (r) return r;
   r = out.AppendCStr(mailer.GetMessageHeaders());
   if (!r) DropMultipartEncoding(out);
   if (!r) r = out.AppendString(mailer.BodyPreamble);

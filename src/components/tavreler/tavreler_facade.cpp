@@ -156,6 +156,10 @@ HTTPClient& TavrelerFacade::SelectedEngine() {
 void TavrelerFacade::ClearStaleErrors() {
   LastErrorText.Clear();
   mailer.LastErrorText.Clear();
+  // The selected engine's text of an earlier call (a refused Config setting, say) would stand
+  // for a failure that sets none of its own, such as Authorize's 702.
+  SelectedEngine().LastErrorText.Clear();
+  if (ServiceProvider == kProviderAmazonSES) sesProvider.Mailer.LastErrorText.Clear();
 }
 
 // ---- sending
@@ -176,16 +180,11 @@ int TavrelerFacade::Send() {
 
 int TavrelerFacade::ComposeRawMessage() {
   rawMessage.Clear();
-  composing = true;
-  const int r = ComposeMailerRawMessage(mailer, 2, rawMessage);
-  composing = false;
-  return r;
+  return ComposeMailerRawMessage(mailer, 2, rawMessage);
 }
 
 int TavrelerFacade::CheckAttachmentsIdle() {
-  if (!composing) return 0;
-  mailer.SetLastErrorAndCode(kResultComposerBusy, kTextComposerBusy);
-  return kResultComposerBusy;
+  return mailer.CheckNotComposing();
 }
 
 int TavrelerFacade::HandOver() {

@@ -116,8 +116,6 @@ class TavrelerFacade : public EngineBase, private QueuedMessageSender {
   Certificate clientCert;
   Certificate serverCert;
   int32_t SSLProvider = 0;
-  // Set while ComposeRawMessage builds the body.
-  bool composing = false;
   // Where Queue reads its tick; tests give a fixed one.
   uint32_t (*TickSource)() = nullptr;
 

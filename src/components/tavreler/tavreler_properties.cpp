@@ -282,8 +282,14 @@ int TavrelerComponent::WriteSettingProperty(int32_t index, const PropertyValue& 
       return f.Authorization.AssignCStr(text);
     case 12:
       return f.firewall.SetAutoDetect(n != 0);
-    case 13:
-      return f.firewall.SetType(n);
+    case 13: {
+      // The type's default port is given when the settings reach the engine: FirewallPort keeps
+      // reading what the host set, 0 included.
+      const int32_t port = f.firewall.Port;
+      const int r = f.firewall.SetType(n);
+      f.firewall.Port = port;
+      return r;
+    }
     case 14:
       return f.firewall.SetHost(text);
     case 15:

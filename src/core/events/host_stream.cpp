@@ -24,14 +24,16 @@ int HostStream::Call(int operation, void* first, void* second, int length) {
 
 int32_t HostStream::Read(void* buffer, int32_t n) {
   if (!Callback || !buffer || n <= 0) return 0;
-  if (Call(kStreamRead, buffer, Params[2], n) != 0) return 0;
+  // A host's failure is no end of the data: a reader that took it for one would send a short
+  // attachment as a whole one.
+  if (Call(kStreamRead, buffer, Params[2], n) != 0) return -1;
   // A host cannot have filled more than the buffer: a larger count is not believed.
   return Lengths[1] < 0 ? 0 : (Lengths[1] > n ? n : Lengths[1]);
 }
 
 int32_t HostStream::Write(const void* data, int32_t n) {
   if (!Callback || n <= 0) return 0;
-  if (Call(kStreamWrite, const_cast<void*>(data), Params[2], n) != 0) return 0;
+  if (Call(kStreamWrite, const_cast<void*>(data), Params[2], n) != 0) return -1;
   return Lengths[1] < 0 ? 0 : (Lengths[1] > n ? n : Lengths[1]);
 }
 

@@ -26,9 +26,9 @@ class HostStream : public DataStream {
   void Bind(void* context, HostCallback callback, uint32_t tag);
   bool IsBound() const { return Callback != nullptr; }
 
-  // Bytes read (0 at the end, or when the host fails or is not bound).
+  // Bytes read (0 at the end or when not bound), -1 when the host fails.
   int32_t Read(void* buffer, int32_t n) override;
-  // Bytes the host took (0 when it fails).
+  // Bytes the host took, -1 when it fails.
   int32_t Write(const void* data, int32_t n) override;
   // The host's new position, -1 when it fails.
   int64_t Seek(int64_t offset, int origin) override;

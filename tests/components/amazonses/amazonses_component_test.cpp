@@ -52,6 +52,7 @@ struct Host {
   std::map<uint32_t, size_t> positions;
   std::set<uint32_t> failingReads;
   std::vector<uint32_t> tagsSeen;
+  std::function<void()> onRead;  // runs inside each read, before it is served
 };
 
 bool IsTextParam(int id, int i) {
@@ -77,6 +78,7 @@ int ServeStream(Host& host, int operation, void* params[], int lengths[]) {
   size_t& at = host.positions[tag];
   switch (operation) {
     case 500: {
+      if (host.onRead) host.onRead();
       if (host.failingReads.count(tag)) return 5;
       const size_t n = std::min(static_cast<size_t>(lengths[1]), data.size() - at);
       std::memcpy(params[1], data.data() + at, n);
@@ -179,6 +181,20 @@ class AmazonSESTest : public ::testing::Test {
     ASSERT_EQ(SetText(1, test::kFrontAccessKey), 0);
     ASSERT_EQ(SetText(54, test::kFrontSecretKey), 0);
   }
+  // A message to the front with `attachments` rows, the first "s.txt" from the property
+  // stream of the given content.
+  void ComposeWithStream(int attachments, const std::string& content) {
+    AimAtFront();
+    ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
+    ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
+    ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
+    ASSERT_EQ(SetText(40, "body"), 0);
+    ASSERT_EQ(SetNumber(2, attachments), 0);
+    host.streams[kStreamTag] = content;
+    ASSERT_EQ(SetNumber(5, 1, 0), 0);
+    ASSERT_EQ(SetText(6, "s.txt", 0), 0);
+  }
+  static constexpr uint32_t kStreamTag = 0x40000005u;
   std::vector<int> Ids() const {
     std::vector<int> ids;
     for (const Seen& s : host.events) ids.push_back(s.id);
@@ -631,23 +647,39 @@ TEST_F(AmazonSESTest, LastErrorShowsTheCompositionThenTheService) {
 }
 
 TEST_F(AmazonSESTest, HostStreamWhoseReadFailsLeavesTheObjectUsable) {
-  AimAtFront();
-  ASSERT_EQ(DoText(20, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(16, "stream@ses.example"), 0);
-  ASSERT_EQ(SetText(61, "to@rcpt.example"), 0);
-  ASSERT_EQ(SetText(40, "body"), 0);
-  ASSERT_EQ(SetNumber(2, 1), 0);
-  const uint32_t tag = 0x40000005u;
-  host.streams[tag] = "never read";
+  ComposeWithStream(1, "never read");
+  const uint32_t tag = kStreamTag;
   host.failingReads.insert(tag);
-  ASSERT_EQ(SetNumber(5, 1, 0), 0);
-  ASSERT_EQ(SetText(6, "s.txt", 0), 0);
-  // A host stream's failing read ends its content (the stream's rule): the attachment goes
-  // empty, after the host was asked.
-  EXPECT_EQ(Do(13), 0) << LastError();
+  // A host stream's failing read fails the composition, after the host was asked: no message
+  // goes out with the attachment cut short.
+  EXPECT_EQ(Do(13), 5);
+  EXPECT_EQ(LastError(), "Can't read from file");
   EXPECT_NE(std::find(host.tagsSeen.begin(), host.tagsSeen.end(), tag), host.tagsSeen.end());
   host.failingReads.clear();
+  EXPECT_EQ(Do(13), 0) << LastError();
   ASSERT_EQ(SetNumber(2, 0), 0);
+  EXPECT_EQ(Do(13), 0) << LastError();
+}
+
+// A host's stream handler runs inside the composition; the attachment list it would change
+// there is the one being composed.
+TEST_F(AmazonSESTest, AttachmentsChangedDuringTheCompositionAreRefused) {
+  ComposeWithStream(2, "stream bytes");
+  ASSERT_EQ(SetText(6, "t.txt", 1), 0);
+  std::vector<int> inside;
+  host.onRead = [&]() {
+    if (!inside.empty()) return;
+    // Enough additions to move the list in memory, then a shrink below the part being read.
+    for (int i = 0; i < 40; ++i) inside.push_back(DoText(2, "late.txt"));
+    inside.push_back(SetNumber(2, 0));
+    inside.push_back(SetText(6, "renamed.txt", 0));
+  };
+  EXPECT_EQ(Do(13), 0) << LastError();
+  ASSERT_FALSE(inside.empty());
+  for (int rc : inside) EXPECT_EQ(rc, 166);
+  host.onRead = nullptr;
+  EXPECT_EQ(Number(2), 2);
+  EXPECT_EQ(Text(6, 0), "s.txt");
   EXPECT_EQ(Do(13), 0) << LastError();
 }
 

@@ -3,7 +3,10 @@
 // stream tags, the events of the selected engine, and GetLastError after each kind of failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "../amazonses/aws_front_peer.h"
 #include "components/tavreler/tavreler_component.h"
+#include "platform/file.h"
 #include "support/peer_lines.h"
 #include "tavrel.h"
 
@@ -31,6 +35,7 @@ struct Host {
   std::map<uint32_t, size_t> positions;
   std::vector<uint32_t> tagsSeen;
   std::function<void()> onRead;
+  bool failReads = false;  // each read fails, as a host whose source broke
 };
 
 int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int lengths[]) {
@@ -42,6 +47,7 @@ int TAVREL_CALL OnEvent(void* context, int id, int count, void* params[], int le
     size_t& at = host.positions[tag];
     if (id == 500) {
       if (host.onRead) host.onRead();
+      if (host.failReads) return 1;
       const size_t n = std::min(static_cast<size_t>(lengths[1]), data.size() - at);
       std::memcpy(params[1], data.data() + at, n);
       at += n;
@@ -323,6 +329,110 @@ TEST_F(TavrelerTest, EventsOfTheEngineReachTheHostAndASendInsideOneIsBusy) {
   for (int id : host.ids) errorEvents += id == kTavrelerError;
   EXPECT_EQ(errorEvents, 1);
   for (int id : host.ids) EXPECT_TRUE(id >= 1 && id <= 4) << id;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TavrelerTest, ACountOfZeroReadsNoParameterPastIt) {
+  // The array holds one entry; a count of 0 says none is there. Methods that need a text see an
+  // empty one: no folder is the current drive's root, no file a path.
+  const std::string folder = test::PeerTempDir("tavreler-count0");
+  const std::vector<std::string> before = Names(folder);
+  struct {
+    int method;
+    int code;
+    const char* text;
+  } const cases[] = {
+      {4, -1, "Unknown config setting."},
+      {5, 302, "Can't open queue folder"},
+      {6, 302, "Can't open queue folder"},
+      {2, 0, ""},
+      {9, 0, ""},
+      {3, 702, "[702] (no description available)"},
+      {7, 0, ""},
+  };
+  for (const auto& c : cases) {
+    void* one[1] = {reinterpret_cast<void*>(0x1)};
+    int lengths[1] = {0};
+    EXPECT_EQ(Tavrel_Tavreler_Do(handle, c.method, 0, one, lengths, 0), c.code) << c.method;
+    if (c.code) {
+      EXPECT_EQ(LastError(), c.text) << c.method;
+    }
+    EXPECT_EQ(one[0], reinterpret_cast<void*>(0x1)) << c.method;
+  }
+  EXPECT_EQ(Names(folder), before);
+}
+
+TEST_F(TavrelerTest, NullTextsAndNegativeIndexesGiveCodes) {
+  EXPECT_EQ(Do(5, {nullptr}), 302);
+  EXPECT_EQ(LastError(), "Can't open queue folder");
+  Compose("a@b.example");
+  EXPECT_EQ(Do(6, {nullptr, nullptr}), 302);
+  EXPECT_EQ(LastError(), "Can't open queue folder");
+  EXPECT_EQ(Config(nullptr), "");
+  for (int i : {1, 3, 9, 10, 18, 21, 22, 45, 129}) EXPECT_EQ(SetText(i, nullptr), 0) << i;
+  EXPECT_EQ(Do(9, {reinterpret_cast<void*>(-1), reinterpret_cast<void*>(1)}), 169);
+  EXPECT_EQ(LastError(), "Invalid attachment index (out of range).");
+  EXPECT_EQ(SetNumber(4, -1), 169);
+  EXPECT_EQ(LastError(), "Invalid attachment index (out of range).");
+  EXPECT_EQ(Number(4), 0);
+  for (int i : {5, 6, 7, 8}) EXPECT_EQ(SetText(i, "x", -5), 432) << i;
+}
+
+TEST_F(TavrelerTest, ALongFolderNameGivesTheQueueCodes) {
+  Compose("a@b.example");
+  const std::string folder = "C:\\" + std::string(300, 'q');
+  EXPECT_EQ(Do(6, {const_cast<char*>(folder.c_str()), nullptr}), 302);
+  EXPECT_EQ(LastError().rfind("Can't open queue file [0x", 0), 0u) << LastError();
+  EXPECT_EQ(Do(5, {const_cast<char*>(folder.c_str())}), 302);
+  EXPECT_FALSE(LastError().empty());
+}
+
+TEST_F(TavrelerTest, UnreadableAndBinaryQueueFilesFailAloneAndLoseNoOther) {
+  AimAtFront();
+  const std::string folder = test::PeerTempDir("tavreler-badqueue");
+  // A folder under a queue file's name is no file; a file another process holds unshared
+  // cannot be taken; a file of binary bytes is no message the service takes.
+  std::filesystem::create_directory(folder + "\\a.queued");
+  std::ofstream(folder + "\\b.queued", std::ios::binary)
+      << std::string("\x00\xff\x01\r\n\x80garbage\x00", 13);
+  std::ofstream(folder + "\\c.queued", std::ios::binary) << "Subject: held\r\n\r\nbody\r\n";
+  const std::string held = folder + "\\c.queued";
+  plat::FileRef lock =
+      plat::CreateFileA(held.c_str(), plat::kGenericRead, 0, plat::kOpenExisting, 0);
+  ASSERT_NE(lock, plat::kInvalidFile);
+  EXPECT_EQ(Do(5, {const_cast<char*>(folder.c_str())}), 151);
+  EXPECT_EQ(LastError(), "HTTP protocol error. 500 Internal Server Error.");
+  plat::CloseHandle(lock);
+  // Each is where the walk left it, nothing deleted: the binary one "failed", the others queued.
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.queued", "b.failed", "c.queued"}));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "\\a.queued"));
+}
+
+TEST_F(TavrelerTest, AHostStreamThatFailsFailsTheCompositionAndNothingIsQueued) {
+  ASSERT_EQ(Do(2, {const_cast<char*>("")}), 0);
+  ASSERT_EQ(SetText(8, "s.bin"), 0);
+  host.streams[9u] = "never read";
+  host.failReads = true;
+  ASSERT_EQ(Do(9, {reinterpret_cast<void*>(0), reinterpret_cast<void*>(1)}), 0);
+  Compose("a@b.example");
+  // A failed read is no empty attachment: the message is not composed.
+  EXPECT_EQ(Do(6, {const_cast<char*>("*"), nullptr}), 5);
+  EXPECT_EQ(LastError(), "Can't read from file");
+  const std::string folder = test::PeerTempDir("tavreler-failstream");
+  EXPECT_EQ(Do(6, {const_cast<char*>(folder.c_str()), nullptr}), 5);
+  EXPECT_EQ(Names(folder), std::vector<std::string>{});
+  host.failReads = false;
+  ASSERT_EQ(Do(6, {const_cast<char*>("*"), nullptr}), 0) << LastError();
+  EXPECT_NE(std::string(static_cast<const char*>(out[1])).find("\r\n\r\nnever read\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST(HostStream, HostFailuresGiveTheFailureValues) {
   HostStream s;
   s.Bind(&host, &Host::Callback, 1);
   char buffer[4];
-  EXPECT_EQ(s.Read(buffer, 4), 0);
-  EXPECT_EQ(s.Write("x", 1), 0);
+  // A failed read or write is no end of the data: the caller sees the failure.
+  EXPECT_EQ(s.Read(buffer, 4), -1);
+  EXPECT_EQ(s.Write("x", 1), -1);
   EXPECT_EQ(s.Seek(1, 0), -1);
   EXPECT_EQ(s.Size(), 0);
 }

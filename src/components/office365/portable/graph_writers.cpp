@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/codec/base64.h"
+#include "core/codec/encoder_sizes.h"
+#include "core/codec_stream.h"
 #include "core/file_by_name.h"
 #include "core/file_handle.h"
 
@@ -127,7 +129,10 @@ int ReadOutgoingContent(Office365Attachment& a, const GraphWriterSettings& s, By
     char block[4096];
     for (;;) {
       const int32_t n = a.HostStream->Read(block, sizeof block);
-      if (n < 0) return n;
+      if (n < 0) {
+        int r = errorText.AssignCStr(EncoderErrorText(kCodecReadFailed));
+        return r ? r : kCodecReadFailed;
+      }
       if (n == 0) break;
       if (int r = content.Append(block, n)) return r;
     }

@@ -47,7 +47,8 @@ int WriteInternetMessageHeaders(JSONParser& w, const char* text);
 int WriteHeadersProperty(JSONParser& w, const char* name, const char* text);
 
 // The content of an outgoing attachment: its data bytes, else its host stream read to the end,
-// else its local file (1301 "File \"%s\" does not exist." when missing).
+// else its local file (1301 "File \"%s\" does not exist." when missing). A stream read that
+// fails gives 5 "Can't read from file": no attachment goes out cut short.
 int ReadOutgoingContent(Office365Attachment& a, const GraphWriterSettings& s, ByteString& content,
                         TextString& errorText);
 

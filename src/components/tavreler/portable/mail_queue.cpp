@@ -13,6 +13,14 @@ namespace {
 
 constexpr uint32_t kReadChunk = 4096;
 
+// No folder name is refused: with the separator rule an empty one would name the root of the
+// current drive, where neither a message nor a walk belongs.
+bool RefuseMissingFolder(const char* directory, EngineBase& errors) {
+  if (directory && directory[0]) return false;
+  errors.SetLastErrorAndCode(kResultQueueFile, kTextQueueFolder);
+  return true;
+}
+
 int QueueFileError(EngineBase& errors, uint32_t code) {
   errors.SetErrorWithHex("Can't open queue file [", code, "].");
   errors.LastErrorCode = kResultQueueFile;
@@ -85,6 +93,7 @@ int QueueFileName(uintptr_t address, uint32_t tick, int32_t attempt, TextString&
 
 int WriteQueueFile(const char* directory, uintptr_t address, uint32_t tick, const ByteString& raw,
                    TextString& path, EngineBase& errors) {
+  if (RefuseMissingFolder(directory, errors)) return kResultQueueFile;
   TextString folder;
   if (int r = QueueFolderWithSeparator(directory, folder)) return errors.CheckOutOfMemory(r);
   // The whole message goes under a temporary name first: a walk never picks up a ".tmp" file.
@@ -189,6 +198,7 @@ int SendQueueFile(const char* path, bool keep, QueuedMessageSender& sender, Engi
 
 int ProcessQueueFolder(const char* directory, bool keep, QueuedMessageSender& sender,
                        EngineBase& errors) {
+  if (RefuseMissingFolder(directory, errors)) return kResultQueueFile;
   TextString folder, pattern;
   int r = QueueFolderWithSeparator(directory, folder);
   if (!r) r = pattern.AssignString(folder);

@@ -39,7 +39,8 @@ int QueueFileName(uintptr_t address, uint32_t tick, int32_t attempt, TextString&
 
 // Writes raw to the first free queued name of the folder; path receives the file's full name.
 // 0; 302 "Can't open queue file [0x..]." with the system code when no name is free or the
-// file cannot be written (nothing is left behind then).
+// file cannot be written (nothing is left behind then); 302 "Can't open queue folder" for no
+// folder name.
 int WriteQueueFile(const char* directory, uintptr_t address, uint32_t tick, const ByteString& raw,
                    TextString& path, EngineBase& errors);
 
@@ -51,7 +52,8 @@ int SendQueueFile(const char* path, bool keep, QueuedMessageSender& sender, Engi
 
 // Sends every "*.queued" file of the folder in the order the system lists them; the first
 // failure ends the walk (its text copied into errors). A file that another walk took first is
-// skipped. 0 for a folder with nothing queued; 302 for a folder that is missing or unreadable.
+// skipped. 0 for a folder with nothing queued; 302 for a folder that is missing or unreadable,
+// and for no folder name.
 int ProcessQueueFolder(const char* directory, bool keep, QueuedMessageSender& sender,
                        EngineBase& errors);
 

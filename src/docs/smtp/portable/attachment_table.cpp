@@ -17,6 +17,12 @@ int AttachmentTable::CheckAttachmentIndex(int32_t index) {
   return kResultBadAttachmentIndex;
 }
 
+int AttachmentTable::CheckNotComposing() {
+  if (!Composing) return 0;
+  SetAttachmentError(kResultComposerBusy, kTextComposerBusy);
+  return kResultComposerBusy;
+}
+
 int AttachmentTable::CheckChange(int32_t index) {
   if (Composed) {
     SetAttachmentError(kResultComposerBusy, kTextComposerBusy);

@@ -55,6 +55,11 @@ class AttachmentTable {
   int SetAttachmentText(int32_t index, const char* hex);
 
   uint8_t Composed = 0;
+  // Set while a raw message is built from the table: a host's stream handler runs inside the
+  // build, and a change it makes would move or drop the rows being read.
+  uint8_t Composing = 0;
+  // 166 while Composing, for the changes a host makes from outside the build.
+  int CheckNotComposing();
 
  private:
   struct StreamSlot {

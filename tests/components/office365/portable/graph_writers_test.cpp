@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+
+#include "core/codec_stream.h"
 
 namespace tavrel {
 namespace {
@@ -133,6 +136,33 @@ TEST_F(Writer, OutgoingAttachmentsCarryOneBase64Line) {
   ASSERT_EQ(0, bad.Add(&missing));
   EXPECT_EQ(kResultMissingFile, BuildMessageJSON(w, m, bad, false, false, {}, out, error));
   EXPECT_STREQ("File \"/nonexistent/o365/missing.bin\" does not exist.", error.CStr());
+}
+
+// A stream whose reads fail after some bytes, as a host stream whose host fails.
+class BrokenStream : public DataStream {
+ public:
+  int32_t Read(void* buffer, int32_t n) override {
+    if (reads_++ > 0 || n < 3) return -1;
+    std::memcpy(buffer, "abc", 3);
+    return 3;
+  }
+  int32_t Write(const void*, int32_t) override { return -1; }
+  int64_t Size() override { return 10; }
+  int64_t Seek(int64_t, int) override { return 0; }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST_F(Writer, AStreamThatFailsIsNoShortAttachment) {
+  BrokenStream stream;
+  Office365Attachment a;
+  a.SourceKind = kSourceHostStream;
+  a.HostStream = &stream;
+  ByteString content;
+  TextString error;
+  EXPECT_EQ(kCodecReadFailed, ReadOutgoingContent(a, GraphWriterSettings{}, content, error));
+  EXPECT_STREQ("Can't read from file", error.CStr());
 }
 
 TEST_F(Writer, UpdateCarriesOnlyMarkedFields) {

@@ -150,6 +150,23 @@ TEST(MailQueueWalk, EmptyAndMissingFolders) {
   EXPECT_EQ(q.Names(), (std::vector<std::string>{"a.sending", "b.failed", "c.sent"}));
 }
 
+// No folder name (an empty text or none) names no folder: neither the writer nor the walk falls
+// back on the root of the current drive.
+TEST(MailQueueWalk, NoFolderNameGives302AndTouchesNothing) {
+  for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+    RecordingSender sender;
+    EngineBase errors;
+    TextString path;
+    EXPECT_EQ(WriteQueueFile(none, 1, 1, Bytes("x"), path, errors), kResultQueueFile);
+    EXPECT_STREQ(errors.LastErrorText.CStr(), "Can't open queue folder");
+    EXPECT_TRUE(path.IsEmpty());
+    errors.LastErrorText.Clear();
+    EXPECT_EQ(ProcessQueueFolder(none, false, sender, errors), kResultQueueFile);
+    EXPECT_STREQ(errors.LastErrorText.CStr(), "Can't open queue folder");
+    EXPECT_TRUE(sender.sent.empty());
+  }
+}
+
 TEST(MailQueueWalk, SentFilesGoOrAreKeptAndTheFirstFailureEndsTheWalk) {
   for (const bool keep : {false, true}) {
     Folder q;
