@@ -440,6 +440,104 @@ TEST(SystemCertificateStores, APFXChainIsBuiltWithItsOwnCertificates) {
                "A certificate must be specified prior to this operation.");
 }
 
+// Certificates an administrator put into the current user's MY store.
+const char kMyStoreScript[] = R"(set -e
+for n in one two; do
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout $n.key -out $n.pem -subj "/C=DE/O=Tavrel Tests/CN=Tavrel My Store $n $1" -days 30 2>/dev/null
+  openssl pkcs12 -export -in $n.pem -inkey $n.key -passout pass:pw -keypbe PBE-SHA1-3DES -certpbe PBE-SHA1-3DES -macalg sha1 -out $n.pfx 2>/dev/null
+  openssl x509 -in $n.pem -outform DER -out $n.der
+done
+)";
+
+int MyStoreTool(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"my_store_tool.exe"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return static_cast<int>(_spawnvp(_P_WAIT, "my_store_tool.exe", argv.data()));
+}
+
+class UserMyStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_.Host("make.sh"), std::ios::binary) << kMyStoreScript;
+    // A name of this run only: a run that died before its clean-up leaves nothing it would find.
+    ASSERT_EQ(test::RunPeerCommand("cd " + dir_.unix + " && sh make.sh " + run_), 0);
+    before_ = MyStoreTool({"count"});
+    ASSERT_LT(before_, 100);
+    for (const char* n : {"one", "two"}) {
+      const std::string bytes = test::ReadWholeFile(dir_.Host(std::string(n) + ".der"));
+      der_.emplace_back(bytes.data(), static_cast<int32_t>(bytes.size()));
+      ASSERT_EQ(MyStoreTool({"add", dir_.Host(std::string(n) + ".pfx"), "pw"}), 0);
+    }
+    // Written to the registry when the adding program closed the store.
+    ASSERT_EQ(MyStoreTool({"count"}), before_ + 2);
+  }
+  void TearDown() override {
+    for (const ByteString& der : der_)
+      EXPECT_EQ(MyStoreTool({"remove", Thumbprint(der, "SHA1", false)}), 0);
+    EXPECT_EQ(MyStoreTool({"count"}), before_);
+  }
+  test::PeerDir dir_{"user-my-store"};
+  std::vector<ByteString> der_;
+  int before_ = 0;
+  const std::string run_ = std::to_string(plat::GetTickCount());
+};
+
+TEST_F(UserMyStore, CertificatesAddedByAnotherProgramAreFound) {
+  const std::string one = "C=DE, O=Tavrel Tests, CN=Tavrel My Store one " + run_;
+  const std::string two = "Tavrel My Store two " + run_;
+  struct Case {
+    std::string subject;
+    int expected;  // 0: "one", 1: "two", -1: not found
+  };
+  const Case cases[] = {
+      {one, 0},
+      {"C=DE, O=Tavrel Tests, CN=" + two, 1},
+      {"cn=" + two + ",o=Tavrel Tests,c=DE", 1},    // normalised
+      {"CN=" + two + ", O=Tavrel Tests, C=DE", 1},  // by the system's name match
+      {"CN=" + two, 1},                             // again without "CN="
+      {two, 1},                                     // substring
+      {"Store two " + run_, 1},
+      {"Thumbprint=" + Thumbprint(der_[1], "SHA1", true), 1},
+      {"thumbprint=" + Thumbprint(der_[1], "SHA1", false), 1},
+      {"Thumbprint=" + Thumbprint(der_[1], "MD5", true), 1},
+      {"Thumbprint=" + Thumbprint(der_[1], "MD5", false), 1},
+      {"Thumbprint=" + Thumbprint(der_[1], "SHA256", true), 1},
+      {"Thumbprint=" + Thumbprint(der_[0], "SHA256", false), 0},
+      {"Thumbprint=" + Thumbprint(der_[1], "SHA1", false).substr(1), -1},
+      {"CN=Tavrel Nobody " + run_, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    Certificate certificate;
+    const int result = LoadSystem(certificate, 0, "MY", c.subject.c_str());
+    if (c.expected < 0) {
+      EXPECT_EQ(result, 272);
+      EXPECT_EQ(std::string(certificate.LastErrorText.CStr())
+                    .rfind("The certificate could not be found (0x", 0),
+                0u)
+          << certificate.LastErrorText.CStr();
+      continue;
+    }
+    ASSERT_EQ(result, 0) << certificate.LastErrorText.CStr();
+    ASSERT_NE(certificate.keyStore.GetCurrentCertificate(), nullptr);
+    EXPECT_TRUE(certificate.keyStore.GetCurrentCertificate()->encoding.Equals(der_[c.expected]));
+    EXPECT_NE(certificate.CertContext, nullptr);
+    // Wine keeps the key-provider information of the imported certificate but never answers
+    // its key-specification property, which is what tells a store certificate with a key; and
+    // its PFX export carries no certificate. So the key is neither exported nor known to be
+    // there: the certificate alone, as on a Windows system whose certificate has no key.
+    EXPECT_FALSE(certificate.HasPrivateKey());
+    EXPECT_EQ(certificate.KeyStoreHandle, nullptr);
+  }
+  // "*" takes the first certificate with the key-specification property: none under Wine.
+  Certificate any;
+  EXPECT_EQ(LoadSystem(any, 0, "MY", "*"), 272);
+  // The local machine's MY store does not hold the user's certificates.
+  Certificate machine;
+  EXPECT_EQ(LoadSystem(machine, 1, "MY", one.c_str()), 272);
+}
+
 #endif
 
 }  // namespace
