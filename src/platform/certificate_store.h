@@ -51,8 +51,10 @@ void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32
 uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
                                bool& callerReleases);
 void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec);
-// A certificate context for DER bytes in a memory store of its own; null with the error.
-void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error);
+// A certificate context for DER bytes in a memory store of its own; null with the error, and
+// storeFailed set when the memory store itself could not be opened.
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error,
+                             bool& storeFailed);
 // Deletes every certificate of the store and the key container each one names.
 void PurgeCertificateStore(void* store);
 

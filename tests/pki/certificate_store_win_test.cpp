@@ -272,6 +272,20 @@ TEST(SystemCertificateStores, WithoutCrypt32EveryCallFailsHarmlessly) {
     EXPECT_STREQ(certificate.LastErrorText.CStr(),
                  "The certificate store could not be opened (0x7f).");
   }
+  // File certificates get no system context: the memory store does not open.
+  test::PeerDir dir("without-crypt32");
+  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kScript;
+  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  for (const char* file : {"rsa.der", "rsa.pfx"}) {
+    SCOPED_TRACE(file);
+    Certificate certificate;
+    const std::string path = dir.Host(file);
+    ASSERT_EQ(certificate.SetFromStore(path.data(), -1, "pw", "*", file[4] == 'd' ? 6 : 2), 0);
+    EXPECT_EQ(BuildWindowsContext(certificate), 271);
+    EXPECT_STREQ(certificate.LastErrorText.CStr(),
+                 "The certificate store could not be opened. (error 0x7f).");
+    EXPECT_EQ(GetPrivateKeyHandle(certificate), nullptr);
+  }
   plat::GlobalStaticDestroy();
   plat::GlobalStaticInit();  // started again, with crypt32, for the tests that follow
 }

@@ -302,11 +302,8 @@ int BuildWindowsContext(Certificate& certificate) {
       if (!imported && !*password) imported = plat::ImportPFX(bytes, length, nullptr, flags, error);
     }
     if (!imported) {
-      char text[112];
-      std::snprintf(text, sizeof text, "The certificate store could not be opened. (error 0x%x).",
-                    static_cast<unsigned>(error));
-      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
-      return kResultStoreNotOpened;
+      return SetWithCode(certificate, kResultStoreNotOpened,
+                         "The certificate store could not be opened. (error ", error);
     }
     certificate.KeyStoreHandle = imported;
     void* context = nullptr;
@@ -317,27 +314,24 @@ int BuildWindowsContext(Certificate& certificate) {
     bool callerReleases = false;
     if (uint32_t keyError = plat::AcquireCertificateKey(
             context, certificate.AcquiredKey, certificate.AcquiredKeySpec, callerReleases)) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Cannot acquire private key (error 0x%x).",
-                    static_cast<unsigned>(keyError));
-      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
-      return kResultStoreNotOpened;
+      return SetWithCode(certificate, kResultStoreNotOpened, "Cannot acquire private key (error ",
+                         keyError);
     }
     certificate.OwnsAcquiredKey = callerReleases;
     return 0;
   }
   if (current) {
     uint32_t error = 0;
-    certificate.CertContext =
-        plat::CreateStoreCertificate(current->encoding.Bytes(), current->encoding.Length(), error);
-    if (!certificate.CertContext) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Cannot add certificate to store (error 0x%x).",
-                    static_cast<unsigned>(error));
-      certificate.SetLastErrorAndCode(static_cast<int32_t>(error), text);
-      return static_cast<int32_t>(error);
+    bool storeFailed = false;
+    certificate.CertContext = plat::CreateStoreCertificate(
+        current->encoding.Bytes(), current->encoding.Length(), error, storeFailed);
+    if (certificate.CertContext) return 0;
+    if (storeFailed) {
+      return SetWithCode(certificate, kResultStoreNotOpened,
+                         "The certificate store could not be opened. (error ", error);
     }
-    return 0;
+    return SetWithCode(certificate, static_cast<int32_t>(error),
+                       "Cannot add certificate to store (error ", error);
   }
   if (KeyHolder* key = certificate.keyStore.GetCurrentKey(); key && key->HasPrivateKey())
     return ImportKeyOnly(certificate, *key);

@@ -71,8 +71,10 @@ uint32_t AcquireCertificateKey(const void* /*certificate*/, uintptr_t& key, uint
 
 void ReleaseCertificateKey(uintptr_t /*key*/, uint32_t /*keySpec*/) {}
 
-void* CreateStoreCertificate(const uint8_t* /*der*/, int32_t /*length*/, uint32_t& error) {
+void* CreateStoreCertificate(const uint8_t* /*der*/, int32_t /*length*/, uint32_t& error,
+                             bool& storeFailed) {
   error = 0x7F;
+  storeFailed = true;
   return nullptr;
 }
 

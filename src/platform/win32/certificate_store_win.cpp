@@ -260,21 +260,22 @@ void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec) {
   if (auto release = Advapi32<ReleaseContextFn>("CryptReleaseContext")) release(key, 0);
 }
 
-void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error) {
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error,
+                             bool& storeFailed) {
   error = 0;
+  storeFailed = true;
   auto open = Crypt32<OpenStoreFn>(crypt32::kCertOpenStore);
   auto add = Crypt32<AddEncodedFn>(crypt32::kCertAddEncodedCertificateToStore);
-  if (!open || !add) {
-    error = kNoFunction;
-    return nullptr;
-  }
-  void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
+  void* memory = open ? open(kMemoryStoreProvider, 0, 0, 0, nullptr) : nullptr;
   if (!memory) {
-    error = ::GetLastError();
+    error = open ? ::GetLastError() : kNoFunction;
     return nullptr;
   }
+  storeFailed = false;
   const CertContext* context = nullptr;
-  if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
+  if (!add)
+    error = kNoFunction;
+  else if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
     error = ::GetLastError();
   CloseCertificateStore(memory);  // the context keeps the store alive
   return const_cast<CertContext*>(context);
