@@ -120,6 +120,19 @@ openssl x509 -in rsa.pem -outform DER -out rsa.der
 cat rsa.pem rsa.key > rsa-pair.pem
 )";
 
+// Writes the script into the directory and runs it there; its exit status.
+int RunScript(const test::PeerDir& dir, const char* script, const std::string& arguments = "") {
+  std::ofstream(dir.Host("make.sh"), std::ios::binary) << script;
+  return test::RunPeerCommand("cd " + dir.unix + " && sh make.sh " + arguments);
+}
+
+// A file of the directory loaded into the certificate.
+int LoadFile(Certificate& certificate, const test::PeerDir& dir, const char* name,
+             const char* password, int32_t storeType) {
+  const std::string path = dir.Host(name);
+  return certificate.SetFromStore(path.data(), -1, password, "*", storeType);
+}
+
 // reg.exe of the prefix; its exit status.
 int Reg(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{"reg.exe"};
@@ -137,8 +150,7 @@ bool ImportedKeyPresent() {
 
 TEST(SystemCertificateStores, WindowsContextsForFileCertificates) {
   test::PeerDir dir("windows-context");
-  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kScript;
-  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  ASSERT_EQ(RunScript(dir, kScript), 0);
   {
     Certificate rsa;
     const std::string file = dir.Host("rsa.pfx");
@@ -274,13 +286,11 @@ TEST(SystemCertificateStores, WithoutCrypt32EveryCallFailsHarmlessly) {
   }
   // File certificates get no system context: the memory store does not open.
   test::PeerDir dir("without-crypt32");
-  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kScript;
-  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  ASSERT_EQ(RunScript(dir, kScript), 0);
   for (const char* file : {"rsa.der", "rsa.pfx"}) {
     SCOPED_TRACE(file);
     Certificate certificate;
-    const std::string path = dir.Host(file);
-    ASSERT_EQ(certificate.SetFromStore(path.data(), -1, "pw", "*", file[4] == 'd' ? 6 : 2), 0);
+    ASSERT_EQ(LoadFile(certificate, dir, file, "pw", file[4] == 'd' ? 6 : 2), 0);
     EXPECT_EQ(BuildWindowsContext(certificate), 271);
     EXPECT_STREQ(certificate.LastErrorText.CStr(),
                  "The certificate store could not be opened. (error 0x7f).");
@@ -352,11 +362,9 @@ bool AllDigits(const char* text) {
 
 TEST(SystemCertificateStores, KeyOnlyItemsGetAContainerOfTheirOwn) {
   test::PeerDir dir("key-only-container");
-  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kKeyScript;
-  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  ASSERT_EQ(RunScript(dir, kKeyScript), 0);
   Certificate rsa;
-  const std::string file = dir.Host("rsa.key");
-  ASSERT_EQ(rsa.SetFromStore(file.data(), -1, "", "*", 6), 0) << rsa.LastErrorText.CStr();
+  ASSERT_EQ(LoadFile(rsa, dir, "rsa.key", "", 6), 0) << rsa.LastErrorText.CStr();
   ASSERT_EQ(rsa.keyStore.GetCurrentCertificate(), nullptr);
   // The next few names a tick count could give are taken already: they are passed over, and
   // left as they were.
@@ -411,11 +419,9 @@ std::set<std::string> DSSContainers(const test::PeerDir& dir) {
 
 TEST(SystemCertificateStores, AKeyOnlyDSAKeyGoesToTheDSSProvider) {
   test::PeerDir dir("key-only-dsa");
-  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kKeyScript;
-  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  ASSERT_EQ(RunScript(dir, kKeyScript), 0);
   Certificate dsa;
-  const std::string file = dir.Host("dsa.key");
-  ASSERT_EQ(dsa.SetFromStore(file.data(), -1, "", "*", 6), 0) << dsa.LastErrorText.CStr();
+  ASSERT_EQ(LoadFile(dsa, dir, "dsa.key", "", 6), 0) << dsa.LastErrorText.CStr();
   const std::set<std::string> before = DSSContainers(dir);
   // Wine's dssenh makes the container in the DSS provider but refuses the DSS4 (version 3)
   // private blob: the container is deleted again.
@@ -429,11 +435,9 @@ TEST(SystemCertificateStores, AKeyOnlyDSAKeyGoesToTheDSSProvider) {
 
 TEST(SystemCertificateStores, APFXChainIsBuiltWithItsOwnCertificates) {
   test::PeerDir dir("pfx-chain");
-  std::ofstream(dir.Host("make.sh"), std::ios::binary) << kKeyScript;
-  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix + " && sh make.sh"), 0);
+  ASSERT_EQ(RunScript(dir, kKeyScript), 0);
   Certificate leaf;
-  const std::string file = dir.Host("chain.pfx");
-  ASSERT_EQ(leaf.SetFromStore(file.data(), -1, "pw", "*", 2), 0) << leaf.LastErrorText.CStr();
+  ASSERT_EQ(LoadFile(leaf, dir, "chain.pfx", "pw", 2), 0) << leaf.LastErrorText.CStr();
   StringList chain;
   uint32_t errorStatus = 0, infoStatus = 0;
   ASSERT_EQ(GetWindowsChain(leaf, chain, errorStatus, infoStatus), 0) << leaf.LastErrorText.CStr();
@@ -473,9 +477,8 @@ int MyStoreTool(const std::vector<std::string>& arguments) {
 class UserMyStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(dir_.Host("make.sh"), std::ios::binary) << kMyStoreScript;
     // A name of this run only: a run that died before its clean-up leaves nothing it would find.
-    ASSERT_EQ(test::RunPeerCommand("cd " + dir_.unix + " && sh make.sh " + run_), 0);
+    ASSERT_EQ(RunScript(dir_, kMyStoreScript, run_), 0);
     before_ = MyStoreTool({"count"});
     ASSERT_LT(before_, 100);
     for (const char* n : {"one", "two"}) {
