@@ -541,13 +541,13 @@ TEST_F(UserMyStore, CertificatesAddedByAnotherProgramAreFound) {
     EXPECT_TRUE(certificate.keyStore.GetCurrentCertificate()->encoding.Equals(der_[c.expected]));
     EXPECT_NE(certificate.CertContext, nullptr);
     // Wine keeps the key-provider information of the imported certificate but never answers
-    // its key-specification property, which is what tells a store certificate with a key; and
+    // its key-kind property, which is what tells a store certificate with a key; and
     // its PFX export carries no certificate. So the key is neither exported nor known to be
     // there: the certificate alone, as on a Windows system whose certificate has no key.
     EXPECT_FALSE(certificate.HasPrivateKey());
     EXPECT_EQ(certificate.KeyStoreHandle, nullptr);
   }
-  // "*" takes the first certificate with the key-specification property: none under Wine.
+  // "*" takes the first certificate with the key-kind property: none under Wine.
   Certificate any;
   EXPECT_EQ(LoadSystem(any, 0, "MY", "*"), 272);
   // The local machine's MY store does not hold the user's certificates.
