@@ -176,6 +176,15 @@ TEST(SystemCertificateStores, WindowsContextsForFileCertificates) {
               0u)
         << ec.LastErrorText.CStr();
     EXPECT_EQ(ec.CertContext, nullptr);
+    // Its chain is still built, from the certificate alone, and leaves no error text.
+    ec.LastErrorText.Clear();
+    ec.LastErrorCode = 0;
+    StringList chain;
+    uint32_t errorStatus = 0, infoStatus = 0;
+    ASSERT_EQ(GetWindowsChain(ec, chain, errorStatus, infoStatus), 0);
+    EXPECT_EQ(chain.Count(), 1);
+    EXPECT_TRUE(ec.LastErrorText.IsEmpty()) << ec.LastErrorText.CStr();
+    EXPECT_EQ(ec.CertContext, nullptr);
   }
   {
     // A certificate alone gets a context without key.

@@ -136,8 +136,16 @@ int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& error
     return kResultCertificateNotFound;
   }
   // The system context (built on first use) brings its own store along: a PFX's other
-  // certificates help build the chain. Without one the DER alone is asked about.
+  // certificates help build the chain. Without one (a PFX the system does not import) the DER
+  // alone is asked about, and the failed build leaves no error behind.
+  const int32_t earlierCode = certificate.LastErrorCode;
+  TextString earlierText;
+  if (int result = earlierText.AssignString(certificate.LastErrorText)) return result;
   void* context = GetPrivateKeyHandle(certificate);
+  if (!context) {
+    certificate.LastErrorCode = earlierCode;
+    if (int result = certificate.LastErrorText.AssignString(earlierText)) return result;
+  }
   const uint32_t error =
       context ? plat::GetContextChain(context, AppendElement, &chain, errorStatus, infoStatus)
               : plat::GetCertificateChain(current->encoding.Bytes(), current->encoding.Length(),
