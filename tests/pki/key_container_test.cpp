@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
+#include "pki/certificate/certificate.h"
+#include "pki/certificate/certificate_store.h"
+#include "support/peer_lines.h"
+
 namespace tavrel {
 namespace {
 
@@ -47,6 +54,26 @@ TEST(KeyContainer, WithoutCryptoAPINothingIsAcquired) {
   EXPECT_EQ(container.AcquiredFlags, kMachineKeySet);
   EXPECT_EQ(container.ProviderContext, 0u);
   EXPECT_EQ(container.ProviderType, 3);
+}
+
+// A key without certificate asks CryptoAPI for a container; without one nothing is left.
+TEST(KeyContainer, AKeyOnlyItemWithoutCryptoAPI) {
+  test::PeerDir dir("key-container-native");
+  ASSERT_EQ(test::RunPeerCommand("cd " + dir.unix +
+                                 " && openssl genpkey -algorithm RSA -out rsa.key 2>/dev/null"),
+            0);
+  Certificate certificate;
+  const std::string file = dir.Host("rsa.key");
+  ASSERT_EQ(certificate.SetFromStore(file.data(), -1, "", "*", 6), 0);
+  EXPECT_EQ(BuildWindowsContext(certificate), 0x7F);
+  EXPECT_STREQ(certificate.LastErrorText.CStr(), "Could not acquire provider (error 0x7f).");
+  EXPECT_TRUE(certificate.KeyContainerName.IsEmpty());
+  EXPECT_EQ(certificate.ContainerFlags, 0u);
+  EXPECT_EQ(certificate.KeyContainer.ProviderContext, 0u);
+  EXPECT_EQ(certificate.CertContext, nullptr);
+  // Nothing at all to build from: nothing is built.
+  Certificate empty;
+  EXPECT_EQ(BuildWindowsContext(empty), 0);
 }
 #endif
 
