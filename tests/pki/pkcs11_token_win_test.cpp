@@ -240,6 +240,17 @@ TEST_F(WindowsTestToken, AKeyThatAsksForItsPINBeforeEachSignature) {
     if (line.rfind("login", 0) == 0 || line.rfind("sign", 0) == 0) calls.push_back(line);
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "login user=1", "sign mechanism=0x40 key=3 parameter=", "login user=2"}));
+  // Already logged in at the context-specific login is a pass too; another answer is the
+  // login's failure.
+  Configure("token-always.cfg", "context_login_result=0x100\n");
+  ASSERT_EQ(Sign(certificate, "SHA256", true, signature), 0) << certificate.LastErrorText.CStr();
+  EXPECT_EQ(
+      Verified(signature, "-sha256 -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:digest"),
+      0);
+  Configure("token-always.cfg", "context_login_result=0xA4\n");
+  EXPECT_EQ(Sign(certificate, "SHA256", false, signature), 900);
+  EXPECT_STREQ(certificate.LastErrorText.CStr(),
+               "Failed to call function C_Login: CKR_PIN_LOCKED(0x000000A4)");
 }
 
 TEST_F(WindowsTestToken, TheResultsAModuleGives) {

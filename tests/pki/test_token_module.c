@@ -6,7 +6,8 @@
    bytes, each login's user type. The file's lines:
      slot_id=N  slot_description=T  manufacturer=T  token_label=T  token_manufacturer=T
      token_model=T  token_serial=T  pin=T  record=PATH  rsa_blob=HEX (BCRYPT_RSAPRIVATE_BLOB)
-     initialize_result=N  login_result=N  sign_result=N   (results given in place of the call's)
+     initialize_result=N  login_result=N  context_login_result=N  sign_result=N
+                                    (results given in place of the call's)
      object                         (starts an object; its attributes follow)
      attribute=TYPE HEX             (TYPE a number, the value's bytes)
    Built once with every entry point, once without C_WaitForSlotEvent. */
@@ -73,7 +74,7 @@ static struct {
       tokenModel[kText], tokenSerial[kText], pin[kText], record[kText];
   unsigned char blob[kMaxValue];
   DWORD blobLength;
-  CK_RV initializeResult, loginResult, signResult;
+  CK_RV initializeResult, loginResult, contextLoginResult, signResult;
   int objectCount;
   Object objects[kMaxObjects];
   /* The session's state. */
@@ -136,6 +137,7 @@ static int ReadConfiguration(void) {
     if (!strcmp(line, "rsa_blob")) g.blobLength = Hex(value, g.blob, sizeof g.blob);
     if (!strcmp(line, "initialize_result")) g.initializeResult = strtoul(value, NULL, 0);
     if (!strcmp(line, "login_result")) g.loginResult = strtoul(value, NULL, 0);
+    if (!strcmp(line, "context_login_result")) g.contextLoginResult = strtoul(value, NULL, 0);
     if (!strcmp(line, "sign_result")) g.signResult = strtoul(value, NULL, 0);
     if (!strcmp(line, "attribute") && g.objectCount > 0) {
       Object* object = &g.objects[g.objectCount - 1];
@@ -226,7 +228,7 @@ EXPORT C_Login(CK_ULONG session, CK_ULONG userType, const unsigned char* pin, CK
   (void)session;
   Record("login user=%lu", userType);
   if (!pin || length != strlen(g.pin) || memcmp(pin, g.pin, length)) return 0xA0;
-  return userType == 1 ? g.loginResult : 0;
+  return userType == 1 ? g.loginResult : g.contextLoginResult;
 }
 
 EXPORT C_Logout(CK_ULONG session) {
