@@ -27,6 +27,11 @@ using ChainElementSink = int (*)(void* context, const uint8_t* der, int32_t leng
 uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
                              void* context, uint32_t& errorStatus, uint32_t& infoStatus);
 
+// The same for a system certificate context, whose own store (the certificates of an imported
+// PFX) is searched for the issuers as well.
+uint32_t GetContextChain(const void* certificate, ChainElementSink sink, void* context,
+                         uint32_t& errorStatus, uint32_t& infoStatus);
+
 // 0 with the SSL policy status of the certificate's chain (0 when it passes) for the server
 // name given (none: no name check); serverAuth selects the server-authentication policy.
 uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,

@@ -34,10 +34,12 @@ bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]);
 void* DuplicateStoreCertificate(const void* certificate);
 void FreeStoreCertificate(void* certificate);
 
+// The step of a PFX export that failed.
+enum class PFXExportStep { kNone, kMemoryStore, kAddToStore, kSizing, kExport };
 // The certificate with its private key as a PFX under an empty password: 0 and the bytes; else
-// the system error, with sizingFailed set when the first (sizing) export call failed.
+// the system error with the step that failed.
 uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>& pfx,
-                                   bool& sizingFailed);
+                                   PFXExportStep& failedStep);
 
 // A PFX imported into a new store of its own (PFXImportCertStore; flags 1 exportable, 0x20
 // machine key set); the password in the ANSI code page, null for none. Null with the error.
@@ -49,9 +51,32 @@ void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32
 uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t& keySpec,
                                bool& callerReleases);
 void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec);
-// A certificate context for DER bytes in a memory store of its own; null with the error.
-void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error);
+// A certificate context for DER bytes in a memory store of its own; null with the error, and
+// storeFailed set when the memory store itself could not be opened.
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error,
+                             bool& storeFailed);
 // Deletes every certificate of the store and the key container each one names.
 void PurgeCertificateStore(void* store);
+
+// The crypt32 functions the library loads by name (none natively), and whether the running
+// library found each (asking starts nothing).
+int Crypt32FunctionCount();
+const char* Crypt32FunctionName(int index);
+bool Crypt32FunctionLoaded(int index);
+
+// CryptoAPI key containers (advapi32's CryptAcquireContextA and its kin). Natively there is no
+// CryptoAPI: every call answers ERROR_PROC_NOT_FOUND (0x7F).
+// 0 with the provider context of the container (flags: 8 new key set, 0x10 delete it, 0x20
+// machine key set; a deletion leaves no context); else the system error.
+uint32_t AcquireCryptContext(uintptr_t& context, const char* container, const char* provider,
+                             uint32_t providerType, uint32_t flags);
+void ReleaseCryptContext(uintptr_t context);
+// 0 with the key of a CryptoAPI key blob imported into the container; else the system error.
+uint32_t ImportCryptKey(uintptr_t context, const uint8_t* blob, int32_t length, uint32_t flags,
+                        uintptr_t& key);
+void DestroyCryptKey(uintptr_t key);
+// Whether key containers of their own go into the machine's key sets (Windows 5.x, whose user
+// key sets a service account may not have).
+bool KeyContainersUseMachineKeySet();
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 #include "core/engine_base.h"
 #include "core/text/ptr_array.h"
+#include "pki/certificate/key_container.h"
 #include "pki/certificate/key_store.h"
 
 namespace tavrel {
@@ -159,6 +160,11 @@ class Certificate : public EngineBase {
   uint32_t AcquiredKeySpec = 0;
   bool OwnsAcquiredKey = false;
   bool PurgeOnRelease = true;
+  // The CryptoAPI container made for a key that came without a certificate ("pem_key_" and a
+  // number), with the acquire flags it was made with; deleted again by Reset.
+  ::tavrel::KeyContainer KeyContainer;
+  TextString KeyContainerName;
+  uint32_t ContainerFlags = 0;
 
  private:
   int LoadFromKeyStore(ByteString* log);

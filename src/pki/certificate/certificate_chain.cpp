@@ -9,6 +9,7 @@
 #include "core/text/string_list_split.h"
 #include "crypto/hash/hash_object.h"
 #include "pki/certificate/certificate.h"
+#include "pki/certificate/certificate_store.h"
 #include "pki/formats/pem.h"
 #include "platform/certificate_chain.h"
 
@@ -134,9 +135,21 @@ int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& error
                                     "A certificate must be specified prior to this operation.");
     return kResultCertificateNotFound;
   }
+  // The system context (built on first use) brings its own store along: a PFX's other
+  // certificates help build the chain. Without one (a PFX the system does not import) the DER
+  // alone is asked about, and the failed build leaves no error behind.
+  const int32_t earlierCode = certificate.LastErrorCode;
+  TextString earlierText;
+  if (int result = earlierText.AssignString(certificate.LastErrorText)) return result;
+  void* context = GetPrivateKeyHandle(certificate);
+  if (!context) {
+    certificate.LastErrorCode = earlierCode;
+    if (int result = certificate.LastErrorText.AssignString(earlierText)) return result;
+  }
   const uint32_t error =
-      plat::GetCertificateChain(current->encoding.Bytes(), current->encoding.Length(),
-                                AppendElement, &chain, errorStatus, infoStatus);
+      context ? plat::GetContextChain(context, AppendElement, &chain, errorStatus, infoStatus)
+              : plat::GetCertificateChain(current->encoding.Bytes(), current->encoding.Length(),
+                                          AppendElement, &chain, errorStatus, infoStatus);
   if (error == plat::kNoChainEngine) {
     // No system engine: the certificate alone, not known to be trusted.
     errorStatus = kStatusUntrusted;

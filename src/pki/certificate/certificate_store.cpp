@@ -12,6 +12,7 @@
 #include "pki/x509/dn_normalize.h"
 #include "pki/x509/x509_decode.h"
 #include "platform/certificate_store.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace tavrel {
@@ -160,23 +161,29 @@ int OpenStoreAndFind(Certificate& certificate, int32_t storeType, const char* st
 
 int ExportStoreCertificate(Certificate& certificate, KeyStore& keyStore, void* context) {
   std::vector<uint8_t> pfx;
-  bool sizingFailed = false;
-  const uint32_t error = plat::ExportStoreCertificatePFX(context, pfx, sizingFailed);
+  plat::PFXExportStep failed = plat::PFXExportStep::kNone;
+  const uint32_t error = plat::ExportStoreCertificatePFX(context, pfx, failed);
   ByteString errorText;
-  if (!error) {
-    // An export that reads back without the certificate (Wine writes such PFX files) counts as
-    // an export that did not start.
-    if (keyStore.Load(pfx.data(), static_cast<int32_t>(pfx.size()), false, "", &errorText,
-                      nullptr) == 0 &&
-        keyStore.GetCurrentCertificate())
-      return 0;
-    sizingFailed = true;
-  } else if (!sizingFailed) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Cannot export certificate (error 0x%x).",
-                  static_cast<unsigned>(error));
-    certificate.SetLastErrorAndCode(static_cast<int32_t>(error), text);
-    return static_cast<int32_t>(error);
+  switch (failed) {
+    case plat::PFXExportStep::kMemoryStore:
+      return SetWithCode(certificate, kResultStoreNotOpened,
+                         "The certificate store could not be opened. (error ", error);
+    case plat::PFXExportStep::kAddToStore:
+      return SetWithCode(certificate, static_cast<int32_t>(error),
+                         "Cannot add certificate to store (error ", error);
+    case plat::PFXExportStep::kExport:
+      return SetWithCode(certificate, static_cast<int32_t>(error),
+                         "Cannot export certificate (error ", error);
+    case plat::PFXExportStep::kNone:
+      // An export that reads back without the certificate (Wine writes such PFX files) counts
+      // as an export that did not start.
+      if (keyStore.Load(pfx.data(), static_cast<int32_t>(pfx.size()), false, "", &errorText,
+                        nullptr) == 0 &&
+          keyStore.GetCurrentCertificate())
+        return 0;
+      break;
+    case plat::PFXExportStep::kSizing:
+      break;
   }
   // Whatever stopped the export (a key that is missing or may not leave, or a system that
   // exports nothing), the certificate itself is still loaded.
@@ -209,11 +216,79 @@ int LoadFromSystemStore(Certificate& certificate, const char* subject) {
   return 0;
 }
 
+namespace {
+
+constexpr char kDSSProvider[] = "Microsoft Base DSS Cryptographic Provider";
+constexpr uint32_t kExportable = 1;  // CRYPT_EXPORTABLE
+// Container names tried after the first one is taken (each a number further on).
+constexpr uint32_t kContainerNameTries = 1000;
+constexpr uint32_t kKeySetTaken = 0x8009000F;  // NTE_EXISTS
+
+void DeleteKeyContainer(Certificate& certificate) {
+  KeyContainer& container = certificate.KeyContainer;
+  // The container's own context is released first: a provider may write a container back to
+  // its key sets when its last context closes, after the deletion.
+  TextString provider;
+  provider.AssignString(container.ProviderName);
+  const uint32_t type = static_cast<uint32_t>(container.ProviderType);
+  container.Release();
+  if (!certificate.KeyContainerName.IsEmpty()) {
+    uintptr_t unused = 0;
+    plat::AcquireCryptContext(unused, certificate.KeyContainerName.CStr(),
+                              provider.IsEmpty() ? nullptr : provider.CStr(), type,
+                              certificate.ContainerFlags | kDeleteKeySet);
+  }
+  certificate.KeyContainerName.Clear();
+  certificate.ContainerFlags = 0;
+}
+
+// A key without certificate goes into a new CryptoAPI container of its own, named after the tick
+// count ("pem_key_%u"); a name that is taken is never opened, the next number is tried instead.
+int ImportKeyOnly(Certificate& certificate, KeyHolder& key) {
+  if (plat::KeyContainersUseMachineKeySet()) certificate.ContainerFlags |= kMachineKeySet;
+  const char* provider = key.keyType == kKeyDSA ? kDSSProvider : "";
+  KeyContainer& container = certificate.KeyContainer;
+  const uint32_t start = plat::GetTickCount();
+  int result = kResultContainerNotAcquired;
+  for (uint32_t n = 0; n < kContainerNameTries && result; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pem_key_%u", static_cast<unsigned>(start + n));
+    if (certificate.KeyContainerName.AssignCStr(name)) return 200;
+    // Acquire tries a machine key set too when the user's cannot be made.
+    result = container.Acquire(provider, name, certificate.ContainerFlags | kNewKeySet, true);
+    if (result && container.LastError != kKeySetTaken) break;
+  }
+  if (!result) certificate.ContainerFlags = container.AcquiredFlags & ~kNewKeySet;
+  if (result) {
+    const uint32_t error = container.LastError;
+    certificate.KeyContainerName.Clear();  // nothing was made under the name
+    container.Release();
+    certificate.ContainerFlags = 0;
+    return SetWithCode(certificate, static_cast<int32_t>(error),
+                       "Could not acquire provider (error ", error);
+  }
+  WipingString blob;  // the private key
+  if ((result = key.ToCryptoAPIBlob(blob)) != 0) {
+    DeleteKeyContainer(certificate);
+    return result;
+  }
+  const uint32_t error = plat::ImportCryptKey(container.ProviderContext, blob.Bytes(),
+                                              blob.Length(), kExportable, container.Key);
+  if (error) {
+    DeleteKeyContainer(certificate);
+    return SetWithCode(certificate, static_cast<int32_t>(error), "Could not import key (error ",
+                       error);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int BuildWindowsContext(Certificate& certificate) {
   ReleaseWindowsHandles(certificate);
   KeyStoreItem* item = certificate.keyStore.GetCurrentItem();
   X509Certificate* current = certificate.keyStore.GetCurrentCertificate();
-  if (!item) return kResultCertificateNotFound;
+  if (!item) return 0;
   if (PFXItem* pfx = item->GetPFX(); pfx && !pfx->der.IsEmpty() && current) {
     const char* password = certificate.keyStore.password.CStr();
     const uint8_t* bytes = pfx->der.Bytes();
@@ -227,11 +302,8 @@ int BuildWindowsContext(Certificate& certificate) {
       if (!imported && !*password) imported = plat::ImportPFX(bytes, length, nullptr, flags, error);
     }
     if (!imported) {
-      char text[112];
-      std::snprintf(text, sizeof text, "The certificate store could not be opened. (error 0x%x).",
-                    static_cast<unsigned>(error));
-      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
-      return kResultStoreNotOpened;
+      return SetWithCode(certificate, kResultStoreNotOpened,
+                         "The certificate store could not be opened. (error ", error);
     }
     certificate.KeyStoreHandle = imported;
     void* context = nullptr;
@@ -242,31 +314,28 @@ int BuildWindowsContext(Certificate& certificate) {
     bool callerReleases = false;
     if (uint32_t keyError = plat::AcquireCertificateKey(
             context, certificate.AcquiredKey, certificate.AcquiredKeySpec, callerReleases)) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Cannot acquire private key (error 0x%x).",
-                    static_cast<unsigned>(keyError));
-      certificate.SetLastErrorAndCode(kResultStoreNotOpened, text);
-      return kResultStoreNotOpened;
+      return SetWithCode(certificate, kResultStoreNotOpened, "Cannot acquire private key (error ",
+                         keyError);
     }
     certificate.OwnsAcquiredKey = callerReleases;
     return 0;
   }
   if (current) {
     uint32_t error = 0;
-    certificate.CertContext =
-        plat::CreateStoreCertificate(current->encoding.Bytes(), current->encoding.Length(), error);
-    if (!certificate.CertContext) {
-      char text[96];
-      std::snprintf(text, sizeof text, "Cannot add certificate to store (error 0x%x).",
-                    static_cast<unsigned>(error));
-      certificate.SetLastErrorAndCode(static_cast<int32_t>(error), text);
-      return static_cast<int32_t>(error);
+    bool storeFailed = false;
+    certificate.CertContext = plat::CreateStoreCertificate(
+        current->encoding.Bytes(), current->encoding.Length(), error, storeFailed);
+    if (certificate.CertContext) return 0;
+    if (storeFailed) {
+      return SetWithCode(certificate, kResultStoreNotOpened,
+                         "The certificate store could not be opened. (error ", error);
     }
-    return 0;
+    return SetWithCode(certificate, static_cast<int32_t>(error),
+                       "Cannot add certificate to store (error ", error);
   }
-  // A key without certificate would go into a CryptoAPI key container of its own; that import
-  // is not made here.
-  return kResultCertificateNotFound;
+  if (KeyHolder* key = certificate.keyStore.GetCurrentKey(); key && key->HasPrivateKey())
+    return ImportKeyOnly(certificate, *key);
+  return 0;
 }
 
 void* GetPrivateKeyHandle(Certificate& certificate) {
@@ -290,6 +359,7 @@ void ReleaseWindowsHandles(Certificate& certificate) {
   certificate.AcquiredKeySpec = 0;
   certificate.OwnsAcquiredKey = false;
   certificate.PurgeOnRelease = true;
+  if (certificate.KeyContainer.ProviderContext) DeleteKeyContainer(certificate);
 }
 
 }  // namespace tavrel

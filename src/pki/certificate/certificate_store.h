@@ -26,13 +26,18 @@ int FindStoreCertificate(Certificate& certificate, void* store, const char* subj
 int ExportStoreCertificate(Certificate& certificate, KeyStore& keyStore, void* context);
 // A system context (and private key) for the current item of a store read from a file or blob:
 // a PFX is imported into a store of its own, which releasing purges with its key containers; a
-// certificate alone gets a context without key. 271 when no import takes the PFX, with the
-// memory-store text and the import's error.
+// certificate alone gets a context without key; a private key without certificate goes into a
+// new CryptoAPI container "pem_key_%u" (the tick count, counted on past taken names) and gets no
+// context. 271 when no import takes the PFX or no memory store opens, with the store text and
+// the system error; the system error for a container that cannot be made ("Could not acquire
+// provider") or a key it refuses ("Could not import key"), the container then deleted again.
 int BuildWindowsContext(Certificate& certificate);
 // The system context of the current certificate, built on first use; null when none can be.
 void* GetPrivateKeyHandle(Certificate& certificate);
 // The system-store loader of the certificate object.
 int LoadFromSystemStore(Certificate& certificate, const char* subject);
+// Frees the context, purges and closes an imported store, releases an acquired key and deletes
+// the container of a key without certificate.
 void ReleaseWindowsHandles(Certificate& certificate);
 
 }  // namespace tavrel

@@ -15,6 +15,12 @@ uint32_t GetCertificateChain(const uint8_t*, int32_t, ChainElementSink, void*,
   return kNoChainEngine;
 }
 
+uint32_t GetContextChain(const void*, ChainElementSink, void*, uint32_t& errorStatus,
+                         uint32_t& infoStatus) {
+  errorStatus = infoStatus = 0;
+  return kNoChainEngine;
+}
+
 uint32_t VerifyCertificateChainPolicy(const uint8_t*, int32_t, const char16_t*, bool,
                                       uint32_t& policyStatus) {
   policyStatus = 0;

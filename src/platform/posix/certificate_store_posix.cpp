@@ -49,10 +49,10 @@ void* DuplicateStoreCertificate(const void* /*certificate*/) {
 void FreeStoreCertificate(void* /*certificate*/) {}
 
 uint32_t ExportStoreCertificatePFX(const void* /*certificate*/, std::vector<uint8_t>& pfx,
-                                   bool& sizingFailed) {
+                                   PFXExportStep& failedStep) {
   pfx.clear();
-  sizingFailed = true;
-  return 0x80092004;
+  failedStep = PFXExportStep::kMemoryStore;
+  return 0x7F;
 }
 
 void* ImportPFX(const uint8_t* /*pfx*/, int32_t /*length*/, const char* /*password*/,
@@ -71,11 +71,46 @@ uint32_t AcquireCertificateKey(const void* /*certificate*/, uintptr_t& key, uint
 
 void ReleaseCertificateKey(uintptr_t /*key*/, uint32_t /*keySpec*/) {}
 
-void* CreateStoreCertificate(const uint8_t* /*der*/, int32_t /*length*/, uint32_t& error) {
+void* CreateStoreCertificate(const uint8_t* /*der*/, int32_t /*length*/, uint32_t& error,
+                             bool& storeFailed) {
   error = 0x7F;
+  storeFailed = true;
   return nullptr;
 }
 
 void PurgeCertificateStore(void* /*store*/) {}
+
+int Crypt32FunctionCount() {
+  return 0;
+}
+
+const char* Crypt32FunctionName(int /*index*/) {
+  return "";
+}
+
+bool Crypt32FunctionLoaded(int /*index*/) {
+  return false;
+}
+
+uint32_t AcquireCryptContext(uintptr_t& context, const char* /*container*/,
+                             const char* /*provider*/, uint32_t /*providerType*/,
+                             uint32_t /*flags*/) {
+  context = 0;
+  return 0x7F;
+}
+
+void ReleaseCryptContext(uintptr_t /*context*/) {}
+
+uint32_t ImportCryptKey(uintptr_t /*context*/, const uint8_t* /*blob*/, int32_t /*length*/,
+                        uint32_t /*flags*/, uintptr_t& key) {
+  key = 0;
+  return 0x7F;
+}
+
+void DestroyCryptKey(uintptr_t /*key*/) {}
+
+bool KeyContainersUseMachineKeySet() {
+  return false;
+}
 
 }  // namespace plat

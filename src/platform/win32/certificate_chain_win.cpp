@@ -5,6 +5,7 @@
 #include "platform/certificate_chain.h"
 #include "platform/startup.h"
 #include "platform/win32/crypt32_records.h"
+#include "platform/win32/crypt32_table_win.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -130,6 +131,7 @@ void LoadCrypt32(bool pretendMissing) {
   if (g_crypt32 || pretendMissing) return;
   g_crypt32 = ::LoadLibraryA("crypt32.dll");
   if (!g_crypt32) return;
+  crypt32::Fill(g_crypt32);
   Lookup(g_crypt32, "CertCreateCertificateContext", g_functions.CertCreateCertificateContext);
   Lookup(g_crypt32, "CertFreeCertificateContext", g_functions.CertFreeCertificateContext);
   Lookup(g_crypt32, "CertGetCertificateChain", g_functions.CertGetCertificateChain);
@@ -140,6 +142,7 @@ void LoadCrypt32(bool pretendMissing) {
 
 void UnloadCrypt32() {
   g_functions = Crypt32Functions();
+  crypt32::Clear();
   if (g_crypt32) {
     ::FreeLibrary(g_crypt32);
     g_crypt32 = nullptr;
@@ -150,13 +153,11 @@ bool IsCrypt32Loaded() {
   return g_crypt32 != nullptr;
 }
 
-uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
-                             void* sinkContext, uint32_t& errorStatus, uint32_t& infoStatus) {
-  errorStatus = infoStatus = 0;
-  const Crypt32Functions& f = Functions();
-  const CertContext* context = nullptr;
-  const ChainContext* chain = nullptr;
-  if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
+namespace {
+
+// Every simple chain's elements to the sink; the trust status of the last simple chain.
+void WalkChain(const ChainContext* chain, ChainElementSink sink, void* sinkContext,
+               uint32_t& errorStatus, uint32_t& infoStatus) {
   for (uint32_t i = 0; i < chain->chainCount; ++i) {
     const SimpleChain* simple = chain->chains[i];
     const CertContext* previous = nullptr;
@@ -174,7 +175,40 @@ uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSin
     errorStatus = simple->trust.errorStatus;
     infoStatus = simple->trust.infoStatus;
   }
+}
+
+}  // namespace
+
+uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
+                             void* sinkContext, uint32_t& errorStatus, uint32_t& infoStatus) {
+  errorStatus = infoStatus = 0;
+  const Crypt32Functions& f = Functions();
+  const CertContext* context = nullptr;
+  const ChainContext* chain = nullptr;
+  if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
+  WalkChain(chain, sink, sinkContext, errorStatus, infoStatus);
   Release(f, context, chain);
+  return 0;
+}
+
+uint32_t GetContextChain(const void* certificate, ChainElementSink sink, void* sinkContext,
+                         uint32_t& errorStatus, uint32_t& infoStatus) {
+  errorStatus = infoStatus = 0;
+  const Crypt32Functions& f = Functions();
+  const CertContext* context = static_cast<const CertContext*>(certificate);
+  if (!context) return kNoChainEngine;
+  if (!f.CertGetCertificateChain || !f.CertFreeCertificateChain) return kNoChainEngine;
+  ChainParameters parameters{};
+  parameters.size = sizeof parameters;
+  const ChainContext* chain = nullptr;
+  // The context's own store (an imported PFX's certificates) is searched for the issuers too.
+  if (!f.CertGetCertificateChain(nullptr, context, nullptr, context->store, &parameters, 0, nullptr,
+                                 &chain)) {
+    const uint32_t error = ::GetLastError();
+    return error ? error : kNoChainEngine;
+  }
+  WalkChain(chain, sink, sinkContext, errorStatus, infoStatus);
+  f.CertFreeCertificateChain(chain);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/certificate_store.h"
 #include "platform/startup.h"
 #include "platform/win32/crypt32_records.h"
+#include "platform/win32/crypt32_table_win.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -63,12 +64,10 @@ constexpr uint32_t kDeleteKeySet = 0x10;
 constexpr uint32_t kMachineKeySet = 0x20;
 constexpr uint32_t kNCryptKeySpec = 0xFFFFFFFF;
 
+// The table entry of the function (null when crypt32 or the function is missing).
 template <typename Fn>
-Fn Crypt32(const char* name) {
-  EnsureStarted();
-  HMODULE module = ::GetModuleHandleA("crypt32.dll");
-  if (!module) return nullptr;
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+Fn Crypt32(crypt32::Function function) {
+  return crypt32::Get<Fn>(function);
 }
 
 using AcquireContextFn = BOOL(WINAPI*)(ULONG_PTR*, const wchar_t*, const wchar_t*, uint32_t,
@@ -89,7 +88,7 @@ const CertContext* AsContext(const void* certificate) {
 
 const CertContext* Find(void* store, uint32_t type, const void* parameter, uint32_t& error) {
   error = 0;
-  auto find = Crypt32<FindFn>("CertFindCertificateInStore");
+  auto find = Crypt32<FindFn>(crypt32::kCertFindCertificateInStore);
   if (!find || !store) {
     error = kNoFunction;
     return nullptr;
@@ -103,7 +102,7 @@ const CertContext* Find(void* store, uint32_t type, const void* parameter, uint3
 
 void* OpenSystemStore(const char* name, bool localMachine, uint32_t& error) {
   error = 0;
-  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
+  auto open = Crypt32<OpenStoreFn>(crypt32::kCertOpenStore);
   if (!open) {
     error = kNoFunction;
     return nullptr;
@@ -116,12 +115,12 @@ void* OpenSystemStore(const char* name, bool localMachine, uint32_t& error) {
 }
 
 void CloseCertificateStore(void* store) {
-  auto close = Crypt32<CloseStoreFn>("CertCloseStore");
+  auto close = Crypt32<CloseStoreFn>(crypt32::kCertCloseStore);
   if (store && close) close(store, 0);
 }
 
 void* NextStoreCertificate(void* store, void* previous) {
-  auto find = Crypt32<FindFn>("CertFindCertificateInStore");
+  auto find = Crypt32<FindFn>(crypt32::kCertFindCertificateInStore);
   if (!find || !store) return nullptr;
   return const_cast<CertContext*>(
       find(store, kEncoding, 0, kFindAny, nullptr, AsContext(previous)));
@@ -132,7 +131,7 @@ void* CertificateStoreOf(const void* certificate) {
 }
 
 void* FindCertificateBySubjectName(void* store, const char* subject, uint32_t& error) {
-  auto toName = Crypt32<StrToNameFn>("CertStrToNameA");
+  auto toName = Crypt32<StrToNameFn>(crypt32::kCertStrToNameA);
   if (!toName) {
     error = kNoFunction;
     return nullptr;
@@ -159,64 +158,60 @@ bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& 
 }
 
 bool StoreCertificateHasKey(const void* certificate) {
-  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  auto get = Crypt32<GetPropertyFn>(crypt32::kCertGetCertificateContextProperty);
   uint32_t keyKind = 0, size = sizeof keyKind;
   return certificate && get && get(AsContext(certificate), kKeySpecProperty, &keyKind, &size);
 }
 
 bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]) {
-  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  auto get = Crypt32<GetPropertyFn>(crypt32::kCertGetCertificateContextProperty);
   uint32_t size = sizeof hash;
   return certificate && get && get(AsContext(certificate), kSHA1Property, hash, &size) &&
          size == sizeof hash;
 }
 
 void* DuplicateStoreCertificate(const void* certificate) {
-  auto duplicate = Crypt32<DuplicateFn>("CertDuplicateCertificateContext");
+  auto duplicate = Crypt32<DuplicateFn>(crypt32::kCertDuplicateCertificateContext);
   return certificate && duplicate ? const_cast<CertContext*>(duplicate(AsContext(certificate)))
                                   : nullptr;
 }
 
 void FreeStoreCertificate(void* certificate) {
-  auto release = Crypt32<FreeFn>("CertFreeCertificateContext");
+  auto release = Crypt32<FreeFn>(crypt32::kCertFreeCertificateContext);
   if (certificate && release) release(AsContext(certificate));
 }
 
 uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>& pfx,
-                                   bool& sizingFailed) {
+                                   PFXExportStep& failedStep) {
   pfx.clear();
-  sizingFailed = false;
-  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
-  auto add = Crypt32<AddContextFn>("CertAddCertificateContextToStore");
-  auto exportStore = Crypt32<ExportFn>("PFXExportCertStore");
-  if (!open || !add || !exportStore || !certificate) {
-    sizingFailed = true;
-    return kNoFunction;
-  }
+  failedStep = PFXExportStep::kMemoryStore;
+  auto open = Crypt32<OpenStoreFn>(crypt32::kCertOpenStore);
+  auto add = Crypt32<AddContextFn>(crypt32::kCertAddCertificateContextToStore);
+  auto exportStore = Crypt32<ExportFn>(crypt32::kPFXExportCertStore);
+  if (!open || !certificate) return kNoFunction;
   void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
-  if (!memory) {
-    sizingFailed = true;
-    return ::GetLastError();
-  }
+  if (!memory) return ::GetLastError();
   uint32_t error = 0;
   DataBlob blob{0, nullptr};
-  if (!add(memory, AsContext(certificate), kReplaceExisting, nullptr)) {
-    error = ::GetLastError();
-    sizingFailed = true;
-  } else if (!exportStore(memory, &blob, L"", kExportKeys)) {
-    error = ::GetLastError();
-    sizingFailed = true;
+  if (!add || !add(memory, AsContext(certificate), kReplaceExisting, nullptr)) {
+    error = add ? ::GetLastError() : kNoFunction;
+    failedStep = PFXExportStep::kAddToStore;
+  } else if (!exportStore || !exportStore(memory, &blob, L"", kExportKeys)) {
+    error = exportStore ? ::GetLastError() : kNoFunction;
+    failedStep = PFXExportStep::kSizing;
   } else {
     pfx.resize(blob.length);
     blob.data = pfx.data();
     if (!exportStore(memory, &blob, L"", kExportKeys)) {
       error = ::GetLastError();
       pfx.clear();
-      if (!error) error = 0x80004005;  // E_FAIL: the export gave no reason
+      failedStep = PFXExportStep::kExport;
     } else {
       pfx.resize(blob.length);
+      failedStep = PFXExportStep::kNone;
     }
   }
+  if (failedStep != PFXExportStep::kNone && !error) error = 0x80004005;  // E_FAIL: no reason given
   CloseCertificateStore(memory);
   return error;
 }
@@ -224,7 +219,7 @@ uint32_t ExportStoreCertificatePFX(const void* certificate, std::vector<uint8_t>
 void* ImportPFX(const uint8_t* pfx, int32_t length, const char* password, uint32_t flags,
                 uint32_t& error) {
   error = 0;
-  auto import = Crypt32<ImportFn>("PFXImportCertStore");
+  auto import = Crypt32<ImportFn>(crypt32::kPFXImportCertStore);
   if (!import) {
     error = kNoFunction;
     return nullptr;
@@ -247,7 +242,7 @@ uint32_t AcquireCertificateKey(const void* certificate, uintptr_t& key, uint32_t
   key = 0;
   keySpec = 0;
   callerReleases = false;
-  auto acquire = Crypt32<AcquireKeyFn>("CryptAcquireCertificatePrivateKey");
+  auto acquire = Crypt32<AcquireKeyFn>(crypt32::kCryptAcquireCertificatePrivateKey);
   if (!acquire || !certificate) return kNoFunction;
   ULONG_PTR handle = 0;
   BOOL free = FALSE;
@@ -265,30 +260,31 @@ void ReleaseCertificateKey(uintptr_t key, uint32_t keySpec) {
   if (auto release = Advapi32<ReleaseContextFn>("CryptReleaseContext")) release(key, 0);
 }
 
-void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error) {
+void* CreateStoreCertificate(const uint8_t* der, int32_t length, uint32_t& error,
+                             bool& storeFailed) {
   error = 0;
-  auto open = Crypt32<OpenStoreFn>("CertOpenStore");
-  auto add = Crypt32<AddEncodedFn>("CertAddEncodedCertificateToStore");
-  if (!open || !add) {
-    error = kNoFunction;
-    return nullptr;
-  }
-  void* memory = open(kMemoryStoreProvider, 0, 0, 0, nullptr);
+  storeFailed = true;
+  auto open = Crypt32<OpenStoreFn>(crypt32::kCertOpenStore);
+  auto add = Crypt32<AddEncodedFn>(crypt32::kCertAddEncodedCertificateToStore);
+  void* memory = open ? open(kMemoryStoreProvider, 0, 0, 0, nullptr) : nullptr;
   if (!memory) {
-    error = ::GetLastError();
+    error = open ? ::GetLastError() : kNoFunction;
     return nullptr;
   }
+  storeFailed = false;
   const CertContext* context = nullptr;
-  if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
+  if (!add)
+    error = kNoFunction;
+  else if (!add(memory, 1, der, static_cast<uint32_t>(length), kReplaceExisting, &context))
     error = ::GetLastError();
   CloseCertificateStore(memory);  // the context keeps the store alive
   return const_cast<CertContext*>(context);
 }
 
 void PurgeCertificateStore(void* store) {
-  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
-  auto remove = Crypt32<DeleteFn>("CertDeleteCertificateFromStore");
-  auto duplicate = Crypt32<DuplicateFn>("CertDuplicateCertificateContext");
+  auto get = Crypt32<GetPropertyFn>(crypt32::kCertGetCertificateContextProperty);
+  auto remove = Crypt32<DeleteFn>(crypt32::kCertDeleteCertificateFromStore);
+  auto duplicate = Crypt32<DuplicateFn>(crypt32::kCertDuplicateCertificateContext);
   if (!store || !get || !remove || !duplicate) return;
   // Deleting a certificate releases the context passed; the walk goes on from a copy.
   for (void* context = NextStoreCertificate(store, nullptr); context;) {
@@ -305,6 +301,66 @@ void PurgeCertificateStore(void* store) {
     context = NextStoreCertificate(store, context);
     remove(doomed);
   }
+}
+
+int Crypt32FunctionCount() {
+  return crypt32::kFunctionCount;
+}
+
+const char* Crypt32FunctionName(int index) {
+  return crypt32::Name(index);
+}
+
+bool Crypt32FunctionLoaded(int index) {
+  return index >= 0 && index < crypt32::kFunctionCount &&
+         crypt32::Peek(static_cast<crypt32::Function>(index)) != nullptr;
+}
+
+using AcquireContextAFn = BOOL(WINAPI*)(ULONG_PTR*, const char*, const char*, uint32_t, uint32_t);
+using ImportKeyFn = BOOL(WINAPI*)(ULONG_PTR, const uint8_t*, uint32_t, ULONG_PTR, uint32_t,
+                                  ULONG_PTR*);
+using DestroyKeyFn = BOOL(WINAPI*)(ULONG_PTR);
+
+uint32_t AcquireCryptContext(uintptr_t& context, const char* container, const char* provider,
+                             uint32_t providerType, uint32_t flags) {
+  context = 0;
+  auto acquire = Advapi32<AcquireContextAFn>("CryptAcquireContextA");
+  if (!acquire) return kNoFunction;
+  ULONG_PTR handle = 0;
+  if (!acquire(&handle, container, provider, providerType, flags)) {
+    const uint32_t error = ::GetLastError();
+    return error ? error : 0x80004005;
+  }
+  if (!(flags & kDeleteKeySet)) context = handle;
+  return 0;
+}
+
+void ReleaseCryptContext(uintptr_t context) {
+  if (!context) return;
+  if (auto release = Advapi32<ReleaseContextFn>("CryptReleaseContext")) release(context, 0);
+}
+
+uint32_t ImportCryptKey(uintptr_t context, const uint8_t* blob, int32_t length, uint32_t flags,
+                        uintptr_t& key) {
+  key = 0;
+  auto import = Advapi32<ImportKeyFn>("CryptImportKey");
+  if (!import || !context) return kNoFunction;
+  ULONG_PTR handle = 0;
+  if (!import(context, blob, static_cast<uint32_t>(length), 0, flags, &handle)) {
+    const uint32_t error = ::GetLastError();
+    return error ? error : 0x80004005;
+  }
+  key = handle;
+  return 0;
+}
+
+void DestroyCryptKey(uintptr_t key) {
+  if (!key) return;
+  if (auto destroy = Advapi32<DestroyKeyFn>("CryptDestroyKey")) destroy(key);
+}
+
+bool KeyContainersUseMachineKeySet() {
+  return GetOSMajorVersion() == 5;
 }
 
 }  // namespace plat
