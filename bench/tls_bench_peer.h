@@ -1,7 +1,7 @@
 // What the TLS benchmarks share: the engine's owner on a socket, openssl peers started in a
 // temporary folder with a fresh certificate, a loopback server on the engine (one accepted
-// connection at a time, each on an engine with the listening engine's configuration), and the
-// timing of peer commands.
+// connection at a time, each on an engine with the listening engine's configuration), an
+// in-process libssl client, and the timing of peer commands and handshake runs.
 #pragma once
 
 #include <netinet/in.h>
@@ -326,28 +326,6 @@ inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// The connections of s_time's "N connections in T real seconds" line over the wall time of
-// the s_time process (its own T is whole seconds), for a run of the given seconds with the
-// given options ("-new -tls1_3", "-reuse -tls1_2 -cipher ...").
-inline double STimePerSecond(int port, const std::string& options, int seconds) {
-  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
-                              options + " -time " + std::to_string(seconds) + " 2>&1";
-  const auto t0 = std::chrono::steady_clock::now();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0;
-  char line[512];
-  int connections = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
-    int n = 0;
-    long real = 0;
-    if (std::sscanf(line, "%d connections in %ld real seconds", &n, &real) == 2) connections = n;
-  }
-  pclose(pipe);
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return elapsed > 0 ? connections / elapsed : 0;
 }
 
 }  // namespace tavrel::bench
