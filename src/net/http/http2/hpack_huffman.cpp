@@ -255,8 +255,10 @@ int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out) {
         TakePeeked(e, o, acc, n);
         continue;
       }
+      // The length is set by LongSymbol: read only after it ran.
       int codeLength = 0;
-      if (!TakeSymbol(LongSymbol(d, acc, &codeLength), codeLength, o, acc, n)) {
+      const int symbol = LongSymbol(d, acc, &codeLength);
+      if (!TakeSymbol(symbol, codeLength, o, acc, n)) {
         out.TruncateKeepCapacity(start);
         return kHPACKHuffmanFault;
       }
