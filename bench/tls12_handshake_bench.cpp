@@ -129,22 +129,13 @@ void BM_TLS12Handshakes(benchmark::State& state) {
       peerFull.push_back(tavrel::bench::HandshakesPerSecond(
           kSeconds, [&] { return peer.Handshake(server.Port(), false); }));
       resumed.push_back(ticket ? OursPerSecond(server, &first.engine) : 0);
-      peerResumed.push_back(peerTicket
-                                ? tavrel::bench::HandshakesPerSecond(
-                                      kSeconds, [&] { return peer.Handshake(server.Port(), true); })
-                                : 0);
+      peerResumed.push_back(tavrel::bench::HandshakesPerSecondIf(
+          peerTicket, kSeconds, [&] { return peer.Handshake(server.Port(), true); }));
     }
   }
-  using tavrel::bench::Median;
-  const double ours = Median(full), libssl = Median(peerFull);
-  const double oursResumed = Median(resumed), libsslResumed = Median(peerResumed);
-  state.counters["ours_hps"] = benchmark::Counter(ours);
-  state.counters["libssl_hps"] = benchmark::Counter(libssl);
-  state.counters["ratio"] = benchmark::Counter(libssl > 0 ? ours / libssl : 0);
-  state.counters["ours_resumed_hps"] = benchmark::Counter(oursResumed);
-  state.counters["libssl_resumed_hps"] = benchmark::Counter(libsslResumed);
-  state.counters["resumed_ratio"] =
-      benchmark::Counter(libsslResumed > 0 ? oursResumed / libsslResumed : 0);
+  tavrel::bench::ReportMedians(state, "ours_hps", full, "libssl_hps", peerFull, "ratio");
+  tavrel::bench::ReportMedians(state, "ours_resumed_hps", resumed, "libssl_resumed_hps",
+                               peerResumed, "resumed_ratio");
 }
 BENCHMARK(BM_TLS12Handshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

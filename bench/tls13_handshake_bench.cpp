@@ -104,23 +104,14 @@ void RunHandshakes(benchmark::State& state, const char* keyOption) {
       // Each resumed handshake is checked: ours by the server's taking the PSK, libssl's by
       // SSL_session_reused.
       oursResumed.push_back(ticket ? OursPerSecond(server.port, "ecdhe_x25519", &first) : 0);
-      peersResumed.push_back(peerTicket
-                                 ? tavrel::bench::HandshakesPerSecond(
-                                       kSeconds, [&] { return peer.Handshake(server.port, true); })
-                                 : 0);
+      peersResumed.push_back(tavrel::bench::HandshakesPerSecondIf(
+          peerTicket, kSeconds, [&] { return peer.Handshake(server.port, true); }));
     }
   }
-  using tavrel::bench::Median;
-  const double x25519 = Median(ours), libssl = Median(peers);
-  const double resumed = Median(oursResumed), libsslResumed = Median(peersResumed);
-  state.counters["ours_hps"] = benchmark::Counter(x25519);
-  state.counters["ours_default_shares_hps"] = benchmark::Counter(Median(oursFive));
-  state.counters["libssl_hps"] = benchmark::Counter(libssl);
-  state.counters["ratio"] = benchmark::Counter(libssl > 0 ? x25519 / libssl : 0);
-  state.counters["ours_resumed_hps"] = benchmark::Counter(resumed);
-  state.counters["libssl_resumed_hps"] = benchmark::Counter(libsslResumed);
-  state.counters["resumed_ratio"] =
-      benchmark::Counter(libsslResumed > 0 ? resumed / libsslResumed : 0);
+  tavrel::bench::ReportMedians(state, "ours_hps", ours, "libssl_hps", peers, "ratio");
+  tavrel::bench::ReportMedians(state, "ours_resumed_hps", oursResumed, "libssl_resumed_hps",
+                               peersResumed, "resumed_ratio");
+  state.counters["ours_default_shares_hps"] = benchmark::Counter(tavrel::bench::Median(oursFive));
   state.counters["hello_x25519_us"] = benchmark::Counter(HelloMicroseconds("ecdhe_x25519"));
   state.counters["hello_default_us"] = benchmark::Counter(HelloMicroseconds(nullptr));
 }

@@ -4,6 +4,7 @@
 // in-process libssl client, and the timing of peer commands and handshake runs.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/ssl.h>
@@ -321,11 +322,27 @@ double HandshakesPerSecond(double seconds, Handshake handshake) {
   return count / elapsed;
 }
 
+// The same when ready holds (a session to resume is there), else 0.
+template <class Handshake>
+double HandshakesPerSecondIf(bool ready, double seconds, Handshake handshake) {
+  return ready ? HandshakesPerSecond(seconds, handshake) : 0;
+}
+
 // The median of the values.
 inline double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// The counters of one row: the medians of our rounds and the peer's, and ours / the peer's.
+inline void ReportMedians(benchmark::State& state, const char* oursName,
+                          const std::vector<double>& ours, const char* peerName,
+                          const std::vector<double>& peer, const char* ratioName) {
+  const double o = Median(ours), p = Median(peer);
+  state.counters[oursName] = benchmark::Counter(o);
+  state.counters[peerName] = benchmark::Counter(p);
+  state.counters[ratioName] = benchmark::Counter(p > 0 ? o / p : 0);
 }
 
 }  // namespace tavrel::bench

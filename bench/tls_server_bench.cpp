@@ -47,34 +47,26 @@ void RunServerHandshakes(benchmark::State& state, bool tls13, const char* suite,
       const bool peerTicket = peerClient.Handshake(peer.port, false, true);
       int resumedHere = 0;
       const int resumedBefore = ours.resumed.load();
-      oursReuse.push_back(oursTicket
-                              ? HandshakesPerSecond(kSeconds,
-                                                    [&] {
-                                                      ++resumedHere;
-                                                      return oursClient.Handshake(ours.port, true);
-                                                    })
-                              : 0);
+      oursReuse.push_back(tavrel::bench::HandshakesPerSecondIf(oursTicket, kSeconds, [&] {
+        ++resumedHere;
+        return oursClient.Handshake(ours.port, true);
+      }));
       // The server counts a connection once it has read the client's Finished: give the last
       // ones a moment.
       for (int wait = 0; wait < 100 && ours.resumed.load() - resumedBefore < resumedHere; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       if (ours.resumed.load() - resumedBefore < resumedHere) serverResumedAll = false;
-      peerReuse.push_back(
-          peerTicket
-              ? HandshakesPerSecond(kSeconds, [&] { return peerClient.Handshake(peer.port, true); })
-              : 0);
+      peerReuse.push_back(tavrel::bench::HandshakesPerSecondIf(
+          peerTicket, kSeconds, [&] { return peerClient.Handshake(peer.port, true); }));
     }
   }
-  using tavrel::bench::Median;
-  const double on = Median(oursNew), pn = Median(peerNew);
-  const double ore = Median(oursReuse), pre = Median(peerReuse);
-  state.counters["ours_new_hps"] = benchmark::Counter(on);
-  state.counters["s_server_new_hps"] = benchmark::Counter(pn);
-  state.counters["new_ratio"] = benchmark::Counter(pn > 0 ? on / pn : 0);
-  state.counters["ours_reuse_hps"] = benchmark::Counter(serverResumedAll ? ore : 0);
-  state.counters["s_server_reuse_hps"] = benchmark::Counter(pre);
-  state.counters["reuse_ratio"] = benchmark::Counter(pre > 0 && serverResumedAll ? ore / pre : 0);
+  // A round where the engine's server did not resume every handshake counts as none.
+  if (!serverResumedAll) oursReuse.assign(1, 0);
+  tavrel::bench::ReportMedians(state, "ours_new_hps", oursNew, "s_server_new_hps", peerNew,
+                               "new_ratio");
+  tavrel::bench::ReportMedians(state, "ours_reuse_hps", oursReuse, "s_server_reuse_hps", peerReuse,
+                               "reuse_ratio");
   state.counters["ours_resumed"] = benchmark::Counter(ours.resumed.load());
 }
 

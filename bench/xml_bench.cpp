@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "bench_compare.h"
+#include "core/codec/utf_convert.h"
 #include "docs/xml/xml_parser.h"
 
 namespace {
@@ -103,16 +104,8 @@ void AppendDecoded(const char* text, int32_t length, std::string& out) {
       const bool hex = name[1] == 'x';
       const unsigned long cp =
           std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10);
-      if (cp < 0x80) {
-        out += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      }
+      char bytes[8];
+      out.append(bytes, static_cast<size_t>(tavrel::EncodeUTF8(static_cast<uint32_t>(cp), bytes)));
     } else {
       out.append(amp, semi + 1);
     }
