@@ -22,9 +22,11 @@
 #include "docs/json/json_parser.h"
 #include "platform/heap.h"
 
-// Every heap block of the process, counted by a malloc of the bench's own in front of the C
-// library's: the bytes live now and the most live since the last reset. Both sides' trees are
-// measured through it, whatever code allocated their blocks.
+// The heap blocks of the process, counted by a malloc of the bench's own in front of the C
+// library's while a measurement runs: the bytes allocated and not freed since it began and the
+// most of them at any time. Both sides' trees are measured through it, whatever code allocated
+// their blocks. Outside a measurement the calls go straight through, so that the other
+// benchmarks of the binary time the C library's malloc alone.
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
@@ -32,11 +34,12 @@ extern "C" void* __libc_memalign(size_t, size_t);
 extern "C" void __libc_free(void*);
 
 namespace {
+std::atomic<bool> gHeapCounting{false};
 std::atomic<long long> gHeapLive{0};
 std::atomic<long long> gHeapPeak{0};
 
 void* Counted(void* block) {
-  if (block) {
+  if (block && gHeapCounting.load(std::memory_order_relaxed)) {
     const long long now = gHeapLive.fetch_add(static_cast<long long>(malloc_usable_size(block)),
                                               std::memory_order_relaxed) +
                           static_cast<long long>(malloc_usable_size(block));
@@ -48,7 +51,7 @@ void* Counted(void* block) {
 }
 
 void Uncount(void* block) {
-  if (block)
+  if (block && gHeapCounting.load(std::memory_order_relaxed))
     gHeapLive.fetch_sub(static_cast<long long>(malloc_usable_size(block)),
                         std::memory_order_relaxed);
 }
@@ -97,10 +100,12 @@ struct HeapUse {
 
 template <class Work>
 HeapUse MeasureHeap(Work&& work) {
-  const long long before = gHeapLive.load();
-  gHeapPeak.store(before);
+  gHeapLive.store(0);
+  gHeapPeak.store(0);
+  gHeapCounting.store(true);
   HeapUse use;
-  work(use, before);
+  work(use, 0LL);
+  gHeapCounting.store(false);
   return use;
 }
 
