@@ -45,8 +45,7 @@ int HPACKDecodeString(HPACKReader& reader, ByteString& out) {
   const uint8_t* data = reader.at;
   reader.at += length;
   if (!huffman) return out.Assign(data, static_cast<int32_t>(length));
-  out.TruncateKeepCapacity(0);
-  return HPACKHuffmanDecode(data, static_cast<int32_t>(length), out);
+  return HPACKHuffmanDecode(data, static_cast<int32_t>(length), out, true);
 }
 
 namespace {

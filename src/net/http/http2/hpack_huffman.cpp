@@ -217,10 +217,10 @@ int HPACKHuffmanEncode(const void* data, int32_t length, ByteString& out) {
   return 0;
 }
 
-int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out) {
-  if (length <= 0) return 0;
+int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out, bool replace) {
+  if (length <= 0) return replace ? out.TruncateKeepCapacity(0) : 0;
   const HuffmanDecoder& d = Decoder();
-  const int32_t start = out.Length();
+  const int32_t start = replace ? 0 : out.Length();
   // At most 8 symbols come out of 5 bytes (and one spare byte for the two-symbol writes);
   // grow once, trim at the end.
   int64_t room = static_cast<int64_t>(length) * 8 / 5 + 2;

@@ -36,8 +36,9 @@ int HPACKHuffmanEncode(const void* data, int32_t length, ByteString& out);
 // Writes the Huffman coding of the bytes at out (HPACKHuffmanEncodedLength bytes) and returns
 // the end of what it wrote.
 uint8_t* HPACKHuffmanEncodeTo(const void* data, int32_t length, uint8_t* out);
-// Appends the decoded bytes. 0, 200, or 9 when the input holds EOS, or ends in padding longer
-// than 7 bits or not made of 1 bits (the output is then left as it was).
-int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out);
+// Appends the decoded bytes (with replace: they replace the output's content). 0, 200, or 9
+// when the input holds EOS, or ends in padding longer than 7 bits or not made of 1 bits (the
+// output is then left as it was; with replace, empty).
+int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out, bool replace = false);
 
 }  // namespace tavrel

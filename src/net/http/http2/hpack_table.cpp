@@ -251,7 +251,9 @@ const HeaderField* HPACKTable::Entry(int32_t index) const {
 }
 
 bool HPACKTable::Grow() {
-  const uint32_t capacity = capacity_ ? 2 * capacity_ : 8;
+  // A table of typical entries (some 70 bytes each) holds 40 to 60 of them at the default
+  // limit: the ring starts at 32 slots and doubles from there.
+  const uint32_t capacity = capacity_ ? 2 * capacity_ : 32;
   Slot* grown = new (std::nothrow) Slot[capacity];
   if (!grown) return false;
   for (uint64_t n = oldest_ + 1; n <= newest_; ++n) {
