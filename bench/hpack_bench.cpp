@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,12 +60,16 @@ const std::vector<Story>& Stories() {
   return stories;
 }
 
-// Without the stories both sides would time nothing and print a meaningless ratio.
+// Without the stories both sides would time nothing and print a meaningless ratio: the run
+// stops with an error instead.
 bool RefuseWithoutStories(benchmark::State& state) {
   if (!Stories().empty()) return false;
-  state.SkipWithError("no HPACK stories in " TAVREL_BENCH_VECTORS
-                      "/hpack-test-case/nghttp2: the input folder is missing");
-  return true;
+  std::fprintf(stderr,
+               "error: no HPACK stories in %s/hpack-test-case/nghttp2: the input folder is "
+               "missing\n",
+               TAVREL_BENCH_VECTORS);
+  state.SkipWithError("HPACK input folder missing");
+  std::exit(1);
 }
 
 double TotalBytes() {
@@ -159,16 +164,21 @@ const std::vector<std::vector<std::vector<std::pair<std::string, std::string>>>>
 
 size_t EncodeOurs() {
   size_t bytes = 0;
+  std::vector<tavrel::HeaderFieldRef> refs;
+  tavrel::ByteString out;
   for (const auto& story : Lists()) {
     tavrel::HPACKTable table;
     for (const auto& fields : story) {
-      tavrel::HeaderFieldList list;
+      // The fields are read where they lie, as nghttp2 reads its name/value array.
+      refs.clear();
       for (const auto& f : fields) {
-        tavrel::AppendHeaderField(list, f.first.data(), static_cast<int32_t>(f.first.size()),
-                                  f.second.data(), static_cast<int32_t>(f.second.size()));
+        refs.push_back({f.first.data(), static_cast<int32_t>(f.first.size()), f.second.data(),
+                        static_cast<int32_t>(f.second.size())});
       }
-      tavrel::ByteString out;
-      tavrel::HPACKEncodeHeaderBlock(true, list, table, "", out);
+      // One output kept from block to block, as nghttp2 writes into one buffer.
+      out.TruncateKeepCapacity(0);
+      tavrel::HPACKEncodeHeaderFields(true, refs.data(), static_cast<int32_t>(refs.size()), table,
+                                      "", out);
       bytes += static_cast<size_t>(out.Length());
     }
   }
@@ -179,11 +189,12 @@ size_t EncodeOurs() {
 size_t EncodeNghttp2() {
   size_t bytes = 0;
   std::vector<uint8_t> buffer(1 << 20);
+  std::vector<nghttp2_nv> nva;
   for (const auto& story : Lists()) {
     nghttp2_hd_deflater* deflater = nullptr;
     nghttp2_hd_deflate_new(&deflater, 4096);
     for (const auto& fields : story) {
-      std::vector<nghttp2_nv> nva;
+      nva.clear();
       for (const auto& f : fields) {
         nva.push_back({reinterpret_cast<uint8_t*>(const_cast<char*>(f.first.data())),
                        reinterpret_cast<uint8_t*>(const_cast<char*>(f.second.data())),

@@ -1,24 +1,27 @@
 // TLS 1.2 with our client against openssl s_server on loopback (RSA-2048 certificate): full
-// ECDHE-RSA-AES128-GCM-SHA256 handshakes per second beside openssl s_time -new against the same
-// server in the same run, resumed handshakes (the previous connection's ticket) beside
-// s_time -reuse, and 1 GiB read from s_server -WWW with AES-128-GCM and AES-256-GCM beside
-// openssl s_client reading the same file.
+// ECDHE-RSA-AES128-GCM-SHA256 handshakes per second over P-256 (the engine's first TLS 1.2 group)
+// beside an in-process libssl client with the same suite and group against the same server, the two
+// alternated in three rounds (medians); resumed handshakes of both (the first connection's ticket),
+// each checked to have resumed; and 1 GiB read from s_server -WWW with AES-128-GCM and AES-256-GCM
+// beside openssl s_client reading the same file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "tls_bench_peer.h"
 #include "tls/tls_openssl_peer.h"
+#include "tls_bench_peer.h"
 
 namespace {
 
 using tavrel::test::tls::OpenSSLServer;
 using tavrel::test::tls::SocketTransport;
 
-constexpr double kSeconds = 2.0;
+constexpr double kSeconds = 1.0;
+constexpr int kRounds = 3;
 constexpr long long kFileBytes = 1LL << 30;
 constexpr uint32_t kSuiteAES128 = 0xC02F;  // ECDHE-RSA-AES128-GCM-SHA256
 constexpr uint32_t kSuiteAES256 = 0xC030;  // ECDHE-RSA-AES256-GCM-SHA384
@@ -102,46 +105,37 @@ struct Connection {
 };
 
 double OursPerSecond(const OpenSSLServer& server, const tavrel::TLSEngine* previous) {
-  const auto t0 = std::chrono::steady_clock::now();
-  int count = 0;
-  double elapsed = 0;
-  while (elapsed < kSeconds) {
+  return tavrel::bench::HandshakesPerSecond(kSeconds, [&] {
     Connection connection(server, kSuiteAES128, previous);
-    if (!connection.Handshake()) return 0;
-    if (previous && !connection.engine.resumed) return 0;
-    ++count;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  return count / elapsed;
-}
-
-double STimePerSecond(int port, const char* mode) {
-  return tavrel::bench::STimePerSecond(
-      port, std::string(mode) + " -tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256",
-      static_cast<int>(kSeconds));
+    return connection.Handshake() && (!previous || connection.engine.resumed);
+  });
 }
 
 void BM_TLS12Handshakes(benchmark::State& state) {
   Files files;
-  OpenSSLServer server(files.ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", ""));
-  if (!Started(files, server)) {
-    state.SkipWithError("openssl s_server did not start");
+  OpenSSLServer server(files.ServerOptions("ECDHE-RSA-AES128-GCM-SHA256", "-groups P-256"));
+  tavrel::bench::LibsslClient peer(false, "ECDHE-RSA-AES128-GCM-SHA256", "P-256");
+  if (!Started(files, server) || !peer.Ready()) {
+    state.SkipWithError("openssl s_server did not start or libssl refused the settings");
     return;
   }
-  double full = 0, peerFull = 0, resumed = 0, peerResumed = 0;
+  std::vector<double> full, peerFull, resumed, peerResumed;
   for (auto _ : state) {
-    full = OursPerSecond(server, nullptr);
-    peerFull = STimePerSecond(server.Port(), "-new");
     Connection first(server, kSuiteAES128, nullptr);
-    if (first.Handshake()) resumed = OursPerSecond(server, &first.engine);
-    peerResumed = STimePerSecond(server.Port(), "-reuse");
+    const bool ticket = first.Handshake();
+    const bool peerTicket = peer.Handshake(server.Port(), false, true);
+    for (int round = 0; round < kRounds; ++round) {
+      full.push_back(OursPerSecond(server, nullptr));
+      peerFull.push_back(tavrel::bench::HandshakesPerSecond(
+          kSeconds, [&] { return peer.Handshake(server.Port(), false); }));
+      resumed.push_back(ticket ? OursPerSecond(server, &first.engine) : 0);
+      peerResumed.push_back(tavrel::bench::HandshakesPerSecondIf(
+          peerTicket, kSeconds, [&] { return peer.Handshake(server.Port(), true); }));
+    }
   }
-  state.counters["ours_hps"] = benchmark::Counter(full);
-  state.counters["s_time_new_hps"] = benchmark::Counter(peerFull);
-  state.counters["ratio"] = benchmark::Counter(peerFull > 0 ? full / peerFull : 0);
-  state.counters["ours_resumed_hps"] = benchmark::Counter(resumed);
-  state.counters["s_time_reuse_hps"] = benchmark::Counter(peerResumed);
-  state.counters["resumed_ratio"] = benchmark::Counter(peerResumed > 0 ? resumed / peerResumed : 0);
+  tavrel::bench::ReportMedians(state, "ours_hps", full, "libssl_hps", peerFull, "ratio");
+  tavrel::bench::ReportMedians(state, "ours_resumed_hps", resumed, "libssl_resumed_hps",
+                               peerResumed, "resumed_ratio");
 }
 BENCHMARK(BM_TLS12Handshakes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,14 @@
-// TLS 1.3 full handshakes per second of our client to openssl s_server on loopback (X25519 or
-// the default five key shares, TLS_AES_128_GCM_SHA256, RSA-2048 and P-256 certificates), beside
-// openssl s_time -new against the same server in the same run; PSK-resumed handshakes beside
-// s_time -reuse; and the time to build one ClientHello with each share setting.
+// TLS 1.3 full handshakes per second of our client to openssl s_server on loopback (X25519 on
+// both sides, TLS_AES_128_GCM_SHA256, RSA-2048 and P-256 certificates), beside an in-process
+// libssl client with the same suite and group against the same server, the two alternated in
+// three rounds (medians); PSK-resumed handshakes of both, each checked to have resumed; our
+// client with the default five key shares; and the time to build one ClientHello with each
+// share setting.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "tls_bench_peer.h"
 
@@ -15,14 +18,15 @@ using tavrel::bench::BackgroundPeer;
 using tavrel::bench::CertificateFolder;
 using SocketOwner = tavrel::bench::EngineSocketOwner;
 
-constexpr double kSeconds = 2.0;
+constexpr double kSeconds = 1.0;
+constexpr int kRounds = 3;
 
 struct Server {
   explicit Server(const char* keyOption)
       : folder(keyOption),
         peer(folder.root,
-             "openssl s_server -quiet -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -accept "
-             "127.0.0.1:PORT -cert cert.pem -key key.pem") {
+             "openssl s_server -quiet -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -groups "
+             "X25519 -accept 127.0.0.1:PORT -cert cert.pem -key key.pem") {
     port = peer.port;
     ready = folder.ready && peer.ready;
   }
@@ -58,20 +62,8 @@ bool Handshake(int port, const char* shares, const tavrel::TLSEngine* previous =
 }
 
 double OursPerSecond(int port, const char* shares, const tavrel::TLSEngine* previous = nullptr) {
-  const auto t0 = std::chrono::steady_clock::now();
-  int count = 0;
-  double elapsed = 0;
-  while (elapsed < kSeconds) {
-    if (!Handshake(port, shares, previous)) return 0;
-    ++count;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  return count / elapsed;
-}
-
-double STimePerSecond(int port, const char* mode) {
-  return tavrel::bench::STimePerSecond(port, std::string(mode) + " -tls1_3",
-                                       static_cast<int>(kSeconds));
+  return tavrel::bench::HandshakesPerSecond(kSeconds,
+                                            [&] { return Handshake(port, shares, previous); });
 }
 
 // Microseconds to build and send one ClientHello (the key shares made), for the share setting.
@@ -92,30 +84,34 @@ double HelloMicroseconds(const char* shares) {
 
 void RunHandshakes(benchmark::State& state, const char* keyOption) {
   Server server(keyOption);
-  if (!server.ready) {
-    state.SkipWithError("openssl s_server did not start");
+  tavrel::bench::LibsslClient peer(true, "TLS_AES_128_GCM_SHA256", "X25519");
+  if (!server.ready || !peer.Ready()) {
+    state.SkipWithError("openssl s_server did not start or libssl refused the settings");
     return;
   }
-  double x25519 = 0, fiveShares = 0, peer = 0, resumed = 0, peerReused = 0;
+  std::vector<double> ours, oursFive, peers, oursResumed, peersResumed;
   for (auto _ : state) {
-    x25519 = OursPerSecond(server.port, "ecdhe_x25519");
-    fiveShares = OursPerSecond(server.port, nullptr);
-    peer = STimePerSecond(server.port, "-new");
     SocketOwner none;
     tavrel::TLSEngine first;
     first.Reset(&none, 1);
-    if (Handshake(server.port, "ecdhe_x25519", nullptr, &first)) {
-      resumed = OursPerSecond(server.port, "ecdhe_x25519", &first);
+    const bool ticket = Handshake(server.port, "ecdhe_x25519", nullptr, &first);
+    const bool peerTicket = peer.Handshake(server.port, false, true);
+    for (int round = 0; round < kRounds; ++round) {
+      ours.push_back(OursPerSecond(server.port, "ecdhe_x25519"));
+      peers.push_back(tavrel::bench::HandshakesPerSecond(
+          kSeconds, [&] { return peer.Handshake(server.port, false); }));
+      oursFive.push_back(OursPerSecond(server.port, nullptr));
+      // Each resumed handshake is checked: ours by the server's taking the PSK, libssl's by
+      // SSL_session_reused.
+      oursResumed.push_back(ticket ? OursPerSecond(server.port, "ecdhe_x25519", &first) : 0);
+      peersResumed.push_back(tavrel::bench::HandshakesPerSecondIf(
+          peerTicket, kSeconds, [&] { return peer.Handshake(server.port, true); }));
     }
-    peerReused = STimePerSecond(server.port, "-reuse");
   }
-  state.counters["ours_hps"] = benchmark::Counter(x25519);
-  state.counters["ours_default_shares_hps"] = benchmark::Counter(fiveShares);
-  state.counters["s_time_hps"] = benchmark::Counter(peer);
-  state.counters["ratio"] = benchmark::Counter(peer > 0 ? x25519 / peer : 0);
-  state.counters["ours_resumed_hps"] = benchmark::Counter(resumed);
-  state.counters["s_time_reuse_hps"] = benchmark::Counter(peerReused);
-  state.counters["resumed_ratio"] = benchmark::Counter(peerReused > 0 ? resumed / peerReused : 0);
+  tavrel::bench::ReportMedians(state, "ours_hps", ours, "libssl_hps", peers, "ratio");
+  tavrel::bench::ReportMedians(state, "ours_resumed_hps", oursResumed, "libssl_resumed_hps",
+                               peersResumed, "resumed_ratio");
+  state.counters["ours_default_shares_hps"] = benchmark::Counter(tavrel::bench::Median(oursFive));
   state.counters["hello_x25519_us"] = benchmark::Counter(HelloMicroseconds("ecdhe_x25519"));
   state.counters["hello_default_us"] = benchmark::Counter(HelloMicroseconds(nullptr));
 }

@@ -1,13 +1,19 @@
 // What the TLS benchmarks share: the engine's owner on a socket, openssl peers started in a
 // temporary folder with a fresh certificate, a loopback server on the engine (one accepted
-// connection at a time, each on an engine with the listening engine's configuration), and the
-// timing of peer commands.
+// connection at a time, each on an engine with the listening engine's configuration), an
+// in-process libssl client, and the timing of peer commands and handshake runs.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/http/http2/socket_owner.h"
 #include "tls/tls_engine.h"
@@ -204,25 +211,138 @@ class EngineServer {
   test::tls::LoopbackAcceptor acceptor_{64};
 };
 
-// The connections of s_time's "N connections in T real seconds" line over the wall time of
-// the s_time process (its own T is whole seconds), for a run of the given seconds with the
-// given options ("-new -tls1_3", "-reuse -tls1_2 -cipher ...").
-inline double STimePerSecond(int port, const std::string& options, int seconds) {
-  const std::string command = "openssl s_time -connect 127.0.0.1:" + std::to_string(port) + " " +
-                              options + " -time " + std::to_string(seconds) + " 2>&1";
-  const auto t0 = std::chrono::steady_clock::now();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0;
-  char line[512];
-  int connections = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
-    int n = 0;
-    long real = 0;
-    if (std::sscanf(line, "%d connections in %ld real seconds", &n, &real) == 2) connections = n;
+// An in-process libssl client: one protocol version, one suite and one group, no certificate
+// check (the engine's clients take the server's certificate as it is, too), and the session of
+// a first handshake kept for resumed ones. Each handshake runs on a fresh loopback connection
+// that is closed without close_notify, as the engine's benchmark clients do.
+class LibsslClient {
+ public:
+  // tls13: TLS 1.3 only with the suite as its ciphersuite; else TLS 1.2 only with the suite as
+  // its cipher list.
+  LibsslClient(bool tls13, const char* suite, const char* group) {
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ctx_) return;
+    const int version = tls13 ? TLS1_3_VERSION : TLS1_2_VERSION;
+    SSL_CTX_set_min_proto_version(ctx_, version);
+    SSL_CTX_set_max_proto_version(ctx_, version);
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_NONE, nullptr);
+    ready_ = (tls13 ? SSL_CTX_set_ciphersuites(ctx_, suite)
+                    : SSL_CTX_set_cipher_list(ctx_, suite)) == 1 &&
+             SSL_CTX_set1_groups_list(ctx_, group) == 1;
+    // New sessions (TLS 1.3 tickets come after the handshake) reach the callback.
+    SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(ctx_, &LibsslClient::NewSession);
   }
-  pclose(pipe);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return elapsed > 0 ? connections / elapsed : 0;
+  ~LibsslClient() {
+    if (session_) SSL_SESSION_free(session_);
+    if (ctx_) SSL_CTX_free(ctx_);
+  }
+  LibsslClient(const LibsslClient&) = delete;
+  LibsslClient& operator=(const LibsslClient&) = delete;
+
+  bool Ready() const { return ready_; }
+  bool HasSession() const { return session_ != nullptr; }
+
+  // One handshake. resume: offer the kept session and require that it was taken. keepSession:
+  // wait (briefly) for the session the server issues and keep it.
+  bool Handshake(int port, bool resume, bool keepSession = false) {
+    if (!ready_ || (resume && !session_)) return false;
+    const int fd = test::ConnectLoopback(port);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SSL* ssl = SSL_new(ctx_);
+    bool ok = ssl != nullptr;
+    if (ok) {
+      SSL_set_fd(ssl, fd);
+      SSL_set_app_data(ssl, this);
+      if (resume) {
+        // A copy each time: libssl takes a TLS 1.3 session it resumed for spent, where the
+        // engine offers one ticket again and again (the server takes it each time).
+        SSL_SESSION* copy = SSL_SESSION_dup(session_);
+        ok = copy && SSL_set_session(ssl, copy) == 1;
+        if (copy) SSL_SESSION_free(copy);
+      }
+      collecting_ = keepSession;
+      ok = ok && SSL_connect(ssl) == 1 && (!resume || SSL_session_reused(ssl) == 1);
+    }
+    if (ok && keepSession) {
+      // TLS 1.3 tickets follow the handshake: read until one came or the server went quiet.
+      timeval wait{0, 300000};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      char byte;
+      for (int i = 0; i < 4 && !keptDuringRead_; ++i) {
+        if (SSL_read(ssl, &byte, 1) <= 0 && !keptDuringRead_) break;
+      }
+      keptDuringRead_ = false;
+      ok = session_ != nullptr;
+      // This one ends with close_notify: a server may keep only the sessions of connections
+      // that ended so.
+      SSL_shutdown(ssl);
+    }
+    collecting_ = false;
+    if (ssl) {
+      // Marked as shut down (nothing is sent): freed otherwise, libssl would take its session
+      // for a broken one and never offer it again.
+      SSL_set_shutdown(ssl, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+      SSL_free(ssl);
+    }
+    ::close(fd);
+    return ok;
+  }
+
+ private:
+  static int NewSession(SSL* ssl, SSL_SESSION* session) {
+    auto* self = static_cast<LibsslClient*>(SSL_get_app_data(ssl));
+    if (!self || !self->collecting_) return 0;
+    if (self->session_) SSL_SESSION_free(self->session_);
+    self->session_ = session;  // the reference is ours (returning 1)
+    self->keptDuringRead_ = true;
+    return 1;
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  SSL_SESSION* session_ = nullptr;
+  bool ready_ = false;
+  bool collecting_ = false;  // only a handshake made to keep a session replaces the kept one
+  bool keptDuringRead_ = false;
+};
+
+// Handshakes per second of one side for seconds of wall time; 0 when a handshake fails.
+template <class Handshake>
+double HandshakesPerSecond(double seconds, Handshake handshake) {
+  const auto t0 = std::chrono::steady_clock::now();
+  int count = 0;
+  double elapsed = 0;
+  while (elapsed < seconds) {
+    if (!handshake()) return 0;
+    ++count;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return count / elapsed;
+}
+
+// The same when ready holds (a session to resume is there), else 0.
+template <class Handshake>
+double HandshakesPerSecondIf(bool ready, double seconds, Handshake handshake) {
+  return ready ? HandshakesPerSecond(seconds, handshake) : 0;
+}
+
+// The median of the values.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The counters of one row: the medians of our rounds and the peer's, and ours / the peer's.
+inline void ReportMedians(benchmark::State& state, const char* oursName,
+                          const std::vector<double>& ours, const char* peerName,
+                          const std::vector<double>& peer, const char* ratioName) {
+  const double o = Median(ours), p = Median(peer);
+  state.counters[oursName] = benchmark::Counter(o);
+  state.counters[peerName] = benchmark::Counter(p);
+  state.counters[ratioName] = benchmark::Counter(p > 0 ? o / p : 0);
 }
 
 }  // namespace tavrel::bench

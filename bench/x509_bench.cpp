@@ -1,6 +1,8 @@
 // Certificate decoding with subject, issuer and alternative names beside libcrypto's d2i_X509
 // and X509_NAME_print_ex (the ca-certificates bundle, repeated to 10,000 certificates), and CRL
 // decoding beside d2i_X509_CRL (CRLs of 10,000 and 100,000 entries made with libcrypto).
+// d2i_X509 also builds the certificate's public key (the EVP_PKEY of its SubjectPublicKeyInfo):
+// our side builds it too, from the decoded certificate's key info, so both do the same work.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bench_compare.h"
+#include "pki/formats/key_encoding.h"
 #include "pki/formats/pem.h"
 #include "pki/x509/x509_decode.h"
 
@@ -53,6 +56,11 @@ void BM_CertificateDecode(benchmark::State& state) {
         for (const std::string* der : certs) {
           X509Certificate cert;
           DecodeCertificate(der->data(), static_cast<int32_t>(der->size()), cert);
+          KeyHolder key;
+          if (LoadPublicKeyInfo(key, cert.tbs.keyInfoEncoding.Data(),
+                                cert.tbs.keyInfoEncoding.Length()) == 0) {
+            ++total;
+          }
           total += cert.tbs.subjectText.Length() + cert.tbs.issuerText.Length();
           total += static_cast<size_t>(std::strlen(cert.GetSubjectAltNames(true)));
         }
@@ -65,6 +73,7 @@ void BM_CertificateDecode(benchmark::State& state) {
           const unsigned char* p = reinterpret_cast<const unsigned char*>(der->data());
           X509* x = d2i_X509(nullptr, &p, static_cast<long>(der->size()));
           if (!x) continue;
+          if (X509_get0_pubkey(x)) ++total;  // built by d2i_X509 already
           X509_NAME_print_ex(bio, X509_get_subject_name(x), 0, XN_FLAG_RFC2253);
           X509_NAME_print_ex(bio, X509_get_issuer_name(x), 0, XN_FLAG_RFC2253);
           GENERAL_NAMES* names = static_cast<GENERAL_NAMES*>(

@@ -1,15 +1,23 @@
 // The XML engine beside libxml2 on a generated Amazon-SES-style answer (50 MB) and a text-heavy
-// UTF-8 document (20 MB): events only (XMLParser with its do-nothing handlers against SAX2 with
-// empty handlers) and the tree (BuildDOM against xmlReadMemory). Each benchmark times both
-// sides in the same run; "ratio" is our throughput / libxml2's.
+// UTF-8 document (20 MB): events only and the tree (BuildDOM against xmlReadMemory). Each
+// benchmark times both sides in the same run; "ratio" is our throughput / libxml2's.
+//
+// The event rows do the same decoding on both sides: SAX2 hands its handlers text with the
+// references replaced, where the engine without a tree reports text as written, so our
+// handler replaces them (the predefined entities and character references); SAX2's handlers,
+// given decoded text, do nothing. Attribute values come decoded from both.
 #ifdef TAVREL_BENCH_HAVE_LIBXML2
 
 #include <libxml/parser.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "bench_compare.h"
+#include "core/codec/utf_convert.h"
 #include "docs/xml/xml_parser.h"
 
 namespace {
@@ -66,11 +74,66 @@ const std::string& TextDocument() {
   return text;
 }
 
+// Appends the text with its references replaced (as SAX2 gives text and attribute values).
+void AppendDecoded(const char* text, int32_t length, std::string& out) {
+  const char* end = text + length;
+  while (text < end) {
+    const char* amp = static_cast<const char*>(std::memchr(text, '&', end - text));
+    if (!amp) {
+      out.append(text, end);
+      return;
+    }
+    out.append(text, amp);
+    const char* semi = static_cast<const char*>(std::memchr(amp, ';', end - amp));
+    if (!semi) {
+      out.append(amp, end);
+      return;
+    }
+    const std::string_view name(amp + 1, static_cast<size_t>(semi - amp - 1));
+    if (name == "amp") {
+      out += '&';
+    } else if (name == "lt") {
+      out += '<';
+    } else if (name == "gt") {
+      out += '>';
+    } else if (name == "quot") {
+      out += '"';
+    } else if (name == "apos") {
+      out += '\'';
+    } else if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x';
+      const unsigned long cp =
+          std::strtoul(std::string(name.substr(hex ? 2 : 1)).c_str(), nullptr, hex ? 16 : 10);
+      char bytes[8];
+      out.append(bytes, static_cast<size_t>(tavrel::EncodeUTF8(static_cast<uint32_t>(cp), bytes)));
+    } else {
+      out.append(amp, semi + 1);
+    }
+    text = semi + 1;
+  }
+}
+
+// The handlers of the event rows: text decoded into a buffer that is reused, as SAX2 decodes
+// it before its handlers run (attribute values come decoded from both sides).
+class DecodingEvents : public tavrel::XMLNullEvents {
+ public:
+  int Characters(const char* text, int32_t length) override {
+    // Text without a reference is taken where it lies, as SAX2 passes it from its buffer.
+    if (!std::memchr(text, '&', static_cast<size_t>(length))) return 0;
+    decoded.clear();
+    AppendDecoded(text, length, decoded);
+    return 0;
+  }
+  std::string decoded;
+};
+
 int OursEvents(const std::string& text) {
   static tavrel::XMLParser parser;
+  static DecodingEvents events;
   parser.Reset();
   parser.ResetEngine(true);
   tavrel::XMLEngine& e = parser.Engine();
+  e.Events = &events;
   int r = e.ParseBuffer(text.data(), static_cast<int32_t>(text.size()));
   return r ? r : e.CheckEndState(false);
 }

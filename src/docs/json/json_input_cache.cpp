@@ -18,8 +18,10 @@ int JSONInputCache::Append(const char* data, int32_t length) {
   if (length > INT32_MAX - 1 - length_) return kResultOutOfMemory;
   const int32_t needed = length_ + length;
   if (needed > capacity_) {
-    // Half as much again, as byte strings grow, so that input fed in pieces is copied seldom.
-    const int64_t grown = static_cast<int64_t>(needed) + needed / 2;
+    // Half as much again, as byte strings grow, so that input fed in pieces is copied seldom;
+    // the first piece gets just its size: most documents come whole, in one piece, and the
+    // spare half of a large one would be held, unused, as long as the tree.
+    const int64_t grown = static_cast<int64_t>(needed) + (length_ > 0 ? needed / 2 : 0);
     const int32_t capacity = grown > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(grown);
     char* block = static_cast<char*>(plat::HeapAlloc(static_cast<size_t>(capacity) + 1));
     if (!block) return kResultOutOfMemory;

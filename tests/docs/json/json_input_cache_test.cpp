@@ -1,5 +1,6 @@
-// The input cache of a JSON document: content and terminator through appends and cuts, a block
-// kept through an emptying (wiped with ZeroMemory on), and a failed growth keeping the content.
+// The input cache of a JSON document: content and terminator through appends and cuts, the size
+// of its block, a block kept through an emptying (wiped with ZeroMemory on), and a failed growth
+// keeping the content.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +44,24 @@ TEST(JSONInputCache, AppendsItsOwnBytesWhileGrowing) {
   EXPECT_EQ(Content(cache), expected);
 }
 
+// A document given whole is held at its size, not with the half again that pieces get.
+TEST(JSONInputCache, AWholeInputTakesJustItsSize) {
+  JSONInputCache cache;
+  const std::string whole(1 << 20, '1');
+  ASSERT_EQ(cache.Append(whole.data(), static_cast<int32_t>(whole.size())), 0);
+  EXPECT_LT(plat::HeapSize(cache.Data()), whole.size() + whole.size() / 16);
+  // Pieces after it grow the block by half again, so that they are copied seldom.
+  ASSERT_EQ(cache.Append("2", 1), 0);
+  const char* grown = cache.Data();
+  EXPECT_GT(plat::HeapSize(grown), whole.size() + whole.size() / 4);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(cache.Append("3", 1), 0);
+  EXPECT_EQ(cache.Data(), grown);
+  // After an emptying a smaller whole input reuses the block.
+  cache.Clear();
+  ASSERT_EQ(cache.Append(whole.data(), 1000), 0);
+  EXPECT_EQ(cache.Data(), grown);
+}
+
 TEST(JSONInputCache, AnEmptyingKeepsTheBlockAndWipesItWithZeroMemory) {
   const bool was = Switches().zeroMemory.load();
   Switches().zeroMemory = true;
@@ -61,7 +80,7 @@ TEST(JSONInputCache, AnEmptyingKeepsTheBlockAndWipesItWithZeroMemory) {
 
 TEST(JSONInputCache, ABlockLargerThanTheBoundGoesBack) {
   JSONInputCache cache;
-  const std::string big(JSONInputCache::kKeptBytes, ' ');
+  const std::string big(JSONInputCache::kKeptBytes + 1, ' ');
   ASSERT_EQ(cache.Append(big.data(), static_cast<int32_t>(big.size())), 0);
   cache.Clear();
   EXPECT_EQ(cache.Data(), nullptr);

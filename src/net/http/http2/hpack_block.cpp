@@ -1,22 +1,32 @@
 #include "net/http/http2/hpack_block.h"
 
+#include <cstring>
+
 #include "core/text/format_string.h"
 #include "net/http/http2/hpack_coding.h"
+#include "net/http/http2/hpack_huffman.h"
 #include "net/http/http2/http2_names.h"
 
 namespace tavrel {
 
-bool HPACKIsSensitiveHeader(const ByteString& name) {
-  for (const char* sensitive : {"authorization", "proxy-authorization", "cookie"}) {
-    if (AsciiEqualsNoCase(name.Data(), name.Length(), sensitive)) return true;
-  }
-  return false;
-}
-
 namespace {
 
+// One of the credential names of HPACKIsSensitiveHeader, by length first.
+bool IsSensitiveName(const char* name, int32_t length) {
+  switch (length) {
+    case 6:
+      return AsciiEqualsNoCase(name, length, "cookie");
+    case 13:
+      return AsciiEqualsNoCase(name, length, "authorization");
+    case 19:
+      return AsciiEqualsNoCase(name, length, "proxy-authorization");
+    default:
+      return false;
+  }
+}
+
 // True when name is one of the comma-separated names of the list (any case, spaces trimmed).
-bool IsListedName(const ByteString& name, const char* list) {
+bool IsListedName(const char* name, int32_t length, const char* list) {
   if (!list || !*list) return false;
   const char* p = list;
   while (*p) {
@@ -26,10 +36,10 @@ bool IsListedName(const ByteString& name, const char* list) {
     const char* stop = p;
     while (stop > start && (stop[-1] == ' ' || stop[-1] == '\t')) --stop;
     const int32_t n = static_cast<int32_t>(stop - start);
-    if (n == name.Length() && n > 0) {
+    if (n == length && n > 0) {
       int32_t i = 0;
       for (; i < n; ++i) {
-        char a = start[i], b = name.CharAt(i);
+        char a = start[i], b = name[i];
         if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
         if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
         if (a != b) break;
@@ -48,6 +58,38 @@ int EncodePrefixed(uint32_t value, int prefixBits, uint8_t pattern, ByteString& 
   return result;
 }
 
+// Writes the prefixed integer at o (at most 6 bytes) with the pattern in its first byte.
+uint8_t* PutPrefixed(uint8_t* o, uint32_t value, int prefixBits, uint8_t pattern) {
+  const uint32_t mask = (1u << prefixBits) - 1;
+  if (value < mask) {
+    *o++ = static_cast<uint8_t>(pattern | value);
+    return o;
+  }
+  *o++ = static_cast<uint8_t>(pattern | mask);
+  value -= mask;
+  while (value >= 128) {
+    *o++ = static_cast<uint8_t>(value % 128 + 128);
+    value /= 128;
+  }
+  *o++ = static_cast<uint8_t>(value);
+  return o;
+}
+
+// The room a string literal may take: its length prefix and its bytes, coded or raw.
+int64_t LiteralRoom(int32_t length, int32_t coded) {
+  return 6 + static_cast<int64_t>(coded >= 0 ? coded : length);
+}
+
+uint8_t* PutLiteral(uint8_t* o, const char* data, int32_t length, int32_t coded) {
+  if (coded >= 0) {
+    o = PutPrefixed(o, static_cast<uint32_t>(coded), 7, 0x80);
+    return HPACKHuffmanEncodeTo(data, length, o);
+  }
+  o = PutPrefixed(o, static_cast<uint32_t>(length), 7, 0x00);
+  if (length > 0) std::memcpy(o, data, static_cast<size_t>(length));
+  return o + length;
+}
+
 int EncodeSizeUpdates(HPACKTable& table, ByteString& out) {
   if (!table.SizeUpdatePending) return 0;
   int result = 0;
@@ -62,7 +104,62 @@ int EncodeSizeUpdates(HPACKTable& table, ByteString& out) {
   return result;
 }
 
+// Appends the representation of one field (and adds it to the table where it is indexed).
+int EncodeField(bool huffman, const HeaderFieldRef& field, HPACKTable& table,
+                const char* withoutIndexing, ByteString& out) {
+  const int32_t nameLength = field.NameLength > 0 ? field.NameLength : 0;
+  const int32_t valueLength = field.ValueLength > 0 ? field.ValueLength : 0;
+  const bool neverIndexed = IsSensitiveName(field.Name, nameLength);
+  const bool noIndex = neverIndexed || IsListedName(field.Name, nameLength, withoutIndexing);
+  int32_t nameIndex = -1;
+  const int32_t full =
+      table.FindEntryAndName(field.Name, nameLength, field.Value, valueLength, &nameIndex);
+  const int32_t at = out.Length();
+  // Credentials are never matched against the table either: an indexed credential would
+  // have had to be stored there first.
+  if (full > 0 && !neverIndexed) {
+    if (out.SetData(at + 6, nullptr) != 0) return kResultOutOfMemory;
+    uint8_t* end = PutPrefixed(out.Bytes() + at, static_cast<uint32_t>(full), 7, 0x80);
+    return out.TruncateKeepCapacity(static_cast<int32_t>(end - out.Bytes()));
+  }
+  const int32_t nameCoded =
+      nameIndex > 0 || !huffman ? -1 : HPACKHuffmanEncodedLength(field.Name, nameLength);
+  const int32_t valueCoded = huffman ? HPACKHuffmanEncodedLength(field.Value, valueLength) : -1;
+  const int64_t room = 6 + (nameIndex > 0 ? 0 : LiteralRoom(nameLength, nameCoded)) +
+                       LiteralRoom(valueLength, valueCoded);
+  if (at + room > INT32_MAX) return kResultOutOfMemory;
+  if (out.SetData(at + static_cast<int32_t>(room), nullptr) != 0) return kResultOutOfMemory;
+  const uint8_t literalPattern = neverIndexed ? 0x10 : noIndex ? 0x00 : 0x40;
+  uint8_t* o = out.Bytes() + at;
+  if (nameIndex > 0) {
+    o = PutPrefixed(o, static_cast<uint32_t>(nameIndex), noIndex ? 4 : 6, literalPattern);
+  } else {
+    *o++ = literalPattern;
+    o = PutLiteral(o, field.Name, nameLength, nameCoded);
+  }
+  o = PutLiteral(o, field.Value, valueLength, valueCoded);
+  out.TruncateKeepCapacity(static_cast<int32_t>(o - out.Bytes()));
+  if (noIndex) return 0;
+  int result = table.AddDynamic(field.Name, nameLength, field.Value, valueLength);
+  if (result == 0) table.EvictTo(table.MaxSize);
+  return result;
+}
+
 }  // namespace
+
+bool HPACKIsSensitiveHeader(const ByteString& name) {
+  return IsSensitiveName(name.Data(), name.Length());
+}
+
+int HPACKEncodeHeaderFields(bool huffman, const HeaderFieldRef* fields, int32_t count,
+                            HPACKTable& table, const char* withoutIndexing, ByteString& out) {
+  if (count <= 0 && !table.SizeUpdatePending) return 0;
+  int result = EncodeSizeUpdates(table, out);
+  for (int32_t i = 0; result == 0 && i < count; ++i) {
+    result = EncodeField(huffman, fields[i], table, withoutIndexing, out);
+  }
+  return result;
+}
 
 int HPACKEncodeHeaderBlock(bool huffman, const HeaderFieldList& headerList, HPACKTable& table,
                            const char* withoutIndexing, ByteString& out) {
@@ -71,34 +168,9 @@ int HPACKEncodeHeaderBlock(bool huffman, const HeaderFieldList& headerList, HPAC
   for (int32_t i = 0; result == 0 && i < headerList.Count(); ++i) {
     const HeaderField* field = headerList.GetAt(i);
     if (!field) continue;
-    const bool neverIndexed = HPACKIsSensitiveHeader(field->Name);
-    const bool noIndex = neverIndexed || IsListedName(field->Name, withoutIndexing);
-    // Credentials are never matched against the table either: an indexed credential would
-    // have had to be stored there first.
-    int32_t nameIndex = -1;
-    const int32_t full = table.FindEntryAndName(field->Name, field->Value, &nameIndex);
-    if (full > 0 && !neverIndexed) {
-      result = EncodePrefixed(static_cast<uint32_t>(full), 7, 0x80, out);
-      continue;
-    }
-    const uint8_t literalPattern = neverIndexed ? 0x10 : noIndex ? 0x00 : 0x40;
-    const int prefixBits = noIndex ? 4 : 6;
-    if (nameIndex > 0) {
-      result = EncodePrefixed(static_cast<uint32_t>(nameIndex), prefixBits, literalPattern, out);
-    } else {
-      result = out.AppendByte(literalPattern);
-      if (result == 0) {
-        result = HPACKEncodeString(field->Name.Data(), field->Name.Length(), huffman, out);
-      }
-    }
-    if (result == 0) {
-      result = HPACKEncodeString(field->Value.Data(), field->Value.Length(), huffman, out);
-    }
-    if (result == 0 && !noIndex) {
-      result = table.AddDynamic(field->Name.Data(), field->Name.Length(), field->Value.Data(),
-                                field->Value.Length());
-      if (result == 0) table.EvictTo(table.MaxSize);
-    }
+    const HeaderFieldRef ref{field->Name.Data(), field->Name.Length(), field->Value.Data(),
+                             field->Value.Length()};
+    result = EncodeField(huffman, ref, table, withoutIndexing, out);
   }
   return result;
 }
@@ -169,27 +241,39 @@ int HPACKDecodeHeaderBlock(const uint8_t* data, int32_t start, int32_t end, HPAC
     addToTable = (b & 0x40) != 0;
     result = HPACKDecodeInteger(reader, prefixBits, &index);
     if (result != 0) return Malformed(error, "COMPRESSION_ERROR: Truncated header literal.");
+    // A field for the table is decoded straight into the table's free slot; the others into
+    // this call's strings. An indexed name is read where the table holds it.
+    HeaderField* slot = nullptr;
+    if (addToTable && !(slot = table.PrepareDynamic())) return kResultOutOfMemory;
+    ByteString& nameOut = slot ? slot->Name : name;
+    ByteString& valueOut = slot ? slot->Value : value;
+    const char* nameData = nullptr;
+    int32_t nameLength = 0;
     if (index != 0) {
       if (index >= static_cast<uint32_t>(table.Count())) return IndexFault(error, index);
-      result = name.AssignString(table.Entry(static_cast<int32_t>(index))->Name);
+      entry = table.Entry(static_cast<int32_t>(index));
+      if (slot) result = slot->Name.AssignString(entry->Name);
+      nameData = slot ? slot->Name.Data() : entry->Name.Data();
+      nameLength = entry->Name.Length();
     } else {
-      result = HPACKDecodeString(reader, name);
+      result = HPACKDecodeString(reader, nameOut);
+      nameData = nameOut.Data();
+      nameLength = nameOut.Length();
     }
-    if (result == 0) result = HPACKDecodeString(reader, value);
+    if (result == 0) result = HPACKDecodeString(reader, valueOut);
     if (result == kResultOutOfMemory) return result;
     if (result != 0) return Malformed(error, "COMPRESSION_ERROR: Bad header literal.");
-    listSize += static_cast<int64_t>(name.Length()) + value.Length() + 32;
+    listSize += static_cast<int64_t>(nameLength) + valueOut.Length() + 32;
     if (listSize > kHPACKMaxDecodedList) {
       return Malformed(error, "COMPRESSION_ERROR: Header list too large.");
     }
-    if (addToTable) {
-      result = table.AddDynamic(name.Data(), name.Length(), value.Data(), value.Length());
-      if (result != 0) return result;
+    result = out.Append(nameData, nameLength);
+    if (result == 0) result = out.Append(valueOut.Data(), valueOut.Length());
+    if (result != 0) return result;
+    if (slot) {
+      table.CommitDynamic();
       table.EvictTo(table.MaxSize);
     }
-    result = out.Append(name.Data(), name.Length());
-    if (result == 0) result = out.Append(value.Data(), value.Length());
-    if (result != 0) return result;
   }
   return 0;
 }

@@ -16,11 +16,22 @@ constexpr int32_t kHPACKMaxDecodedList = 64 * 1024;
 // Names whose literals go never-indexed (0001) whatever the settings say: credentials.
 bool HPACKIsSensitiveHeader(const ByteString& name);
 
+// One field to encode, read where it lies (nothing is copied before it is coded).
+struct HeaderFieldRef {
+  const char* Name;
+  int32_t NameLength;
+  const char* Value;
+  int32_t ValueLength;
+};
+
 // Encodes the list: indexed fields, literals with incremental indexing (added to the table,
 // which is then evicted to its MaxSize), and literals without indexing for the comma-separated
 // names in withoutIndexing (any case). A pending table size change opens the block. 0 or 200.
 int HPACKEncodeHeaderBlock(bool huffman, const HeaderFieldList& headerList, HPACKTable& table,
                            const char* withoutIndexing, ByteString& out);
+// The same for count fields given by reference.
+int HPACKEncodeHeaderFields(bool huffman, const HeaderFieldRef* fields, int32_t count,
+                            HPACKTable& table, const char* withoutIndexing, ByteString& out);
 
 // Told of each dynamic table size update the decoder applies.
 class HPACKSizeUpdateListener {

@@ -16,7 +16,7 @@ int HPACKEncodeInteger(uint32_t value, int prefixBits, ByteString& out) {
   return result ? result : out.AppendByte(static_cast<uint8_t>(value));
 }
 
-int HPACKDecodeInteger(HPACKReader& reader, int prefixBits, uint32_t* value) {
+int HPACKDecodeIntegerSlow(HPACKReader& reader, int prefixBits, uint32_t* value) {
   if (reader.at >= reader.end) return kHPACKMalformed;
   const uint32_t mask = (1u << prefixBits) - 1;
   uint64_t v = *reader.at++ & mask;
@@ -45,8 +45,7 @@ int HPACKDecodeString(HPACKReader& reader, ByteString& out) {
   const uint8_t* data = reader.at;
   reader.at += length;
   if (!huffman) return out.Assign(data, static_cast<int32_t>(length));
-  out.SetLength(0);
-  return HPACKHuffmanDecode(data, static_cast<int32_t>(length), out);
+  return HPACKHuffmanDecode(data, static_cast<int32_t>(length), out, true);
 }
 
 namespace {

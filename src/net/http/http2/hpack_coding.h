@@ -25,7 +25,20 @@ struct HPACKReader {
 int HPACKEncodeInteger(uint32_t value, int prefixBits, ByteString& out);
 
 // Reads an integer with an N-bit prefix; the bits above the prefix are ignored.
-int HPACKDecodeInteger(HPACKReader& reader, int prefixBits, uint32_t* value);
+int HPACKDecodeIntegerSlow(HPACKReader& reader, int prefixBits, uint32_t* value);
+inline int HPACKDecodeInteger(HPACKReader& reader, int prefixBits, uint32_t* value) {
+  // Most integers fit their prefix: one byte, read here.
+  if (reader.at < reader.end) {
+    const uint32_t mask = (1u << prefixBits) - 1;
+    const uint32_t v = *reader.at & mask;
+    if (v != mask) {
+      ++reader.at;
+      *value = v;
+      return 0;
+    }
+  }
+  return HPACKDecodeIntegerSlow(reader, prefixBits, value);
+}
 int HPACKDecodeInteger(ByteBuffer& reader, int prefixBits, uint32_t* value);
 
 // Reads one string literal (H bit, 7-bit prefixed length, the bytes) into out, replacing it.

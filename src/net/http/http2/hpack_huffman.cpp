@@ -61,85 +61,65 @@ const HuffmanCode kHuffmanCodes[257] = {
 
 namespace {
 
-// The decode tree has 256 internal nodes (257 leaves); internal node 0 is the root. Each child
-// is an internal node (its number) or a leaf (the symbol + kLeaf).
-constexpr int32_t kLeaf = 0x1000;
-constexpr int32_t kInternalNodes = 256;
+// The decoder reads the next kPeekBits bits at once: one look-up gives the code that opens
+// them when it is that short (the common characters of header texts), and the one after it
+// when that fits too. The longer codes come from the canonical order of the code (the codes of
+// one length are consecutive numbers, in symbol order), one comparison per length.
+constexpr int kPeekBits = 12;
+constexpr int kMaxCodeLength = 30;
 
-// One step of the decoder: from an internal node, four input bits lead to another internal
-// node and may emit one symbol (the shortest code is 5 bits long, so a step never ends two).
-struct HuffmanStep {
-  uint8_t next;
-  uint8_t symbol;
-  uint8_t flags;
+struct PeekEntry {
+  uint8_t first;        // the first symbol
+  uint8_t second;       // the second, when both > first length
+  uint8_t firstLength;  // 0: the first code is longer than kPeekBits
+  uint8_t both;         // the bits the entry's symbols take (firstLength with one symbol)
 };
-constexpr uint8_t kEmits = 1;
-constexpr uint8_t kFails = 2;  // the bits reach EOS
 
 struct HuffmanDecoder {
-  int32_t child[kInternalNodes][2];
-  // A node can end a string when it is the root, or the path to it is all 1 bits and at most
-  // 7 bits long (a prefix of EOS used as padding).
-  bool accepts[kInternalNodes];
-  HuffmanStep steps[kInternalNodes][16];
+  PeekEntry peek[1 << kPeekBits];
+  // For each length: the first code, the number of codes and where their symbols start in
+  // symbols (in code order).
+  uint32_t firstCode[kMaxCodeLength + 1];
+  uint32_t codeCount[kMaxCodeLength + 1];
+  uint16_t firstSymbol[kMaxCodeLength + 1];
+  uint16_t symbols[kHuffmanEOS + 1];
+  uint8_t encodeLength[256];
 };
 
 HuffmanDecoder gDecoder;
 plat::OnceFlag gDecoderBuilt;
 
-// Walks from the node creating missing internal nodes and stores the symbol's leaf at the end.
-void InsertCode(HuffmanDecoder& d, int32_t& used, uint32_t bits, int length, int32_t symbol) {
-  int32_t node = 0;
-  for (int i = length - 1; i > 0; --i) {
-    int bit = static_cast<int>((bits >> i) & 1);
-    if (d.child[node][bit] < 0) d.child[node][bit] = used++;
-    node = d.child[node][bit];
-  }
-  d.child[node][bits & 1] = symbol + kLeaf;
-}
-
 void BuildDecoder() {
   HuffmanDecoder& d = gDecoder;
-  for (auto& c : d.child) c[0] = c[1] = -1;
-  int32_t used = 1;
-  for (int32_t s = 0; s <= kHuffmanEOS; ++s) {
-    InsertCode(d, used, kHuffmanCodes[s].bits, kHuffmanCodes[s].length, s);
-  }
-  // Depth and all-ones flag of every internal node, root first (children are numbered after
-  // their parent).
-  int32_t depth[kInternalNodes] = {};
-  bool ones[kInternalNodes] = {};
-  ones[0] = true;
-  for (int32_t n = 0; n < kInternalNodes; ++n) {
-    for (int bit = 0; bit < 2; ++bit) {
-      int32_t c = d.child[n][bit];
-      if (c >= 0 && c < kLeaf) {
-        depth[c] = depth[n] + 1;
-        ones[c] = ones[n] && bit == 1;
-      }
+  uint16_t at = 0;
+  for (int length = 1; length <= kMaxCodeLength; ++length) {
+    d.firstSymbol[length] = at;
+    d.codeCount[length] = 0;
+    d.firstCode[length] = 0;
+    for (int32_t s = 0; s <= kHuffmanEOS; ++s) {
+      if (kHuffmanCodes[s].length != length) continue;
+      if (d.codeCount[length] == 0) d.firstCode[length] = kHuffmanCodes[s].bits;
+      ++d.codeCount[length];
+      d.symbols[at++] = static_cast<uint16_t>(s);
     }
   }
-  for (int32_t n = 0; n < kInternalNodes; ++n) {
-    d.accepts[n] = n == 0 || (ones[n] && depth[n] <= 7);
-    for (int nibble = 0; nibble < 16; ++nibble) {
-      HuffmanStep step{};
-      int32_t node = n;
-      for (int i = 3; i >= 0; --i) {
-        int32_t c = d.child[node][(nibble >> i) & 1];
-        if (c >= kLeaf) {
-          if (c - kLeaf == kHuffmanEOS) {
-            step.flags |= kFails;
-            break;
-          }
-          step.flags |= kEmits;
-          step.symbol = static_cast<uint8_t>(c - kLeaf);
-          node = 0;
-        } else {
-          node = c;
-        }
+  for (auto& e : d.peek) e = PeekEntry{0, 0, 0, 0};
+  for (int32_t s = 0; s < 256; ++s) {
+    const HuffmanCode& c = kHuffmanCodes[s];
+    d.encodeLength[s] = c.length;
+    if (c.length > kPeekBits) continue;
+    const int spare = kPeekBits - c.length;
+    for (uint32_t low = 0; low < (1u << spare); ++low) {
+      PeekEntry e{static_cast<uint8_t>(s), 0, c.length, c.length};
+      // A second code inside the spare bits.
+      for (int32_t t = 0; t < 256; ++t) {
+        const HuffmanCode& c2 = kHuffmanCodes[t];
+        if (c2.length > spare || low >> (spare - c2.length) != c2.bits) continue;
+        e.second = static_cast<uint8_t>(t);
+        e.both = static_cast<uint8_t>(c.length + c2.length);
+        break;
       }
-      step.next = static_cast<uint8_t>(node);
-      d.steps[n][nibble] = step;
+      d.peek[c.bits << spare | low] = e;
     }
   }
 }
@@ -147,6 +127,38 @@ void BuildDecoder() {
 const HuffmanDecoder& Decoder() {
   plat::CallOnce(gDecoderBuilt, BuildDecoder);
   return gDecoder;
+}
+
+// The symbol of a code longer than kPeekBits that opens bits (the next bit at bit 63), and
+// the code's length. Every 30 bits open with some code (EOS is the 30 one bits).
+int LongSymbol(const HuffmanDecoder& d, uint64_t bits, int* codeLength) {
+  for (int length = kPeekBits + 1;; ++length) {
+    const uint32_t code = static_cast<uint32_t>(bits >> (64 - length));
+    const uint32_t offset = code - d.firstCode[length];
+    if (code >= d.firstCode[length] && offset < d.codeCount[length]) {
+      *codeLength = length;
+      return d.symbols[d.firstSymbol[length] + offset];
+    }
+  }
+}
+
+// Writes the one or two symbols of a look-up and drops their bits. The second byte is written
+// either way: the output has one byte of room more than it needs.
+inline void TakePeeked(const PeekEntry& e, uint8_t*& o, uint64_t& acc, int& n) {
+  o[0] = e.first;
+  o[1] = e.second;
+  o += e.both == e.firstLength ? 1 : 2;
+  acc <<= e.both;
+  n -= e.both;
+}
+
+// Writes a symbol and drops its bits; false for EOS, which no string may hold.
+inline bool TakeSymbol(int symbol, int codeLength, uint8_t*& o, uint64_t& acc, int& n) {
+  if (symbol == kHuffmanEOS) return false;
+  *o++ = static_cast<uint8_t>(symbol);
+  acc <<= codeLength;
+  n -= codeLength;
+  return true;
 }
 
 // Built with the other static state of the process, before any component runs.
@@ -161,9 +173,38 @@ int HPACKHuffman::BuildCodeTable() {
 
 int32_t HPACKHuffmanEncodedLength(const void* data, int32_t length) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint8_t* lengths = Decoder().encodeLength;
   int64_t bits = 0;
-  for (int32_t i = 0; i < length; ++i) bits += kHuffmanCodes[p[i]].length;
+  for (int32_t i = 0; i < length; ++i) bits += lengths[p[i]];
   return static_cast<int32_t>((bits + 7) / 8);
+}
+
+uint8_t* HPACKHuffmanEncodeTo(const void* data, int32_t length, uint8_t* o) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t acc = 0;
+  int pending = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    const HuffmanCode& c = kHuffmanCodes[p[i]];
+    acc = (acc << c.length) | c.bits;
+    pending += c.length;
+    if (pending >= 32) {
+      pending -= 32;
+      const uint32_t word = static_cast<uint32_t>(acc >> pending);
+      o[0] = static_cast<uint8_t>(word >> 24);
+      o[1] = static_cast<uint8_t>(word >> 16);
+      o[2] = static_cast<uint8_t>(word >> 8);
+      o[3] = static_cast<uint8_t>(word);
+      o += 4;
+    }
+  }
+  while (pending >= 8) {
+    pending -= 8;
+    *o++ = static_cast<uint8_t>(acc >> pending);
+  }
+  if (pending > 0) {
+    *o++ = static_cast<uint8_t>((acc << (8 - pending)) | (0xFFu >> pending));
+  }
+  return o;
 }
 
 int HPACKHuffmanEncode(const void* data, int32_t length, ByteString& out) {
@@ -172,53 +213,77 @@ int HPACKHuffmanEncode(const void* data, int32_t length, ByteString& out) {
   const int32_t size = HPACKHuffmanEncodedLength(data, length);
   int result = out.SetLength(start + size);
   if (result != 0) return result;
-  uint8_t* o = out.Bytes() + start;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint64_t acc = 0;
-  int pending = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    const HuffmanCode& c = kHuffmanCodes[p[i]];
-    acc = (acc << c.length) | c.bits;
-    pending += c.length;
-    while (pending >= 8) {
-      pending -= 8;
-      *o++ = static_cast<uint8_t>(acc >> pending);
-    }
-  }
-  if (pending > 0) {
-    *o++ = static_cast<uint8_t>((acc << (8 - pending)) | (0xFFu >> pending));
-  }
+  HPACKHuffmanEncodeTo(data, length, out.Bytes() + start);
   return 0;
 }
 
-int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out) {
-  if (length <= 0) return 0;
+int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out, bool replace) {
+  if (length <= 0) return replace ? out.TruncateKeepCapacity(0) : 0;
   const HuffmanDecoder& d = Decoder();
-  const int32_t start = out.Length();
-  // At most 8 symbols come out of 5 bytes; grow once, trim at the end.
-  int64_t room = static_cast<int64_t>(length) * 8 / 5 + 1;
+  const int32_t start = replace ? 0 : out.Length();
+  // At most 8 symbols come out of 5 bytes (and one spare byte for the two-symbol writes);
+  // grow once, trim at the end.
+  int64_t room = static_cast<int64_t>(length) * 8 / 5 + 2;
   if (start + room > INT32_MAX) return kResultOutOfMemory;
-  int result = out.SetLength(start + static_cast<int32_t>(room));
+  int result = out.SetData(start + static_cast<int32_t>(room), nullptr);
   if (result != 0) return result;
   uint8_t* o = out.Bytes() + start;
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint8_t node = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    for (int shift = 4; shift >= 0; shift -= 4) {
-      const HuffmanStep& step = d.steps[node][(p[i] >> shift) & 0xF];
-      if (step.flags & kFails) {
-        out.SetLength(start);
-        return 9;
+  const uint8_t* const end = p + length;
+  // The unread bits, the next one at bit 63; n of them are input.
+  uint64_t acc = 0;
+  int n = 0;
+  for (;;) {
+    if (end - p >= 8) {
+      uint64_t w = 0;
+      for (int i = 0; i < 8; ++i) w = w << 8 | p[i];
+      // Whole bytes only: the bits of a partly taken byte come in again, at the same place.
+      acc |= w >> n;
+      p += (63 - n) >> 3;
+      n |= 56;
+    } else {
+      while (n <= 48 && p < end) {
+        acc |= static_cast<uint64_t>(*p++) << (56 - n);
+        n += 8;
       }
-      if (step.flags & kEmits) *o++ = step.symbol;
-      node = step.next;
+    }
+    if (n < kMaxCodeLength) break;  // the input's last bits: read with the padding rules below
+    // Every code fits in what is read: no end of input in sight.
+    do {
+      const PeekEntry& e = d.peek[acc >> (64 - kPeekBits)];
+      if (e.firstLength != 0) {
+        TakePeeked(e, o, acc, n);
+        continue;
+      }
+      // The length is set by LongSymbol: read only after it ran.
+      int codeLength = 0;
+      const int symbol = LongSymbol(d, acc, &codeLength);
+      if (!TakeSymbol(symbol, codeLength, o, acc, n)) {
+        out.TruncateKeepCapacity(start);
+        return kHPACKHuffmanFault;
+      }
+    } while (n >= kMaxCodeLength);
+  }
+  while (n > 0) {
+    // Past the input the bits read as 1, the padding's bit: a code that then seems to end
+    // beyond the input is the padding itself, or a fault.
+    const uint64_t bits = acc | (~uint64_t{0} >> n);
+    const PeekEntry& e = d.peek[bits >> (64 - kPeekBits)];
+    int codeLength = e.firstLength;
+    int symbol = e.first;
+    if (codeLength != 0 && e.both <= n) {
+      TakePeeked(e, o, acc, n);
+      continue;
+    }
+    if (codeLength == 0) symbol = LongSymbol(d, bits, &codeLength);
+    // A code ending past the input: the rest must be padding, at most 7 bits, all 1.
+    if (codeLength > n && n <= 7 && (acc >> (64 - n)) == (uint64_t{1} << n) - 1) break;
+    if (codeLength > n || !TakeSymbol(symbol, codeLength, o, acc, n)) {
+      out.TruncateKeepCapacity(start);
+      return kHPACKHuffmanFault;
     }
   }
-  if (!d.accepts[node]) {
-    out.SetLength(start);
-    return 9;
-  }
-  return out.SetLength(static_cast<int32_t>(o - out.Bytes()));
+  return out.TruncateKeepCapacity(static_cast<int32_t>(o - out.Bytes()));
 }
 
 }  // namespace tavrel

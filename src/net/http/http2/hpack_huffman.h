@@ -1,7 +1,8 @@
 // The Huffman code of HPACK: the 256 byte symbols and EOS with their codes, and a decoder that
-// reads four bits per step from a transition table. The table is derived from the code tree
-// once, the first time any coder runs, and is only read afterwards (so it is shared by every
-// thread without a lock).
+// finds each code from the next bits at once (one table look-up for the codes of up to 11 bits,
+// the canonical order of the code for the longer ones). The tables are derived from the code
+// once, the first time any coder runs, and are only read afterwards (so they are shared by
+// every thread without a lock).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 namespace tavrel {
 
 constexpr int kHuffmanEOS = 256;
+// A coded string holding EOS or bad padding.
+constexpr int kHPACKHuffmanFault = 9;
 
 struct HuffmanCode {
   uint32_t bits;   // the code, right-aligned
@@ -21,7 +24,7 @@ struct HuffmanCode {
 extern const HuffmanCode kHuffmanCodes[257];
 
 namespace HPACKHuffman {
-// Builds the decode tree and its transition table; called once at start-up and on first use,
+// Builds the decode tables; called once at start-up and on first use,
 // later calls find it built. Returns 0 (the tables are static, nothing can run short).
 int BuildCodeTable();
 }  // namespace HPACKHuffman
@@ -30,8 +33,12 @@ int BuildCodeTable();
 int32_t HPACKHuffmanEncodedLength(const void* data, int32_t length);
 // Appends the Huffman coding of the bytes, the last byte filled with 1 bits. 0 or 200.
 int HPACKHuffmanEncode(const void* data, int32_t length, ByteString& out);
-// Appends the decoded bytes. 0, 200, or 9 when the input holds EOS, or ends in padding longer
-// than 7 bits or not made of 1 bits (the output is then left as it was).
-int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out);
+// Writes the Huffman coding of the bytes at out (HPACKHuffmanEncodedLength bytes) and returns
+// the end of what it wrote.
+uint8_t* HPACKHuffmanEncodeTo(const void* data, int32_t length, uint8_t* out);
+// Appends the decoded bytes (with replace: they replace the output's content). 0, 200, or 9
+// when the input holds EOS, or ends in padding longer than 7 bits or not made of 1 bits (the
+// output is then left as it was; with replace, empty).
+int HPACKHuffmanDecode(const void* data, int32_t length, ByteString& out, bool replace = false);
 
 }  // namespace tavrel

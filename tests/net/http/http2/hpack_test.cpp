@@ -24,6 +24,8 @@ std::string Str(const ByteString& s) {
   return std::string(s.CStr(), s.Length());
 }
 
+std::vector<std::string> StoryFiles(const std::string& dir);
+
 HeaderFieldList* MakeList(const Fields& fields, HeaderFieldList& list) {
   list.Clear();
   for (const auto& f : fields) {
@@ -157,6 +159,65 @@ TEST(HPACKHuffman, EveryByteRoundTripsAndTheDecoderMatchesABitWalk) {
   }
 }
 
+// Random bytes (mostly not a valid coding) decoded by a plain bit walk and by the decoder:
+// the same bytes or the same refusal, whatever the length and the padding.
+TEST(HPACKHuffman, DecoderAgreesWithABitWalkOnAnyInput) {
+  uint32_t seed = 0x5EEDu;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 6000; ++round) {
+    std::string input;
+    const uint32_t kind = next(4);
+    if (kind == 0) {
+      const uint32_t n = next(24);
+      for (uint32_t i = 0; i < n; ++i) input += static_cast<char>(next(256));
+    } else {
+      // A valid coding of random text, then perhaps damaged at the end.
+      std::string text;
+      const uint32_t n = next(60);
+      for (uint32_t i = 0; i < n; ++i) {
+        text += static_cast<char>(next(3) == 0 ? next(256) : 'a' + next(26));
+      }
+      ByteString coded;
+      ASSERT_EQ(0, HPACKHuffmanEncode(text.data(), static_cast<int32_t>(text.size()), coded));
+      input = Str(coded);
+      if (kind == 2 && !input.empty()) input.back() = static_cast<char>(next(256));
+      if (kind == 3) input += static_cast<char>(0xFF);
+    }
+    std::string walked;
+    bool walkFails = false;
+    uint64_t acc = 0;
+    int bits = 0;
+    for (size_t i = 0; i < input.size() && !walkFails; ++i) {
+      for (int b = 7; b >= 0 && !walkFails; --b) {
+        acc = (acc << 1) | ((static_cast<uint8_t>(input[i]) >> b) & 1);
+        ++bits;
+        for (int s = 0; s <= 256; ++s) {
+          if (kHuffmanCodes[s].length == bits && kHuffmanCodes[s].bits == acc) {
+            if (s == 256) walkFails = true;
+            walked += static_cast<char>(s);
+            acc = 0;
+            bits = 0;
+            break;
+          }
+        }
+      }
+    }
+    if (bits > 7 || acc != (uint64_t{1} << bits) - 1) walkFails = true;
+    ByteString out("x");
+    const int result = HPACKHuffmanDecode(input.data(), static_cast<int32_t>(input.size()), out);
+    if (walkFails) {
+      EXPECT_EQ(9, result) << BytesToHex(input);
+      EXPECT_EQ("x", Str(out));
+    } else {
+      EXPECT_EQ(0, result) << BytesToHex(input);
+      EXPECT_EQ("x" + walked, Str(out)) << BytesToHex(input);
+    }
+  }
+}
+
 TEST(HPACKHuffman, RefusesEosAndBadPadding) {
   // EOS (30 one bits) inside the data; 8 bits of padding; padding with a 0 bit.
   for (const char* hex : {"ffffffff", "1fff", "fffffffc", "1e", "00"}) {
@@ -219,6 +280,133 @@ TEST(HPACKTable, CombinedLookupMatchesThePlainScans) {
       table.SetMaxSize(4096);
     } else if (next(50) == 0) {
       ASSERT_EQ(0, table.InitStaticTable());
+    }
+  }
+}
+
+// The dynamic table against a plain model (a list, newest first) while entries are added,
+// also from the table's own entries, the ring wraps and grows, and the limit moves.
+TEST(HPACKTable, DynamicEntriesFollowAPlainList) {
+  using Model = std::vector<std::pair<std::string, std::string>>;
+  HPACKTable table;
+  Model model;
+  uint32_t seed = 0xC0FFEEu;
+  auto next = [&](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  auto modelSize = [&] {
+    int32_t size = 0;
+    for (const auto& f : model) size += static_cast<int32_t>(f.first.size() + f.second.size()) + 32;
+    return size;
+  };
+  auto evict = [&](int32_t max) {
+    while (!model.empty() && modelSize() > max) model.pop_back();
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t action = next(20);
+    if (action < 14) {
+      // A new field, or one whose name (sometimes value) is read from an entry of the table.
+      std::string name = "n" + std::to_string(next(40));
+      std::string value(next(action == 0 ? 300 : 40), static_cast<char>('a' + next(26)));
+      const char* nameData = name.data();
+      int32_t nameLength = static_cast<int32_t>(name.size());
+      const char* valueData = value.data();
+      int32_t valueLength = static_cast<int32_t>(value.size());
+      if (action >= 10 && table.Count() > 1) {
+        const HeaderField* from = table.Entry(1 + static_cast<int32_t>(next(table.Count() - 1)));
+        ASSERT_NE(nullptr, from);
+        name = Str(from->Name);
+        nameData = from->Name.Data();
+        nameLength = from->Name.Length();
+        if (action >= 12) {
+          value = Str(from->Value);
+          valueData = from->Value.Data();
+          valueLength = from->Value.Length();
+        }
+      }
+      ASSERT_EQ(0, table.AddDynamic(nameData, nameLength, valueData, valueLength)) << step;
+      model.insert(model.begin(), {name, value});
+      table.EvictTo(table.MaxSize);
+      evict(table.MaxSize);
+    } else if (action < 16) {
+      const int32_t size = static_cast<int32_t>(next(4097));
+      table.SetMaxSize(size);
+      evict(size);
+    } else if (action < 18) {
+      table.SetMaxSize(4096);
+    } else if (action == 18) {
+      const int32_t size = static_cast<int32_t>(next(2000));
+      table.EvictTo(size);
+      evict(size);
+    } else if (next(20) == 0) {
+      ASSERT_EQ(0, table.InitStaticTable());
+      model.clear();
+    }
+    ASSERT_EQ(kHPACKFirstDynamic + static_cast<int32_t>(model.size()), table.Count()) << step;
+    ASSERT_EQ(modelSize(), table.DynamicSize) << step;
+    EXPECT_EQ(nullptr, table.Entry(table.Count()));
+    for (size_t i = 0; i < model.size(); ++i) {
+      const HeaderField* e = table.Entry(kHPACKFirstDynamic + static_cast<int32_t>(i));
+      ASSERT_NE(nullptr, e);
+      ASSERT_EQ(model[i].first, Str(e->Name)) << step << " " << i;
+      ASSERT_EQ(model[i].second, Str(e->Value)) << step << " " << i;
+    }
+    // Look-ups give the smallest index of the model's scan.
+    const std::string probe = "n" + std::to_string(next(40));
+    int32_t wantName = -1;
+    for (size_t i = 0; i < model.size() && wantName < 0; ++i) {
+      if (model[i].first == probe) wantName = kHPACKFirstDynamic + static_cast<int32_t>(i);
+    }
+    ASSERT_EQ(wantName,
+              table.FindName(ByteString(probe.data(), static_cast<int32_t>(probe.size()))));
+    if (!model.empty()) {
+      const auto& pick = model[next(static_cast<uint32_t>(model.size()))];
+      // Names copied from the static entries may also match there, below every dynamic index.
+      int32_t want = -1;
+      for (int32_t i = 1; i < kHPACKFirstDynamic && want < 0; ++i) {
+        if (Str(table.Entry(i)->Name) == pick.first && Str(table.Entry(i)->Value) == pick.second) {
+          want = i;
+        }
+      }
+      for (size_t i = 0; i < model.size() && want < 0; ++i) {
+        if (model[i] == pick) want = kHPACKFirstDynamic + static_cast<int32_t>(i);
+      }
+      const ByteString n(pick.first.data(), static_cast<int32_t>(pick.first.size()));
+      const ByteString v(pick.second.data(), static_cast<int32_t>(pick.second.size()));
+      ASSERT_EQ(want, table.FindEntry(n, v)) << step;
+    }
+  }
+}
+
+// Fields given by reference encode to the bytes the owned list gives, table state included.
+TEST(HPACKBlock, FieldReferencesEncodeAsTheList) {
+  std::vector<std::string> files = StoryFiles("raw-data");
+  ASSERT_GE(files.size(), 30u);
+  for (size_t f = 0; f < files.size(); f += 3) {
+    std::vector<test::HPACKStoryCase> cases;
+    ASSERT_TRUE(test::ReadHPACKStory(files[f], cases));
+    for (bool huffman : {true, false}) {
+      HPACKTable byList, byRef;
+      for (const auto& c : cases) {
+        std::vector<HeaderFieldRef> refs;
+        for (const auto& h : c.headers) {
+          refs.push_back({h.first.data(), static_cast<int32_t>(h.first.size()), h.second.data(),
+                          static_cast<int32_t>(h.second.size())});
+        }
+        ByteString out("kept:");
+        ASSERT_EQ(0,
+                  HPACKEncodeHeaderFields(huffman, refs.data(), static_cast<int32_t>(refs.size()),
+                                          byRef, "x-no-index, Content-Type", out));
+        HeaderFieldList list;
+        MakeList(c.headers, list);
+        ByteString want("kept:");
+        ASSERT_EQ(0,
+                  HPACKEncodeHeaderBlock(huffman, list, byList, "x-no-index, Content-Type", want));
+        ASSERT_EQ(BytesToHex(Str(want)), BytesToHex(Str(out))) << files[f];
+        ASSERT_EQ(byList.DynamicSize, byRef.DynamicSize);
+        ASSERT_EQ(byList.Count(), byRef.Count());
+      }
     }
   }
 }
