@@ -12,6 +12,7 @@
 #include "net/portable/schannel_text.h"
 #include "net/tcp_client.h"
 #include "pki/certificate/certificate_store.h"
+#include "pki/certificate/platform_chain.h"
 #include "pki/formats/pem.h"
 #include "pki/revocation/revocation_fetch.h"
 #include "pki/x509/x509_decode.h"
@@ -44,45 +45,6 @@ constexpr char kALPNWarning[] =
 
 const plat::SSPICalls* Calls(plat::SSPICalls& storage) {
   return plat::SSPI(storage);
-}
-
-// The status texts of the chain policy (written after "[0x%x] ").
-const char* PolicyStatusWords(uint32_t status) {
-  struct Row {
-    uint32_t status;
-    const char* text;
-  };
-  static constexpr Row kRows[] = {
-      {0x800B0101, "A required certificate is not within its validity period."},
-      {0x800B0102, "The validity periods of the certification chain do not nest correctly."},
-      {0x800B0103,
-       "A certificate that can only be used as an end-entity is being used as a CA or visa "
-       "versa."},
-      {0x800B0106, "A certificate is being used for a non permitted purpose."},
-      {0x800B0109,
-       "A certification chain processed correctly but terminated in a root certificate not "
-       "trusted by the trust provider."},
-      {0x800B010A, "A chain of certificates was not correctly created."},
-      {0x800B010C, "A certificate in the chain has been explicitly revoked by its issuer."},
-      {0x800B010D,
-       "The root certificate is a testing certificate and policy settings disallow test "
-       "certificates."},
-      {0x800B010E,
-       "The revocation process could not continue. The certificates could not be "
-       "checked."},
-      {0x800B010F, "The certificate's CN name does not match the passed value."},
-      {0x800B0110, "The certificate is not valid for the requested usage."},
-      {0x80096019, "The certificate's basic constraints are invalid or missing."},
-      {0x80092010, "The certificate or signature has been revoked."},
-      {0x80092013,
-       "Since the revocation server was offline, the called function was not able to complete "
-       "the revocation check."},
-      {0x80096004, "The signature of the certificate cannot be verified."},
-  };
-  for (const Row& row : kRows) {
-    if (row.status == status) return row.text;
-  }
-  return "";
 }
 
 }  // namespace
@@ -493,49 +455,67 @@ bool TCPClient::VerifyServerCertificatePlatform(const std::vector<ByteString>& r
       return true;
     }
   }
-  X509Certificate decoded;
-  DecodeCertificateBytes(der, decoded);
   const char* host = RemoteHostText.CStr();
-  const bool checkName = !(SSLSecurityFlags & kNoNameCheckBit) && host && *host;
-  TextString statusText, chainText;
+  TextString statusText, chainText, subject, issuer;
   int result = 0;
   if (!SSLServerCACerts.IsEmpty()) {
     result = CheckOwnTrustList(received, statusText, chainText);
+    X509Certificate decoded;
+    DecodeCertificateBytes(der, decoded);
+    subject.AssignString(decoded.tbs.subjectText);
+    issuer.AssignString(decoded.tbs.issuerText);
   } else {
-    uint32_t policy = 0;
-    if (VerifyChainWithPlatform(der, checkName ? host : nullptr, true, policy) != 0) {
-      FormatString(statusText, "Can't verify certificate chain (error 0x%x).", policy);
-      result = 275;
-    } else {
-      if (policy == static_cast<uint32_t>(plat::kCertECNNoMatch) && checkName &&
-          MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true),
-                            host)) {
+    PlatformChainOptions options;
+    options.host = host;
+    options.securityFlags = SSLSecurityFlags;
+    options.includeChain = SSLIncludeCertChain != 0;
+    options.revocationFlags = RevocationFlagsOf(CheckCRL, CheckOCSP);
+    options.received = received.data() + 1;
+    options.receivedCount = static_cast<int32_t>(received.size()) - 1;
+    if (options.revocationFlags && !DefaultRevocationFetcher())
+      SupplyDefaultRevocationFetcher(HTTPFetch);
+    PlatformChainReport report;
+    result = VerifyChainWithPlatform(der, options, report);
+    if (result == static_cast<int>(plat::kCertECNNoMatch)) {
+      X509Certificate decoded;
+      DecodeCertificateBytes(der, decoded);
+      if (MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true),
+                            host) == 1) {
         // The system's name rule is narrower than the certificate's own names allow.
-        VerifyChainWithPlatform(der, nullptr, true, policy);
+        options.securityFlags |= kNoNameCheckBit;
+        result = VerifyChainWithPlatform(der, options, report);
       }
-      if (policy == 0) {
-        statusText.AssignCStr("OK");
+    }
+    if (options.revocationFlags && result != kResultPlatformChain &&
+        result != kResultPlatformPolicy && result != kResultPlatformName) {
+      if (result == kResultPlatformRevocation) {
+        // The connection's error is the revocation check's own.
+        SetTLSErrorText(report.revocationCode, report.revocationText.CStr());
+        report.statusText.AssignString(report.revocationText);
+        FireSSLStatusEvent("OCSP/CRL check failed.");
+      } else if (!report.revocationNote.IsEmpty()) {
+        TextString line;
+        line.AssignCStr("OCSP/CRL check could not be completed: ");
+        line.AppendString(report.revocationNote);
+        FireSSLStatusEvent(line.CStr());
       } else {
-        FormatString(statusText, "[0x%x] %s", policy, PolicyStatusWords(policy));
-        result = static_cast<int>(policy);
+        FireSSLStatusEvent("OCSP/CRL check OK.");
       }
     }
-    // The certificate alone, or with SSLIncludeCertChain every certificate the server sent.
-    const size_t count = SSLIncludeCertChain ? received.size() : 1;
-    for (size_t i = 0; i < count; ++i) {
-      ByteString pem;
-      PEMEncode(received[i].CStr(), received[i].Length(), "CERTIFICATE", pem);
-      if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
-      chainText.AppendString(pem);
-    }
+    statusText.AssignString(report.statusText);
+    chainText.AssignString(report.chainText);
+    subject.AssignString(report.subject);
+    issuer.AssignString(report.issuer);
   }
   if (result) {
     TextString text;
     FormatString(text, "Error verifying server certificate: 0x%x", static_cast<uint32_t>(result));
     FireErrorEvent(kResultVerify, text.CStr());
   }
-  accept = result == 0 ? 1 : 0;
-  AuthenticatePeerCertificate(chainText.CStr(), der, statusText.CStr(), accept);
+  int answer = result == 0 ? 1 : 0;
+  OnServerCertificateRaw(chainText.CStr(), chainText.Length(), subject.CStr(), issuer.CStr(),
+                         statusText.CStr(), &answer);
+  accept = answer ? 1 : 0;
   return true;
 }
 

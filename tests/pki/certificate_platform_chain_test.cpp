@@ -8,6 +8,7 @@
 
 #include "core/text/string_list.h"
 #include "pki/certificate/certificate.h"
+#include "pki/certificate/platform_chain.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -58,12 +59,17 @@ TEST_F(PlatformChain, ASelfSignedCertificateIsNotTrusted) {
   ASSERT_EQ(certificate.GetEncodedDER(der), 0);
   EXPECT_TRUE(der.EqualsBytes(chain.Item(0), chain.ItemLength(0)));
 
-  uint32_t policy = 0;
+  PlatformChainOptions options;
+  options.host = "localhost";
+  PlatformChainReport report;
 #ifdef _WIN32
-  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
-  EXPECT_EQ(policy, kPolicyUntrustedRoot);
+  EXPECT_EQ(static_cast<uint32_t>(VerifyChainWithPlatform(der, options, report)),
+            kPolicyUntrustedRoot);
 #else
-  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+  // No chain engine: no chain, and the names as the certificate itself gives them.
+  EXPECT_EQ(VerifyChainWithPlatform(der, options, report), 274);
+  EXPECT_STREQ(report.statusText.CStr(), "can't get certificate chain (error 0x7f).");
+  EXPECT_STREQ(report.subject.CStr(), certificate.GetSubject());
 #endif
   Certificate empty;
   EXPECT_EQ(GetWindowsChain(empty, chain, errorStatus, infoStatus), 272);
@@ -76,12 +82,14 @@ TEST_F(PlatformChain, AnExpiredCertificate) {
   Load(certificate, "old.pem");
   ByteString der;
   ASSERT_EQ(certificate.GetEncodedDER(der), 0);
-  uint32_t policy = 0;
+  PlatformChainOptions options;
+  options.host = "localhost";
+  PlatformChainReport report;
 #ifdef _WIN32
-  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
+  const uint32_t policy = static_cast<uint32_t>(VerifyChainWithPlatform(der, options, report));
   EXPECT_TRUE(policy == kPolicyExpired || policy == kPolicyUntrustedRoot) << std::hex << policy;
 #else
-  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+  EXPECT_EQ(VerifyChainWithPlatform(der, options, report), 274);
 #endif
   // The chain of the certificate object: flags 16 accept the self-signed end, bit 1 stays.
   CertificateList list;
