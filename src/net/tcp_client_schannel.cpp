@@ -2,6 +2,7 @@
 // the bytes received, the server certificate's check, the stream sizes, protecting and
 // unprotecting records, the output queue that keeps every protected record until the socket
 // took it, and the close_notify and alert tokens.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ constexpr int kResultTimeoutCode = 301;
 constexpr uint32_t kClientRequestFlags = 0xC11C;
 constexpr uint32_t kNoNameCheckBit = 0x80000000u;
 constexpr uint32_t kMaxRecordPlaintext = 16384;
+constexpr uint32_t kRecordsPerSend = 32;
 constexpr char kSecurityLibraryText[] = "The security library could not be loaded";
 constexpr char kVerifyFailedStatus[] =
     "Server certificate verification failed. Aborting connection...";
@@ -636,7 +638,12 @@ int TCPClient::SendRawQueued(const void* data, uint32_t n) {
 
 int TCPClient::SChannelSend(const void* data, uint32_t n) {
   LastSentCount = 0;
-  if (n == 0) return SendRawQueued(nullptr, 0);
+  if (n == 0) {
+    // The count the caller reads is of its own bytes: none, whatever of the queue went out.
+    const int rc = SendRawQueued(nullptr, 0);
+    LastSentCount = 0;
+    return rc;
+  }
   if (PlatformHandshaking) {
     ReadyToSend = 0;
     return plat::kWsaEWouldBlock;
@@ -644,6 +651,7 @@ int TCPClient::SChannelSend(const void* data, uint32_t n) {
   if (PlatformTLSState != 2) return plat::kWsaENotConn;
   if (!SChannelQueue.IsEmpty()) {
     const int rc = SendRawQueued(nullptr, 0);
+    LastSentCount = 0;
     if (rc) return rc;
   }
   plat::SSPICalls storage;
@@ -651,35 +659,57 @@ int TCPClient::SChannelSend(const void* data, uint32_t n) {
   if (!sspi || !sspi->EncryptMessage)
     return SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint32_t most = SChannelSizes.maximumMessage;
   uint32_t taken = 0;
   int rc = 0;
-  while (taken < n) {
-    const uint32_t chunk =
-        n - taken < SChannelSizes.maximumMessage ? n - taken : SChannelSizes.maximumMessage;
-    char* base = SChannelMessage.Data();
-    std::memcpy(base + SChannelSizes.header, p + taken, chunk);
-    plat::SecBuffer buffers[4] = {
-        {SChannelSizes.header, plat::kSecBufferStreamHeader, base},
-        {chunk, plat::kSecBufferData, base + SChannelSizes.header},
-        {SChannelSizes.trailer, plat::kSecBufferStreamTrailer, base + SChannelSizes.header + chunk},
-        {0, plat::kSecBufferEmpty, nullptr}};
-    plat::SecBufferDesc message{0, 4, buffers};
-    const int32_t status = sspi->EncryptMessage(&SChannelContext, 0, &message, 0);
-    if (status < 0) {
-      TextString text;
-      FormatString(text, "error encrypting data 0x%x.", static_cast<uint32_t>(status));
-      SetLastErrorText(text.CStr());
-      rc = kResultEncrypt;
+  const uint32_t record = SChannelSizes.header + most + SChannelSizes.trailer;
+  while (taken < n && rc == 0) {
+    // Several records are protected side by side and go out in one send: a socket call costs
+    // more than protecting a record.
+    const uint32_t records = std::min(kRecordsPerSend, (n - taken + most - 1) / most);
+    if (static_cast<uint32_t>(SChannelMessage.Length()) < records * record &&
+        SChannelMessage.SetLength(static_cast<int32_t>(records * record)) != 0) {
+      rc = kResultOutOfMemoryCode;
       break;
     }
-    const uint32_t total = buffers[0].size + buffers[1].size + buffers[2].size;
-    rc = SendRawQueued(base, total);
-    if (rc && rc != plat::kWsaEWouldBlock) break;
-    taken += chunk;
+    char* base = SChannelMessage.Data();
+    uint32_t filled = 0, batch = 0;
+    for (uint32_t r = 0; r < records && taken + batch < n; ++r) {
+      const uint32_t chunk = std::min(n - taken - batch, most);
+      char* at = base + filled;
+      std::memcpy(at + SChannelSizes.header, p + taken + batch, chunk);
+      plat::SecBuffer buffers[4] = {
+          {SChannelSizes.header, plat::kSecBufferStreamHeader, at},
+          {chunk, plat::kSecBufferData, at + SChannelSizes.header},
+          {SChannelSizes.trailer, plat::kSecBufferStreamTrailer, at + SChannelSizes.header + chunk},
+          {0, plat::kSecBufferEmpty, nullptr}};
+      plat::SecBufferDesc message{0, 4, buffers};
+      const int32_t status = sspi->EncryptMessage(&SChannelContext, 0, &message, 0);
+      if (status < 0) {
+        TextString text;
+        FormatString(text, "error encrypting data 0x%x.", static_cast<uint32_t>(status));
+        SetLastErrorText(text.CStr());
+        rc = kResultEncrypt;
+        break;
+      }
+      filled += buffers[0].size + buffers[1].size + buffers[2].size;
+      batch += chunk;
+    }
+    // The records protected so far carry sequence numbers: they go out (or wait in the queue)
+    // also when a later one failed.
+    if (filled) {
+      const int sent = SendRawQueued(base, filled);
+      if (sent && sent != plat::kWsaEWouldBlock) {
+        rc = sent;
+        break;
+      }
+      taken += batch;
+    }
     if (!SChannelQueue.IsEmpty()) break;
   }
   LastSentCount = taken;
-  if (rc == 0 && taken < n) {
+  // Records waiting in the queue are the caller's to drive out, as data not yet taken is.
+  if (rc == 0 && (taken < n || !SChannelQueue.IsEmpty())) {
     ReadyToSend = 0;
     rc = plat::kWsaEWouldBlock;
   }
