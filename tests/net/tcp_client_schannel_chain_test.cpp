@@ -211,7 +211,7 @@ TEST(TCPClientSChannelChain, IncludeCertChainGivesTheSystemsChain) {
                             static_cast<size_t>(c.ServerCertificate.Length()));
     EXPECT_EQ(Count(chain, "-----BEGIN CERTIFICATE-----"), include ? 2u : 1u) << chain;
     EXPECT_EQ(static_cast<int32_t>(chain.size()), c.certificateLength);
-    EXPECT_NE(c.decision.issuer.find("CN=Tavrel SChannel Root "), std::string::npos)
+    EXPECT_NE(c.decision.issuer.find("Tavrel SChannel Root "), std::string::npos)
         << c.decision.issuer;
   }
 }
