@@ -37,6 +37,7 @@ constexpr uint32_t kClientRequestFlags = 0xC11C;
 constexpr uint32_t kNoNameCheckBit = 0x80000000u;
 constexpr uint32_t kMaxRecordPlaintext = 16384;
 constexpr uint32_t kRecordsPerSend = 32;
+constexpr char kNoClientKeyText[] = "The certificate store could not be opened.";
 constexpr char kSecurityLibraryText[] = "The security library could not be loaded";
 constexpr char kVerifyFailedStatus[] =
     "Server certificate verification failed. Aborting connection...";
@@ -118,7 +119,17 @@ int TCPClient::StartSChannelHandshake() {
   if (!sspi || !sspi->InitializeSecurityContextA || !sspi->FreeContextBuffer ||
       !sspi->DeleteSecurityContext || !sspi->QueryContextAttributesA)
     return SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
-  const void* certificate = HasClientCertificate() ? GetPrivateKeyHandle(SSLCert) : nullptr;
+  const void* certificate = nullptr;
+  if (HasClientCertificate()) {
+    // A client certificate the system cannot take is an error of its own, not a handshake
+    // without it.
+    certificate = GetPrivateKeyHandle(SSLCert);
+    if (!certificate) {
+      return SetErrorAndReturn(
+          SSLCert.LastErrorCode ? SSLCert.LastErrorCode : kResultStoreNotOpened,
+          SSLCert.LastErrorText.IsEmpty() ? kNoClientKeyText : SSLCert.LastErrorText.CStr());
+    }
+  }
   bool reused = false;
   if (int rc = SChannelAcquireCredentials(plat::kSecCredentialsOutbound, certificate, reused))
     return SetErrorAndReturn(rc, LastErrorText.CStr());

@@ -605,3 +605,40 @@ TEST(TCPClientSChannel, RevocationChecksOfTheOwnTrustList) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A P-256 client certificate cannot become a system context here (Wine 8's PFX import refuses
+// EC keys): the connection ends with that error before any handshake byte goes out.
+TEST(TCPClientSChannel, AP256ClientCertificateGivesTheStoresError) {
+  test::PeerDir dir("schannel-ec-client");
+  ASSERT_EQ(0, test::RunPeerCommand(Cat(
+                   "cd ", dir.unix,
+                   " && openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                   "-subj /CN=ec-client -keyout ec.key -out ec.csr && openssl x509 -req -days 2 "
+                   "-set_serial 51 -in ec.csr -CA ",
+                   PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+                   " -out ec.pem && openssl pkcs12 -export -in ec.pem -inkey ec.key "
+                   "-passout pass:pfx-pw -out ec.pfx")));
+  test::DaemonPeer server("schannel-ec-client-server");
+  ASSERT_TRUE(server.Start(SServer(
+      Cat("-tls1_2 -rev -Verify 1 -verify_return_error -CAfile ", PKI().dir.Unix("ca.pem")))))
+      << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  const std::string file = dir.Host("ec.pfx");
+  ASSERT_EQ(0, c.SetSSLCertStoreType(2));
+  ASSERT_EQ(0, c.SetSSLCertStore(file.data(), static_cast<int32_t>(file.size())));
+  ASSERT_EQ(0, c.SetSSLCertStorePassword("pfx-pw"));
+  ASSERT_EQ(0, c.SetSSLCertSubject("*")) << c.LastErrorText.CStr();
+  EXPECT_EQ(271, c.ConnectTo("localhost", server.Port()));
+  const std::string text = c.LastErrorText.CStr();
+  EXPECT_EQ(0u, text.rfind("The certificate store could not be opened.", 0)) << text;
+  EXPECT_TRUE(c.Saw(Cat("Connected 271 ", text))) << testing::PrintToString(c.events);
+  EXPECT_FALSE(c.Logged("Starting secure channel handshake.")) << Joined(c.sslLog);
+}
+
+}  // namespace
+}  // namespace tavrel
