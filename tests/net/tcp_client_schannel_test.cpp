@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "net/http/http_client.h"
 #include "platform/platform_version.h"
 #include "platform/sspi_calls.h"
+#include "support/machine_root.h"
 #include "support/test_paths.h"
 #include "tls_test_clients.h"
 
@@ -638,6 +640,45 @@ TEST(TCPClientSChannel, AP256ClientCertificateGivesTheStoresError) {
   EXPECT_EQ(0u, text.rfind("The certificate store could not be opened.", 0)) << text;
   EXPECT_TRUE(c.Saw(Cat("Connected 271 ", text))) << testing::PrintToString(c.events);
   EXPECT_FALSE(c.Logged("Starting secure channel handshake.")) << Joined(c.sslLog);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Run by the test below in a process of its own, under the system version it was started with.
+TEST(TCPClientSChannel, DISABLED_ALPNUnderThisProcessVersion) {
+  const bool win81 = std::getenv("TAVREL_EXPECT_WIN81") != nullptr;
+  EXPECT_EQ(win81, plat::PlatformIsWindows81());
+  test::DaemonPeer server("schannel-alpn-version");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev -alpn h2"))) << server.Read("out.txt");
+  struct ALPNClient : TLSLineClient {
+    const char* ALPNOffer() const override { return "h2"; }
+  } c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_STREQ("h2", c.NegotiatedALPNText.CStr());
+  EXPECT_EQ(!win81, c.Logged(kALPNWarning)) << Joined(c.sslLog);
+}
+
+// The prefix's version for this program set to "win81": a process started so reports 6.3 and
+// logs no ALPN warning (the default prefix reports 6.1, and the test above warns there).
+TEST(TCPClientSChannel, TheALPNWarningFollowsThePrefixVersion) {
+  const std::string key = "HKCU\\Software\\Wine\\AppDefaults\\tavrel_net_tests.exe";
+  ASSERT_EQ(0, test::RunReg({"add", key, "/v", "Version", "/d", "win81", "/f"}));
+  test::PeerDir dir("schannel-alpn-win81");
+  const int status = test::RunPeerCommand(
+      Cat("TAVREL_EXPECT_WIN81=1 wine ", test::OwnExecutable(),
+          " --gtest_also_run_disabled_tests "
+          "--gtest_filter=TCPClientSChannel.DISABLED_ALPNUnderThisProcessVersion > ",
+          dir.Unix("child.txt"), " 2>&1"));
+  test::RunReg({"delete", key, "/f"});
+  const std::string output = test::ReadWholeFile(dir.Host("child.txt"));
+  EXPECT_EQ(0, status) << output;
+  EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavrel::test {
+
+// reg.exe of the prefix with the arguments given; its exit status.
+int RunReg(const std::vector<std::string>& arguments);
 
 class MachineRoot {
  public:

@@ -10,16 +10,13 @@
 #include "support/test_paths.h"
 
 namespace tavrel::test {
-namespace {
 
-int Reg(const std::vector<std::string>& arguments) {
+int RunReg(const std::vector<std::string>& arguments) {
   std::vector<const char*> argv{"reg.exe"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   return static_cast<int>(_spawnvp(_P_WAIT, "reg.exe", argv.data()));
 }
-
-}  // namespace
 
 MachineRoot::MachineRoot(const std::string& derFile, const std::string& sha1) {
   const std::string der = ReadWholeFile(derFile);
@@ -37,11 +34,11 @@ MachineRoot::MachineRoot(const std::string& derFile, const std::string& sha1) {
   while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
   if (der.empty() || name.size() != 40) return;
   key_ = "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" + name;
-  placed_ = Reg({"add", key_, "/v", "Blob", "/t", "REG_BINARY", "/d", blob, "/f"}) == 0;
+  placed_ = RunReg({"add", key_, "/v", "Blob", "/t", "REG_BINARY", "/d", blob, "/f"}) == 0;
 }
 
 MachineRoot::~MachineRoot() {
-  if (placed_) Reg({"delete", key_, "/f"});
+  if (placed_) RunReg({"delete", key_, "/f"});
 }
 
 }  // namespace tavrel::test
