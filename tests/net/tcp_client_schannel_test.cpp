@@ -683,3 +683,30 @@ TEST(TCPClientSChannel, TheALPNWarningFollowsThePrefixVersion) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Python's ssl server writes its first line in the same socket write as its Finished: the
+// record after the handshake's last one comes back from the system as EXTRA, is kept, and the
+// line is delivered without anything sent first.
+TEST(TCPClientSChannel, AFirstLineThatCameWithTheFinishedIsDelivered) {
+  test::DaemonPeer server("schannel-first-line");
+  ASSERT_TRUE(server.Start(
+      Cat("/usr/bin/python3 ",
+          test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_peer.py")),
+          " firstline @PORT@ ", PKI().Cert(), " ", PKI().Key())))
+      << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "first line\r\n"; }))
+      << c.Received() << Joined(c.sslLog);
+  c.units.clear();
+  ASSERT_EQ(0, c.SendText("and back\n"));
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "and back\n"; })) << c.Received();
+}
+
+}  // namespace
+}  // namespace tavrel
