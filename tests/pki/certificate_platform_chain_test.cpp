@@ -101,3 +101,45 @@ TEST_F(PlatformChain, AnExpiredCertificate) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The texts written after "[0x%x] " for each policy status, and the one for any other status.
+TEST(PlatformPolicyStatusText, NamesEachStatusOfTheTable) {
+  const struct {
+    uint32_t status;
+    const char* text;
+  } rows[] = {
+      {0x800B0101, "A required certificate is not within its validity period."},
+      {0x800B0102, "The validity periods of the certification chain do not nest correctly."},
+      {0x800B0103,
+       "A certificate that can only be used as an end-entity is being used as a CA or visa "
+       "versa."},
+      {0x800B0106, "A certificate is being used for a non permitted purpose."},
+      {0x800B0109,
+       "A certification chain processed correctly but terminated in a root certificate not "
+       "trusted by the trust provider."},
+      {0x800B010A, "A chain of certificates was not correctly created."},
+      {0x800B010C, "A certificate in the chain has been explicitly revoked by its issuer."},
+      {0x800B010D,
+       "The root certificate is a testing certificate and policy settings disallow test "
+       "certificates."},
+      {0x800B010E,
+       "The revocation process could not continue. The certificates could not be checked."},
+      {0x800B010F, "The certificate's CN name does not match the passed value."},
+      {0x800B0110, "The certificate is not valid for the requested usage."},
+      {0x80096019, "The certificate's basic constraints are invalid or missing."},
+      {0x80092010, "The certificate or signature has been revoked."},
+      {0x80092013,
+       "Since the revocation server was offline, the called function was not able to complete "
+       "the revocation check."},
+      {0x80096004, "The signature of the certificate cannot be verified."},
+      {0x800B0104, "(unknown status code)"},
+      {0x12345678, "(unknown status code)"},
+  };
+  for (const auto& r : rows) EXPECT_STREQ(r.text, PlatformPolicyStatusText(r.status)) << r.status;
+}
+
+}  // namespace
+}  // namespace tavrel
