@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_peers.h"
 #include "net/tcp_client.h"
 #include "platform/socket_api.h"
 #include "platform/startup.h"
@@ -21,17 +22,10 @@
 
 namespace {
 
+using tavrel::bench::FreePort;
+using tavrel::bench::Median;
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t kBlock = 256 * 1024;
-
-uint16_t FreePort() {
-  plat::SocketHandle s = plat::OpenStreamSocket(false);
-  plat::BindIPv4(s, plat::InetAddr("127.0.0.1"), 0);
-  uint16_t port = 0;
-  plat::GetLocalIPv4(s, nullptr, &port);
-  plat::CloseSocketHandle(s);
-  return port;
-}
 
 // The client as a host program uses it, with the default provider (the platform's), the
 // server's test certificate accepted.
@@ -115,11 +109,6 @@ double PeerRun(const std::string& command, const std::string& countFile, uint64_
   return seconds;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -145,17 +134,7 @@ int main() {
       " >/dev/null 2>&1 & echo $! > pids; socat -u OPENSSL-LISTEN:" + std::to_string(sinkPort) +
       ",bind=127.0.0.1,reuseaddr,fork,cert=cert.pem,key=key.pem,verify=0 OPEN:/dev/null,wronly "
       ">/dev/null 2>&1 & echo $! >> pids)");
-  std::ofstream(dir + "/wait.py") << "import socket, sys, time\n"
-                                     "for port in sys.argv[1:]:\n"
-                                     "    for i in range(500):\n"
-                                     "        try:\n"
-                                     "            socket.create_connection(('127.0.0.1', "
-                                     "int(port))).close()\n"
-                                     "            break\n"
-                                     "        except OSError:\n"
-                                     "            time.sleep(0.02)\n";
-  tavrel::test::RunPeerCommand("/usr/bin/python3 " + root + "/wait.py " + std::to_string(wwwPort) +
-                               " " + std::to_string(sinkPort));
+  tavrel::bench::WaitForPorts(dir, root, {wwwPort, sinkPort});
   const std::string download =
       "cd " + root +
       " && printf 'GET /big HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet -nocommands" + tls +
