@@ -710,3 +710,43 @@ TEST(TCPClientSChannel, AFirstLineThatCameWithTheFinishedIsDelivered) {
 
 }  // namespace
 }  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A send while the platform handshake runs (the server's flight still coming in, a byte at a
+// time through socat) takes nothing and answers 10035; once connected the same bytes go.
+TEST(TCPClientSChannel, ASendDuringARealHandshakeTakesNothing) {
+  test::DaemonPeer server("schannel-busy-server");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  test::DaemonPeer relay("schannel-busy-relay");
+  ASSERT_TRUE(
+      relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
+                      std::to_string(server.Port()))))
+      << relay.Read("out.txt");
+  struct BusyClient : TLSLineClient {
+    int OnSSLStatus(const char* message) override {
+      if (std::string(message).rfind("Receiving ", 0) == 0 && tries == 0) {
+        ++tries;
+        result = SendData("early\n", 6);
+        taken = GetLastSentCount();
+      }
+      return TLSLineClient::OnSSLStatus(message);
+    }
+    int tries = 0;
+    int result = -1;
+    uint32_t taken = 99;
+  } c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  EXPECT_EQ(10057, c.SendData("x", 1));
+  ASSERT_EQ(0, c.ConnectTo("localhost", relay.Port())) << c.LastErrorText.CStr();
+  ASSERT_EQ(1, c.tries);
+  EXPECT_EQ(10035, c.result);
+  EXPECT_EQ(0u, c.taken);
+  ASSERT_EQ(0, c.SendText("early\n"));
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "ylrae\n"; })) << c.Received();
+}
+
+}  // namespace
+}  // namespace tavrel
