@@ -9,6 +9,7 @@
 #include "net/portable/schannel_text.h"
 #include "net/server_socket.h"
 #include "pki/certificate/certificate_store.h"
+#include "pki/certificate/platform_chain.h"
 #include "platform/certificate_store.h"
 #include "tls/tls_settings.h"
 
@@ -158,17 +159,20 @@ int ServerSocket::SChannelServerHandshake(ServerConnection* c) {
     ByteString certificate;
     if (plat::StoreCertificateDER(remote, der, length)) certificate.Assign(der, length);
     plat::FreeStoreCertificate(remote);
-    uint32_t policy = 0;
-    const int verified = VerifyChainWithPlatform(certificate, nullptr, false, policy);
-    const uint32_t result = verified ? 275u : policy;
+    PlatformChainOptions options;
+    options.serverAuth = false;
+    options.securityFlags = kPlatformNoNameCheck;
+    PlatformChainReport report;
+    const uint32_t result =
+        static_cast<uint32_t>(VerifyChainWithPlatform(certificate, options, report));
     if (result) {
       char text[64];
       std::snprintf(text, sizeof text, "error verifying client certificate: 0x%x", result);
       FireError(id, kResultVerify, text);
     }
     int accept = result == 0 ? 1 : 0;
-    FireSSLClientAuthentication(id, certificate.CStr(), certificate.Length(), "", "",
-                                result == 0 ? "OK" : "", &accept);
+    FireSSLClientAuthentication(id, certificate.CStr(), certificate.Length(), report.subject.CStr(),
+                                report.issuer.CStr(), report.statusText.CStr(), &accept);
     if (!accept) {
       DeletePlatformContext(c);
       c->Connect(false);

@@ -2,6 +2,7 @@
 // the bytes received, the server certificate's check, the stream sizes, protecting and
 // unprotecting records, the output queue that keeps every protected record until the socket
 // took it, and the close_notify and alert tokens.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "net/portable/schannel_text.h"
 #include "net/tcp_client.h"
 #include "pki/certificate/certificate_store.h"
+#include "pki/certificate/platform_chain.h"
 #include "pki/formats/pem.h"
 #include "pki/revocation/revocation_fetch.h"
 #include "pki/x509/x509_decode.h"
@@ -34,6 +36,8 @@ constexpr int kResultTimeoutCode = 301;
 constexpr uint32_t kClientRequestFlags = 0xC11C;
 constexpr uint32_t kNoNameCheckBit = 0x80000000u;
 constexpr uint32_t kMaxRecordPlaintext = 16384;
+constexpr uint32_t kRecordsPerSend = 32;
+constexpr char kNoClientKeyText[] = "The certificate store could not be opened.";
 constexpr char kSecurityLibraryText[] = "The security library could not be loaded";
 constexpr char kVerifyFailedStatus[] =
     "Server certificate verification failed. Aborting connection...";
@@ -44,45 +48,6 @@ constexpr char kALPNWarning[] =
 
 const plat::SSPICalls* Calls(plat::SSPICalls& storage) {
   return plat::SSPI(storage);
-}
-
-// The status texts of the chain policy (written after "[0x%x] ").
-const char* PolicyStatusWords(uint32_t status) {
-  struct Row {
-    uint32_t status;
-    const char* text;
-  };
-  static constexpr Row kRows[] = {
-      {0x800B0101, "A required certificate is not within its validity period."},
-      {0x800B0102, "The validity periods of the certification chain do not nest correctly."},
-      {0x800B0103,
-       "A certificate that can only be used as an end-entity is being used as a CA or visa "
-       "versa."},
-      {0x800B0106, "A certificate is being used for a non permitted purpose."},
-      {0x800B0109,
-       "A certification chain processed correctly but terminated in a root certificate not "
-       "trusted by the trust provider."},
-      {0x800B010A, "A chain of certificates was not correctly created."},
-      {0x800B010C, "A certificate in the chain has been explicitly revoked by its issuer."},
-      {0x800B010D,
-       "The root certificate is a testing certificate and policy settings disallow test "
-       "certificates."},
-      {0x800B010E,
-       "The revocation process could not continue. The certificates could not be "
-       "checked."},
-      {0x800B010F, "The certificate's CN name does not match the passed value."},
-      {0x800B0110, "The certificate is not valid for the requested usage."},
-      {0x80096019, "The certificate's basic constraints are invalid or missing."},
-      {0x80092010, "The certificate or signature has been revoked."},
-      {0x80092013,
-       "Since the revocation server was offline, the called function was not able to complete "
-       "the revocation check."},
-      {0x80096004, "The signature of the certificate cannot be verified."},
-  };
-  for (const Row& row : kRows) {
-    if (row.status == status) return row.text;
-  }
-  return "";
 }
 
 }  // namespace
@@ -154,7 +119,17 @@ int TCPClient::StartSChannelHandshake() {
   if (!sspi || !sspi->InitializeSecurityContextA || !sspi->FreeContextBuffer ||
       !sspi->DeleteSecurityContext || !sspi->QueryContextAttributesA)
     return SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
-  const void* certificate = HasClientCertificate() ? GetPrivateKeyHandle(SSLCert) : nullptr;
+  const void* certificate = nullptr;
+  if (HasClientCertificate()) {
+    // A client certificate the system cannot take is an error of its own, not a handshake
+    // without it.
+    certificate = GetPrivateKeyHandle(SSLCert);
+    if (!certificate) {
+      return SetErrorAndReturn(
+          SSLCert.LastErrorCode ? SSLCert.LastErrorCode : kResultStoreNotOpened,
+          SSLCert.LastErrorText.IsEmpty() ? kNoClientKeyText : SSLCert.LastErrorText.CStr());
+    }
+  }
   bool reused = false;
   if (int rc = SChannelAcquireCredentials(plat::kSecCredentialsOutbound, certificate, reused))
     return SetErrorAndReturn(rc, LastErrorText.CStr());
@@ -493,49 +468,67 @@ bool TCPClient::VerifyServerCertificatePlatform(const std::vector<ByteString>& r
       return true;
     }
   }
-  X509Certificate decoded;
-  DecodeCertificateBytes(der, decoded);
   const char* host = RemoteHostText.CStr();
-  const bool checkName = !(SSLSecurityFlags & kNoNameCheckBit) && host && *host;
-  TextString statusText, chainText;
+  TextString statusText, chainText, subject, issuer;
   int result = 0;
   if (!SSLServerCACerts.IsEmpty()) {
     result = CheckOwnTrustList(received, statusText, chainText);
+    X509Certificate decoded;
+    DecodeCertificateBytes(der, decoded);
+    subject.AssignString(decoded.tbs.subjectText);
+    issuer.AssignString(decoded.tbs.issuerText);
   } else {
-    uint32_t policy = 0;
-    if (VerifyChainWithPlatform(der, checkName ? host : nullptr, true, policy) != 0) {
-      FormatString(statusText, "Can't verify certificate chain (error 0x%x).", policy);
-      result = 275;
-    } else {
-      if (policy == static_cast<uint32_t>(plat::kCertECNNoMatch) && checkName &&
-          MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true),
-                            host)) {
+    PlatformChainOptions options;
+    options.host = host;
+    options.securityFlags = SSLSecurityFlags;
+    options.includeChain = SSLIncludeCertChain != 0;
+    options.revocationFlags = RevocationFlagsOf(CheckCRL, CheckOCSP);
+    options.received = received.data() + 1;
+    options.receivedCount = static_cast<int32_t>(received.size()) - 1;
+    if (options.revocationFlags && !DefaultRevocationFetcher())
+      SupplyDefaultRevocationFetcher(HTTPFetch);
+    PlatformChainReport report;
+    result = VerifyChainWithPlatform(der, options, report);
+    if (result == static_cast<int>(plat::kCertECNNoMatch)) {
+      X509Certificate decoded;
+      DecodeCertificateBytes(der, decoded);
+      if (MatchCertHostName(decoded.tbs.subjectText.CStr(), decoded.GetSubjectAltNames(true),
+                            host) == 1) {
         // The system's name rule is narrower than the certificate's own names allow.
-        VerifyChainWithPlatform(der, nullptr, true, policy);
+        options.securityFlags |= kNoNameCheckBit;
+        result = VerifyChainWithPlatform(der, options, report);
       }
-      if (policy == 0) {
-        statusText.AssignCStr("OK");
+    }
+    if (options.revocationFlags && result != kResultPlatformChain &&
+        result != kResultPlatformPolicy && result != kResultPlatformName) {
+      if (result == kResultPlatformRevocation) {
+        // The connection's error is the revocation check's own.
+        SetTLSErrorText(report.revocationCode, report.revocationText.CStr());
+        report.statusText.AssignString(report.revocationText);
+        FireSSLStatusEvent("OCSP/CRL check failed.");
+      } else if (!report.revocationNote.IsEmpty()) {
+        TextString line;
+        line.AssignCStr("OCSP/CRL check could not be completed: ");
+        line.AppendString(report.revocationNote);
+        FireSSLStatusEvent(line.CStr());
       } else {
-        FormatString(statusText, "[0x%x] %s", policy, PolicyStatusWords(policy));
-        result = static_cast<int>(policy);
+        FireSSLStatusEvent("OCSP/CRL check OK.");
       }
     }
-    // The certificate alone, or with SSLIncludeCertChain every certificate the server sent.
-    const size_t count = SSLIncludeCertChain ? received.size() : 1;
-    for (size_t i = 0; i < count; ++i) {
-      ByteString pem;
-      PEMEncode(received[i].CStr(), received[i].Length(), "CERTIFICATE", pem);
-      if (!chainText.IsEmpty()) chainText.AppendCStr("\r\n");
-      chainText.AppendString(pem);
-    }
+    statusText.AssignString(report.statusText);
+    chainText.AssignString(report.chainText);
+    subject.AssignString(report.subject);
+    issuer.AssignString(report.issuer);
   }
   if (result) {
     TextString text;
     FormatString(text, "Error verifying server certificate: 0x%x", static_cast<uint32_t>(result));
     FireErrorEvent(kResultVerify, text.CStr());
   }
-  accept = result == 0 ? 1 : 0;
-  AuthenticatePeerCertificate(chainText.CStr(), der, statusText.CStr(), accept);
+  int answer = result == 0 ? 1 : 0;
+  OnServerCertificateRaw(chainText.CStr(), chainText.Length(), subject.CStr(), issuer.CStr(),
+                         statusText.CStr(), &answer);
+  accept = answer ? 1 : 0;
   return true;
 }
 
@@ -656,7 +649,12 @@ int TCPClient::SendRawQueued(const void* data, uint32_t n) {
 
 int TCPClient::SChannelSend(const void* data, uint32_t n) {
   LastSentCount = 0;
-  if (n == 0) return SendRawQueued(nullptr, 0);
+  if (n == 0) {
+    // The count the caller reads is of its own bytes: none, whatever of the queue went out.
+    const int rc = SendRawQueued(nullptr, 0);
+    LastSentCount = 0;
+    return rc;
+  }
   if (PlatformHandshaking) {
     ReadyToSend = 0;
     return plat::kWsaEWouldBlock;
@@ -664,6 +662,7 @@ int TCPClient::SChannelSend(const void* data, uint32_t n) {
   if (PlatformTLSState != 2) return plat::kWsaENotConn;
   if (!SChannelQueue.IsEmpty()) {
     const int rc = SendRawQueued(nullptr, 0);
+    LastSentCount = 0;
     if (rc) return rc;
   }
   plat::SSPICalls storage;
@@ -671,35 +670,57 @@ int TCPClient::SChannelSend(const void* data, uint32_t n) {
   if (!sspi || !sspi->EncryptMessage)
     return SetErrorAndReturn(kResultSecurityLibrary, kSecurityLibraryText);
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint32_t most = SChannelSizes.maximumMessage;
   uint32_t taken = 0;
   int rc = 0;
-  while (taken < n) {
-    const uint32_t chunk =
-        n - taken < SChannelSizes.maximumMessage ? n - taken : SChannelSizes.maximumMessage;
-    char* base = SChannelMessage.Data();
-    std::memcpy(base + SChannelSizes.header, p + taken, chunk);
-    plat::SecBuffer buffers[4] = {
-        {SChannelSizes.header, plat::kSecBufferStreamHeader, base},
-        {chunk, plat::kSecBufferData, base + SChannelSizes.header},
-        {SChannelSizes.trailer, plat::kSecBufferStreamTrailer, base + SChannelSizes.header + chunk},
-        {0, plat::kSecBufferEmpty, nullptr}};
-    plat::SecBufferDesc message{0, 4, buffers};
-    const int32_t status = sspi->EncryptMessage(&SChannelContext, 0, &message, 0);
-    if (status < 0) {
-      TextString text;
-      FormatString(text, "error encrypting data 0x%x.", static_cast<uint32_t>(status));
-      SetLastErrorText(text.CStr());
-      rc = kResultEncrypt;
+  const uint32_t record = SChannelSizes.header + most + SChannelSizes.trailer;
+  while (taken < n && rc == 0) {
+    // Several records are protected side by side and go out in one send: a socket call costs
+    // more than protecting a record.
+    const uint32_t records = std::min(kRecordsPerSend, (n - taken + most - 1) / most);
+    if (static_cast<uint32_t>(SChannelMessage.Length()) < records * record &&
+        SChannelMessage.SetLength(static_cast<int32_t>(records * record)) != 0) {
+      rc = kResultOutOfMemoryCode;
       break;
     }
-    const uint32_t total = buffers[0].size + buffers[1].size + buffers[2].size;
-    rc = SendRawQueued(base, total);
-    if (rc && rc != plat::kWsaEWouldBlock) break;
-    taken += chunk;
+    char* base = SChannelMessage.Data();
+    uint32_t filled = 0, batch = 0;
+    for (uint32_t r = 0; r < records && taken + batch < n; ++r) {
+      const uint32_t chunk = std::min(n - taken - batch, most);
+      char* at = base + filled;
+      std::memcpy(at + SChannelSizes.header, p + taken + batch, chunk);
+      plat::SecBuffer buffers[4] = {
+          {SChannelSizes.header, plat::kSecBufferStreamHeader, at},
+          {chunk, plat::kSecBufferData, at + SChannelSizes.header},
+          {SChannelSizes.trailer, plat::kSecBufferStreamTrailer, at + SChannelSizes.header + chunk},
+          {0, plat::kSecBufferEmpty, nullptr}};
+      plat::SecBufferDesc message{0, 4, buffers};
+      const int32_t status = sspi->EncryptMessage(&SChannelContext, 0, &message, 0);
+      if (status < 0) {
+        TextString text;
+        FormatString(text, "error encrypting data 0x%x.", static_cast<uint32_t>(status));
+        SetLastErrorText(text.CStr());
+        rc = kResultEncrypt;
+        break;
+      }
+      filled += buffers[0].size + buffers[1].size + buffers[2].size;
+      batch += chunk;
+    }
+    // The records protected so far carry sequence numbers: they go out (or wait in the queue)
+    // also when a later one failed.
+    if (filled) {
+      const int sent = SendRawQueued(base, filled);
+      if (sent && sent != plat::kWsaEWouldBlock) {
+        rc = sent;
+        break;
+      }
+      taken += batch;
+    }
     if (!SChannelQueue.IsEmpty()) break;
   }
   LastSentCount = taken;
-  if (rc == 0 && taken < n) {
+  // Records waiting in the queue are the caller's to drive out, as data not yet taken is.
+  if (rc == 0 && (taken < n || !SChannelQueue.IsEmpty())) {
     ReadyToSend = 0;
     rc = plat::kWsaEWouldBlock;
   }

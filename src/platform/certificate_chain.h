@@ -32,10 +32,33 @@ uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSin
 uint32_t GetContextChain(const void* certificate, ChainElementSink sink, void* context,
                          uint32_t& errorStatus, uint32_t& infoStatus);
 
-// 0 with the SSL policy status of the certificate's chain (0 when it passes) for the server
-// name given (none: no name check); serverAuth selects the server-authentication policy.
-uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,
-                                      const char16_t* serverName, bool serverAuth,
-                                      uint32_t& policyStatus);
+// One SSL chain-policy check: the chain is built from the certificate with the further
+// certificates given (the ones the peer sent) as an additional store, at the current time and
+// without a usage requirement; its elements go to the sink when one is given.
+struct ChainPolicyRequest {
+  const uint8_t* der = nullptr;
+  int32_t length = 0;
+  const uint8_t* const* extra = nullptr;
+  const int32_t* extraLengths = nullptr;
+  int32_t extraCount = 0;
+  const char16_t* serverName = nullptr;  // none: no name check
+  bool serverAuth = true;                // else the client-authentication policy
+  uint32_t policyFlags = 0;
+  ChainElementSink sink = nullptr;
+  void* sinkContext = nullptr;
+};
+
+struct ChainPolicyAnswer {
+  uint32_t chainError = 0;    // the chain could not be built: the system error
+  uint32_t policyError = 0;   // the policy call failed: the system error
+  uint32_t policyStatus = 0;  // else the policy status (0 when the chain passes)
+};
+
+void CheckChainPolicy(const ChainPolicyRequest& request, ChainPolicyAnswer& answer);
+
+// The subject and issuer of a DER certificate as X.500 texts (no "+" joining), each cut to
+// capacity - 1 characters; 0 or the system error (kNoChainEngine without crypt32).
+uint32_t CertificateNameTexts(const uint8_t* der, int32_t length, char* subject, char* issuer,
+                              uint32_t capacity);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "net/http/http_client.h"
 #include "platform/platform_version.h"
 #include "platform/sspi_calls.h"
+#include "support/machine_root.h"
 #include "support/test_paths.h"
 #include "tls_test_clients.h"
 
@@ -601,6 +603,149 @@ TEST(TCPClientSChannel, RevocationChecksOfTheOwnTrustList) {
     }
   }
   test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script, " stop"));
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A P-256 client certificate cannot become a system context here (Wine 8's PFX import refuses
+// EC keys): the connection ends with that error before any handshake byte goes out.
+TEST(TCPClientSChannel, AP256ClientCertificateGivesTheStoresError) {
+  test::PeerDir dir("schannel-ec-client");
+  ASSERT_EQ(0, test::RunPeerCommand(Cat(
+                   "cd ", dir.unix,
+                   " && openssl req -new -nodes -newkey ec -pkeyopt ec_paramgen_curve:P-256 "
+                   "-subj /CN=ec-client -keyout ec.key -out ec.csr && openssl x509 -req -days 2 "
+                   "-set_serial 51 -in ec.csr -CA ",
+                   PKI().dir.Unix("ca.pem"), " -CAkey ", PKI().dir.Unix("ca.key"),
+                   " -out ec.pem && openssl pkcs12 -export -in ec.pem -inkey ec.key "
+                   "-passout pass:pfx-pw -out ec.pfx")));
+  test::DaemonPeer server("schannel-ec-client-server");
+  ASSERT_TRUE(server.Start(SServer(
+      Cat("-tls1_2 -rev -Verify 1 -verify_return_error -CAfile ", PKI().dir.Unix("ca.pem")))))
+      << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  const std::string file = dir.Host("ec.pfx");
+  ASSERT_EQ(0, c.SetSSLCertStoreType(2));
+  ASSERT_EQ(0, c.SetSSLCertStore(file.data(), static_cast<int32_t>(file.size())));
+  ASSERT_EQ(0, c.SetSSLCertStorePassword("pfx-pw"));
+  ASSERT_EQ(0, c.SetSSLCertSubject("*")) << c.LastErrorText.CStr();
+  EXPECT_EQ(271, c.ConnectTo("localhost", server.Port()));
+  const std::string text = c.LastErrorText.CStr();
+  EXPECT_EQ(0u, text.rfind("The certificate store could not be opened.", 0)) << text;
+  EXPECT_TRUE(c.Saw(Cat("Connected 271 ", text))) << testing::PrintToString(c.events);
+  EXPECT_FALSE(c.Logged("Starting secure channel handshake.")) << Joined(c.sslLog);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Run by the test below in a process of its own, under the system version it was started with.
+TEST(TCPClientSChannel, DISABLED_ALPNUnderThisProcessVersion) {
+  const bool win81 = std::getenv("TAVREL_EXPECT_WIN81") != nullptr;
+  EXPECT_EQ(win81, plat::PlatformIsWindows81());
+  test::DaemonPeer server("schannel-alpn-version");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev -alpn h2"))) << server.Read("out.txt");
+  struct ALPNClient : TLSLineClient {
+    const char* ALPNOffer() const override { return "h2"; }
+  } c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_STREQ("h2", c.NegotiatedALPNText.CStr());
+  EXPECT_EQ(!win81, c.Logged(kALPNWarning)) << Joined(c.sslLog);
+}
+
+// The prefix's version for this program set to "win81": a process started so reports 6.3 and
+// logs no ALPN warning (the default prefix reports 6.1, and the test above warns there).
+TEST(TCPClientSChannel, TheALPNWarningFollowsThePrefixVersion) {
+  const std::string key = "HKCU\\Software\\Wine\\AppDefaults\\tavrel_net_tests.exe";
+  ASSERT_EQ(0, test::RunReg({"add", key, "/v", "Version", "/d", "win81", "/f"}));
+  test::PeerDir dir("schannel-alpn-win81");
+  const int status = test::RunPeerCommand(
+      Cat("TAVREL_EXPECT_WIN81=1 wine ", test::OwnExecutable(),
+          " --gtest_also_run_disabled_tests "
+          "--gtest_filter=TCPClientSChannel.DISABLED_ALPNUnderThisProcessVersion > ",
+          dir.Unix("child.txt"), " 2>&1"));
+  test::RunReg({"delete", key, "/f"});
+  const std::string output = test::ReadWholeFile(dir.Host("child.txt"));
+  EXPECT_EQ(0, status) << output;
+  EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// Python's ssl server writes its first line in the same socket write as its Finished: the
+// record after the handshake's last one comes back from the system as EXTRA, is kept, and the
+// line is delivered without anything sent first.
+TEST(TCPClientSChannel, AFirstLineThatCameWithTheFinishedIsDelivered) {
+  test::DaemonPeer server("schannel-first-line");
+  ASSERT_TRUE(server.Start(
+      Cat("/usr/bin/python3 ",
+          test::PeerPath(Cat(std::string(TAVREL_SOURCE_DIR), "/tests/net/tls_peer.py")),
+          " firstline @PORT@ ", PKI().Cert(), " ", PKI().Key())))
+      << server.Read("out.txt");
+  TLSLineClient c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  ASSERT_EQ(0, c.ConnectTo("localhost", server.Port())) << c.LastErrorText.CStr();
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "first line\r\n"; }))
+      << c.Received() << Joined(c.sslLog);
+  c.units.clear();
+  ASSERT_EQ(0, c.SendText("and back\n"));
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "and back\n"; })) << c.Received();
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// A send while the platform handshake runs (the server's flight still coming in, a byte at a
+// time through socat) takes nothing and answers 10035; once connected the same bytes go.
+TEST(TCPClientSChannel, ASendDuringARealHandshakeTakesNothing) {
+  test::DaemonPeer server("schannel-busy-server");
+  ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
+  test::DaemonPeer relay("schannel-busy-relay");
+  ASSERT_TRUE(
+      relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
+                      std::to_string(server.Port()))))
+      << relay.Read("out.txt");
+  struct BusyClient : TLSLineClient {
+    int OnSSLStatus(const char* message) override {
+      if (std::string(message).rfind("Receiving ", 0) == 0 && tries == 0) {
+        ++tries;
+        result = SendData("early\n", 6);
+        taken = GetLastSentCount();
+      }
+      return TLSLineClient::OnSSLStatus(message);
+    }
+    int tries = 0;
+    int result = -1;
+    uint32_t taken = 99;
+  } c;
+  ASSERT_EQ(0, c.SetSSLActive(true));
+  c.decision.forcedAccept = 1;
+  EXPECT_EQ(10057, c.SendData("x", 1));
+  ASSERT_EQ(0, c.ConnectTo("localhost", relay.Port())) << c.LastErrorText.CStr();
+  ASSERT_EQ(1, c.tries);
+  EXPECT_EQ(10035, c.result);
+  EXPECT_EQ(0u, c.taken);
+  ASSERT_EQ(0, c.SendText("early\n"));
+  EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "ylrae\n"; })) << c.Received();
 }
 
 }  // namespace

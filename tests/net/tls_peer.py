@@ -13,6 +13,8 @@ usage: tls_peer.py MODE PORT CERT KEY
   mute      reads the ClientHello and never answers (closes after 30 seconds).
   stall     after the handshake sends "ready" and then reads nothing for 30 seconds.
   echo      after the handshake sends "ready", then sends back every byte it reads.
+  firstline sends its first line "first line" in the same socket write as its Finished, then
+            sends back every byte it reads.
 Serves connections one after another until killed.
 """
 import os
@@ -144,7 +146,39 @@ def serve_stall(conn):
     tls.close()
 
 
-serve = {"garbage": serve_garbage, "mute": serve_mute, "stall": serve_stall, "echo": serve_echo, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
+def serve_firstline(conn):
+    incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+    tls = context.wrap_bio(incoming, outgoing, server_side=True)
+    while True:
+        try:
+            tls.do_handshake()
+            break
+        except ssl.SSLWantReadError:
+            if outgoing.pending:
+                conn.sendall(outgoing.read())
+            data = conn.recv(65536)
+            if not data:
+                return
+            incoming.write(data)
+    tls.write(b"first line\r\n")
+    conn.sendall(outgoing.read())  # the Finished and the line in one write
+    while True:
+        data = conn.recv(65536)
+        if not data:
+            return
+        incoming.write(data)
+        try:
+            while True:
+                tls.write(tls.read(65536))
+        except ssl.SSLWantReadError:
+            pass
+        except ssl.SSLZeroReturnError:
+            return
+        if outgoing.pending:
+            conn.sendall(outgoing.read())
+
+
+serve = {"firstline": serve_firstline, "garbage": serve_garbage, "mute": serve_mute, "stall": serve_stall, "echo": serve_echo, "http": serve_http, "starttls": serve_starttls, "hangup": serve_hangup,
          "silent": serve_silent}[mode]
 while True:
     conn, _ = listener.accept()

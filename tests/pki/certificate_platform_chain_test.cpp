@@ -8,6 +8,7 @@
 
 #include "core/text/string_list.h"
 #include "pki/certificate/certificate.h"
+#include "pki/certificate/platform_chain.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -58,12 +59,17 @@ TEST_F(PlatformChain, ASelfSignedCertificateIsNotTrusted) {
   ASSERT_EQ(certificate.GetEncodedDER(der), 0);
   EXPECT_TRUE(der.EqualsBytes(chain.Item(0), chain.ItemLength(0)));
 
-  uint32_t policy = 0;
+  PlatformChainOptions options;
+  options.host = "localhost";
+  PlatformChainReport report;
 #ifdef _WIN32
-  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
-  EXPECT_EQ(policy, kPolicyUntrustedRoot);
+  EXPECT_EQ(static_cast<uint32_t>(VerifyChainWithPlatform(der, options, report)),
+            kPolicyUntrustedRoot);
 #else
-  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+  // No chain engine: no chain, and the names as the certificate itself gives them.
+  EXPECT_EQ(VerifyChainWithPlatform(der, options, report), 274);
+  EXPECT_STREQ(report.statusText.CStr(), "can't get certificate chain (error 0x7f).");
+  EXPECT_STREQ(report.subject.CStr(), certificate.GetSubject());
 #endif
   Certificate empty;
   EXPECT_EQ(GetWindowsChain(empty, chain, errorStatus, infoStatus), 272);
@@ -76,12 +82,14 @@ TEST_F(PlatformChain, AnExpiredCertificate) {
   Load(certificate, "old.pem");
   ByteString der;
   ASSERT_EQ(certificate.GetEncodedDER(der), 0);
-  uint32_t policy = 0;
+  PlatformChainOptions options;
+  options.host = "localhost";
+  PlatformChainReport report;
 #ifdef _WIN32
-  ASSERT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 0);
+  const uint32_t policy = static_cast<uint32_t>(VerifyChainWithPlatform(der, options, report));
   EXPECT_TRUE(policy == kPolicyExpired || policy == kPolicyUntrustedRoot) << std::hex << policy;
 #else
-  EXPECT_EQ(VerifyChainWithPlatform(der, "localhost", true, policy), 275);
+  EXPECT_EQ(VerifyChainWithPlatform(der, options, report), 274);
 #endif
   // The chain of the certificate object: flags 16 accept the self-signed end, bit 1 stays.
   CertificateList list;
@@ -89,6 +97,48 @@ TEST_F(PlatformChain, AnExpiredCertificate) {
   ASSERT_EQ(certificate.GetChain(list, status, 16, "", "", "", ""), 0);
   EXPECT_EQ(list.Count(), 1);
   EXPECT_EQ(status & 32u, 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+// The texts written after "[0x%x] " for each policy status, and the one for any other status.
+TEST(PlatformPolicyStatusText, NamesEachStatusOfTheTable) {
+  const struct {
+    uint32_t status;
+    const char* text;
+  } rows[] = {
+      {0x800B0101, "A required certificate is not within its validity period."},
+      {0x800B0102, "The validity periods of the certification chain do not nest correctly."},
+      {0x800B0103,
+       "A certificate that can only be used as an end-entity is being used as a CA or visa "
+       "versa."},
+      {0x800B0106, "A certificate is being used for a non permitted purpose."},
+      {0x800B0109,
+       "A certification chain processed correctly but terminated in a root certificate not "
+       "trusted by the trust provider."},
+      {0x800B010A, "A chain of certificates was not correctly created."},
+      {0x800B010C, "A certificate in the chain has been explicitly revoked by its issuer."},
+      {0x800B010D,
+       "The root certificate is a testing certificate and policy settings disallow test "
+       "certificates."},
+      {0x800B010E,
+       "The revocation process could not continue. The certificates could not be checked."},
+      {0x800B010F, "The certificate's CN name does not match the passed value."},
+      {0x800B0110, "The certificate is not valid for the requested usage."},
+      {0x80096019, "The certificate's basic constraints are invalid or missing."},
+      {0x80092010, "The certificate or signature has been revoked."},
+      {0x80092013,
+       "Since the revocation server was offline, the called function was not able to complete "
+       "the revocation check."},
+      {0x80096004, "The signature of the certificate cannot be verified."},
+      {0x800B0104, "(unknown status code)"},
+      {0x12345678, "(unknown status code)"},
+  };
+  for (const auto& r : rows) EXPECT_STREQ(r.text, PlatformPolicyStatusText(r.status)) << r.status;
 }
 
 }  // namespace

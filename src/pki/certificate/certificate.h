@@ -37,10 +37,6 @@ void SetSystemStoreLoader(SystemStoreLoader loader);
 // status 32; 272 without a current certificate, 275 when the system call fails.
 int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& errorStatus,
                     uint32_t& infoStatus);
-// The system's SSL policy status of a DER certificate's chain for a host (0 when it passes);
-// 275 when the system has no chain engine or the call fails.
-int VerifyChainWithPlatform(const ByteString& der, const char* host, bool serverAuth,
-                            uint32_t& policyStatus);
 
 using CertificateList = PtrArray<Certificate, Deletion::kDelete, CopyingTraits<Certificate>>;
 

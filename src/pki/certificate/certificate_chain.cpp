@@ -169,16 +169,6 @@ int GetWindowsChain(Certificate& certificate, StringList& chain, uint32_t& error
   return 0;
 }
 
-int VerifyChainWithPlatform(const ByteString& der, const char* host, bool serverAuth,
-                            uint32_t& policyStatus) {
-  std::u16string name;
-  for (const char* p = host ? host : ""; *p; ++p)
-    name += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  const uint32_t error = plat::VerifyCertificateChainPolicy(
-      der.Bytes(), der.Length(), host && *host ? name.c_str() : nullptr, serverAuth, policyStatus);
-  return error == 0 ? 0 : kResultChainFailed;
-}
-
 int Certificate::GetChain(CertificateList& out, uint32_t& status, uint32_t flags,
                           const char* extraCertificates, const char* requiredCASources,
                           const char* optionalCASources, const char* excludedThumbprints) {

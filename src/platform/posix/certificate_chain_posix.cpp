@@ -21,9 +21,14 @@ uint32_t GetContextChain(const void*, ChainElementSink, void*, uint32_t& errorSt
   return kNoChainEngine;
 }
 
-uint32_t VerifyCertificateChainPolicy(const uint8_t*, int32_t, const char16_t*, bool,
-                                      uint32_t& policyStatus) {
-  policyStatus = 0;
+void CheckChainPolicy(const ChainPolicyRequest&, ChainPolicyAnswer& answer) {
+  answer = ChainPolicyAnswer();
+  answer.chainError = kNoChainEngine;
+}
+
+uint32_t CertificateNameTexts(const uint8_t*, int32_t, char* subject, char* issuer,
+                              uint32_t capacity) {
+  if (capacity) subject[0] = issuer[0] = 0;
   return kNoChainEngine;
 }
 

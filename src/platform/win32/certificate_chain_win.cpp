@@ -81,7 +81,29 @@ struct Crypt32Functions {
   void(WINAPI* CertFreeCertificateChain)(const ChainContext*) = nullptr;
   BOOL(WINAPI* CertVerifyCertificateChainPolicy)
   (const char*, const ChainContext*, PolicyParameters*, PolicyStatus*) = nullptr;
+  // The peer's further certificates go into a memory store of the chain call's own.
+  void*(WINAPI* CertOpenStore)(const char*, uint32_t, void*, uint32_t, const void*) = nullptr;
+  BOOL(WINAPI* CertAddEncodedCertificateToStore)
+  (void*, uint32_t, const uint8_t*, uint32_t, uint32_t, const CertContext**) = nullptr;
+  BOOL(WINAPI* CertCloseStore)(void*, uint32_t) = nullptr;
+  uint32_t(WINAPI* CertNameToStrA)(uint32_t, const DataBlob*, uint32_t, char*, uint32_t) = nullptr;
 };
+
+// The start of CERT_INFO up to the subject name, in this platform's layout.
+struct CertInfoNames {
+  uint32_t version;
+  DataBlob serial;
+  const char* algorithmOid;
+  DataBlob algorithmParameters;
+  DataBlob issuer;
+  FILETIME notBefore;
+  FILETIME notAfter;
+  DataBlob subject;
+};
+
+const char* const kMemoryStore = reinterpret_cast<const char*>(2);  // CERT_STORE_PROV_MEMORY
+constexpr uint32_t kAddAlways = 4;                                  // CERT_STORE_ADD_ALWAYS
+constexpr uint32_t kX500NameNoPlus = 0x20000003;  // CERT_X500_NAME_STR | NO_PLUS_FLAG
 
 HMODULE g_crypt32 = nullptr;
 Crypt32Functions g_functions;
@@ -120,6 +142,26 @@ uint32_t BuildChain(const Crypt32Functions& f, const uint8_t* der, int32_t lengt
   return 0;
 }
 
+// Each element of every simple chain to the sink; an element equal to the one before it ends a
+// cyclic simple chain.
+void WalkChain(const ChainContext* chain, ChainElementSink sink, void* sinkContext) {
+  for (uint32_t i = 0; i < chain->chainCount; ++i) {
+    const SimpleChain* simple = chain->chains[i];
+    const CertContext* previous = nullptr;
+    for (uint32_t j = 0; j < simple->elementCount; ++j) {
+      const CertContext* element = simple->elements[j]->certificate;
+      if ((simple->trust.errorStatus & kTrustIsCyclic) && previous &&
+          previous->encodedLength == element->encodedLength &&
+          std::memcmp(previous->encoded, element->encoded, element->encodedLength) == 0) {
+        break;
+      }
+      if (sink(sinkContext, element->encoded, static_cast<int32_t>(element->encodedLength)) != 0)
+        break;
+      previous = element;
+    }
+  }
+}
+
 void Release(const Crypt32Functions& f, const CertContext* context, const ChainContext* chain) {
   if (chain) f.CertFreeCertificateChain(chain);
   if (context) f.CertFreeCertificateContext(context);
@@ -138,6 +180,11 @@ void LoadCrypt32(bool pretendMissing) {
   Lookup(g_crypt32, "CertFreeCertificateChain", g_functions.CertFreeCertificateChain);
   Lookup(g_crypt32, "CertVerifyCertificateChainPolicy",
          g_functions.CertVerifyCertificateChainPolicy);
+  Lookup(g_crypt32, "CertOpenStore", g_functions.CertOpenStore);
+  Lookup(g_crypt32, "CertAddEncodedCertificateToStore",
+         g_functions.CertAddEncodedCertificateToStore);
+  Lookup(g_crypt32, "CertCloseStore", g_functions.CertCloseStore);
+  Lookup(g_crypt32, "CertNameToStrA", g_functions.CertNameToStrA);
 }
 
 void UnloadCrypt32() {
@@ -153,32 +200,6 @@ bool IsCrypt32Loaded() {
   return g_crypt32 != nullptr;
 }
 
-namespace {
-
-// Every simple chain's elements to the sink; the trust status of the last simple chain.
-void WalkChain(const ChainContext* chain, ChainElementSink sink, void* sinkContext,
-               uint32_t& errorStatus, uint32_t& infoStatus) {
-  for (uint32_t i = 0; i < chain->chainCount; ++i) {
-    const SimpleChain* simple = chain->chains[i];
-    const CertContext* previous = nullptr;
-    for (uint32_t j = 0; j < simple->elementCount; ++j) {
-      const CertContext* element = simple->elements[j]->certificate;
-      if ((simple->trust.errorStatus & kTrustIsCyclic) && previous &&
-          previous->encodedLength == element->encodedLength &&
-          std::memcmp(previous->encoded, element->encoded, element->encodedLength) == 0) {
-        break;
-      }
-      if (sink(sinkContext, element->encoded, static_cast<int32_t>(element->encodedLength)) != 0)
-        break;
-      previous = element;
-    }
-    errorStatus = simple->trust.errorStatus;
-    infoStatus = simple->trust.infoStatus;
-  }
-}
-
-}  // namespace
-
 uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSink sink,
                              void* sinkContext, uint32_t& errorStatus, uint32_t& infoStatus) {
   errorStatus = infoStatus = 0;
@@ -186,7 +207,11 @@ uint32_t GetCertificateChain(const uint8_t* der, int32_t length, ChainElementSin
   const CertContext* context = nullptr;
   const ChainContext* chain = nullptr;
   if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
-  WalkChain(chain, sink, sinkContext, errorStatus, infoStatus);
+  WalkChain(chain, sink, sinkContext);
+  if (chain->chainCount) {
+    errorStatus = chain->chains[chain->chainCount - 1]->trust.errorStatus;
+    infoStatus = chain->chains[chain->chainCount - 1]->trust.infoStatus;
+  }
   Release(f, context, chain);
   return 0;
 }
@@ -207,40 +232,92 @@ uint32_t GetContextChain(const void* certificate, ChainElementSink sink, void* s
     const uint32_t error = ::GetLastError();
     return error ? error : kNoChainEngine;
   }
-  WalkChain(chain, sink, sinkContext, errorStatus, infoStatus);
+  WalkChain(chain, sink, sinkContext);
+  if (chain->chainCount) {
+    errorStatus = chain->chains[chain->chainCount - 1]->trust.errorStatus;
+    infoStatus = chain->chains[chain->chainCount - 1]->trust.infoStatus;
+  }
   f.CertFreeCertificateChain(chain);
   return 0;
 }
 
-uint32_t VerifyCertificateChainPolicy(const uint8_t* der, int32_t length,
-                                      const char16_t* serverName, bool serverAuth,
-                                      uint32_t& policyStatus) {
-  policyStatus = 0;
+void CheckChainPolicy(const ChainPolicyRequest& request, ChainPolicyAnswer& answer) {
+  answer = ChainPolicyAnswer();
   const Crypt32Functions& f = Functions();
-  if (!f.CertVerifyCertificateChainPolicy) return kNoChainEngine;
+  if (!f.CertVerifyCertificateChainPolicy || !f.CertOpenStore ||
+      !f.CertAddEncodedCertificateToStore || !f.CertCloseStore || !f.CertGetCertificateChain ||
+      !f.CertFreeCertificateChain || !f.CertFreeCertificateContext) {
+    answer.chainError = kNoChainEngine;
+    return;
+  }
+  void* store = f.CertOpenStore(kMemoryStore, 0, nullptr, 0, nullptr);
+  if (!store) {
+    answer.chainError = ::GetLastError();
+    return;
+  }
   const CertContext* context = nullptr;
   const ChainContext* chain = nullptr;
-  if (uint32_t error = BuildChain(f, der, length, context, chain)) return error;
+  if (!f.CertAddEncodedCertificateToStore(store, kX509Encoding, request.der,
+                                          static_cast<uint32_t>(request.length), kAddAlways,
+                                          &context)) {
+    answer.chainError = ::GetLastError();
+    f.CertCloseStore(store, 0);
+    return;
+  }
+  for (int32_t i = 0; i < request.extraCount; ++i) {
+    // One the system cannot read is left out: the chain is built without it.
+    f.CertAddEncodedCertificateToStore(store, kX509Encoding, request.extra[i],
+                                       static_cast<uint32_t>(request.extraLengths[i]), kAddAlways,
+                                       nullptr);
+  }
+  ChainParameters parameters{};
+  parameters.size = sizeof parameters;
+  if (!f.CertGetCertificateChain(nullptr, context, nullptr, store, &parameters, 0, nullptr,
+                                 &chain)) {
+    const uint32_t error = ::GetLastError();
+    answer.chainError = error ? error : kNoChainEngine;
+    f.CertFreeCertificateContext(context);
+    f.CertCloseStore(store, 0);
+    return;
+  }
   SSLPolicyParameters ssl{};
   ssl.size = sizeof ssl;
-  ssl.authType = serverAuth ? 2 : 1;
-  ssl.serverName = reinterpret_cast<const wchar_t*>(serverName);
-  PolicyParameters parameters{};
-  parameters.size = sizeof parameters;
-  parameters.extra = &ssl;
+  ssl.authType = request.serverAuth ? 2 : 1;
+  ssl.serverName = reinterpret_cast<const wchar_t*>(request.serverName);
+  PolicyParameters policy{};
+  policy.size = sizeof policy;
+  policy.flags = request.policyFlags;
+  policy.extra = &ssl;
   PolicyStatus status{};
   status.size = sizeof status;
-  uint32_t result = 0;
-  if (f.CertVerifyCertificateChainPolicy(kSSLPolicy, chain, &parameters, &status)) {
-    policyStatus = status.error;
+  if (f.CertVerifyCertificateChainPolicy(kSSLPolicy, chain, &policy, &status)) {
+    answer.policyStatus = status.error;
     // A chain that stops below any root is never a pass (some engines' SSL policy lets it be).
-    if (policyStatus == 0 && (chain->trust.errorStatus & kTrustIsPartialChain))
-      policyStatus = kPolicyNoChain;
+    if (answer.policyStatus == 0 && (chain->trust.errorStatus & kTrustIsPartialChain))
+      answer.policyStatus = kPolicyNoChain;
   } else {
-    result = ::GetLastError();
+    answer.policyError = ::GetLastError();
   }
-  Release(f, context, chain);
-  return result;
+  if (request.sink) WalkChain(chain, request.sink, request.sinkContext);
+  f.CertFreeCertificateChain(chain);
+  f.CertFreeCertificateContext(context);
+  f.CertCloseStore(store, 0);
+}
+
+uint32_t CertificateNameTexts(const uint8_t* der, int32_t length, char* subject, char* issuer,
+                              uint32_t capacity) {
+  if (capacity) subject[0] = issuer[0] = 0;
+  const Crypt32Functions& f = Functions();
+  if (!f.CertCreateCertificateContext || !f.CertFreeCertificateContext || !f.CertNameToStrA)
+    return kNoChainEngine;
+  const CertContext* context =
+      f.CertCreateCertificateContext(kX509Encoding, der, static_cast<uint32_t>(length));
+  if (!context) return ::GetLastError();
+  const auto* info = static_cast<const CertInfoNames*>(context->info);
+  f.CertNameToStrA(kX509Encoding, &info->subject, kX500NameNoPlus, subject, capacity);
+  f.CertNameToStrA(kX509Encoding, &info->issuer, kX500NameNoPlus, issuer, capacity);
+  f.CertFreeCertificateContext(context);
+  return 0;
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_peers.h"
 #include "net/http/http_client.h"
 #include "platform/socket_api.h"
 #include "platform/startup.h"
@@ -17,16 +18,9 @@
 
 namespace {
 
+using tavrel::bench::FreePort;
+using tavrel::bench::Median;
 using Clock = std::chrono::steady_clock;
-
-uint16_t FreePort() {
-  plat::SocketHandle s = plat::OpenStreamSocket(false);
-  plat::BindIPv4(s, plat::InetAddr("127.0.0.1"), 0);
-  uint16_t port = 0;
-  plat::GetLocalIPv4(s, nullptr, &port);
-  plat::CloseSocketHandle(s);
-  return port;
-}
 
 // The client as a host program uses it; a plain connection reports "h2" as its ALPN so that
 // h2c with prior knowledge is taken, and the test certificate of nghttpd is accepted.
@@ -90,11 +84,6 @@ double CurlDownload(const std::string& options, const std::string& url, const st
   return status == 0 && static_cast<uint64_t>(size) == total ? seconds : -1;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -117,17 +106,7 @@ int main() {
                                root + "/www " + std::to_string(tlsPort) + " " + root + "/key.pem " +
                                root + "/cert.pem >/dev/null 2>&1 & " + "echo $! >> " + root +
                                "/pids");
-  std::ofstream(dir + "/wait.py") << "import socket, sys, time\n"
-                                     "for port in sys.argv[1:]:\n"
-                                     "    for i in range(500):\n"
-                                     "        try:\n"
-                                     "            socket.create_connection(('127.0.0.1', "
-                                     "int(port))).close()\n"
-                                     "            break\n"
-                                     "        except OSError:\n"
-                                     "            time.sleep(0.02)\n";
-  tavrel::test::RunPeerCommand("/usr/bin/python3 " + root + "/wait.py " +
-                               std::to_string(plainPort) + " " + std::to_string(tlsPort));
+  tavrel::bench::WaitForPorts(dir, root, {plainPort, tlsPort});
   const std::string h2c = "http://127.0.0.1:" + std::to_string(plainPort) + "/big";
   const std::string h2 = "https://127.0.0.1:" + std::to_string(tlsPort) + "/big";
   const struct {

@@ -3,6 +3,7 @@
 // through SSLServerCACerts, and the refusal when it is not trusted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -20,11 +21,12 @@ using test::DaemonPeer;
 using HTTPSClient = test::OwnEngineHTTPSClient;
 
 // nginx with a self-signed certificate for localhost, serving a small and a large file with
-// the protocols given.
+// the protocols given, and a page whose includes nginx sends as a chunked body.
 std::unique_ptr<DaemonPeer> StartNginx(const std::string& protocols) {
   auto peer = std::make_unique<DaemonPeer>("nginx-tls");
   peer->Run(
       "mkdir -p www && printf hello-tls > www/small.txt && "
+      "printf 'begin\\n<!--# include virtual=\\042/large.txt\\042 -->\\nend\\n' > www/page.shtml && "
       "yes abcdefghijklmnopqrstuvwxyz | head -c 300000 > www/large.txt && openssl req -x509 -nodes "
       "-days 2 -newkey rsa:2048 -subj /CN=localhost "
       "-addext subjectAltName=DNS:localhost -addext extendedKeyUsage=serverAuth "
@@ -35,7 +37,8 @@ std::unique_ptr<DaemonPeer> StartNginx(const std::string& protocols) {
               "http {\n  access_log off;\n  client_body_temp_path @DIR@/body;\n"
               "  proxy_temp_path @DIR@/proxy;\n  fastcgi_temp_path @DIR@/fcgi;\n"
               "  uwsgi_temp_path @DIR@/uwsgi;\n  scgi_temp_path @DIR@/scgi;\n"
-              "  types { text/plain txt; }\n  server {\n"
+              "  types { text/plain txt; text/html shtml; }\n  server {\n"
+              "    location ~ \\.shtml$ { ssi on; }\n"
               "    listen 127.0.0.1:@PORT@ ssl;\n    root @DIR@/www;\n"
               "    ssl_certificate @DIR@/server.pem;\n    ssl_certificate_key @DIR@/server.key;\n"
               "    ssl_ciphers DEFAULT:@SECLEVEL=0;\n    ssl_protocols " +
@@ -97,6 +100,12 @@ TEST(HTTPClientNginxTLS, GetsBodiesThroughThePlatformTLSByDefault) {
     EXPECT_EQ("hello-tls", c.Data());
     ASSERT_EQ(0, c.Get(Cat(base, "large.txt").c_str())) << c.Text();
     EXPECT_TRUE(c.Data() == LargeBody()) << c.Data().size();
+    c.events.clear();
+    ASSERT_EQ(0, c.Get(Cat(base, "page.shtml").c_str())) << c.Text() << nginx->Read("error.log");
+    EXPECT_TRUE(c.Data() == "begin\n" + LargeBody() + "\nend\n") << c.Data().size();
+    EXPECT_NE(std::find(c.events.begin(), c.events.end(), "Header Transfer-Encoding: chunked"),
+              c.events.end())
+        << testing::PrintToString(c.events);
     EXPECT_EQ(1, c.decisions);
     EXPECT_EQ(0, c.startingAccept);
     EXPECT_FALSE(c.UsesOwnEngine());
