@@ -9,13 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "core/process_switches.h"
 #include "daemon_peer.h"
 #include "pubkey/kex/key_exchange_params.h"
 #include "pubkey/keys/cng_dh.h"
 #include "pubkey/keys/key_generation.h"
+#include "support/fips_mode.h"
 #include "support/peer_command.h"
 #include "tls/keys/key_exchange_groups.h"
 #include "tls_test_clients.h"
@@ -25,18 +26,10 @@ namespace {
 
 using test::Cat;
 
-class FIPSSwitch {
- public:
-  FIPSSwitch() { Switches().useFIPSCompliantAPI = true; }
-  ~FIPSSwitch() { Switches().useFIPSCompliantAPI = false; }
-  FIPSSwitch(const FIPSSwitch&) = delete;
-  FIPSSwitch& operator=(const FIPSSwitch&) = delete;
-};
-
 // What the platform answers for a key pair of the group in FIPS mode (0 when it makes one): its
 // EC key generation, or its DH key generation over the group's prime and generator.
 int PlatformKeyPairStatus(int32_t group) {
-  FIPSSwitch fips;
+  test::FIPSMode fips;
   KeyExchangeParams k(1);
   if (SetKeyExchangeGroup(k, group) != 0) return -2;
   if (k.isECGroup) {
@@ -55,14 +48,16 @@ std::string KeyPairText(int status) {
   return text;
 }
 
+// Each server first outside FIPS mode, where the own key exchange completes the handshake with
+// the suite named, then in FIPS mode.
 TEST(TCPClientFIPS, KeyExchangeThroughThePlatformEndsWithItsStatus) {
   const struct {
     const char* name;
-    const char* server;  // s_server's options
-    const char* protocols;
-    const char* groups;  // TLS13KeyShareGroups, when set
-    int32_t group;       // whose platform key pair the handshake needs; 0: none is reached
-    const char* suite;   // negotiated when the platform makes the pair
+    const char* server;     // s_server's options
+    const char* protocols;  // SSLEnabledProtocols
+    const char* groups;     // TLS13KeyShareGroups, when set
+    int32_t group;          // whose platform key pair FIPS mode needs; 0: none is reached
+    const char* suite;      // negotiated outside FIPS mode, and in it when the platform can
   } cases[] = {
       {"ECDHE-RSA P-256 TLS 1.2", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -groups P-256",
        "SSLEnabledProtocols=3072", "", 23, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
@@ -73,84 +68,53 @@ TEST(TCPClientFIPS, KeyExchangeThroughThePlatformEndsWithItsStatus) {
       {"P-256 TLS 1.3", "-tls1_3 -groups P-256", "SSLEnabledProtocols=12288",
        "TLS13KeyShareGroups=ecdhe_secp256r1", 23, "TLS_AES_256_GCM_SHA384"},
       {"DHE-RSA TLS 1.2", "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", "SSLEnabledProtocols=3072",
-       "", 0, nullptr},
+       "", 0, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256"},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
     const int platform = k.group ? PlatformKeyPairStatus(k.group) : 0;
     if (platform) std::printf("note: %s: the platform answers 0x%X\n", k.name, platform);
-    test::DaemonPeer server("tls-fips-s-server");
-    ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(),
-                                 " -key ", PKI().Key(), " ", k.server, " -rev")))
-        << server.Read("out.txt");
-    TLSLineClient c;
-    ASSERT_EQ(0, c.SetSSLActive(true));
-    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
-    ASSERT_EQ(0, c.ConfigText(k.protocols, nullptr));
-    if (*k.groups) {
-      ASSERT_EQ(0, c.ConfigText(k.groups, nullptr));
+    for (bool fipsMode : {false, true}) {
+      SCOPED_TRACE(Cat(k.name, fipsMode ? " in FIPS mode" : ""));
+      test::DaemonPeer server("tls-fips-s-server");
+      ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(),
+                                   " -key ", PKI().Key(), " ", k.server, " -rev")))
+          << server.Read("out.txt");
+      TLSLineClient c;
+      ASSERT_EQ(0, c.SetSSLActive(true));
+      ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
+      ASSERT_EQ(0, c.ConfigText(k.protocols, nullptr));
+      if (*k.groups) {
+        ASSERT_EQ(0, c.ConfigText(k.groups, nullptr));
+      }
+      c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
+      std::unique_ptr<test::FIPSMode> fips;
+      if (fipsMode) fips = std::make_unique<test::FIPSMode>();
+      const auto start = std::chrono::steady_clock::now();
+      const int rc = c.ConnectTo("localhost", server.Port());
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+      if (fipsMode && !k.group) {
+        // No FIPS suite for the server to take: its handshake_failure alert.
+        EXPECT_EQ(286, rc);
+        EXPECT_STREQ("Received fatal alert: HANDSHAKE_FAILURE", c.LastErrorText.CStr());
+        EXPECT_TRUE(c.Saw("Disconnected 286 Received fatal alert: HANDSHAKE_FAILURE"))
+            << testing::PrintToString(c.events);
+        EXPECT_TRUE(c.PumpUntil([&] {
+          return server.Read("out.txt").find("no shared cipher") != std::string::npos;
+        })) << server.Read("out.txt");
+      } else if (fipsMode && platform) {
+        EXPECT_EQ(platform, rc);
+        EXPECT_EQ(KeyPairText(platform), c.LastErrorText.CStr());
+        EXPECT_TRUE(
+            c.Saw(Cat("Disconnected ", std::to_string(platform), " ", KeyPairText(platform))))
+            << testing::PrintToString(c.events);
+        EXPECT_FALSE(c.IsConnectionReady());
+      } else {
+        ASSERT_EQ(0, rc) << c.LastErrorText.CStr() << server.Read("out.txt");
+        EXPECT_STREQ(k.suite, c.SSLNegotiatedCipherSuite.CStr());
+        ASSERT_EQ(0, c.SendText("a line over tls\n"));
+        EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "slt revo enil a\n"; }));
+      }
     }
-    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
-    FIPSSwitch fips;
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = c.ConnectTo("localhost", server.Port());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    if (!k.group) {
-      // No FIPS suite for the server to take: its handshake_failure alert.
-      EXPECT_EQ(286, rc);
-      EXPECT_STREQ("Received fatal alert: HANDSHAKE_FAILURE", c.LastErrorText.CStr());
-      EXPECT_TRUE(c.Saw("Disconnected 286 Received fatal alert: HANDSHAKE_FAILURE"))
-          << testing::PrintToString(c.events);
-      EXPECT_TRUE(c.PumpUntil([&] {
-        return server.Read("out.txt").find("no shared cipher") != std::string::npos;
-      })) << server.Read("out.txt");
-    } else if (platform) {
-      EXPECT_EQ(platform, rc);
-      EXPECT_EQ(KeyPairText(platform), c.LastErrorText.CStr());
-      EXPECT_TRUE(c.Saw(Cat("Disconnected ", std::to_string(platform), " ", KeyPairText(platform))))
-          << testing::PrintToString(c.events);
-      EXPECT_FALSE(c.IsConnectionReady());
-    } else {
-      ASSERT_EQ(0, rc) << c.LastErrorText.CStr() << server.Read("out.txt");
-      EXPECT_STREQ(k.suite, c.SSLNegotiatedCipherSuite.CStr());
-      ASSERT_EQ(0, c.SendText("a line over tls\n"));
-      EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "slt revo enil a\n"; }));
-    }
-  }
-}
-
-// The same servers outside FIPS mode: the own key exchange completes each handshake.
-TEST(TCPClientFIPS, TheSameServersCompleteOutsideFIPSMode) {
-  const struct {
-    const char* server;
-    const char* protocols;
-    const char* groups;
-    const char* suite;
-  } cases[] = {
-      {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -groups P-256", "SSLEnabledProtocols=3072", "",
-       "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
-      {"-tls1_3 -groups ffdhe2048", "SSLEnabledProtocols=12288", "TLS13KeyShareGroups=ffdhe_2048",
-       "TLS_AES_256_GCM_SHA384"},
-      {"-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", "SSLEnabledProtocols=3072", "",
-       "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256"},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.server);
-    test::DaemonPeer server("tls-fips-s-server");
-    ASSERT_TRUE(server.Start(Cat("openssl s_server -accept 127.0.0.1:@PORT@ -cert ", PKI().Cert(),
-                                 " -key ", PKI().Key(), " ", k.server, " -rev")))
-        << server.Read("out.txt");
-    TLSLineClient c;
-    ASSERT_EQ(0, c.SetSSLActive(true));
-    ASSERT_EQ(0, c.SetSSLProvider(kSSLProviderOwn));
-    ASSERT_EQ(0, c.ConfigText(k.protocols, nullptr));
-    if (*k.groups) {
-      ASSERT_EQ(0, c.ConfigText(k.groups, nullptr));
-    }
-    c.SSLServerCACerts.AssignCStr(PKI().caPem.c_str());
-    ASSERT_EQ(0, c.ConnectTo("localhost", server.Port()))
-        << c.LastErrorText.CStr() << server.Read("out.txt");
-    EXPECT_STREQ(k.suite, c.SSLNegotiatedCipherSuite.CStr());
   }
 }
 

@@ -36,13 +36,8 @@ PY
 )";
 
 const test::PeerDir& Files() {
-  static const test::PeerDir* dir = [] {
-    auto* made = new test::PeerDir("certificate-store-cng");
-    std::ofstream(made->Host("make.sh"), std::ios::binary) << kScript;
-    EXPECT_EQ(test::RunPeerCommand("cd " + made->unix + " && sh make.sh"), 0);
-    return made;
-  }();
-  return *dir;
+  static const test::PeerDir& dir = test::PeerFilesMadeBy("certificate-store-cng", kScript);
+  return dir;
 }
 
 std::string Bytes(const std::string& file) {

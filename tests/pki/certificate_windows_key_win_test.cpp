@@ -11,13 +11,13 @@
 #include <fstream>
 #include <string>
 
-#include "core/process_switches.h"
 #include "crypto/crypto_provider.h"
 #include "crypto/hash/hash_object.h"
 #include "pki/certificate/certificate.h"
 #include "pki/certificate/certificate_store.h"
 #include "platform/certificate_store.h"
 #include "pubkey/keys/cng_certificate_key.h"
+#include "support/fips_mode.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
@@ -40,32 +40,17 @@ printf 'a signed line' | openssl dgst -sha256 -binary > digest.bin
 )";
 
 const test::PeerDir& Files() {
-  static const test::PeerDir* dir = [] {
-    auto* made = new test::PeerDir("certificate-windows-key");
-    std::ofstream(made->Host("make.sh"), std::ios::binary) << kScript;
-    EXPECT_EQ(test::RunPeerCommand("cd " + made->unix + " && sh make.sh"), 0);
-    return made;
-  }();
-  return *dir;
+  static const test::PeerDir& dir = test::PeerFilesMadeBy("certificate-windows-key", kScript);
+  return dir;
 }
 
-std::string Bytes(const std::string& file) {
-  return test::ReadWholeFile(Files().Host(file));
+// A file the script made, as the library's byte string.
+ByteString Bytes(const std::string& file) {
+  const std::string content = test::ReadWholeFile(Files().Host(file));
+  ByteString bytes;
+  EXPECT_EQ(bytes.Assign(content.data(), static_cast<int32_t>(content.size())), 0);
+  return bytes;
 }
-const uint8_t* U8(const std::string& s) {
-  return reinterpret_cast<const uint8_t*>(s.data());
-}
-int32_t Length(const std::string& s) {
-  return static_cast<int32_t>(s.size());
-}
-
-class FIPSSwitch {
- public:
-  FIPSSwitch() { Switches().useFIPSCompliantAPI = true; }
-  ~FIPSSwitch() { Switches().useFIPSCompliantAPI = false; }
-  FIPSSwitch(const FIPSSwitch&) = delete;
-  FIPSSwitch& operator=(const FIPSSwitch&) = delete;
-};
 
 std::string KeyText(int status) {
   char text[64];
@@ -108,11 +93,11 @@ TEST(CertificateWindowsKey, SignDigestAndDecryptUseTheKeyWindowsHolds) {
   const int opened = platform.SetSmartCardRSAKey(&context, "", 0);
   if (opened) std::printf("note: the certificate's key does not open: 0x%x\n", opened);
 
-  const std::string digest = Bytes("digest.bin"), encrypted = Bytes("line.enc");
+  const ByteString digest = Bytes("digest.bin"), encrypted = Bytes("line.enc");
   ByteString signature, plain;
   const int signedRc =
-      alone.SignDigest(U8(digest), Length(digest), "SHA256", false, true, signature);
-  const int decryptedRc = alone.DecryptWithPrivateKey(U8(encrypted), Length(encrypted), plain);
+      alone.SignDigest(digest.Bytes(), digest.Length(), "SHA256", false, true, signature);
+  const int decryptedRc = alone.DecryptWithPrivateKey(encrypted.Bytes(), encrypted.Length(), plain);
   if (opened) {
     EXPECT_EQ(signedRc, opened);
     EXPECT_EQ(decryptedRc, opened);
@@ -120,8 +105,8 @@ TEST(CertificateWindowsKey, SignDigestAndDecryptUseTheKeyWindowsHolds) {
   } else {
     ASSERT_EQ(signedRc, 0);
     int32_t valid = 0;
-    ASSERT_EQ(platform.RSAVerify(U8(digest), Length(digest), signature.Bytes(), signature.Length(),
-                                 "SHA256", valid, false, -1, true),
+    ASSERT_EQ(platform.RSAVerify(digest.Bytes(), digest.Length(), signature.Bytes(),
+                                 signature.Length(), "SHA256", valid, false, -1, true),
               0);
     EXPECT_EQ(valid, 1);
     ASSERT_EQ(decryptedRc, 0);
@@ -136,10 +121,11 @@ TEST(CertificateWindowsKey, SignDigestAndDecryptUseTheKeyWindowsHolds) {
     const std::string path = Files().Host(file);
     ASSERT_EQ(withoutKey.SetFromStore(path.data(), -1, "", "*", 6), 0);
     const bool rsa = std::string(file) == "rsa.der";
-    EXPECT_EQ(withoutKey.SignDigest(U8(digest), Length(digest), "SHA256", false, true, signature),
-              rsa ? 1111 : 1404);
+    EXPECT_EQ(
+        withoutKey.SignDigest(digest.Bytes(), digest.Length(), "SHA256", false, true, signature),
+        rsa ? 1111 : 1404);
     EXPECT_NE(withoutKey.CertContext, nullptr);  // built on first use
-    EXPECT_EQ(withoutKey.DecryptWithPrivateKey(U8(encrypted), Length(encrypted), plain),
+    EXPECT_EQ(withoutKey.DecryptWithPrivateKey(encrypted.Bytes(), encrypted.Length(), plain),
               rsa ? 1111 : 9998);
   }
 }
@@ -150,21 +136,21 @@ TEST(CertificateWindowsKey, AFileKeyDecryptsThroughTheProvidersChoice) {
   Certificate file;
   const std::string path = Files().Host("rsa.pfx");
   ASSERT_EQ(file.SetFromStore(path.data(), -1, "pw", "*", 2), 0) << file.LastErrorText.CStr();
-  const std::string encrypted = Bytes("line.enc");
+  const ByteString encrypted = Bytes("line.enc");
   ByteString plain;
-  ASSERT_EQ(file.DecryptWithPrivateKey(U8(encrypted), Length(encrypted), plain), 0);
+  ASSERT_EQ(file.DecryptWithPrivateKey(encrypted.Bytes(), encrypted.Length(), plain), 0);
   EXPECT_STREQ(plain.CStr(), "a secret line");
 
-  FIPSSwitch fips;
+  test::FIPSMode fips;
   CryptoProvider platform;
   int expected = platform.SetRSAKey(file.keyStore.GetCurrentKey()->rsaParts, 2);
   ByteString direct;
   if (!expected)
-    expected = platform.RSADecrypt(U8(encrypted), Length(encrypted), direct, false, nullptr, 0,
+    expected = platform.RSADecrypt(encrypted.Bytes(), encrypted.Length(), direct, false, nullptr, 0,
                                    nullptr, nullptr);
   if (expected) std::printf("note: the platform's RSA decryption answers 0x%x\n", expected);
   plain.Clear();
-  EXPECT_EQ(file.DecryptWithPrivateKey(U8(encrypted), Length(encrypted), plain), expected);
+  EXPECT_EQ(file.DecryptWithPrivateKey(encrypted.Bytes(), encrypted.Length(), plain), expected);
   if (!expected) {
     EXPECT_STREQ(plain.CStr(), "a secret line");
   }
@@ -178,7 +164,7 @@ TEST(CertificateWindowsKey, TheFIPSCopyOfAStoreCertificateFallsBackToItsDER) {
   ImportedPFX pfx;
   void* context = pfx.certificate.CertContext;
   ASSERT_NE(context, nullptr);
-  const std::string der = Bytes("rsa.der");
+  const ByteString der = Bytes("rsa.der");
   std::string container;
   ASSERT_TRUE(plat::StoreCertificateKeyContainer(context, container));
   EXPECT_FALSE(container.empty());
@@ -191,12 +177,12 @@ TEST(CertificateWindowsKey, TheFIPSCopyOfAStoreCertificateFallsBackToItsDER) {
     EXPECT_EQ(size, 0);
   }
   {
-    FIPSSwitch fips;
+    test::FIPSMode fips;
     Certificate target;
     KeyStore store;
     ASSERT_EQ(ExportStoreCertificate(target, store, context), 0) << target.LastErrorText.CStr();
     ASSERT_NE(store.GetCurrentCertificate(), nullptr);
-    EXPECT_TRUE(store.GetCurrentCertificate()->encoding.EqualsBytes(U8(der), Length(der)));
+    EXPECT_TRUE(store.GetCurrentCertificate()->encoding.EqualsBytes(der.Bytes(), der.Length()));
     EXPECT_EQ(store.HasPrivateKey(), exported == 0);
   }
 
@@ -206,13 +192,13 @@ TEST(CertificateWindowsKey, TheFIPSCopyOfAStoreCertificateFallsBackToItsDER) {
   ASSERT_EQ(alone.SetFromStore(path.data(), -1, "", "*", 6), 0);
   ASSERT_NE(GetPrivateKeyHandle(alone), nullptr);
   EXPECT_FALSE(plat::StoreCertificateKeyContainer(alone.CertContext, container));
-  FIPSSwitch fips;
+  test::FIPSMode fips;
   Certificate target;
   KeyStore store;
   ASSERT_EQ(ExportStoreCertificate(target, store, alone.CertContext), 0)
       << target.LastErrorText.CStr();
   ASSERT_NE(store.GetCurrentCertificate(), nullptr);
-  EXPECT_TRUE(store.GetCurrentCertificate()->encoding.EqualsBytes(U8(der), Length(der)));
+  EXPECT_TRUE(store.GetCurrentCertificate()->encoding.EqualsBytes(der.Bytes(), der.Length()));
   EXPECT_FALSE(store.HasPrivateKey());
   alone.Reset();
 }
