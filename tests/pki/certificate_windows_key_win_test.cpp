@@ -2,7 +2,7 @@
 // key of the certificate's system context when the key store has no private part, the file key
 // in FIPS mode going through the platform's key, and the FIPS-mode copy of a store certificate
 // through CNG's key storage provider. Wine 8 gives every PFX-imported RSA key the CryptoAPI key
-// specification 3, which the certificate-key opening cannot use, refuses NCryptDecrypt and
+// kind 3, which the certificate-key opening cannot use, refuses NCryptDecrypt and
 // refuses NCryptOpenKey, so each of these answers the platform's status (asked of the platform
 // first, so a system that has the key gets the operation itself checked instead).
 #include <gtest/gtest.h>
