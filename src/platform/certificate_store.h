@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -29,6 +30,9 @@ void* FindCertificateBySubjectText(void* store, const char* text, uint32_t& erro
 bool StoreCertificateDER(const void* certificate, const uint8_t*& der, int32_t& length);
 // Whether the certificate names a private key (its CERT_KEY_SPEC_PROP_ID property).
 bool StoreCertificateHasKey(const void* certificate);
+// The key container named by the certificate's key-provider property (CERT_KEY_PROV_INFO_PROP_ID,
+// read into at most 1000 bytes), converted to the ANSI code page; false when it has none.
+bool StoreCertificateKeyContainer(const void* certificate, std::string& container);
 // The SHA-1 hash property of the certificate.
 bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]);
 void* DuplicateStoreCertificate(const void* certificate);

@@ -234,6 +234,13 @@ int TLSEngine::Fail(int code, const char* text) {
   return owner ? owner->Fail(code, text) : code;
 }
 
+int TLSEngine::FailKeyExchangeKey(int code) {
+  char text[80];
+  std::snprintf(text, sizeof text, "Could not generate the key exchange key pair (error 0x%X).",
+                static_cast<unsigned>(code));
+  return Fail(code, text);
+}
+
 int TLSEngine::OnHandshakeComplete(int code) {
   tlsState = 2;
   lastFailureText.Clear();

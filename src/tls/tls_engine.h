@@ -221,6 +221,9 @@ class TLSEngine : public TLSTransport {
                                   int statusCode, const char* statusText, int& accept) override;
   int WriteTransport(const uint8_t* data, int32_t length) override;
   int Fail(int code, const char* text) override;
+  // A key-exchange key pair that could not be made (a platform refusal in FIPS mode among
+  // them): the code stays the generator's, the text names the step and the code.
+  int FailKeyExchangeKey(int code);
   int OnHandshakeComplete(int code) override;
   int DeliverApplicationData(const uint8_t* data, int32_t length) override;
   int RequestServerCertificate(const char* offeredSuites, const char* offeredAlgorithms,

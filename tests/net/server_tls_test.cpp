@@ -4,6 +4,7 @@
 // putting another certificate in place, and sessions resumed across accepted connections.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +15,8 @@
 #include "loopback_peer.h"
 #include "net/server_socket.h"
 #include "platform/clock.h"
+#include "pubkey/keys/key_generation.h"
+#include "support/fips_mode.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -490,6 +493,43 @@ TEST(ServerTLS, FailedHandshakesAreReportedAndTheServerGoesOn) {
   BackgroundPeer peer("server-tls-after-failures", SClient(server, "-tls1_3"));
   ASSERT_TRUE(server.PumpUntilDone(peer)) << peer.Output();
   EXPECT_NE(std::string::npos, peer.Output().find("echo: ping")) << peer.Output();
+}
+
+// FIPS mode: the server's key-exchange key pair comes from the platform. Where the platform
+// cannot make it (Wine 8 has neither CNG's ECDH keys nor its "DH"), the handshake fails with the
+// platform's status in its text, and the client is told nothing more than the closed line.
+TEST(ServerTLS, FIPSKeyExchangeKeysComeFromThePlatform) {
+  const struct {
+    const char* protocols;  // the server's SSLEnabledProtocols
+    const char* option;     // s_client's
+  } cases[] = {{"3072", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256 -groups P-256"},
+               {"15360", "-tls1_3 -groups P-256"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.option);
+    int platform = 0;
+    {
+      test::FIPSMode fips;
+      ECKeyParts parts;
+      platform = GenerateECKeyPair(0, parts, 2, nullptr);
+    }
+    TLSEchoServer server;
+    ASSERT_EQ(0, server.Start(k.protocols)) << server.LastErrorText.CStr();
+    test::FIPSMode fips;
+    BackgroundPeer peer(Cat("server-tls-fips"), SClient(server, k.option));
+    ASSERT_TRUE(server.PumpUntilDone(peer)) << peer.Output();
+    if (platform) {
+      std::printf("note: the platform's P-256 key pair: 0x%x\n", static_cast<unsigned>(platform));
+      char text[96];
+      std::snprintf(text, sizeof text, "Could not generate the key exchange key pair (error 0x%X).",
+                    static_cast<unsigned>(platform));
+      // The server reports a failed handshake as 276 with the engine's text.
+      EXPECT_TRUE(server.Has(Cat("Connected 1 276 ", text)))
+          << testing::PrintToString(server.events);
+      EXPECT_TRUE(server.lines.empty());
+    } else {
+      EXPECT_NE(std::string::npos, peer.Output().find("echo: ping\n")) << peer.Output();
+    }
+  }
 }
 
 // The library's own client against the server, in one thread: the server's pump serves both.

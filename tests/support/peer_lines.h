@@ -2,6 +2,8 @@
 // file of a fresh peer directory, which the test then reads.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,16 @@ inline std::vector<std::string> PeerLines(const PeerDir& dir, const std::string&
     lines.push_back(line);
   }
   return lines;
+}
+
+// A peer directory whose files a shell script made (run in it as make.sh), kept for the whole
+// test program; a failing script fails the test that first asked.
+inline const PeerDir& PeerFilesMadeBy(const std::string& name, const char* script) {
+  auto* made = new PeerDir(name);
+  std::ofstream(made->Host("make.sh"), std::ios::binary) << script;
+  const int status = RunPeerCommand("cd " + made->unix + " && sh make.sh");
+  if (status != 0) ADD_FAILURE() << name << ": make.sh ended with " << status;
+  return *made;
 }
 
 }  // namespace tavrel::test

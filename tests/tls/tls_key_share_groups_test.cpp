@@ -5,6 +5,7 @@
 #include "core/process_switches.h"
 #include "pubkey/kex/key_exchange_params.h"
 #include "pubkey/keys/cng_dh.h"
+#include "pubkey/keys/key_generation.h"
 #include "tls/keys/key_exchange_groups.h"
 
 namespace tavrel {
@@ -168,16 +169,19 @@ TEST(KeyShareGroups, BadPeerValues) {
   EXPECT_EQ(kResultKexBadPeerValue, SetKeyExchangeGroup(unknown, 28));
 }
 
-// FIPS mode: EC keys (plain and the hybrids' EC parts) only on the NIST curves, finite-field
-// keys up to 4096 bits, made by the platform's DH (kCNG: its answer for the group itself, which
-// is 0 on Windows, Wine 8's status where it has no "DH", -1 natively).
+// FIPS mode: EC keys (plain and the hybrids' EC parts) only on the NIST curves and made by the
+// platform (kPlatformEC: its answer for the curve, 0 on Windows, Wine 8's refusal, -1 natively),
+// finite-field keys up to 4096 bits, made by the platform's DH (kCNG: its answer for the group
+// itself, likewise).
 TEST(KeyShareGroups, FIPSModeLimits) {
-  constexpr int kCNG = 1;
+  constexpr int kCNG = 1, kPlatformEC = 2;
   struct {
     int32_t group;
     int expected;
-  } cases[] = {{23, 0},      {25, 0},   {29, 1410},  {30, 1410}, {4587, 0},
-               {4588, 1410}, {4589, 0}, {258, kCNG}, {259, 278}};
+    int32_t curve;  // of the EC part
+  } cases[] = {{23, kPlatformEC, 0},   {25, kPlatformEC, 2},   {29, 1410, -1},
+               {30, 1410, -1},         {4587, kPlatformEC, 0}, {4588, 1410, -1},
+               {4589, kPlatformEC, 1}, {258, kCNG, -1},        {259, 278, -1}};
   Switches().useFIPSCompliantAPI = true;
   for (const auto& c : cases) {
     KeyExchangeParams k(1);
@@ -187,6 +191,9 @@ TEST(KeyShareGroups, FIPSModeLimits) {
     if (expected == kCNG) {
       BigInteger y, x;
       expected = CNGDHGenerateKeyPair(k.g, k.p, y, x);  // the group's prime and generator
+    } else if (expected == kPlatformEC) {
+      ECKeyParts parts;
+      expected = GenerateECKeyPair(c.curve, parts, 2, nullptr);
     }
     EXPECT_EQ(expected, result) << c.group;
   }

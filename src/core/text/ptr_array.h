@@ -120,16 +120,23 @@ class PtrArray {
     return SetCount(count_ - 1);
   }
 
-  // Inserts a clone of source at i; an index at or beyond the count appends. A clone that
-  // cannot be allocated (or a null source) leaves a null slot; the count still grows.
+  // Inserts a clone of source at i; an index at or beyond the count appends. A null source
+  // inserts an empty slot. A clone or a slot that cannot be allocated gives 200 and leaves the
+  // array as it was, so no copy reports success with a hole in it.
   int InsertCopy(int32_t i, const T* source) {
     if (i < 0) return -1;
-    int result = SetCount(count_ + 1);
-    if (result != 0) return result;
+    T* clone = nullptr;
+    if (source && !(clone = CloneElement(*source))) return kResultOutOfMemory;
+    // Room first, so that a failure leaves the array as it was.
+    if (int result = Reserve(count_ + 1)) {
+      Traits::Destroy(clone);
+      return result;
+    }
+    SetCount(count_ + 1);
     if (i >= count_) i = count_ - 1;
     T** slots = Slots();
     std::memmove(slots + i + 1, slots + i, static_cast<std::size_t>(count_ - 1 - i) * sizeof(T*));
-    slots[i] = source ? Traits::Clone(*source) : nullptr;
+    slots[i] = clone;
     return 0;
   }
   int InsertCopy(const T* source, int32_t i) { return InsertCopy(i, source); }
@@ -148,6 +155,39 @@ class PtrArray {
     slot = source ? Traits::Clone(*source) : nullptr;
     return 0;
   }
+
+  // Clears, then appends a clone of each element of other in order (empty slots stay empty).
+  // 200 when an element cannot be made; the array is then left empty rather than short.
+  int CopyFrom(const PtrArray& other) {
+    if (&other == this) return 0;
+    Clear();
+    if (int result = Reserve(other.count_)) return result;
+    for (int32_t i = 0; i < other.count_; ++i) {
+      if (int result = InsertCopy(count_, other.GetAt(i))) {
+        Clear();
+        return result;
+      }
+    }
+    return 0;
+  }
+
+  // Appends a new default element and returns it; null (and the array as it was) when either
+  // the slot or the element cannot be allocated.
+  T* AppendNew() {
+    T* element = Traits::Create();
+    if (!element) return nullptr;
+    if (Reserve(count_ + 1) != 0) {
+      Traits::Destroy(element);
+      return nullptr;
+    }
+    SetCount(count_ + 1);
+    Slots()[count_ - 1] = element;
+    return element;
+  }
+
+  // A new element copied from source, owned by the caller until stored (Store); null when it
+  // cannot be allocated.
+  static T* CloneElement(const T& source) { return Traits::Clone(source); }
 
   // Takes ownership of an element made by Traits (Create or Clone) and stores it at i,
   // deleting the one there; -1 (and the element deleted) for an index outside 0..Count()-1.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/codec/hex.h"
+#include "crypto/crypto_provider.h"
 #include "crypto/hash/hash_object.h"
+#include "pki/certificate/certificate_store_cng.h"
 #include "pki/x509/dn_normalize.h"
 #include "pki/x509/x509_decode.h"
 #include "platform/certificate_store.h"
@@ -160,6 +162,7 @@ int OpenStoreAndFind(Certificate& certificate, int32_t storeType, const char* st
 }
 
 int ExportStoreCertificate(Certificate& certificate, KeyStore& keyStore, void* context) {
+  if (IsFIPSModeOn()) return ExportStoreCertificateCNG(certificate, keyStore, context);
   std::vector<uint8_t> pfx;
   plat::PFXExportStep failed = plat::PFXExportStep::kNone;
   const uint32_t error = plat::ExportStoreCertificatePFX(context, pfx, failed);

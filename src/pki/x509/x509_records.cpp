@@ -35,20 +35,11 @@ int AlgorithmIdentifier::Copy(const AlgorithmIdentifier& other) {
 }
 
 int CopyExtensionList(const ExtensionList& source, ExtensionList& target) {
-  target.Clear();
-  for (int32_t i = 0; i < source.Count(); ++i) {
-    int result = target.Add(source.GetAt(i));
-    if (result) return result;
-  }
-  return 0;
+  return target.CopyFrom(source);
 }
 
 X509Extension* AddExtension(ExtensionList& list) {
-  int32_t index = list.Count();
-  if (list.SetCount(index + 1) != 0) return nullptr;
-  X509Extension* extension = list.GetOrCreate(index);
-  if (!extension) list.SetCount(index);
-  return extension;
+  return list.AppendNew();
 }
 
 int SubjectPublicKeyInfo::Copy(const SubjectPublicKeyInfo& other) {

@@ -38,6 +38,11 @@ bool StoreCertificateHasKey(const void* /*certificate*/) {
   return false;
 }
 
+bool StoreCertificateKeyContainer(const void* /*certificate*/, std::string& container) {
+  container.clear();
+  return false;
+}
+
 bool StoreCertificateSHA1(const void* /*certificate*/, uint8_t (&/*hash*/)[20]) {
   return false;
 }

@@ -163,6 +163,24 @@ bool StoreCertificateHasKey(const void* certificate) {
   return certificate && get && get(AsContext(certificate), kKeySpecProperty, &keyKind, &size);
 }
 
+bool StoreCertificateKeyContainer(const void* certificate, std::string& container) {
+  container.clear();
+  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  alignas(8) uint8_t buffer[1000];
+  uint32_t size = sizeof buffer;
+  if (!certificate || !get || !get(AsContext(certificate), kKeyProviderProperty, buffer, &size))
+    return false;
+  const KeyProviderInfo* info = reinterpret_cast<const KeyProviderInfo*>(buffer);
+  if (!info->container) return false;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, 0, info->container, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return false;
+  container.resize(static_cast<size_t>(length));
+  ::WideCharToMultiByte(CP_ACP, 0, info->container, -1, container.data(), length, nullptr, nullptr);
+  container.resize(static_cast<size_t>(length - 1));
+  return true;
+}
+
 bool StoreCertificateSHA1(const void* certificate, uint8_t (&hash)[20]) {
   auto get = Crypt32<GetPropertyFn>(crypt32::kCertGetCertificateContextProperty);
   uint32_t size = sizeof hash;

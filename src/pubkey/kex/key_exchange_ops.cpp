@@ -8,6 +8,7 @@
 #include "pubkey/ec/ec_key_generation.h"
 #include "pubkey/kex/key_exchange_params.h"
 #include "pubkey/keys/cng_dh.h"
+#include "pubkey/keys/key_generation.h"
 #include "pubkey/mlkem/mlkem.h"
 #include "pubkey/mlkem/mlkem_params.h"
 
@@ -41,10 +42,12 @@ int PadTo(const BigInteger& value, int32_t bits, ByteString& out) {
   return value.ToFixedBytes((bits + 7) / 8, out);
 }
 
-// The own EC key on the peer's curve; in FIPS mode only on P-256, P-384 and P-521.
+// The own EC key on the peer's curve. In FIPS mode the pair comes from the platform, as every
+// key of that mode does, and only on P-256, P-384 and P-521.
 int GenerateOwnECKey(const ECKeyParts& peer, ECKeyParts& own) {
-  if (FIPSMode() && !(peer.curveId >= 0 && peer.curveId <= 2)) return kResultKexCurveNotFIPS;
-  return GenerateKeyOnCurve(peer.curveId, own);
+  if (!FIPSMode()) return GenerateKeyOnCurve(peer.curveId, own);
+  if (!(peer.curveId >= 0 && peer.curveId <= 2)) return kResultKexCurveNotFIPS;
+  return GenerateECKeyPair(peer.curveId, own, 2, nullptr);
 }
 
 }  // namespace

@@ -292,8 +292,8 @@ int TLSEngine::SendClientKeyExchange() {
       return OnUnexpectedMessage("ServerHelloDone");
     }
     ByteString value;
-    rc = exchange.GenerateEphemeralKey();
-    if (!rc) rc = exchange.GetPublicValue(value);
+    if ((rc = exchange.GenerateEphemeralKey()) != 0) return FailKeyExchangeKey(rc);
+    rc = exchange.GetPublicValue(value);
     if (!rc && !ec) {
       // Yc in its minimal form.
       int32_t skip = 0;

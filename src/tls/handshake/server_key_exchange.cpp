@@ -147,9 +147,9 @@ int TLSEngine::SendServerKeyExchangeDHE() {
 int TLSEngine::SendServerKeyExchangeECDHE() {
   const CipherSuiteInfo& suite = pending.writeContext.suite;
   KeyExchangeParams& exchange = pending.keyExchange;
-  int rc = exchange.GenerateECKey();
+  if (int failed = exchange.GenerateECKey()) return FailKeyExchangeKey(failed);
   ByteString params, point;
-  if (!rc) rc = exchange.GetPublicValue(point);
+  int rc = exchange.GetPublicValue(point);
   if (!rc) rc = AppendUInt(params, 3, 1);  // named_curve
   if (!rc) rc = AppendUInt(params, static_cast<uint32_t>(selectedGroup), 2);
   if (!rc) rc = AppendVector(params, point.Bytes(), point.Length(), 1);

@@ -177,8 +177,7 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   }
   // Early data not taken is passed over, as much of it as the ticket or this server allows.
   const bool earlyDataOffered = !retry && hello.extensions.Has(kExtEarlyData);
-  const uint32_t earlyDataAllowed =
-      RejectedEarlyDataLimit(ticketEarlyDataLimit, maxEarlyDataSize);
+  const uint32_t earlyDataAllowed = RejectedEarlyDataLimit(ticketEarlyDataLimit, maxEarlyDataSize);
   if (earlyDataOffered && !earlyDataInUse) earlyDataSkipLimit = earlyDataAllowed;
   TextString offeredAlgorithms;
   std::vector<uint16_t> clientSchemes;
@@ -280,8 +279,8 @@ int TLSEngine::OnClientHelloTLS13(const uint8_t* body, int32_t length) {
   KeyExchangeParams& exchange = pending.keyExchange;
   ResetKeyExchange(exchange, 0);
   rc = SetKeyExchangeGroup(exchange, selectedGroup);
-  if (!rc) rc = GenerateKeyShareKey(exchange);
   if (rc) return rc;
+  if ((rc = GenerateKeyShareKey(exchange)) != 0) return FailKeyExchangeKey(rc);
   const ByteString& peerShare = shareKeys[static_cast<size_t>(share)];
   // A finite-field share is exactly as long as p (RFC 8446 4.2.8.1); an EC share is agreed with
   // once here, so that a point off the curve or a small-order key is refused before the

@@ -146,7 +146,7 @@ int TLSEngine::BuildClientHelloTLS13(ByteString& out) {
   for (size_t i = 0; i < shareGroups.size(); ++i) {
     auto share = std::make_unique<KeyExchangeParams>(1);
     rc = SetKeyExchangeGroup(*share, shareGroups[i]);
-    if (!rc) rc = GenerateKeyShareKey(*share);
+    if (!rc && (rc = GenerateKeyShareKey(*share)) != 0) return FailKeyExchangeKey(rc);
     if (!rc) rc = share->GetPublicValue(publicValues[i]);
     if (rc) return rc;
     keyShares.push_back(std::move(share));

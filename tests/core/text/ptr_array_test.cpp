@@ -210,15 +210,99 @@ TEST(PtrArray, ExhaustedHeapEmptiesTheArray) {
   EXPECT_EQ(20, array.Capacity());
   EXPECT_EQ(0, Tracked::alive);
 
-  // A clone that cannot be allocated leaves a null slot; the count still grows.
+  // A clone that cannot be allocated is refused: no slot is added and nothing moves.
   Fill(array, 2);
   Tracked source(3);
   {
     HeapFailureGuard guard(0);
-    EXPECT_EQ(0, array.InsertCopy(0, &source));
+    EXPECT_EQ(kResultOutOfMemory, array.InsertCopy(0, &source));
   }
-  EXPECT_EQ(3, array.Count());
-  EXPECT_EQ(nullptr, array[0]);
+  EXPECT_EQ((std::vector<int>{0, 1}), Values(array));
+  EXPECT_EQ(3, Tracked::alive);  // the two elements and the source
+}
+
+// Every allocation of a copy made to fail in turn, inline and across the heap block: each run
+// answers 0 with the whole copy, or 200 with the target empty (CopyFrom) or as it was
+// (InsertCopy, AppendNew), never a success with a hole, and nothing leaks.
+TEST(PtrArray, CopiesAnswer200WhenAnElementCannotBeMade) {
+  for (int n : {0, 3, 20, 25}) {
+    SCOPED_TRACE(n);
+    Tracked::alive = 0;
+    TrackedArray source;
+    Fill(source, n);
+    if (n > 1) source.Store(1, nullptr);  // an empty slot is copied as an empty slot
+    std::vector<int> wanted = Values(source);
+    const int sourceAlive = Tracked::alive;
+    bool succeeded = false;
+    for (long allowed = 0; !succeeded; ++allowed) {
+      TrackedArray target;
+      Fill(target, 2);
+      int result;
+      {
+        HeapFailureGuard guard(allowed);
+        result = target.CopyFrom(source);
+      }
+      if (result == 0) {
+        succeeded = true;
+        EXPECT_EQ(wanted, Values(target)) << allowed;
+      } else {
+        EXPECT_EQ(kResultOutOfMemory, result) << allowed;
+        EXPECT_EQ(0, target.Count()) << allowed;
+        EXPECT_EQ(sourceAlive, Tracked::alive) << allowed;
+      }
+      ASSERT_LT(allowed, 100);
+    }
+    EXPECT_EQ(0, source.CopyFrom(source));  // a copy onto itself changes nothing
+    EXPECT_EQ(wanted, Values(source));
+  }
+  EXPECT_EQ(0, Tracked::alive);
+
+  // Inserting the 21st element needs both the clone and the heap block.
+  for (long allowed : {0L, 1L}) {
+    TrackedArray array;
+    Fill(array, 20);
+    Tracked source(7);
+    {
+      HeapFailureGuard guard(allowed);
+      EXPECT_EQ(kResultOutOfMemory, array.InsertCopy(5, &source)) << allowed;
+    }
+    EXPECT_EQ(20, array.Count());
+    EXPECT_FALSE(array.UsesHeapBlock());
+    EXPECT_EQ(21, Tracked::alive);
+    HeapFailureGuard guard(allowed);
+    EXPECT_EQ(nullptr, array.AppendNew()) << allowed;
+    EXPECT_EQ(20, array.Count());
+    EXPECT_EQ(21, Tracked::alive);
+  }
+  EXPECT_EQ(0, Tracked::alive);
+}
+
+TEST(PtrArray, AppendNewAndCloneElementMakeOwnedElements) {
+  Tracked::alive = 0;
+  {
+    TrackedArray array;
+    Fill(array, 20);
+    Tracked* added = array.AppendNew();
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(21, array.Count());
+    EXPECT_EQ(added, array[20]);
+    EXPECT_EQ(0, added->value);
+    EXPECT_TRUE(array.UsesHeapBlock());
+
+    Tracked source(12);
+    Tracked* clone = TrackedArray::CloneElement(source);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_NE(&source, clone);
+    EXPECT_EQ(12, clone->value);
+    EXPECT_EQ(0, array.Store(3, clone));  // the clone's owner is the array from now on
+    EXPECT_EQ(12, array[3]->value);
+    {
+      HeapFailureGuard guard(0);
+      EXPECT_EQ(nullptr, TrackedArray::CloneElement(source));
+    }
+    EXPECT_EQ(22, Tracked::alive);
+  }
+  EXPECT_EQ(0, Tracked::alive);
 }
 
 // ---- the four deletion kinds

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/process_switches.h"
 #include "pki/asn1/asn1_element.h"
 #include "pki/formats/key_encoding.h"
 #include "pki/formats/pkcs12.h"
 #include "pki/x509/x509_decode.h"
+#include "support/fips_mode.h"
 #include "support/peer_lines.h"
 #include "support/test_paths.h"
 
@@ -24,14 +24,6 @@ std::string ReadBytes(const std::string& path) {
   EXPECT_TRUE(test::ReadFile(path, content)) << path;
   return content;
 }
-
-class FIPSMode {
- public:
-  FIPSMode() { Switches().useFIPSCompliantAPI = true; }
-  ~FIPSMode() { Switches().useFIPSCompliantAPI = false; }
-  FIPSMode(const FIPSMode&) = delete;
-  FIPSMode& operator=(const FIPSMode&) = delete;
-};
 
 TEST(PFXWriterFIPS, PBES2WithoutMacAndSchemesRefused) {
   PeerDir dir(test::CurrentTestName());
@@ -48,7 +40,7 @@ TEST(PFXWriterFIPS, PBES2WithoutMacAndSchemesRefused) {
   ASSERT_EQ(0, WritePFX(certificate, "pw", key, "1.2.840.113549.1.12.1.3",
                         "1.2.840.113549.1.12.1.3", legacy));
 
-  FIPSMode fips;
+  test::FIPSMode fips;
   ByteString pfx;
   ASSERT_EQ(0, WritePFX(certificate, "pw", key, "2.16.840.1.101.3.4.1.42",
                         "2.16.840.1.101.3.4.1.42", pfx));
