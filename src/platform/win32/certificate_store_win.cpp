@@ -165,7 +165,7 @@ bool StoreCertificateHasKey(const void* certificate) {
 
 bool StoreCertificateKeyContainer(const void* certificate, std::string& container) {
   container.clear();
-  auto get = Crypt32<GetPropertyFn>("CertGetCertificateContextProperty");
+  auto get = Crypt32<GetPropertyFn>(crypt32::kCertGetCertificateContextProperty);
   alignas(8) uint8_t buffer[1000];
   uint32_t size = sizeof buffer;
   if (!certificate || !get || !get(AsContext(certificate), kKeyProviderProperty, buffer, &size))
