@@ -25,10 +25,12 @@ F Decode(const Bytes& b) {
   return f;
 }
 
+// A small value in either limb form: a negative one as the negation of its magnitude.
 F Small(int32_t value) {
   F f;
   F::Zero(f);
-  f.v[0] = value;
+  f.v[0] = static_cast<decltype(+f.v[0])>(value < 0 ? -value : value);
+  if (value < 0) F::Negate(f, f);
   return f;
 }
 
@@ -169,6 +171,52 @@ TEST(Field25519, OperationsAgreeWithTheirDefinitions) {
   F::Zero(zero);
   F::Invert(inv, zero);
   EXPECT_EQ(0, F::IsNonZero(inv));
+}
+
+// The deepest uncarried chains the point formulas build (a sum of three reduced values, a
+// difference of two such sums, a negation of a difference) on the largest limbs a decoded value
+// can have: each must feed a product exactly, as the same sum taken one reduced step at a time.
+TEST(Field25519, UncarriedChainsAtTheLimbBoundsMultiplyExactly) {
+  std::mt19937 rng(2551);
+  const Bytes top(32, 0xff);  // 2^256 - 1: every limb at its widest, the value above p
+  for (int round = 0; round < 100; ++round) {
+    F v[6];
+    for (int i = 0; i < 6; ++i) v[i] = Decode(round == 0 ? top : RandomBytes(rng, 32));
+    const F g = Decode(round == 1 ? top : RandomBytes(rng, 32));
+    F sum1, sum2, diff, lazy, step, t;
+    F::Add(sum1, v[0], v[1]);
+    F::Add(sum1, sum1, v[2]);
+    F::Add(sum2, v[3], v[4]);
+    F::Add(sum2, sum2, v[5]);
+    F::Sub(diff, sum1, sum2);
+    F::Mul(lazy, diff, g);
+    // The same one reduced step at a time.
+    F::Mul(step, v[0], g);
+    for (int i = 1; i < 6; ++i) {
+      F::Mul(t, v[i], g);
+      if (i < 3) {
+        F::Add(step, step, t);
+      } else {
+        F::Sub(step, step, t);
+      }
+      F::Mul(step, step, Small(1));
+    }
+    EXPECT_EQ(Encode(step), Encode(lazy)) << round;
+    F::Negate(t, diff);
+    F::Add(t, t, sum1);
+    F::Sub(t, t, sum1);
+    F::Add(t, t, diff);
+    F::Square(t, t);
+    EXPECT_EQ(0, F::IsNonZero(t)) << round;
+    // (sum2 - diff - sum1)^2 = 4 diff^2 = 2 (2 diff^2).
+    F::Sub(t, sum2, diff);
+    F::Sub(t, t, sum1);
+    F::Square(lazy, t);
+    F::SquareDouble(step, diff);
+    F::Add(step, step, step);
+    F::Mul(step, step, Small(1));
+    EXPECT_EQ(Encode(step), Encode(lazy)) << round;
+  }
 }
 
 TEST(Field25519, ConstantsFollowFromTheCurve) {
