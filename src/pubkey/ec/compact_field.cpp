@@ -96,8 +96,13 @@ void CompactField::Zero(CompactElement& out) const {
   std::memset(out.w, 0, sizeof(out.w));
 }
 
+void CompactField::MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out) {
+  compact::MulP256(a.w, b.w, out.w);
+}
+
 void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
                               CompactElement& out) const {
+  if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
   switch (n_ * kWordsPerLimb) {
     case 8:
       return MontgomeryMul<8 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
@@ -122,7 +127,47 @@ void CompactField::SubGeneric(const CompactElement& a, const CompactElement& b,
   ModSub<0>(a.w, b.w, p_, n_, out.w);
 }
 
+void CompactField::InvertP256(const CompactElement& a, CompactElement& out) const {
+  // p - 2 from the top: 32 ones, 31 zeros and a one, 96 zeros, 64 ones, 30 ones, 0, 1. xk is
+  // a^(2^k - 1).
+  auto squares = [this](CompactElement& r, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Sqr(r, r);
+  };
+  CompactElement x2, x3, x6, x12, x15, x30, x32, r;
+  Sqr(a, x2);
+  Mul(x2, a, x2);
+  Sqr(x2, x3);
+  Mul(x3, a, x3);
+  x6 = x3;
+  squares(x6, 3);
+  Mul(x6, x3, x6);
+  x12 = x6;
+  squares(x12, 6);
+  Mul(x12, x6, x12);
+  x15 = x12;
+  squares(x15, 3);
+  Mul(x15, x3, x15);
+  x30 = x15;
+  squares(x30, 15);
+  Mul(x30, x15, x30);
+  x32 = x30;
+  squares(x32, 2);
+  Mul(x32, x2, x32);
+  r = x32;
+  squares(r, 32);
+  Mul(r, a, r);
+  squares(r, 128);
+  Mul(r, x32, r);
+  squares(r, 32);
+  Mul(r, x32, r);
+  squares(r, 30);
+  Mul(r, x30, r);
+  squares(r, 2);
+  Mul(r, a, out);
+}
+
 void CompactField::Invert(const CompactElement& a, CompactElement& out) const {
+  if (fixed_ == kFixedP256) return InvertP256(a, out);
   // a^(p - 2) by fixed 4-bit windows; the exponent is public, so its digits may steer the loop.
   Limb e[kCompactLimbs];
   std::memcpy(e, p_, sizeof(e));
