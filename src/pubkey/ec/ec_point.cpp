@@ -932,24 +932,30 @@ int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffi
   return 0;
 }
 
-int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
-                   const FixedBigInteger& u2, EcAffinePoint& out) {
-  FixedBigInteger p, a, b;
+namespace {
+
+// u1 G + u2 Q in Jacobian form (r, with c and p the curve's field), or, off the table curves and
+// for Q at infinity, in affine form (affine, isAffine set).
+int TwoMultiples(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                 const FixedBigInteger& u2, CurveForm& c, Fe& p, Jacobian& r, EcAffinePoint& affine,
+                 bool& isAffine) {
+  isAffine = false;
+  FixedBigInteger a, b;
   EcAffinePoint g;
   if (int e = FixedBigInteger::FromByteString(curve.p, nullptr, p)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.a, &p, a)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.b, &p, b)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.gx, &p, g.x)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.gy, &p, g.y)) return e;
-  CurveForm c;
   if (int e = c.Init(p, a, &b)) return e;
   const CompactField& f = c.f;
   const int32_t index = CurveTableIndex(curve);
   if (index < 0 || q.IsInfinity()) {
+    isAffine = true;
     EcAffinePoint a1, a2;
     if (int e = EcpMultiply(g, p, a, u1, curve.reductionId, a1)) return e;
     if (int e = EcpMultiply(q, p, a, u2, curve.reductionId, a2)) return e;
-    return EcpAddAffine(a1, a2, p, a, curve.reductionId, out);
+    return EcpAddAffine(a1, a2, p, a, curve.reductionId, affine);
   }
   static plat::OnceFlag once[kNamedCurveCount];
   static BaseOddMultiples bases[kNamedCurveCount];
@@ -987,7 +993,7 @@ int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffi
   if (u1.count > kCompactWords || u2.count > kCompactWords) return kResultFixedOverflow;
   const int32_t n1 = WindowNAF(u1, kBaseNafWidth, d1, static_cast<int32_t>(sizeof d1));
   const int32_t n2 = WindowNAF(u2, kPointNafWidth, d2, static_cast<int32_t>(sizeof d2));
-  Jacobian r;
+  r = Jacobian();
   CompactElement zero, negY;
   f.Zero(zero);
   for (int32_t i = (n1 > n2 ? n1 : n2) - 1; i >= 0; --i) {
@@ -1008,11 +1014,72 @@ int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffi
       JacobianAddMixed(c, r, base.x[digit / 2], *y, false, r);
     }
   }
-  if (r.infinity || f.IsZero(r.Z)) {
+  return 0;
+}
+
+}  // namespace
+
+int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                   const FixedBigInteger& u2, EcAffinePoint& out) {
+  CurveForm c;
+  Fe p;
+  Jacobian r;
+  bool isAffine = false;
+  if (int e = TwoMultiples(curve, u1, q, u2, c, p, r, out, isAffine)) return e;
+  if (isAffine) return 0;
+  if (r.infinity || c.f.IsZero(r.Z)) {
     EcpSetInfinity(p, out);
     return 0;
   }
   JacobianToAffine(c, r, p, out);
+  return 0;
+}
+
+int EcpMultiplyTwoMatchesX(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                           const FixedBigInteger& u2, const FixedBigInteger& r,
+                           const FixedBigInteger& n, int32_t& match) {
+  match = 0;
+  CurveForm c;
+  Fe p;
+  Jacobian sum;
+  EcAffinePoint affine;
+  bool isAffine = false;
+  if (int e = TwoMultiples(curve, u1, q, u2, c, p, sum, affine, isAffine)) return e;
+  if (isAffine) {
+    if (affine.IsInfinity()) return 0;
+    Fe v, rr;
+    affine.x.Normalize();
+    if (int e = Fe::Mod(affine.x, n, v)) return e;
+    v.Normalize();
+    r.Copy(rr);
+    rr.Normalize();
+    match = Fe::Equals(v, rr) ? 1 : 0;
+    return 0;
+  }
+  const CompactField& f = c.f;
+  if (sum.infinity || f.IsZero(sum.Z)) return 0;
+  // x mod n = r for an x below p exactly when x is r or r + n: X = x Z^2 for one of them.
+  CompactElement zz, candidate;
+  f.Sqr(sum.Z, zz);
+  Fe x, rn;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) {
+      r.Copy(x);
+    } else {
+      r.Copy(rn);
+      rn.count = p.count;
+      if (FixedBigInteger::Add(rn, n, x)) return 0;
+    }
+    x.Normalize();
+    if (!Fe::IsGreater(p, x)) return 0;
+    x.count = p.count;
+    f.ToMontgomery(x, candidate);
+    f.Mul(candidate, zz, candidate);
+    if (f.Equal(candidate, sum.X)) {
+      match = 1;
+      return 0;
+    }
+  }
   return 0;
 }
 
