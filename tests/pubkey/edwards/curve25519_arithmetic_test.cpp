@@ -173,49 +173,79 @@ TEST(Field25519, OperationsAgreeWithTheirDefinitions) {
   EXPECT_EQ(0, F::IsNonZero(inv));
 }
 
-// The deepest uncarried chains the point formulas build (a sum of three reduced values, a
-// difference of two such sums, a negation of a difference) on the largest limbs a decoded value
-// can have: each must feed a product exactly, as the same sum taken one reduced step at a time.
+// The deepest uncarried chains the point formulas build (two sums or differences in a row, a
+// negated difference) on the largest limbs a decoded value can have: each must feed a product
+// exactly, as the same value taken one reduced step at a time.
 TEST(Field25519, UncarriedChainsAtTheLimbBoundsMultiplyExactly) {
   std::mt19937 rng(2551);
   const Bytes top(32, 0xff);  // 2^256 - 1: every limb at its widest, the value above p
-  for (int round = 0; round < 100; ++round) {
+  auto reduced = [](const F& f) {
+    F r;
+    F::Mul(r, f, Small(1));
+    return r;
+  };
+  for (int round = 0; round < 200; ++round) {
     F v[6];
     for (int i = 0; i < 6; ++i) v[i] = Decode(round == 0 ? top : RandomBytes(rng, 32));
     const F g = Decode(round == 1 ? top : RandomBytes(rng, 32));
-    F sum1, sum2, diff, lazy, step, t;
-    F::Add(sum1, v[0], v[1]);
-    F::Add(sum1, sum1, v[2]);
-    F::Add(sum2, v[3], v[4]);
-    F::Add(sum2, sum2, v[5]);
-    F::Sub(diff, sum1, sum2);
-    F::Mul(lazy, diff, g);
-    // The same one reduced step at a time.
-    F::Mul(step, v[0], g);
-    for (int i = 1; i < 6; ++i) {
-      F::Mul(t, v[i], g);
-      if (i < 3) {
-        F::Add(step, step, t);
-      } else {
-        F::Sub(step, step, t);
+    F chain, step, lazy, expected;
+    // (v0 + v1) + v2, (v0 + v1) - v3, -(v4 - v5), (v4 - v5) + v2, (v0 - v1) - v3.
+    for (int form = 0; form < 5; ++form) {
+      switch (form) {
+        case 0:
+          F::Add(chain, v[0], v[1]);
+          F::Add(chain, chain, v[2]);
+          break;
+        case 1:
+          F::Add(chain, v[0], v[1]);
+          F::Sub(chain, chain, v[3]);
+          break;
+        case 2:
+          F::Sub(chain, v[4], v[5]);
+          F::Negate(chain, chain);
+          break;
+        case 3:
+          F::Sub(chain, v[4], v[5]);
+          F::Add(chain, chain, v[2]);
+          break;
+        default:
+          F::Sub(chain, v[0], v[1]);
+          F::Sub(chain, chain, v[3]);
+          break;
       }
-      F::Mul(step, step, Small(1));
+      // The same value with a reduction after each step.
+      switch (form) {
+        case 0:
+          F::Add(step, v[0], v[1]);
+          F::Add(step, reduced(step), v[2]);
+          break;
+        case 1:
+          F::Add(step, v[0], v[1]);
+          F::Sub(step, reduced(step), v[3]);
+          break;
+        case 2:
+          F::Sub(step, v[5], v[4]);
+          break;
+        case 3:
+          F::Sub(step, v[4], v[5]);
+          F::Add(step, reduced(step), v[2]);
+          break;
+        default:
+          F::Sub(step, v[0], v[1]);
+          F::Sub(step, reduced(step), v[3]);
+          break;
+      }
+      step = reduced(step);
+      F::Mul(lazy, chain, g);
+      F::Mul(expected, step, g);
+      EXPECT_EQ(Encode(expected), Encode(lazy)) << round << " " << form;
+      F::Square(lazy, chain);
+      F::Mul(expected, step, step);
+      EXPECT_EQ(Encode(expected), Encode(lazy)) << round << " " << form;
+      F::SquareDouble(lazy, chain);
+      F::Add(expected, expected, expected);
+      EXPECT_EQ(Encode(reduced(expected)), Encode(lazy)) << round << " " << form;
     }
-    EXPECT_EQ(Encode(step), Encode(lazy)) << round;
-    F::Negate(t, diff);
-    F::Add(t, t, sum1);
-    F::Sub(t, t, sum1);
-    F::Add(t, t, diff);
-    F::Square(t, t);
-    EXPECT_EQ(0, F::IsNonZero(t)) << round;
-    // (sum2 - diff - sum1)^2 = 4 diff^2 = 2 (2 diff^2).
-    F::Sub(t, sum2, diff);
-    F::Sub(t, t, sum1);
-    F::Square(lazy, t);
-    F::SquareDouble(step, diff);
-    F::Add(step, step, step);
-    F::Mul(step, step, Small(1));
-    EXPECT_EQ(Encode(step), Encode(lazy)) << round;
   }
 }
 
