@@ -160,7 +160,11 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
     TAVREL_DECLASSIFY(&point.x, sizeof point.x);  // r is published
     if (point.IsInfinity()) continue;
     point.x.Normalize();
-    if ((code = Fe::Mod(point.x, c.n, r))) break;
+    // r = x mod n: x is below p, a small multiple of n at most, so a few public subtractions.
+    point.x.Copy(r);
+    while (!code && !Fe::IsGreater(c.n, r)) code = Fe::Subtract(r, c.n, r);
+    if (code) break;
+    r.Normalize();
     r.count = c.n.count;
     if (r.IsZero()) continue;
     // s = (d r + e) / k in Montgomery form modulo n, k^-1 as k^(n - 2): no branch on d or k.
