@@ -48,6 +48,22 @@ FixedBigInteger RandomElement(test::SeededRandom& random, const FixedBigInteger&
   return x;
 }
 
+// Python's integers check the result lines "<p> <op> <a> <b> <result>" (field_check.py).
+void CheckWithPython(const std::string& lines) {
+  const std::string dir = test::PeerTempDir(test::CurrentTestName());
+  FILE* f = std::fopen((dir + "/field.txt").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(lines.data(), 1, lines.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
+                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
+                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
+            0);
+  std::string check;
+  test::ReadFile(dir + "/check.txt", check);
+  EXPECT_NE(check.find(" 0 wrong"), std::string::npos) << check.substr(0, 2000);
+}
+
 TEST(FixedBigInteger, EdgeCases) {
   const uint8_t zeros[4] = {}, five[5] = {1, 2, 3, 4, 5};
   FixedBigInteger x;
@@ -237,18 +253,7 @@ TEST(PrimeField, MatchesPythonOnEveryField) {
       add(p, "sqrt", a, nullptr, found ? HexOf(r) : "none");
     }
   }
-  const std::string dir = test::PeerTempDir(test::CurrentTestName());
-  FILE* f = std::fopen((dir + "/field.txt").c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(lines.data(), 1, lines.size(), f);
-  std::fclose(f);
-  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
-                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
-                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
-            0);
-  std::string check;
-  test::ReadFile(dir + "/check.txt", check);
-  EXPECT_NE(check.find(" 0 wrong"), std::string::npos) << check.substr(0, 2000);
+  CheckWithPython(lines);
 }
 
 // The Montgomery field of the point multiplications on every field and every group order of the
@@ -296,18 +301,7 @@ TEST(CompactField, MatchesPythonOnEveryFieldAndOrder) {
       }
     }
   }
-  const std::string dir = test::PeerTempDir(test::CurrentTestName());
-  FILE* out = std::fopen((dir + "/field.txt").c_str(), "wb");
-  ASSERT_TRUE(out);
-  std::fwrite(lines.data(), 1, lines.size(), out);
-  std::fclose(out);
-  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
-                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
-                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
-            0);
-  std::string check;
-  test::ReadFile(dir + "/check.txt", check);
-  EXPECT_NE(check.find(" 0 wrong"), std::string::npos) << check.substr(0, 2000);
+  CheckWithPython(lines);
 }
 
 }  // namespace

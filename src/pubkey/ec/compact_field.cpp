@@ -130,40 +130,26 @@ void CompactField::SubGeneric(const CompactElement& a, const CompactElement& b,
 void CompactField::InvertP256(const CompactElement& a, CompactElement& out) const {
   // p - 2 from the top: 32 ones, 31 zeros and a one, 96 zeros, 64 ones, 30 ones, 0, 1. xk is
   // a^(2^k - 1).
-  auto squares = [this](CompactElement& r, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) Sqr(r, r);
+  // out = from^(2^count) times.
+  auto step = [this](CompactElement& out, const CompactElement& from, int32_t count,
+                     const CompactElement& times) {
+    out = from;
+    for (int32_t i = 0; i < count; ++i) Sqr(out, out);
+    Mul(out, times, out);
   };
   CompactElement x2, x3, x6, x12, x15, x30, x32, r;
-  Sqr(a, x2);
-  Mul(x2, a, x2);
-  Sqr(x2, x3);
-  Mul(x3, a, x3);
-  x6 = x3;
-  squares(x6, 3);
-  Mul(x6, x3, x6);
-  x12 = x6;
-  squares(x12, 6);
-  Mul(x12, x6, x12);
-  x15 = x12;
-  squares(x15, 3);
-  Mul(x15, x3, x15);
-  x30 = x15;
-  squares(x30, 15);
-  Mul(x30, x15, x30);
-  x32 = x30;
-  squares(x32, 2);
-  Mul(x32, x2, x32);
-  r = x32;
-  squares(r, 32);
-  Mul(r, a, r);
-  squares(r, 128);
-  Mul(r, x32, r);
-  squares(r, 32);
-  Mul(r, x32, r);
-  squares(r, 30);
-  Mul(r, x30, r);
-  squares(r, 2);
-  Mul(r, a, out);
+  step(x2, a, 1, a);
+  step(x3, x2, 1, a);
+  step(x6, x3, 3, x3);
+  step(x12, x6, 6, x6);
+  step(x15, x12, 3, x3);
+  step(x30, x15, 15, x15);
+  step(x32, x30, 2, x2);
+  step(r, x32, 32, a);
+  step(r, r, 128, x32);
+  step(r, r, 32, x32);
+  step(r, r, 30, x30);
+  step(out, r, 2, a);
 }
 
 void CompactField::Invert(const CompactElement& a, CompactElement& out) const {
