@@ -455,8 +455,9 @@ void CompleteAddMixed(const CurveForm& c, const Projective& p1, const CompactEle
   CompleteAddTail(c, t, out);
 }
 
-constexpr int32_t kWindowBits = 4;
-constexpr int32_t kTableSize = 1 << kWindowBits;
+// The variable-base ladder: signed 5-bit digits over 0 .. 16 times the point.
+constexpr int32_t kLadderBits = 5;
+constexpr uint32_t kLadderEntries = (1u << (kLadderBits - 1)) + 1;
 
 // 2 P for a = -3 without exceptions (their algorithm 6): cheaper than adding P to itself.
 void CompleteDoubleAm3(const CurveForm& c, const Projective& pt, Projective& out) {
@@ -582,7 +583,7 @@ void SelectLimbs(const Projective* table, uint32_t index, int32_t n, Projective&
   std::memcpy(out.Z.w, z, sizeof z);
 }
 
-template <uint32_t Count = kTableSize>
+template <uint32_t Count>
 void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective& out) {
   if (n == compact::kP256Limbs)
     return SelectLimbs<compact::kP256Limbs, Count>(table, index, n, out);
@@ -595,24 +596,35 @@ constexpr int32_t kCombBits = 6;
 constexpr uint32_t kCombEntries = 1u << (kCombBits - 1);
 
 // Windows of a scalar of count words: 6 per window, one more for the last carry.
-int32_t CombWindows(int32_t count) {
-  return 32 * count / kCombBits + 1;
+template <int32_t Bits>
+int32_t BoothWindows(int32_t count) {
+  return 32 * count / Bits + 1;
 }
 
-// The Booth-recoded digit of window w from the 7 bits of k starting at bit 6w - 1: bit 0 the
-// sign, the rest the magnitude (0 to 32). Only positions steer the code, never k's bits.
-uint32_t CombDigit(const Fe& k, int32_t w) {
-  const int32_t low = kCombBits * w - 1;
+int32_t CombWindows(int32_t count) {
+  return BoothWindows<kCombBits>(count);
+}
+
+// The Booth-recoded digit of window w from the Bits + 1 bits of k starting at bit Bits w - 1:
+// bit 0 the sign, the rest the magnitude (0 to 2^(Bits - 1)). Only positions steer the code,
+// never k's bits.
+template <int32_t Bits>
+uint32_t BoothDigit(const Fe& k, int32_t w) {
+  const int32_t low = Bits * w - 1;
   uint32_t in = 0;
-  for (int32_t i = 0; i <= kCombBits; ++i) {
+  for (int32_t i = 0; i <= Bits; ++i) {
     const int32_t bit = low + i;
     if (bit >= 0 && bit / 32 < k.count) in |= ((k.words[bit / 32] >> (bit % 32)) & 1u) << i;
   }
-  const uint32_t negative = 0u - (in >> kCombBits);  // all ones when the top bit is set
-  uint32_t d = (1u << (kCombBits + 1)) - in - 1;
+  const uint32_t negative = 0u - (in >> Bits);  // all ones when the top bit is set
+  uint32_t d = (1u << (Bits + 1)) - in - 1;
   d = (d & negative) | (in & ~negative);
   d = (d >> 1) + (d & 1);
   return (d << 1) + (negative & 1);
+}
+
+uint32_t CombDigit(const Fe& k, int32_t w) {
+  return BoothDigit<kCombBits>(k, w);
 }
 
 // Projective to affine through one inversion; infinity when Z is zero (a public outcome).
@@ -864,39 +876,46 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   const CompactField& f = c.f;
   const int32_t n = f.Limbs();
 
-  Projective table[kTableSize];
+  // 0 .. 16 times the point for signed 5-bit digits.
+  Projective table[kLadderEntries];
   f.Zero(table[0].X);
   f.One(table[0].Y);
   f.Zero(table[0].Z);
   f.ToMontgomery(point.x, table[1].X);
   f.ToMontgomery(point.y, table[1].Y);
   f.One(table[1].Z);
-  for (int32_t i = 2; i < kTableSize; ++i) CompleteAdd(c, table[i - 1], table[1], table[i]);
+  for (uint32_t i = 2; i < kLadderEntries; ++i) CompleteAdd(c, table[i - 1], table[1], table[i]);
 
   Projective acc, entry;
   acc = table[0];
-  const int32_t windows = (32 * k.count + kWindowBits - 1) / kWindowBits;
+  const int32_t windows = BoothWindows<kLadderBits>(k.count);
   if (c.aMinusThree) {
     // The doublings in Jacobian form, the additions complete in projective form.
     f.One(acc.X);
     f.One(acc.Y);
     f.Zero(acc.Z);
   }
+  CompactElement zero, minusY;
+  f.Zero(zero);
   for (int32_t w = windows - 1; w >= 0; --w) {
-    const int32_t bit = w * kWindowBits;
-    const uint32_t digit = (k.words[bit / 32] >> (bit % 32)) & (kTableSize - 1);
-    SelectEntry(table, digit, n, entry);
+    const uint32_t digit = BoothDigit<kLadderBits>(k, w);
+    SelectEntry<kLadderEntries>(table, digit >> 1, n, entry);
+    f.Sub(zero, entry.Y, minusY);
+    const CompactLimb negate = ct::MaskFromBit<CompactLimb>(digit & 1);
+    for (int32_t i = 0; i < n; ++i)
+      entry.Y.w[i] = (minusY.w[i] & negate) | (entry.Y.w[i] & ~negate);
     if (c.aMinusThree) {
-      for (int32_t d = 0; d < kWindowBits; ++d) JacobianDoubleAm3(f, acc);
+      for (int32_t d = 0; d < kLadderBits; ++d) JacobianDoubleAm3(f, acc);
       JacobianToProjective(f, acc);
       CompleteAdd(c, acc, entry, acc);
       ProjectiveToJacobian(f, acc);
       continue;
     }
-    for (int32_t d = 0; d < kWindowBits; ++d) CompleteDouble(c, acc, acc);
+    for (int32_t d = 0; d < kLadderBits; ++d) CompleteDouble(c, acc, acc);
     CompleteAdd(c, acc, entry, acc);
   }
   if (c.aMinusThree) JacobianToProjective(f, acc);
+  std::memset(&minusY, 0, sizeof(minusY));
   std::memset(table, 0, sizeof(table));
   std::memset(&entry, 0, sizeof(entry));
 
