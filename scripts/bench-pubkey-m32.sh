@@ -2,6 +2,8 @@
 # Builds the benchmarks as 32-bit code (-m32 -msse2, as the DLL is built) against Debian's i386
 # libcrypto and Google Benchmark, and runs the public-key ones:
 #   bash scripts/bench-pubkey-m32.sh [benchmark filter, default "ModPow"]
+# The elliptic and Edwards rows beside 32-bit OpenSSL:
+#   bash scripts/bench-pubkey-m32.sh 'BM_ECDSA|BM_ECDH|BM_KeyShares/[012]$|BM_Agreement|BM_Signature'
 # Needs (as root, once): dpkg --add-architecture i386; apt-get install g++-multilib
 #   libssl-dev:i386 libbenchmark-dev:i386 zlib1g-dev:i386
 set -euo pipefail

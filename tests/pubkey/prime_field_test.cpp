@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pubkey/ec/compact_field.h"
 #include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/fixed_big_integer.h"
 #include "pubkey/ec/prime_field.h"
@@ -45,6 +46,22 @@ FixedBigInteger RandomElement(test::SeededRandom& random, const FixedBigInteger&
   if (random(8) == 0) x.words[p.count - 1] = p.words[p.count - 1];  // near p
   while (FieldCompare(x, p, p) >= 0) x.words[p.count - 1] >>= 1;
   return x;
+}
+
+// Python's integers check the result lines "<p> <op> <a> <b> <result>" (field_check.py).
+void CheckWithPython(const std::string& lines) {
+  const std::string dir = test::PeerTempDir(test::CurrentTestName());
+  FILE* f = std::fopen((dir + "/field.txt").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(lines.data(), 1, lines.size(), f);
+  std::fclose(f);
+  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
+                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
+                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
+            0);
+  std::string check;
+  test::ReadFile(dir + "/check.txt", check);
+  EXPECT_NE(check.find(" 0 wrong"), std::string::npos) << check.substr(0, 2000);
 }
 
 TEST(FixedBigInteger, EdgeCases) {
@@ -236,18 +253,55 @@ TEST(PrimeField, MatchesPythonOnEveryField) {
       add(p, "sqrt", a, nullptr, found ? HexOf(r) : "none");
     }
   }
-  const std::string dir = test::PeerTempDir(test::CurrentTestName());
-  FILE* f = std::fopen((dir + "/field.txt").c_str(), "wb");
-  ASSERT_TRUE(f);
-  std::fwrite(lines.data(), 1, lines.size(), f);
-  std::fclose(f);
-  EXPECT_EQ(test::RunPeerCommand(test::Cat("/usr/bin/python3 ", TAVREL_SOURCE_DIR,
-                                           "/tests/pubkey/field_check.py ", test::PeerPath(dir),
-                                           "/field.txt > ", test::PeerPath(dir), "/check.txt")),
-            0);
-  std::string check;
-  test::ReadFile(dir + "/check.txt", check);
-  EXPECT_NE(check.find(" 0 wrong"), std::string::npos) << check.substr(0, 2000);
+  CheckWithPython(lines);
+}
+
+// The Montgomery field of the point multiplications on every field and every group order of the
+// curve table (P-256's p and n by their own kernels and p's addition chain): products, squares
+// and inverses, the edge values 0, 1 and p - 1 among them, checked by Python's integers.
+TEST(CompactField, MatchesPythonOnEveryFieldAndOrder) {
+  test::SeededRandom random(256);
+  std::string lines;
+  for (int32_t i = 0; i < kNamedCurveCount; ++i) {
+    const ECCurve& curve = NamedCurveTableEntry(i);
+    for (const ByteString* modulus : {&curve.p, &curve.n}) {
+      FixedBigInteger p;
+      ASSERT_EQ(FixedBigInteger::FromByteString(*modulus, nullptr, p), 0);
+      p.Normalize();
+      CompactField f;
+      if (f.Init(p) != 0) continue;  // an even or oversized modulus has no Montgomery field
+      FixedBigInteger one, zero, pMinus1;
+      FieldOne(p, one);
+      FieldZero(p, zero);
+      FpSub(zero, one, p, pMinus1);
+      for (int k = 0; k < 12; ++k) {
+        const FixedBigInteger a = k == 0 ? pMinus1 : k == 1 ? one : RandomElement(random, p);
+        const FixedBigInteger b = k == 0 ? pMinus1 : k == 2 ? zero : RandomElement(random, p);
+        CompactElement ma, mb, mr;
+        f.ToMontgomery(a, ma);
+        f.ToMontgomery(b, mb);
+        FixedBigInteger r;
+        f.Mul(ma, mb, mr);
+        f.FromMontgomery(mr, r);
+        lines += HexOf(p) + " mul " + HexOf(a) + " " + HexOf(b) + " " + HexOf(r) + "\n";
+        f.Sqr(ma, mr);
+        f.FromMontgomery(mr, r);
+        lines += HexOf(p) + " mul " + HexOf(a) + " " + HexOf(a) + " " + HexOf(r) + "\n";
+        f.Add(ma, mb, mr);
+        f.FromMontgomery(mr, r);
+        lines += HexOf(p) + " add " + HexOf(a) + " " + HexOf(b) + " " + HexOf(r) + "\n";
+        f.Sub(ma, mb, mr);
+        f.FromMontgomery(mr, r);
+        lines += HexOf(p) + " sub " + HexOf(a) + " " + HexOf(b) + " " + HexOf(r) + "\n";
+        if (!FieldIsZero(a, p)) {
+          f.Invert(ma, mr);
+          f.FromMontgomery(mr, r);
+          lines += HexOf(p) + " inv " + HexOf(a) + " - " + HexOf(r) + "\n";
+        }
+      }
+    }
+  }
+  CheckWithPython(lines);
 }
 
 }  // namespace

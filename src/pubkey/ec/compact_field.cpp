@@ -96,8 +96,13 @@ void CompactField::Zero(CompactElement& out) const {
   std::memset(out.w, 0, sizeof(out.w));
 }
 
+void CompactField::MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out) {
+  compact::MulP256(a.w, b.w, out.w);
+}
+
 void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
                               CompactElement& out) const {
+  if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
   switch (n_ * kWordsPerLimb) {
     case 8:
       return MontgomeryMul<8 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);
@@ -122,7 +127,33 @@ void CompactField::SubGeneric(const CompactElement& a, const CompactElement& b,
   ModSub<0>(a.w, b.w, p_, n_, out.w);
 }
 
+void CompactField::InvertP256(const CompactElement& a, CompactElement& out) const {
+  // p - 2 from the top: 32 ones, 31 zeros and a one, 96 zeros, 64 ones, 30 ones, 0, 1. xk is
+  // a^(2^k - 1).
+  // out = from^(2^count) times.
+  auto step = [this](CompactElement& out, const CompactElement& from, int32_t count,
+                     const CompactElement& times) {
+    out = from;
+    for (int32_t i = 0; i < count; ++i) Sqr(out, out);
+    Mul(out, times, out);
+  };
+  CompactElement x2, x3, x6, x12, x15, x30, x32, r;
+  step(x2, a, 1, a);
+  step(x3, x2, 1, a);
+  step(x6, x3, 3, x3);
+  step(x12, x6, 6, x6);
+  step(x15, x12, 3, x3);
+  step(x30, x15, 15, x15);
+  step(x32, x30, 2, x2);
+  step(r, x32, 32, a);
+  step(r, r, 128, x32);
+  step(r, r, 32, x32);
+  step(r, r, 30, x30);
+  step(out, r, 2, a);
+}
+
 void CompactField::Invert(const CompactElement& a, CompactElement& out) const {
+  if (fixed_ == kFixedP256) return InvertP256(a, out);
   // a^(p - 2) by fixed 4-bit windows; the exponent is public, so its digits may steer the loop.
   Limb e[kCompactLimbs];
   std::memcpy(e, p_, sizeof(e));

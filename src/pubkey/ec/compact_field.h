@@ -46,8 +46,7 @@ class CompactField {
 
   __attribute__((always_inline)) void Mul(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
-    if (fixed_ == kFixedP256) return compact::MulP256(a.w, b.w, out.w);
-    if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
+    if (fixed_ == kFixedP256) return MulP256(a, b, out);
     MulGeneric(a, b, out);
   }
   void Sqr(const CompactElement& a, CompactElement& out) const { Mul(a, a, out); }
@@ -73,7 +72,12 @@ class CompactField {
   bool Equal(const CompactElement& a, const CompactElement& b) const;
 
  private:
+  // Out of line, so that the point formulas stay small enough for the instruction cache while
+  // the kernels inside are unrolled and specialized.
+  static void MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out);
   void MulGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  // a^(p - 2) for P-256's p by its addition chain (255 squarings, 12 products).
+  void InvertP256(const CompactElement& a, CompactElement& out) const;
   void AddGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
   void SubGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
 

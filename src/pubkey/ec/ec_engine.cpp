@@ -160,7 +160,11 @@ int ECEngine::ECDSASign(const uint8_t* hash, int32_t hashLength, ByteString& sig
     TAVREL_DECLASSIFY(&point.x, sizeof point.x);  // r is published
     if (point.IsInfinity()) continue;
     point.x.Normalize();
-    if ((code = Fe::Mod(point.x, c.n, r))) break;
+    // r = x mod n: x is below p, a small multiple of n at most, so a few public subtractions.
+    point.x.Copy(r);
+    while (!code && !Fe::IsGreater(c.n, r)) code = Fe::Subtract(r, c.n, r);
+    if (code) break;
+    r.Normalize();
     r.count = c.n.count;
     if (r.IsZero()) continue;
     // s = (d r + e) / k in Montgomery form modulo n, k^-1 as k^(n - 2): no branch on d or k.
@@ -229,20 +233,13 @@ int ECEngine::ECDSAVerify(const uint8_t* hash, int32_t hashLength, const uint8_t
   scalars.FromMontgomery(mt, u2);
   u1.Normalize();
   u2.Normalize();
-  EcAffinePoint q, sum;
+  EcAffinePoint q;
   if (int code = Fe::FromByteString(key.x, &c.p, q.x)) return code;
   if (int code = Fe::FromByteString(key.y, &c.p, q.y)) return code;
   q.x.count = c.p.count;
   q.y.count = c.p.count;
-  if (int code = EcpMultiplyTwo(*curve, u1, q, u2, sum)) return code;
-  if (sum.IsInfinity()) return 0;
-  Fe v;
-  sum.x.Normalize();
-  if (int code = Fe::Mod(sum.x, c.n, v)) return code;
-  v.Normalize();
   r.Normalize();
-  valid = Fe::Equals(v, r) ? 1 : 0;
-  return 0;
+  return EcpMultiplyTwoMatchesX(*curve, u1, q, u2, r, c.n, valid);
 }
 
 int ECEngine::EdDSASign(const uint8_t* data, int32_t dataLength, ByteString& signature, int prehash,

@@ -351,13 +351,29 @@ void CrossProducts(const CompactField& f, const Projective& p1, const Projective
   f.Sub(t.yz, u, t.yz);
 }
 
-// Complete addition for a = -3 (Renes, Costello and Batina 2016, algorithm 4): three products
-// by a fewer than the general one below.
-void CompleteAddAm3(const CurveForm& c, const Projective& p1, const Projective& p2,
-                    Projective& out) {
+// The products of an addition of a projective p1 and an affine (x2, y2), Z2 = 1: X2 Z1 and Y2 Z1
+// in place of the two cross products with Z2, and t2 = Z1 (one product fewer).
+void CrossProductsMixed(const CompactField& f, const Projective& p1, const CompactElement& x2,
+                        const CompactElement& y2, CrossTerms& t) {
+  CompactElement u, v;
+  f.Mul(p1.X, x2, t.t0);
+  f.Mul(p1.Y, y2, t.t1);
+  t.t2 = p1.Z;
+  f.Add(p1.X, p1.Y, u);
+  f.Add(x2, y2, v);
+  f.Mul(u, v, t.xy);
+  f.Add(t.t0, t.t1, u);
+  f.Sub(t.xy, u, t.xy);
+  f.Mul(x2, p1.Z, t.xz);
+  f.Add(t.xz, p1.X, t.xz);
+  f.Mul(y2, p1.Z, t.yz);
+  f.Add(t.yz, p1.Y, t.yz);
+}
+
+// Complete addition for a = -3 (Renes, Costello and Batina 2016, algorithms 4 and 5) from its
+// products: three products by a fewer than the general one below.
+void CompleteAddAm3Tail(const CurveForm& c, const CrossTerms& t, Projective& out) {
   const CompactField& f = c.f;
-  CrossTerms t;
-  CrossProducts(f, p1, p2, t);
   CompactElement t0 = t.t0, t1 = t.t1, t2 = t.t2, t3 = t.xy, t4 = t.yz, y3 = t.xz, x3, z3;
   f.Mul(c.b, t2, z3);
   f.Sub(y3, z3, x3);
@@ -390,15 +406,13 @@ void CompleteAddAm3(const CurveForm& c, const Projective& p1, const Projective& 
 }
 
 // Complete addition for prime-order short Weierstrass curves with any a (Renes, Costello and
-// Batina 2016, algorithm 1): one formula for every pair of inputs, the identity and equal
-// points included, so nothing branches on the points.
-void CompleteAdd(const CurveForm& c, const Projective& p1, const Projective& p2, Projective& out) {
-  if (c.aMinusThree) return CompleteAddAm3(c, p1, p2, out);
+// Batina 2016, algorithms 1 and 2) from its products: one formula for every pair of inputs, the
+// identity and equal points included, so nothing branches on the points.
+void CompleteAddTail(const CurveForm& c, const CrossTerms& t, Projective& out) {
+  if (c.aMinusThree) return CompleteAddAm3Tail(c, t, out);
   const CompactField& f = c.f;
   const CompactElement& a = c.a;
   const CompactElement& b3 = c.b3;
-  CrossTerms t;
-  CrossProducts(f, p1, p2, t);
   CompactElement t0 = t.t0, t1 = t.t1, t2 = t.t2, t3 = t.xy, t4 = t.xz, t5 = t.yz, x3, y3, z3;
   f.Mul(a, t4, z3);
   f.Mul(b3, t2, x3);
@@ -427,8 +441,23 @@ void CompleteAdd(const CurveForm& c, const Projective& p1, const Projective& p2,
   out.Z = z3;
 }
 
-constexpr int32_t kWindowBits = 4;
-constexpr int32_t kTableSize = 1 << kWindowBits;
+void CompleteAdd(const CurveForm& c, const Projective& p1, const Projective& p2, Projective& out) {
+  CrossTerms t;
+  CrossProducts(c.f, p1, p2, t);
+  CompleteAddTail(c, t, out);
+}
+
+// p1 + (x2, y2) for an affine point that is not the identity (p1 may be).
+void CompleteAddMixed(const CurveForm& c, const Projective& p1, const CompactElement& x2,
+                      const CompactElement& y2, Projective& out) {
+  CrossTerms t;
+  CrossProductsMixed(c.f, p1, x2, y2, t);
+  CompleteAddTail(c, t, out);
+}
+
+// The variable-base ladder: signed 5-bit digits over 0 .. 16 times the point.
+constexpr int32_t kLadderBits = 5;
+constexpr uint32_t kLadderEntries = (1u << (kLadderBits - 1)) + 1;
 
 // 2 P for a = -3 without exceptions (their algorithm 6): cheaper than adding P to itself.
 void CompleteDoubleAm3(const CurveForm& c, const Projective& pt, Projective& out) {
@@ -478,53 +507,124 @@ void CompleteDouble(const CurveForm& c, const Projective& pt, Projective& out) {
   CompleteAdd(c, pt, pt, out);
 }
 
-// Reads every entry of a table of Count and keeps the one at index by masks.
-template <uint32_t Count = kTableSize>
-void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective& out) {
-  std::memset(&out, 0, sizeof(out));
+// 2 P in Jacobian form for a = -3 (Bernstein and Lange, dbl-2001-b: 3 products, 5 squares):
+// without exceptions on a prime-order curve, where no point has order 2, and (1 : 1 : 0), the
+// identity, stays itself. Cheaper than the complete doubling, so the variable-base ladder
+// doubles in this form.
+void JacobianDoubleAm3(const CompactField& f, Projective& pt) {
+  CompactElement delta, gamma, beta, alpha, t, u;
+  f.Sqr(pt.Z, delta);
+  f.Sqr(pt.Y, gamma);
+  f.Mul(pt.X, gamma, beta);
+  f.Sub(pt.X, delta, t);
+  f.Add(pt.X, delta, u);
+  f.Mul(t, u, alpha);
+  f.Add(alpha, alpha, t);
+  f.Add(alpha, t, alpha);  // 3 (X - delta)(X + delta)
+  f.Add(pt.Y, pt.Z, t);
+  f.Sqr(t, t);
+  f.Sub(t, gamma, t);
+  f.Sub(t, delta, pt.Z);  // (Y + Z)^2 - gamma - delta = 2 Y Z
+  f.Add(beta, beta, beta);
+  f.Add(beta, beta, beta);  // 4 beta
+  f.Sqr(alpha, pt.X);
+  f.Sub(pt.X, beta, pt.X);
+  f.Sub(pt.X, beta, pt.X);  // alpha^2 - 8 beta
+  f.Sub(beta, pt.X, t);
+  f.Mul(alpha, t, pt.Y);
+  f.Sqr(gamma, u);
+  f.Add(u, u, u);
+  f.Add(u, u, u);
+  f.Add(u, u, u);
+  f.Sub(pt.Y, u, pt.Y);  // alpha (4 beta - X3) - 8 gamma^2
+}
+
+// Jacobian (X : Y : Z), x = X / Z^2, to projective (X Z : Y : Z^3); (1 : 1 : 0) becomes
+// (0 : 1 : 0).
+void JacobianToProjective(const CompactField& f, Projective& pt) {
+  CompactElement zz;
+  f.Sqr(pt.Z, zz);
+  f.Mul(pt.X, pt.Z, pt.X);
+  f.Mul(zz, pt.Z, pt.Z);
+}
+
+// Projective (X : Y : Z) to Jacobian (X Z : Y Z^2 : Z); the identity (Z = 0) becomes (1 : 1 : 0)
+// by masks, not (0 : 0 : 0), from which no doubling would come back.
+void ProjectiveToJacobian(const CompactField& f, Projective& pt) {
+  CompactElement zz, one;
+  f.Sqr(pt.Z, zz);
+  f.Mul(pt.X, pt.Z, pt.X);
+  f.Mul(pt.Y, zz, pt.Y);
+  f.One(one);
+  const CompactLimb identity = f.ZeroMask(pt.Z);
+  for (int32_t w = 0; w < f.Limbs(); ++w) {
+    pt.X.w[w] = (one.w[w] & identity) | (pt.X.w[w] & ~identity);
+    pt.Y.w[w] = (one.w[w] & identity) | (pt.Y.w[w] & ~identity);
+  }
+}
+
+// Reads every entry of a table of Count and keeps the one at index by masks, gathering in local
+// limbs (N > 0: a limb count known at compile time, else n).
+template <int32_t N, uint32_t Count>
+void SelectLimbs(const Projective* table, uint32_t index, int32_t n, Projective& out) {
+  const int32_t limbs = N > 0 ? N : n;
+  CompactLimb x[kCompactLimbs] = {}, y[kCompactLimbs] = {}, z[kCompactLimbs] = {};
   for (uint32_t i = 0; i < Count; ++i) {
     const uint32_t diff = i ^ index;
     const CompactLimb mask = ct::MaskFromBit<CompactLimb>(((diff | (0u - diff)) >> 31) ^ 1);
-    for (int32_t w = 0; w < n; ++w) {
-      out.X.w[w] |= table[i].X.w[w] & mask;
-      out.Y.w[w] |= table[i].Y.w[w] & mask;
-      out.Z.w[w] |= table[i].Z.w[w] & mask;
+    for (int32_t w = 0; w < limbs; ++w) {
+      x[w] |= table[i].X.w[w] & mask;
+      y[w] |= table[i].Y.w[w] & mask;
+      z[w] |= table[i].Z.w[w] & mask;
     }
   }
+  std::memcpy(out.X.w, x, sizeof x);
+  std::memcpy(out.Y.w, y, sizeof y);
+  std::memcpy(out.Z.w, z, sizeof z);
 }
 
-// -P in place of P when negate is 1, by masks.
-void ConditionalNegate(const CompactField& f, uint32_t negate, Projective& pt) {
-  CompactElement zero, minus;
-  f.Zero(zero);
-  f.Sub(zero, pt.Y, minus);
-  const CompactLimb mask = ct::MaskFromBit<CompactLimb>(negate & 1);
-  for (int32_t w = 0; w < f.Limbs(); ++w) pt.Y.w[w] = (minus.w[w] & mask) | (pt.Y.w[w] & ~mask);
+template <uint32_t Count>
+void SelectEntry(const Projective* table, uint32_t index, int32_t n, Projective& out) {
+  if (n == compact::kP256Limbs)
+    return SelectLimbs<compact::kP256Limbs, Count>(table, index, n, out);
+  SelectLimbs<0, Count>(table, index, n, out);
 }
 
-// The base-point comb: signed 6-bit digits, so a row holds 0 to 32 times its unit.
+// The base-point comb: signed 6-bit digits, so a row holds 1 to 32 times its unit (affine; the
+// digit 0 adds nothing).
 constexpr int32_t kCombBits = 6;
-constexpr uint32_t kCombEntries = (1u << (kCombBits - 1)) + 1;
+constexpr uint32_t kCombEntries = 1u << (kCombBits - 1);
 
 // Windows of a scalar of count words: 6 per window, one more for the last carry.
-int32_t CombWindows(int32_t count) {
-  return 32 * count / kCombBits + 1;
+template <int32_t Bits>
+int32_t BoothWindows(int32_t count) {
+  return 32 * count / Bits + 1;
 }
 
-// The Booth-recoded digit of window w from the 7 bits of k starting at bit 6w - 1: bit 0 the
-// sign, the rest the magnitude (0 to 32). Only positions steer the code, never k's bits.
-uint32_t CombDigit(const Fe& k, int32_t w) {
-  const int32_t low = kCombBits * w - 1;
+int32_t CombWindows(int32_t count) {
+  return BoothWindows<kCombBits>(count);
+}
+
+// The Booth-recoded digit of window w from the Bits + 1 bits of k starting at bit Bits w - 1:
+// bit 0 the sign, the rest the magnitude (0 to 2^(Bits - 1)). Only positions steer the code,
+// never k's bits.
+template <int32_t Bits>
+uint32_t BoothDigit(const Fe& k, int32_t w) {
+  const int32_t low = Bits * w - 1;
   uint32_t in = 0;
-  for (int32_t i = 0; i <= kCombBits; ++i) {
+  for (int32_t i = 0; i <= Bits; ++i) {
     const int32_t bit = low + i;
     if (bit >= 0 && bit / 32 < k.count) in |= ((k.words[bit / 32] >> (bit % 32)) & 1u) << i;
   }
-  const uint32_t negative = 0u - (in >> kCombBits);  // all ones when the top bit is set
-  uint32_t d = (1u << (kCombBits + 1)) - in - 1;
+  const uint32_t negative = 0u - (in >> Bits);  // all ones when the top bit is set
+  uint32_t d = (1u << (Bits + 1)) - in - 1;
   d = (d & negative) | (in & ~negative);
   d = (d >> 1) + (d & 1);
   return (d << 1) + (negative & 1);
+}
+
+uint32_t CombDigit(const Fe& k, int32_t w) {
+  return BoothDigit<kCombBits>(k, w);
 }
 
 // Projective to affine through one inversion; infinity when Z is zero (a public outcome).
@@ -546,10 +646,12 @@ void ProjectiveToAffine(const CurveForm& c, const Projective& pt, const Fe& p, E
   out.y.count = p.count;
 }
 
-// The multiples d 64^w G (d = 0 .. 32) of one curve's base point, built once per process.
+// The multiples d 64^w G (d = 1 .. 32) of one curve's base point in affine form, built once per
+// process: x and y of an entry as n limbs each, packed, so that a row is read in few lines.
 struct BaseTable {
   int32_t windows = 0;
-  Projective* entries = nullptr;  // windows x 33
+  int32_t limbs = 0;
+  CompactLimb* entries = nullptr;  // windows x 32 x 2 limbs
 };
 
 int32_t CurveTableIndex(const ECCurve& curve) {
@@ -561,35 +663,109 @@ int32_t CurveTableIndex(const ECCurve& curve) {
   return -1;
 }
 
+// The affine x and y of the projective points of one row, by one inversion (Montgomery's trick).
+void StoreAffineRow(const CompactField& f, const Projective* points, CompactLimb* row) {
+  const int32_t n = f.Limbs();
+  CompactElement prefix[kCombEntries], inverse, zInverse, x, y;
+  prefix[0] = points[0].Z;
+  for (uint32_t d = 1; d < kCombEntries; ++d) f.Mul(prefix[d - 1], points[d].Z, prefix[d]);
+  f.Invert(prefix[kCombEntries - 1], inverse);
+  for (uint32_t d = kCombEntries; d-- > 0;) {
+    if (d > 0) {
+      f.Mul(inverse, prefix[d - 1], zInverse);
+      f.Mul(inverse, points[d].Z, inverse);
+    } else {
+      zInverse = inverse;
+    }
+    f.Mul(points[d].X, zInverse, x);
+    f.Mul(points[d].Y, zInverse, y);
+    std::memcpy(row + 2 * n * d, x.w, sizeof(CompactLimb) * static_cast<size_t>(n));
+    std::memcpy(row + 2 * n * d + n, y.w, sizeof(CompactLimb) * static_cast<size_t>(n));
+  }
+}
+
 const BaseTable* BaseTableFor(int32_t index, const CurveForm& c, const EcAffinePoint& g,
                               int32_t windows) {
   static plat::OnceFlag once[kNamedCurveCount];
   static BaseTable tables[kNamedCurveCount];
   plat::CallOnce(once[index], [&] {
     BaseTable& table = tables[index];
-    Projective* entries =
-        new (std::nothrow) Projective[static_cast<size_t>(windows) * kCombEntries];
-    if (!entries) return;
     const CompactField& f = c.f;
-    Projective unit;
+    const int32_t n = f.Limbs();
+    const size_t rowLimbs = 2u * kCombEntries * static_cast<size_t>(n);
+    CompactLimb* entries = new (std::nothrow) CompactLimb[static_cast<size_t>(windows) * rowLimbs];
+    if (!entries) return;
+    Projective unit, row[kCombEntries];
     f.ToMontgomery(g.x, unit.X);
     f.ToMontgomery(g.y, unit.Y);
     f.One(unit.Z);
     for (int32_t w = 0; w < windows; ++w) {
-      Projective* row = entries + static_cast<size_t>(w) * kCombEntries;
-      f.Zero(row[0].X);
-      f.One(row[0].Y);
-      f.Zero(row[0].Z);
-      row[1] = unit;
-      for (uint32_t d = 2; d < kCombEntries; ++d) CompleteAdd(c, row[d - 1], unit, row[d]);
+      row[0] = unit;
+      for (uint32_t d = 1; d < kCombEntries; ++d) CompleteAdd(c, row[d - 1], unit, row[d]);
+      StoreAffineRow(f, row, entries + static_cast<size_t>(w) * rowLimbs);
       // The next window's unit: 64 times this one.
       CompleteDouble(c, row[kCombEntries - 1], unit);
     }
     table.windows = windows;
+    table.limbs = n;
     table.entries = entries;
   });
   const BaseTable& table = tables[index];
   return table.entries && table.windows == windows ? &table : nullptr;
+}
+
+// The entry index (1 .. 32; 0 selects none, both values zero) of a row by masks.
+template <int32_t N>
+void SelectAffine(const CompactLimb* row, uint32_t index, int32_t n, CompactElement& x,
+                  CompactElement& y) {
+  const int32_t limbs = N > 0 ? N : n;
+  CompactLimb ax[kCompactLimbs] = {}, ay[kCompactLimbs] = {};
+  for (uint32_t i = 0; i < kCombEntries; ++i) {
+    const uint32_t diff = (i + 1) ^ index;
+    const CompactLimb mask = ct::MaskFromBit<CompactLimb>(((diff | (0u - diff)) >> 31) ^ 1);
+    const CompactLimb* entry = row + 2 * limbs * static_cast<int32_t>(i);
+    for (int32_t w = 0; w < limbs; ++w) {
+      ax[w] |= entry[w] & mask;
+      ay[w] |= entry[limbs + w] & mask;
+    }
+  }
+  std::memcpy(x.w, ax, sizeof ax);
+  std::memcpy(y.w, ay, sizeof ay);
+}
+
+// The comb over the precomputed rows: one mixed complete addition per window, no doubling. A
+// zero digit selects no entry; the sum is then computed all the same and dropped by masks.
+template <int32_t N>
+void CombMultiply(const CurveForm& c, const BaseTable& table, const Fe& k, Projective& acc) {
+  const CompactField& f = c.f;
+  const int32_t n = f.Limbs();
+  const size_t rowLimbs = 2u * kCombEntries * static_cast<size_t>(n);
+  f.Zero(acc.X);
+  f.One(acc.Y);
+  f.Zero(acc.Z);
+  CompactElement x, y, minusY, zero;
+  f.Zero(zero);
+  Projective sum;
+  for (int32_t w = 0; w < table.windows; ++w) {
+    const uint32_t digit = CombDigit(k, w);
+    const uint32_t magnitude = digit >> 1;
+    SelectAffine<N>(table.entries + static_cast<size_t>(w) * rowLimbs, magnitude, n, x, y);
+    f.Sub(zero, y, minusY);
+    const CompactLimb negate = ct::MaskFromBit<CompactLimb>(digit & 1);
+    for (int32_t i = 0; i < n; ++i) y.w[i] = (minusY.w[i] & negate) | (y.w[i] & ~negate);
+    CompleteAddMixed(c, acc, x, y, sum);
+    const CompactLimb keep =
+        ct::MaskFromBit<CompactLimb>(((magnitude | (0u - magnitude)) >> 31) ^ 1);
+    for (int32_t i = 0; i < n; ++i) {
+      acc.X.w[i] = (acc.X.w[i] & keep) | (sum.X.w[i] & ~keep);
+      acc.Y.w[i] = (acc.Y.w[i] & keep) | (sum.Y.w[i] & ~keep);
+      acc.Z.w[i] = (acc.Z.w[i] & keep) | (sum.Z.w[i] & ~keep);
+    }
+  }
+  std::memset(&x, 0, sizeof(x));
+  std::memset(&y, 0, sizeof(y));
+  std::memset(&minusY, 0, sizeof(minusY));
+  std::memset(&sum, 0, sizeof(sum));
 }
 
 }  // namespace
@@ -700,25 +876,46 @@ int EcpMultiplySecret(const EcAffinePoint& point, const FixedBigInteger& p,
   const CompactField& f = c.f;
   const int32_t n = f.Limbs();
 
-  Projective table[kTableSize];
+  // 0 .. 16 times the point for signed 5-bit digits.
+  Projective table[kLadderEntries];
   f.Zero(table[0].X);
   f.One(table[0].Y);
   f.Zero(table[0].Z);
   f.ToMontgomery(point.x, table[1].X);
   f.ToMontgomery(point.y, table[1].Y);
   f.One(table[1].Z);
-  for (int32_t i = 2; i < kTableSize; ++i) CompleteAdd(c, table[i - 1], table[1], table[i]);
+  for (uint32_t i = 2; i < kLadderEntries; ++i) CompleteAdd(c, table[i - 1], table[1], table[i]);
 
   Projective acc, entry;
   acc = table[0];
-  const int32_t windows = (32 * k.count + kWindowBits - 1) / kWindowBits;
+  const int32_t windows = BoothWindows<kLadderBits>(k.count);
+  if (c.aMinusThree) {
+    // The doublings in Jacobian form, the additions complete in projective form.
+    f.One(acc.X);
+    f.One(acc.Y);
+    f.Zero(acc.Z);
+  }
+  CompactElement zero, minusY;
+  f.Zero(zero);
   for (int32_t w = windows - 1; w >= 0; --w) {
-    for (int32_t d = 0; d < kWindowBits; ++d) CompleteDouble(c, acc, acc);
-    const int32_t bit = w * kWindowBits;
-    const uint32_t digit = (k.words[bit / 32] >> (bit % 32)) & (kTableSize - 1);
-    SelectEntry(table, digit, n, entry);
+    const uint32_t digit = BoothDigit<kLadderBits>(k, w);
+    SelectEntry<kLadderEntries>(table, digit >> 1, n, entry);
+    f.Sub(zero, entry.Y, minusY);
+    const CompactLimb negate = ct::MaskFromBit<CompactLimb>(digit & 1);
+    for (int32_t i = 0; i < n; ++i)
+      entry.Y.w[i] = (minusY.w[i] & negate) | (entry.Y.w[i] & ~negate);
+    if (c.aMinusThree) {
+      for (int32_t d = 0; d < kLadderBits; ++d) JacobianDoubleAm3(f, acc);
+      JacobianToProjective(f, acc);
+      CompleteAdd(c, acc, entry, acc);
+      ProjectiveToJacobian(f, acc);
+      continue;
+    }
+    for (int32_t d = 0; d < kLadderBits; ++d) CompleteDouble(c, acc, acc);
     CompleteAdd(c, acc, entry, acc);
   }
+  if (c.aMinusThree) JacobianToProjective(f, acc);
+  std::memset(&minusY, 0, sizeof(minusY));
   std::memset(table, 0, sizeof(table));
   std::memset(&entry, 0, sizeof(entry));
 
@@ -743,40 +940,41 @@ int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffi
   const int32_t windows = CombWindows(k.count);
   const BaseTable* table = BaseTableFor(index, c, g, windows);
   if (!table) return EcpMultiplySecret(g, p, a, b, k, curve.reductionId, out);
-  // A comb over the precomputed rows: one complete addition per window, no doubling.
-  Projective acc, entry;
-  acc = table->entries[0];
-  for (int32_t w = 0; w < windows; ++w) {
-    const uint32_t digit = CombDigit(k, w);
-    SelectEntry<kCombEntries>(table->entries + static_cast<size_t>(w) * kCombEntries, digit >> 1,
-                              c.f.Limbs(), entry);
-    ConditionalNegate(c.f, digit & 1, entry);
-    CompleteAdd(c, acc, entry, acc);
+  Projective acc;
+  if (c.f.Limbs() == compact::kP256Limbs) {
+    CombMultiply<compact::kP256Limbs>(c, *table, k, acc);
+  } else {
+    CombMultiply<0>(c, *table, k, acc);
   }
-  std::memset(&entry, 0, sizeof(entry));
   ProjectiveToAffine(c, acc, p, out);
   std::memset(&acc, 0, sizeof(acc));
   return 0;
 }
 
-int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
-                   const FixedBigInteger& u2, EcAffinePoint& out) {
-  FixedBigInteger p, a, b;
+namespace {
+
+// u1 G + u2 Q in Jacobian form (r, with c and p the curve's field), or, off the table curves and
+// for Q at infinity, in affine form (affine, isAffine set).
+int TwoMultiples(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                 const FixedBigInteger& u2, CurveForm& c, Fe& p, Jacobian& r, EcAffinePoint& affine,
+                 bool& isAffine) {
+  isAffine = false;
+  FixedBigInteger a, b;
   EcAffinePoint g;
   if (int e = FixedBigInteger::FromByteString(curve.p, nullptr, p)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.a, &p, a)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.b, &p, b)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.gx, &p, g.x)) return e;
   if (int e = FixedBigInteger::FromByteString(curve.gy, &p, g.y)) return e;
-  CurveForm c;
   if (int e = c.Init(p, a, &b)) return e;
   const CompactField& f = c.f;
   const int32_t index = CurveTableIndex(curve);
   if (index < 0 || q.IsInfinity()) {
+    isAffine = true;
     EcAffinePoint a1, a2;
     if (int e = EcpMultiply(g, p, a, u1, curve.reductionId, a1)) return e;
     if (int e = EcpMultiply(q, p, a, u2, curve.reductionId, a2)) return e;
-    return EcpAddAffine(a1, a2, p, a, curve.reductionId, out);
+    return EcpAddAffine(a1, a2, p, a, curve.reductionId, affine);
   }
   static plat::OnceFlag once[kNamedCurveCount];
   static BaseOddMultiples bases[kNamedCurveCount];
@@ -814,7 +1012,7 @@ int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffi
   if (u1.count > kCompactWords || u2.count > kCompactWords) return kResultFixedOverflow;
   const int32_t n1 = WindowNAF(u1, kBaseNafWidth, d1, static_cast<int32_t>(sizeof d1));
   const int32_t n2 = WindowNAF(u2, kPointNafWidth, d2, static_cast<int32_t>(sizeof d2));
-  Jacobian r;
+  r = Jacobian();
   CompactElement zero, negY;
   f.Zero(zero);
   for (int32_t i = (n1 > n2 ? n1 : n2) - 1; i >= 0; --i) {
@@ -835,11 +1033,72 @@ int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffi
       JacobianAddMixed(c, r, base.x[digit / 2], *y, false, r);
     }
   }
-  if (r.infinity || f.IsZero(r.Z)) {
+  return 0;
+}
+
+}  // namespace
+
+int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                   const FixedBigInteger& u2, EcAffinePoint& out) {
+  CurveForm c;
+  Fe p;
+  Jacobian r;
+  bool isAffine = false;
+  if (int e = TwoMultiples(curve, u1, q, u2, c, p, r, out, isAffine)) return e;
+  if (isAffine) return 0;
+  if (r.infinity || c.f.IsZero(r.Z)) {
     EcpSetInfinity(p, out);
     return 0;
   }
   JacobianToAffine(c, r, p, out);
+  return 0;
+}
+
+int EcpMultiplyTwoMatchesX(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                           const FixedBigInteger& u2, const FixedBigInteger& r,
+                           const FixedBigInteger& n, int32_t& match) {
+  match = 0;
+  CurveForm c;
+  Fe p;
+  Jacobian sum;
+  EcAffinePoint affine;
+  bool isAffine = false;
+  if (int e = TwoMultiples(curve, u1, q, u2, c, p, sum, affine, isAffine)) return e;
+  if (isAffine) {
+    if (affine.IsInfinity()) return 0;
+    Fe v, rr;
+    affine.x.Normalize();
+    if (int e = Fe::Mod(affine.x, n, v)) return e;
+    v.Normalize();
+    r.Copy(rr);
+    rr.Normalize();
+    match = Fe::Equals(v, rr) ? 1 : 0;
+    return 0;
+  }
+  const CompactField& f = c.f;
+  if (sum.infinity || f.IsZero(sum.Z)) return 0;
+  // x mod n = r for an x below p exactly when x is r or r + n: X = x Z^2 for one of them.
+  CompactElement zz, candidate;
+  f.Sqr(sum.Z, zz);
+  Fe x, rn;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) {
+      r.Copy(x);
+    } else {
+      r.Copy(rn);
+      rn.count = p.count;
+      if (FixedBigInteger::Add(rn, n, x)) return 0;
+    }
+    x.Normalize();
+    if (!Fe::IsGreater(p, x)) return 0;
+    x.count = p.count;
+    f.ToMontgomery(x, candidate);
+    f.Mul(candidate, zz, candidate);
+    if (f.Equal(candidate, sum.X)) {
+      match = 1;
+      return 0;
+    }
+  }
   return 0;
 }
 

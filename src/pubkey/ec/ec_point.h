@@ -47,6 +47,11 @@ int EcpMultiplyBaseSecret(const ECCurve& curve, const FixedBigInteger& k, EcAffi
 // G's odd multiples built once per table curve.
 int EcpMultiplyTwo(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
                    const FixedBigInteger& u2, EcAffinePoint& out);
+// match 1 when u1 G + u2 Q is a finite point whose x reduced modulo n is r (r below n), without
+// the inversion of the affine form: X is compared with x Z^2 for x = r and x = r + n.
+int EcpMultiplyTwoMatchesX(const ECCurve& curve, const FixedBigInteger& u1, const EcAffinePoint& q,
+                           const FixedBigInteger& u2, const FixedBigInteger& r,
+                           const FixedBigInteger& n, int32_t& match);
 
 int EcpAddAffine(const EcAffinePoint& p1, const EcAffinePoint& p2, const FixedBigInteger& p,
                  const FixedBigInteger& a, uint32_t reductionId, EcAffinePoint& out);

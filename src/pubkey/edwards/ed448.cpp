@@ -75,7 +75,7 @@ int Expand(ExpandedKey& key, const uint8_t* privateKey) {
 
 int EncodePublic(uint8_t out[57], const uint32_t scalar[14]) {
   Point448Extended a;
-  int result = Point448::ScalarMultBaseDoubling(a, scalar, 14);
+  int result = Point448::ScalarMultBaseWindow(a, scalar, 14);
   return result ? result : Point448::Encode(out, 57, a);
 }
 
@@ -104,7 +104,7 @@ int SignWith(const uint8_t* message, int32_t messageLength, const Dom4& dom,
   shake.Absorb(message, messageLength);
   result = HashToScalar(r, shake);
   Point448Extended rPoint;
-  if (!result) result = Point448::ScalarMultBaseDoubling(rPoint, r, 14);
+  if (!result) result = Point448::ScalarMultBaseWindow(rPoint, r, 14);
   if (!result) result = Point448::Encode(sig, 57, rPoint);
   if (!result) {
     shake.Start(&dom);

@@ -1,6 +1,7 @@
 #include "pubkey/edwards/field25519.h"
 
 #include "pubkey/edwards/edwards_codes.h"
+#include "pubkey/edwards/field25519_wide.h"
 
 // The limb loops below have constant bounds; fully unrolled they become the straight-line
 // products and carries the compilers schedule well.
@@ -14,6 +15,7 @@
 
 namespace tavrel {
 namespace {
+#if !defined(TAVREL_FIELD25519_WIDE)
 
 // Bit position and width of each limb.
 constexpr int kLimbShift[10] = {0, 26, 51, 77, 102, 128, 153, 179, 204, 230};
@@ -81,6 +83,8 @@ void SquareInto(int64_t h[10], const Field25519& f) {
   }
 }
 
+#endif
+
 void SquareTimes(Field25519& h, const Field25519& f, int count) {
   Field25519::Square(h, f);
   for (int i = 1; i < count; ++i) Field25519::Square(h, h);
@@ -114,13 +118,64 @@ void Pow2250Minus1(Field25519& out, Field25519& z11, const Field25519& z) {
 }  // namespace
 
 void Field25519::Zero(Field25519& f) {
-  for (int32_t& x : f.v) x = 0;
+  for (auto& x : f.v) x = 0;
 }
 
 void Field25519::One(Field25519& f) {
   Zero(f);
   f.v[0] = 1;
 }
+
+#if defined(TAVREL_FIELD25519_WIDE)
+
+int Field25519::FromBytes(Field25519& f, const uint8_t* bytes, int32_t length) {
+  if (length < 32) return kEdwardsBadLength;
+  wide25519::FromBytes(f.v, bytes);
+  return 0;
+}
+
+void Field25519::ToBytes32(uint8_t bytes[32], const Field25519& f) {
+  wide25519::ToBytes(bytes, f.v);
+}
+
+void Field25519::Add(Field25519& h, const Field25519& f, const Field25519& g) {
+  for (int i = 0; i < 5; ++i) h.v[i] = f.v[i] + g.v[i];
+}
+
+// f - g + 16 p, carried: 16 p's limbs (about 2^55) lie above those of a sum of three reduced
+// values, so no limb goes below zero.
+void Field25519::Sub(Field25519& h, const Field25519& f, const Field25519& g) {
+  constexpr uint64_t kLow = 16 * (wide25519::kMask51 - 18), kHigh = 16 * wide25519::kMask51;
+  h.v[0] = f.v[0] + kLow - g.v[0];
+  for (int i = 1; i < 5; ++i) h.v[i] = f.v[i] + kHigh - g.v[i];
+  wide25519::CarryShort(h.v);
+}
+
+void Field25519::Negate(Field25519& h, const Field25519& f) {
+  Field25519 zero;
+  Zero(zero);
+  Sub(h, zero, f);
+}
+
+void Field25519::Mul(Field25519& h, const Field25519& f, const Field25519& g) {
+  wide25519::Mul(h.v, f.v, g.v);
+}
+
+void Field25519::Square(Field25519& h, const Field25519& f) {
+  wide25519::Square(h.v, f.v);
+}
+
+void Field25519::SquareDouble(Field25519& h, const Field25519& f) {
+  wide25519::Square(h.v, f.v);
+  for (int i = 0; i < 5; ++i) h.v[i] += h.v[i];
+  wide25519::CarryShort(h.v);
+}
+
+void Field25519::MulA24(Field25519& h, const Field25519& f) {
+  wide25519::MulSmall(h.v, f.v, 121666);
+}
+
+#else
 
 int Field25519::FromBytes(Field25519& f, const uint8_t* bytes, int32_t length) {
   if (length < 32) return kEdwardsBadLength;
@@ -163,26 +218,6 @@ void Field25519::ToBytes32(uint8_t bytes[32], const Field25519& f) {
     }
   }
   bytes[31] = uint8_t(acc);  // the last seven bits
-}
-
-int Field25519::ToBytes(uint8_t* bytes, int32_t length, const Field25519& f) {
-  if (length < 32) return kEdwardsBadLength;
-  ToBytes32(bytes, f);
-  return 0;
-}
-
-int Field25519::IsNegative(const Field25519& f) {
-  uint8_t s[32];
-  ToBytes32(s, f);
-  return s[0] & 1;
-}
-
-int Field25519::IsNonZero(const Field25519& f) {
-  uint8_t s[32];
-  ToBytes32(s, f);
-  uint8_t any = 0;
-  for (uint8_t b : s) any |= b;
-  return (any + 0xFF) >> 8;
 }
 
 void Field25519::Add(Field25519& h, const Field25519& f, const Field25519& g) {
@@ -241,6 +276,28 @@ void Field25519::MulA24(Field25519& h, const Field25519& f) {
   CarryReduce(h, t);
 }
 
+#endif
+
+int Field25519::ToBytes(uint8_t* bytes, int32_t length, const Field25519& f) {
+  if (length < 32) return kEdwardsBadLength;
+  ToBytes32(bytes, f);
+  return 0;
+}
+
+int Field25519::IsNegative(const Field25519& f) {
+  uint8_t s[32];
+  ToBytes32(s, f);
+  return s[0] & 1;
+}
+
+int Field25519::IsNonZero(const Field25519& f) {
+  uint8_t s[32];
+  ToBytes32(s, f);
+  uint8_t any = 0;
+  for (uint8_t b : s) any |= b;
+  return (any + 0xFF) >> 8;
+}
+
 void Field25519::Invert(Field25519& h, const Field25519& f) {
   Field25519 t, z11;
   Pow2250Minus1(t, z11, f);
@@ -256,17 +313,19 @@ void Field25519::PowP58(Field25519& h, const Field25519& f) {
 }
 
 void Field25519::CondSwap(Field25519& f, Field25519& g, uint32_t b) {
-  const int32_t mask = -static_cast<int32_t>(b & 1);
-  for (int i = 0; i < 10; ++i) {
-    const int32_t x = (f.v[i] ^ g.v[i]) & mask;
+  using Limb = decltype(+f.v[0]);
+  const Limb mask = static_cast<Limb>(0) - static_cast<Limb>(b & 1);
+  for (auto i = 0u; i < sizeof f.v / sizeof f.v[0]; ++i) {
+    const Limb x = (f.v[i] ^ g.v[i]) & mask;
     f.v[i] ^= x;
     g.v[i] ^= x;
   }
 }
 
 void Field25519::CondMove(Field25519& f, const Field25519& g, uint32_t b) {
-  const int32_t mask = -static_cast<int32_t>(b & 1);
-  for (int i = 0; i < 10; ++i) f.v[i] ^= (f.v[i] ^ g.v[i]) & mask;
+  using Limb = decltype(+f.v[0]);
+  const Limb mask = static_cast<Limb>(0) - static_cast<Limb>(b & 1);
+  for (auto i = 0u; i < sizeof f.v / sizeof f.v[0]; ++i) f.v[i] ^= (f.v[i] ^ g.v[i]) & mask;
 }
 
 }  // namespace tavrel

@@ -1,21 +1,33 @@
-// Elements of the prime field of p = 2^255 - 19 in ten signed 32-bit limbs of alternately 26 and
-// 25 bits (radix 2^25.5). Values are kept modulo p but not canonical; ToBytes gives the canonical
-// residue. Add, Sub and Negate do not carry: Mul, Square and friends accept operands that went
-// through at most one such operation since they were reduced (two for the point formulas that
-// stay inside the bounds below) and return reduced limbs. Results go through the first argument,
-// which may alias an input. Nothing branches on the values.
+// Elements of the prime field of p = 2^255 - 19. Where the compiler has a 128-bit integer (the
+// 64-bit build) they are five unsigned 51-bit limbs (field25519_wide.h); elsewhere (the i686
+// build) ten signed 32-bit limbs of alternately 26 and 25 bits (radix 2^25.5), whose products fit
+// the 64-bit multiplier. Values are kept modulo p but not canonical; ToBytes gives the canonical
+// residue. Add does not carry and Sub and Negate carry at most lightly: Mul, Square and friends
+// accept operands that went through at most one such operation since they were reduced (two for
+// the point formulas that stay inside the bounds below) and return reduced limbs. Results go
+// through the first argument, which may alias an input. Nothing branches on the values.
 #pragma once
 
 #include <cstdint>
 
 namespace tavrel {
 
+#if defined(__SIZEOF_INT128__)
+#define TAVREL_FIELD25519_WIDE 1
+#endif
+
 struct Field25519 {
+#if defined(TAVREL_FIELD25519_WIDE)
+  uint64_t v[5];
+#else
   int32_t v[10];
+#endif
 
   static void Zero(Field25519& f);
   static void One(Field25519& f);
-  static void Copy(Field25519& f, const Field25519& g) { f = g; }
+  static void Copy(Field25519& f, const Field25519& g) {
+    f = g;
+  }
   // 32 bytes little-endian; bit 255 is ignored and values from p up are reduced as they are.
   // 0x90001 when length < 32.
   static int FromBytes(Field25519& f, const uint8_t* bytes, int32_t length);

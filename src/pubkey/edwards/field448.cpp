@@ -6,28 +6,37 @@
 namespace tavrel {
 namespace {
 
-constexpr uint32_t kMask = (1u << 28) - 1;
+using Limb = Field448Limb;
+#if defined(__SIZEOF_INT128__)
+using Wide = unsigned __int128;
+#else
+using Wide = uint64_t;
+#endif
+constexpr int kLimbs = kField448Limbs;
+constexpr int kHalf = kLimbs / 2;  // the limb of 2^224
+constexpr int kBits = 448 / kLimbs;
+constexpr Limb kMask = (Limb{1} << kBits) - 1;
 
-// The limbs of p: all 28-bit ones except limb 8.
-constexpr uint32_t PLimb(int i) {
-  return i == 8 ? kMask - 1 : kMask;
+// The limbs of p: all ones except the first of the upper half.
+constexpr Limb PLimb(int i) {
+  return i == kHalf ? kMask - 1 : kMask;
 }
 
-// Carries 64-bit column sums into 28-bit limbs; the carry out of limb 15 goes to 0 and 8.
-void CarryColumns(Field448& h, uint64_t c[16]) {
-  uint64_t carry = 0;
-  for (int i = 0; i < 16; ++i) {
+// Carries column sums into limbs; the carry out of the top limb goes to 0 and kHalf.
+void CarryColumns(Field448& h, Wide c[kLimbs]) {
+  Wide carry = 0;
+  for (int i = 0; i < kLimbs; ++i) {
     c[i] += carry;
-    carry = c[i] >> 28;
+    carry = c[i] >> kBits;
     c[i] &= kMask;
   }
   c[0] += carry;
-  c[8] += carry;
-  c[1] += c[0] >> 28;
+  c[kHalf] += carry;
+  c[1] += c[0] >> kBits;
   c[0] &= kMask;
-  c[9] += c[8] >> 28;
-  c[8] &= kMask;
-  for (int i = 0; i < 16; ++i) h.limb[i] = static_cast<uint32_t>(c[i]);
+  c[kHalf + 1] += c[kHalf] >> kBits;
+  c[kHalf] &= kMask;
+  for (int i = 0; i < kLimbs; ++i) h.limb[i] = static_cast<Limb>(c[i]);
 }
 
 void SquareTimes(Field448& h, const Field448& f, int count) {
@@ -38,7 +47,7 @@ void SquareTimes(Field448& h, const Field448& f, int count) {
 }  // namespace
 
 void Field448::Zero(Field448& f) {
-  for (uint32_t& x : f.limb) x = 0;
+  for (Limb& x : f.limb) x = 0;
 }
 
 void Field448::One(Field448& f) {
@@ -47,30 +56,30 @@ void Field448::One(Field448& f) {
 }
 
 void Field448::WeakReduce(Field448& f) {
-  const uint32_t top = f.limb[15] >> 28;
-  f.limb[8] += top;
-  for (int i = 15; i > 0; --i) f.limb[i] = (f.limb[i] & kMask) + (f.limb[i - 1] >> 28);
+  const Limb top = f.limb[kLimbs - 1] >> kBits;
+  f.limb[kHalf] += top;
+  for (int i = kLimbs - 1; i > 0; --i) f.limb[i] = (f.limb[i] & kMask) + (f.limb[i - 1] >> kBits);
   f.limb[0] = (f.limb[0] & kMask) + top;
 }
 
 void Field448::Add(Field448& h, const Field448& f, const Field448& g) {
-  for (int i = 0; i < 16; ++i) h.limb[i] = f.limb[i] + g.limb[i];
+  for (int i = 0; i < kLimbs; ++i) h.limb[i] = f.limb[i] + g.limb[i];
   WeakReduce(h);
 }
 
 void Field448::Sub(Field448& h, const Field448& f, const Field448& g) {
-  for (int i = 0; i < 16; ++i) h.limb[i] = f.limb[i] + 2 * PLimb(i) - g.limb[i];
+  for (int i = 0; i < kLimbs; ++i) h.limb[i] = f.limb[i] + 2 * PLimb(i) - g.limb[i];
   WeakReduce(h);
 }
 
 void Field448::Negate(Field448& h, const Field448& f) {
-  for (int i = 0; i < 16; ++i) h.limb[i] = 2 * PLimb(i) - f.limb[i];
+  for (int i = 0; i < kLimbs; ++i) h.limb[i] = 2 * PLimb(i) - f.limb[i];
   WeakReduce(h);
 }
 
 void Field448::AddSmall(Field448& f, uint32_t k) {
   f.limb[0] += k;
-  f.limb[1] += f.limb[0] >> 28;
+  f.limb[1] += f.limb[0] >> kBits;
   f.limb[0] &= kMask;
 }
 
@@ -82,55 +91,80 @@ void Field448::SubSmall(Field448& f, uint32_t k) {
 }
 
 void Field448::AddBias(Field448& f, uint32_t k) {
-  for (int i = 0; i < 16; ++i) f.limb[i] += k * PLimb(i);
+  for (int i = 0; i < kLimbs; ++i) f.limb[i] += k * PLimb(i);
 }
 
-void Field448::Mul(Field448& h, const Field448& f, const Field448& g) {
-  // One Karatsuba level on the split 2^224: with f = f0 + f1 2^224 and g alike,
-  // f g = (f0 g0 + f1 g1) + ((f0 + f1)(g0 + g1) - f0 g0) 2^224 (mod p).
-  const uint32_t* a = f.limb;
-  const uint32_t* b = g.limb;
-  uint32_t as[8], bs[8];
-  for (int i = 0; i < 8; ++i) {
-    as[i] = a[i] + a[i + 8];
-    bs[i] = b[i] + b[i + 8];
-  }
-  uint64_t z0[15] = {}, z2[15] = {}, zm[15] = {};
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 8; ++j) {
-      z0[i + j] += uint64_t{a[i]} * b[j];
-      z2[i + j] += uint64_t{a[i + 8]} * b[j + 8];
-      zm[i + j] += uint64_t{as[i]} * bs[j];
-    }
-  }
-  // Column k of the low sum sits at limb k (k < 8) or limb k of the upper half; column k of the
-  // middle term sits at limb k + 8, which folds to k - 8 and k from 16 on.
-  uint64_t c[16];
-  for (int j = 0; j < 8; ++j) {
+namespace {
+
+// The column sums of f0 g0, f1 g1 and (f0 + f1)(g0 + g1) folded by 2^448 = 2^224 + 1: column k
+// of the low sum sits at limb k (k < kHalf) or limb k of the upper half; column k of the middle
+// term sits at limb k + kHalf, which folds to k - kHalf and k from kLimbs on.
+void CombineHalves(Field448& h, const Wide z0[kLimbs - 1], const Wide z2[kLimbs - 1],
+                   const Wide zm[kLimbs - 1]) {
+  Wide c[kLimbs];
+  for (int j = 0; j < kHalf; ++j) {
     c[j] = z0[j] + z2[j];
-    c[j + 8] = zm[j] - z0[j];
+    c[j + kHalf] = zm[j] - z0[j];
   }
-  for (int k = 8; k < 15; ++k) {
-    const uint64_t low = z0[k] + z2[k], mid = zm[k] - z0[k];
+  for (int k = kHalf; k < kLimbs - 1; ++k) {
+    const Wide low = z0[k] + z2[k], mid = zm[k] - z0[k];
     c[k] += low;
-    c[k - 8] += mid;
+    c[k - kHalf] += mid;
     c[k] += mid;
   }
   CarryColumns(h, c);
 }
 
+}  // namespace
+
+void Field448::Mul(Field448& h, const Field448& f, const Field448& g) {
+  // One Karatsuba level on the split 2^224: with f = f0 + f1 2^224 and g alike,
+  // f g = (f0 g0 + f1 g1) + ((f0 + f1)(g0 + g1) - f0 g0) 2^224 (mod p).
+  const Limb* a = f.limb;
+  const Limb* b = g.limb;
+  Limb as[kHalf], bs[kHalf];
+  for (int i = 0; i < kHalf; ++i) {
+    as[i] = a[i] + a[i + kHalf];
+    bs[i] = b[i] + b[i + kHalf];
+  }
+  Wide z0[kLimbs - 1] = {}, z2[kLimbs - 1] = {}, zm[kLimbs - 1] = {};
+  for (int i = 0; i < kHalf; ++i) {
+    for (int j = 0; j < kHalf; ++j) {
+      z0[i + j] += Wide{a[i]} * b[j];
+      z2[i + j] += Wide{a[i + kHalf]} * b[j + kHalf];
+      zm[i + j] += Wide{as[i]} * bs[j];
+    }
+  }
+  CombineHalves(h, z0, z2, zm);
+}
+
+// The same columns as Mul(f, f), each product below the diagonal taken once and doubled.
 void Field448::Square(Field448& h, const Field448& f) {
-  Mul(h, f, f);
+  const Limb* a = f.limb;
+  Limb as[kHalf];
+  for (int i = 0; i < kHalf; ++i) as[i] = a[i] + a[i + kHalf];
+  Wide z0[kLimbs - 1] = {}, z2[kLimbs - 1] = {}, zm[kLimbs - 1] = {};
+  for (int i = 0; i < kHalf; ++i) {
+    z0[2 * i] += Wide{a[i]} * a[i];
+    z2[2 * i] += Wide{a[i + kHalf]} * a[i + kHalf];
+    zm[2 * i] += Wide{as[i]} * as[i];
+    for (int j = i + 1; j < kHalf; ++j) {
+      z0[i + j] += (Wide{a[i]} * a[j]) << 1;
+      z2[i + j] += (Wide{a[i + kHalf]} * a[j + kHalf]) << 1;
+      zm[i + j] += (Wide{as[i]} * as[j]) << 1;
+    }
+  }
+  CombineHalves(h, z0, z2, zm);
 }
 
 void Field448::MulWord(Field448& h, const Field448& f, uint64_t w) {
-  const uint64_t lo = w & kMask, hi = w >> 28;
-  uint64_t c[16];
-  for (int i = 0; i < 16; ++i) c[i] = f.limb[i] * lo;
-  // The high half shifts by one limb; limb 15 moves to 16 = 0 and 8.
-  for (int i = 1; i < 16; ++i) c[i] += f.limb[i - 1] * hi;
-  c[0] += f.limb[15] * hi;
-  c[8] += f.limb[15] * hi;
+  const Wide lo = w & kMask, hi = w >> kBits;
+  Wide c[kLimbs];
+  for (int i = 0; i < kLimbs; ++i) c[i] = f.limb[i] * lo;
+  // The high half shifts by one limb; the top limb moves to kLimbs = 0 and kHalf.
+  for (int i = 1; i < kLimbs; ++i) c[i] += f.limb[i - 1] * hi;
+  c[0] += f.limb[kLimbs - 1] * hi;
+  c[kHalf] += f.limb[kLimbs - 1] * hi;
   CarryColumns(h, c);
 }
 
@@ -188,16 +222,17 @@ void Field448::BatchInvert(Field448* out, const Field448* in, int n) {
 }
 
 void Field448::CondSwap(Field448& f, Field448& g, uint32_t b) {
-  const uint32_t mask = 0u - (b & 1);
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t x = (f.limb[i] ^ g.limb[i]) & mask;
+  const Limb mask = Limb{0} - (b & 1);
+  for (int i = 0; i < kLimbs; ++i) {
+    const Limb x = (f.limb[i] ^ g.limb[i]) & mask;
     f.limb[i] ^= x;
     g.limb[i] ^= x;
   }
 }
 
 void Field448::CondMove(Field448& f, const Field448& g, uint32_t mask) {
-  for (int i = 0; i < 16; ++i) f.limb[i] ^= (f.limb[i] ^ g.limb[i]) & mask;
+  const Limb wide = Limb{0} - (mask & 1);
+  for (int i = 0; i < kLimbs; ++i) f.limb[i] ^= (f.limb[i] ^ g.limb[i]) & wide;
 }
 
 void Field448::CondNegate(Field448& f, uint32_t mask) {
@@ -208,26 +243,26 @@ void Field448::CondNegate(Field448& f, uint32_t mask) {
 
 int Field448::StrongReduce(Field448& f) {
   // Fold the top carry, subtract p with a signed borrow, add p back when it went negative.
-  const uint32_t top = f.limb[15] >> 28;
-  f.limb[15] &= kMask;
+  const Limb top = f.limb[kLimbs - 1] >> kBits;
+  f.limb[kLimbs - 1] &= kMask;
   f.limb[0] += top;
-  f.limb[8] += top;
+  f.limb[kHalf] += top;
   int64_t borrow = 0;
-  for (int i = 0; i < 16; ++i) {
-    borrow += int64_t{f.limb[i]} - PLimb(i);
-    f.limb[i] = static_cast<uint32_t>(borrow) & kMask;
-    borrow >>= 28;
+  for (int i = 0; i < kLimbs; ++i) {
+    borrow += static_cast<int64_t>(f.limb[i]) - static_cast<int64_t>(PLimb(i));
+    f.limb[i] = static_cast<Limb>(borrow) & kMask;
+    borrow >>= kBits;
   }
   // The borrow is 0 or -1 for every value this code produces; anything else is a range fault.
   uint32_t fault = static_cast<uint32_t>(static_cast<uint64_t>(borrow + 1) >> 1);
   TAVREL_DECLASSIFY(&fault, sizeof fault);
   if (fault) return kEdwardsRange;
-  const uint32_t mask = static_cast<uint32_t>(borrow);
+  const Limb mask = static_cast<Limb>(borrow);
   uint64_t carry = 0;
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < kLimbs; ++i) {
     carry += uint64_t{f.limb[i]} + (PLimb(i) & mask);
-    f.limb[i] = static_cast<uint32_t>(carry) & kMask;
-    carry >>= 28;
+    f.limb[i] = static_cast<Limb>(carry) & kMask;
+    carry >>= kBits;
   }
   return 0;
 }
@@ -235,28 +270,35 @@ int Field448::StrongReduce(Field448& f) {
 uint32_t Field448::IsZero(const Field448& f) {
   Field448 t = f;
   StrongReduce(t);
-  uint32_t any = 0;
-  for (uint32_t x : t.limb) any |= x;
-  return 0u - ((any - 1) >> 31);  // any < 2^28, so any - 1 has its top bit only for 0
+  Limb any = 0;
+  for (Limb x : t.limb) any |= x;
+  // any is below 2^kBits, so any - 1 has its top bit only for 0.
+  return 0u - static_cast<uint32_t>((any - 1) >> (8 * sizeof(Limb) - 1));
 }
 
 uint32_t Field448::LowBit(const Field448& f) {
   Field448 t = f;
   StrongReduce(t);
-  return t.limb[0] & 1;
+  return static_cast<uint32_t>(t.limb[0] & 1);
 }
 
+// Seven bytes hold 56 bits: one limb, or two of 28.
 int Field448::Decode(Field448& f, const uint8_t* bytes, int32_t length) {
   if (length < 56) return 0;
   for (int k = 0; k < 8; ++k) {
     uint64_t group = 0;
     for (int b = 0; b < 7; ++b) group |= uint64_t{bytes[7 * k + b]} << (8 * b);
-    f.limb[2 * k] = static_cast<uint32_t>(group) & kMask;
-    f.limb[2 * k + 1] = static_cast<uint32_t>(group >> 28);
+    if constexpr (kBits == 56) {
+      f.limb[k] = static_cast<Limb>(group);
+    } else {
+      f.limb[2 * k] = static_cast<Limb>(group) & kMask;
+      f.limb[2 * k + 1] = static_cast<Limb>(group >> 28);
+    }
   }
   // Below p exactly when subtracting p borrows.
   int64_t borrow = 0;
-  for (int i = 0; i < 16; ++i) borrow = (borrow + f.limb[i] - PLimb(i)) >> 28;
+  for (int i = 0; i < kLimbs; ++i)
+    borrow = (borrow + static_cast<int64_t>(f.limb[i]) - static_cast<int64_t>(PLimb(i))) >> kBits;
   return static_cast<int>(-borrow);
 }
 
@@ -267,7 +309,12 @@ int Field448::Encode(uint8_t* bytes, int32_t length, const Field448& f) {
   if (result) return result;
   uint64_t overflow = 0;
   for (int k = 0; k < 8; ++k) {
-    const uint64_t group = uint64_t{t.limb[2 * k]} | uint64_t{t.limb[2 * k + 1]} << 28;
+    uint64_t group;
+    if constexpr (kBits == 56) {
+      group = t.limb[k];
+    } else {
+      group = uint64_t{t.limb[2 * k]} | uint64_t{t.limb[2 * k + 1]} << 28;
+    }
     overflow |= group >> 56;
     for (int b = 0; b < 7; ++b) bytes[7 * k + b] = static_cast<uint8_t>(group >> (8 * b));
   }

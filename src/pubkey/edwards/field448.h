@@ -1,16 +1,26 @@
-// Elements of the field of p = 2^448 - 2^224 - 1 in sixteen unsigned 28-bit limbs. Every
-// operation leaves its result weakly reduced (limbs of 28 bits plus a few bits of headroom), which
-// is what Mul and Square expect of their inputs; Encode and StrongReduce give the canonical
-// residue. Since 2^448 = 2^224 + 1 (mod p), a carry out of the top limb re-enters limbs 0 and 8.
-// Results go through the first argument, which may alias an input. Nothing branches on values.
+// Elements of the field of p = 2^448 - 2^224 - 1 in eight unsigned 56-bit limbs with 128-bit
+// products where the compiler has a 128-bit integer (the 64-bit build), else in sixteen unsigned
+// 28-bit limbs. Every operation leaves its result weakly reduced (limbs of 28 or 56 bits plus a
+// few bits of headroom), which is what Mul and Square expect of their inputs; Encode and
+// StrongReduce give the canonical residue. Since 2^448 = 2^224 + 1 (mod p), a carry out of the
+// top limb re-enters limb 0 and the first limb of the upper half. Results go through the first
+// argument, which may alias an input. Nothing branches on values.
 #pragma once
 
 #include <cstdint>
 
 namespace tavrel {
 
+#if defined(__SIZEOF_INT128__)
+using Field448Limb = uint64_t;
+constexpr int kField448Limbs = 8;
+#else
+using Field448Limb = uint32_t;
+constexpr int kField448Limbs = 16;
+#endif
+
 struct Field448 {
-  uint32_t limb[16];
+  Field448Limb limb[kField448Limbs];
 
   static void Zero(Field448& f);
   static void One(Field448& f);

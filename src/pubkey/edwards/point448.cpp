@@ -10,7 +10,6 @@ using F = Field448;
 
 constexpr uint64_t kEdwardsD = 39081;   // d = -39081 on Ed448
 constexpr uint64_t kTwistedD2 = 78164;  // 2 d' = -78164 on the twisted curve
-constexpr int kTableEntries = 448;
 
 // The affine coordinates of the Ed448 base point (RFC 8032 section 5.2), little-endian.
 const uint8_t kBaseX[56] = {0x5e, 0xc0, 0x0c, 0xc7, 0x2b, 0xa8, 0x26, 0x26, 0x8e, 0x93, 0x00, 0x8b,
@@ -43,21 +42,27 @@ const BasePoints& Base() {
   return g_base;
 }
 
-// 2^i B for i = 0..447, 320 bytes each (143,360 bytes). Static storage rather than the heap: a
-// heap failure at first use would otherwise leave Ed448 signing unusable for the whole process,
-// since the table is built only once.
-Point448Extended DoublingTable448[kTableEntries];
-plat::OnceFlag g_doublingOnce;
+// The fixed-base window table: entry 8 j + k is (k + 1) 256^j B for j = 0..55, k = 0..7 (143,360
+// bytes), and 2^448 B for the carry out of the top digit. Static storage rather than the heap:
+// a heap failure at first use would otherwise leave Ed448 signing unusable for the whole
+// process, since the table is built only once.
+constexpr int kWindowRows = 56;
+Point448Extended WindowTable448[kWindowRows * 8];
+Point448Extended WindowTop448;
+plat::OnceFlag g_windowOnce;
 
-const Point448Extended* BuiltDoublingTable() {
-  plat::CallOnce(g_doublingOnce, [] {
-    Point448Extended p = Base().ed448;
-    for (int i = 0; i < kTableEntries; ++i) {
-      DoublingTable448[i] = p;
-      Point448::DoubleEd448(p, p);
+const Point448Extended* BuiltWindowTable() {
+  plat::CallOnce(g_windowOnce, [] {
+    Point448Extended unit = Base().ed448;
+    for (int j = 0; j < kWindowRows; ++j) {
+      Point448Extended* row = WindowTable448 + 8 * j;
+      row[0] = unit;
+      for (int k = 1; k < 8; ++k) Point448::AddEd448(row[k], row[k - 1], unit);
+      for (int d = 0; d < 8; ++d) Point448::DoubleEd448(unit, unit);
     }
+    WindowTop448 = unit;  // 256^56 B
   });
-  return DoublingTable448;
+  return WindowTable448;
 }
 
 // Entry 8j + u: [sum over m < 3 of (2 u_m - 1) 2^(14 (4j + m)) + 2^(14 (4j + 3))] T(B).
@@ -377,26 +382,67 @@ int Point448::EqualTwisted(const Point448Extended& p, const Point448Extended& q)
   return static_cast<int>(xEqual & F::IsZero(l) & 1);
 }
 
-int Point448::ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words, int count) {
+namespace {
+
+// digit 256^row B (digit in -8..8) from a row of the window table, every entry read.
+void SelectWindowEntry(Point448Extended& entry, const Point448Extended* row, int32_t digit) {
+  const uint32_t negative = 0u - (static_cast<uint32_t>(digit) >> 31);
+  const uint32_t magnitude = (static_cast<uint32_t>(digit) ^ negative) - negative;
+  Point448::SetIdentity(entry);
+  for (uint32_t k = 0; k < 8; ++k) {
+    const uint32_t diff = magnitude ^ (k + 1);
+    const uint32_t equal = ((diff | (0u - diff)) >> 31) ^ 1;
+    F::CondMove(entry.X, row[k].X, 0u - equal);
+    F::CondMove(entry.Y, row[k].Y, 0u - equal);
+    F::CondMove(entry.Z, row[k].Z, 0u - equal);
+    F::CondMove(entry.T, row[k].T, 0u - equal);
+    F::CondMove(entry.U, row[k].U, 0u - equal);
+  }
+  // -(x, y) = (-x, y): X and T change sign.
+  F::CondNegate(entry.X, negative);
+  F::CondNegate(entry.T, negative);
+}
+
+}  // namespace
+
+int Point448::ScalarMultBaseWindow(Point448Extended& p, const uint32_t* words, int count) {
   if (count != 14) return kEdwardsBadLength;
-  const Point448Extended* table = BuiltDoublingTable();
-  Point448Extended acc, entry, identity;
-  SetIdentity(identity);
+  const Point448Extended* table = BuiltWindowTable();
+  // Signed radix-16 digits in -8..7, the last carry a digit of its own (0 or 1, times 2^448).
+  int32_t digits[112];
+  for (int i = 0; i < 112; ++i)
+    digits[i] = static_cast<int32_t>((words[i / 8] >> (4 * (i % 8))) & 15);
+  int32_t carry = 0;
+  for (int i = 0; i < 112; ++i) {
+    digits[i] += carry;
+    carry = (digits[i] + 8) >> 4;
+    digits[i] -= carry * 16;
+  }
+  // The odd digits first, times 16 by four doublings, then the even ones: every row serves two
+  // digits, and each addition is complete.
+  Point448Extended acc, entry;
   SetIdentity(acc);
-  for (int i = 0; i < kTableEntries; ++i) {
-    // Every entry is read, and an addition made, whatever the bit.
-    entry = table[i];
-    const uint32_t keep = 0u - ScalarBit(words, i);
-    F::CondMove(entry.X, identity.X, ~keep);
-    F::CondMove(entry.Y, identity.Y, ~keep);
-    F::CondMove(entry.Z, identity.Z, ~keep);
-    F::CondMove(entry.T, identity.T, ~keep);
-    F::CondMove(entry.U, identity.U, ~keep);
+  for (int j = 0; j < kWindowRows; ++j) {
+    SelectWindowEntry(entry, table + 8 * j, digits[2 * j + 1]);
     AddEd448(acc, acc, entry);
   }
-  p = acc;
+  for (int d = 0; d < 4; ++d) DoubleEd448(acc, acc);
+  for (int j = 0; j < kWindowRows; ++j) {
+    SelectWindowEntry(entry, table + 8 * j, digits[2 * j]);
+    AddEd448(acc, acc, entry);
+  }
+  SetIdentity(entry);
+  const uint32_t top = 0u - static_cast<uint32_t>(carry);
+  F::CondMove(entry.X, WindowTop448.X, top);
+  F::CondMove(entry.Y, WindowTop448.Y, top);
+  F::CondMove(entry.Z, WindowTop448.Z, top);
+  F::CondMove(entry.T, WindowTop448.T, top);
+  F::CondMove(entry.U, WindowTop448.U, top);
+  AddEd448(p, acc, entry);
   volatile uint8_t* wipe = reinterpret_cast<volatile uint8_t*>(&entry);
   for (size_t i = 0; i < sizeof entry; ++i) wipe[i] = 0;
+  wipe = reinterpret_cast<volatile uint8_t*>(digits);
+  for (size_t i = 0; i < sizeof digits; ++i) wipe[i] = 0;
   return 0;
 }
 

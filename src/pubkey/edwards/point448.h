@@ -2,7 +2,8 @@
 // -x^2 + y^2 = 1 - 39082 x^2 y^2 that verification maps them to, with the scalars modulo the
 // group order q = 2^446 - 13818066809895115352007386748515426880336692474882178609894547503885.
 //
-// Key derivation and signing multiply on Ed448 with the doubling table in constant time; the comb
+// Key derivation and signing multiply on Ed448 by signed 4-bit windows over a table of the
+// multiples 1..8 of 256^j B, every entry read, in constant time; the comb
 // and ScalarMultVar on the twisted curve are fast but branch and index by the scalar, so they
 // serve verification (public scalars) only. The tables are built once per process on first use.
 #pragma once
@@ -58,7 +59,7 @@ struct Point448 {
 
   // [s]B on Ed448 for 14 words (any 448-bit value), in constant time; 0x90001 unless count is
   // 14.
-  static int ScalarMultBaseDoubling(Point448Extended& p, const uint32_t* words, int count);
+  static int ScalarMultBaseWindow(Point448Extended& p, const uint32_t* words, int count);
   // [s]T(B) on the twisted curve for a public scalar of at most 448 bits; 1 on success, 0 when
   // the scalar is too long.
   static int ScalarMultBaseComb(Point448Extended& p, const uint32_t* words, int bits);

@@ -83,7 +83,7 @@ int X448(const uint8_t* scalar, int32_t scalarLength, const uint8_t* u, int32_t 
   Scalar448::Decode(words, k, 56);
   hashbytes::Wipe(k, sizeof k);
   Point448Extended p;
-  const int multiplied = Point448::ScalarMultBaseDoubling(p, words, 14);
+  const int multiplied = Point448::ScalarMultBaseWindow(p, words, 14);
   hashbytes::Wipe(words, sizeof words);
   if (multiplied) return X448::Ladder(scalar, u, output);  // the ladder gives the same result
   F x2, y2;

@@ -163,5 +163,63 @@ TEST(EcPoint, JacobianDoublingsAgree) {
   EXPECT_TRUE(SamePoint(a1, expected));
 }
 
+// The verification's comparison of x(u1 G + u2 Q) mod n with r against the affine sum, on random
+// scalars of several curves, and on P-256 for a point whose x lies at or above n (x = r + n).
+TEST(EcPoint, MultiplyTwoMatchesTheAffineX) {
+  std::mt19937 rng(2561);
+  for (const char* name : {"secp256r1", "secp384r1", "brainpoolp256r1", "secp160k1"}) {
+    const ECCurve& curve = CurveByName(name);
+    const Numbers c(curve);
+    FixedBigInteger n = c.n;
+    n.Normalize();
+    EcAffinePoint q;
+    ASSERT_EQ(0, EcpMultiply(c.g, c.p, c.a, RandomBelow(n, rng), c.reductionId, q));
+    for (int round = 0; round < 6; ++round) {
+      FixedBigInteger u1 = RandomBelow(n, rng), u2 = RandomBelow(n, rng);
+      u1.Normalize();
+      u2.Normalize();
+      EcAffinePoint sum;
+      ASSERT_EQ(0, EcpMultiplyTwo(curve, u1, q, u2, sum));
+      FixedBigInteger r, wrong;
+      sum.x.Normalize();
+      ASSERT_EQ(0, FixedBigInteger::Mod(sum.x, n, r));
+      r.Normalize();
+      int32_t match = -1;
+      ASSERT_EQ(0, EcpMultiplyTwoMatchesX(curve, u1, q, u2, r, n, match));
+      EXPECT_EQ(1, match) << name << " " << round;
+      ASSERT_EQ(0, FixedBigInteger::AddWord(r, 1, wrong));
+      ASSERT_EQ(0, EcpMultiplyTwoMatchesX(curve, u1, q, u2, wrong, n, match));
+      EXPECT_EQ(0, match) << name << " " << round;
+    }
+  }
+  // P-256: Q = (x, y) with n <= x < p, u1 = 0, u2 = 1: only r = x - n matches.
+  const ECCurve& curve = CurveByName("secp256r1");
+  const Numbers c(curve);
+  FixedBigInteger n = c.n;
+  n.Normalize();
+  EcAffinePoint q;
+  int32_t found = 0;
+  FixedBigInteger x = n;
+  for (int tries = 0; tries < 64 && !found; ++tries) {
+    ASSERT_EQ(0, FixedBigInteger::AddWord(n, static_cast<uint32_t>(tries), x));
+    x.count = c.p.count;
+    ASSERT_EQ(0, EcpRecoverY(0, x, c.a, c.b, c.p, c.reductionId, found, q.y));
+  }
+  ASSERT_TRUE(found);
+  x.Copy(q.x);
+  FixedBigInteger zero, one, r;
+  zero.SetZero();
+  one.SetWord(1);
+  ASSERT_EQ(0, FixedBigInteger::Subtract(x, n, r));
+  r.Normalize();
+  int32_t match = -1;
+  ASSERT_EQ(0, EcpMultiplyTwoMatchesX(curve, zero, q, one, r, n, match));
+  EXPECT_EQ(1, match);
+  FixedBigInteger other;
+  ASSERT_EQ(0, FixedBigInteger::AddWord(r, 1, other));
+  ASSERT_EQ(0, EcpMultiplyTwoMatchesX(curve, zero, q, one, other, n, match));
+  EXPECT_EQ(0, match);
+}
+
 }  // namespace
 }  // namespace tavrel

@@ -25,10 +25,12 @@ F Decode(const Bytes& b) {
   return f;
 }
 
+// A small value in either limb form: a negative one as the negation of its magnitude.
 F Small(int32_t value) {
   F f;
   F::Zero(f);
-  f.v[0] = value;
+  f.v[0] = static_cast<decltype(+f.v[0])>(value < 0 ? -value : value);
+  if (value < 0) F::Negate(f, f);
   return f;
 }
 
@@ -169,6 +171,82 @@ TEST(Field25519, OperationsAgreeWithTheirDefinitions) {
   F::Zero(zero);
   F::Invert(inv, zero);
   EXPECT_EQ(0, F::IsNonZero(inv));
+}
+
+// The deepest uncarried chains the point formulas build (two sums or differences in a row, a
+// negated difference) on the largest limbs a decoded value can have: each must feed a product
+// exactly, as the same value taken one reduced step at a time.
+TEST(Field25519, UncarriedChainsAtTheLimbBoundsMultiplyExactly) {
+  std::mt19937 rng(2551);
+  const Bytes top(32, 0xff);  // 2^256 - 1: every limb at its widest, the value above p
+  auto reduced = [](const F& f) {
+    F r;
+    F::Mul(r, f, Small(1));
+    return r;
+  };
+  for (int round = 0; round < 200; ++round) {
+    F v[6];
+    for (int i = 0; i < 6; ++i) v[i] = Decode(round == 0 ? top : RandomBytes(rng, 32));
+    const F g = Decode(round == 1 ? top : RandomBytes(rng, 32));
+    F chain, step, lazy, expected;
+    // (v0 + v1) + v2, (v0 + v1) - v3, -(v4 - v5), (v4 - v5) + v2, (v0 - v1) - v3.
+    for (int form = 0; form < 5; ++form) {
+      switch (form) {
+        case 0:
+          F::Add(chain, v[0], v[1]);
+          F::Add(chain, chain, v[2]);
+          break;
+        case 1:
+          F::Add(chain, v[0], v[1]);
+          F::Sub(chain, chain, v[3]);
+          break;
+        case 2:
+          F::Sub(chain, v[4], v[5]);
+          F::Negate(chain, chain);
+          break;
+        case 3:
+          F::Sub(chain, v[4], v[5]);
+          F::Add(chain, chain, v[2]);
+          break;
+        default:
+          F::Sub(chain, v[0], v[1]);
+          F::Sub(chain, chain, v[3]);
+          break;
+      }
+      // The same value with a reduction after each step.
+      switch (form) {
+        case 0:
+          F::Add(step, v[0], v[1]);
+          F::Add(step, reduced(step), v[2]);
+          break;
+        case 1:
+          F::Add(step, v[0], v[1]);
+          F::Sub(step, reduced(step), v[3]);
+          break;
+        case 2:
+          F::Sub(step, v[5], v[4]);
+          break;
+        case 3:
+          F::Sub(step, v[4], v[5]);
+          F::Add(step, reduced(step), v[2]);
+          break;
+        default:
+          F::Sub(step, v[0], v[1]);
+          F::Sub(step, reduced(step), v[3]);
+          break;
+      }
+      step = reduced(step);
+      F::Mul(lazy, chain, g);
+      F::Mul(expected, step, g);
+      EXPECT_EQ(Encode(expected), Encode(lazy)) << round << " " << form;
+      F::Square(lazy, chain);
+      F::Mul(expected, step, step);
+      EXPECT_EQ(Encode(expected), Encode(lazy)) << round << " " << form;
+      F::SquareDouble(lazy, chain);
+      F::Add(expected, expected, expected);
+      EXPECT_EQ(Encode(reduced(expected)), Encode(lazy)) << round << " " << form;
+    }
+  }
 }
 
 TEST(Field25519, ConstantsFollowFromTheCurve) {

@@ -167,11 +167,11 @@ TEST(Point448, FixedBaseMethodsAndVariableMultiplicationAgreeAfterDoubling) {
   Point448Extended p;
   std::vector<uint32_t> s(14, 0);
   s[0] = 1;
-  ASSERT_EQ(0, Point448::ScalarMultBaseDoubling(p, s.data(), 14));
+  ASSERT_EQ(0, Point448::ScalarMultBaseWindow(p, s.data(), 14));
   EXPECT_EQ(kBase, ToHex(EncodePoint(p)));
-  EXPECT_EQ(kEdwardsBadLength, Point448::ScalarMultBaseDoubling(p, s.data(), 13));
+  EXPECT_EQ(kEdwardsBadLength, Point448::ScalarMultBaseWindow(p, s.data(), 13));
   std::vector<uint32_t> q = Words(Hex(kOrderQ));
-  ASSERT_EQ(0, Point448::ScalarMultBaseDoubling(p, q.data(), 14));
+  ASSERT_EQ(0, Point448::ScalarMultBaseWindow(p, q.data(), 14));
   Bytes identity(57, 0);
   identity[0] = 1;
   EXPECT_EQ(ToHex(identity), ToHex(EncodePoint(p)));
@@ -193,7 +193,7 @@ TEST(Point448, FixedBaseMethodsAndVariableMultiplicationAgreeAfterDoubling) {
       k.assign(reduced, reduced + 14);
     }
     Point448Extended doubling, comb, var = twistedBase, viaDoubling;
-    ASSERT_EQ(0, Point448::ScalarMultBaseDoubling(doubling, k.data(), 14));
+    ASSERT_EQ(0, Point448::ScalarMultBaseWindow(doubling, k.data(), 14));
     ASSERT_EQ(1, Point448::ScalarMultBaseComb(comb, k.data(), 448));
     Point448::ScalarMultVar(var, k.data());
     Point448::ToTwisted(viaDoubling, doubling);
@@ -209,6 +209,20 @@ TEST(Point448, FixedBaseMethodsAndVariableMultiplicationAgreeAfterDoubling) {
     }
   }
   EXPECT_EQ(0, Point448::ScalarMultBaseComb(p, s.data(), 449));
+  // The widest scalars: every digit at its most negative after the carries, and the carry out
+  // of the top digit (2^448 - 1, 2^448 - 2^444, 8 in every nibble).
+  for (const uint32_t fill : {0xffffffffu, 0x88888888u}) {
+    std::vector<uint32_t> wide(14, fill);
+    if (fill == 0x88888888u) wide[13] = 0xf0000000u;
+    Point448Extended window, comb;
+    ASSERT_EQ(0, Point448::ScalarMultBaseWindow(window, wide.data(), 14));
+    ASSERT_EQ(1, Point448::ScalarMultBaseComb(comb, wide.data(), 448));
+    Point448Extended viaWindow;
+    Point448::ToTwisted(viaWindow, window);
+    Point448::DoubleTwisted(viaWindow, viaWindow);
+    Point448::DoubleTwisted(comb, comb);
+    EXPECT_EQ(1, Point448::EqualTwisted(comb, viaWindow)) << std::hex << fill;
+  }
 }
 
 TEST(Scalar448, DecodesReducesAndMultiplies) {
