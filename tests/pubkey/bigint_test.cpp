@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypto/random_source.h"
+#include "platform/cpu_features.h"
 #include "platform/heap.h"
 #include "pubkey/bigint/big_integer.h"
 #include "pubkey/bigint/fixed_base_power.h"
@@ -211,6 +212,71 @@ TEST(BigInteger, RandomBitsHasExactlyTheSize) {
     if (bits == 33) {
       EXPECT_EQ(r.WordCount(), 2);
       EXPECT_EQ(r.Words()[0], 1u);
+    }
+  }
+}
+
+// The products on the processor's MULX/ADX rows (where it has them) agree with the portable
+// ones for moduli of every limb count the rows take and the ones they leave to the portable code,
+// with operands at the edges (0, 1, m - 1) and at random, and so do whole secret powers.
+TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
+  RandomSource source;
+  for (int32_t bits : {64, 255, 256, 512, 768, 1021, 1024, 1088, 1536, 2048, 3072, 4096}) {
+    BigInteger m;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
+    } while (!m.IsOdd() || m.BitLength() != bits);
+    Montgomery fast, portable;
+    ASSERT_EQ(fast.InitFixedTime(m), 0);
+    ForcePortableCode(true);
+    const int portableInit = portable.InitFixedTime(m);
+    ForcePortableCode(false);
+    ASSERT_EQ(portableInit, 0);
+    const int32_t n = fast.Limbs();
+    HeapWords<MontLimb> a, b, x, y;
+    ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n), 0);
+    BigInteger top, va, vb;
+    ASSERT_EQ(m.Subtract(BigInteger::One(), top), 0);
+    const BigInteger* edges[] = {&BigInteger::Zero(), &BigInteger::One(), &top};
+    for (int round = 0; round < 12; ++round) {
+      if (round < 9) {
+        ASSERT_EQ(va.Assign(*edges[round / 3]), 0);
+        ASSERT_EQ(vb.Assign(*edges[round % 3]), 0);
+      } else {
+        ASSERT_EQ(BigInteger::RandomBits(bits, source, va), 0);
+        ASSERT_EQ(va.Mod(m, va), 0);
+        ASSERT_EQ(BigInteger::RandomBits(bits, source, vb), 0);
+        ASSERT_EQ(vb.Mod(m, vb), 0);
+      }
+      ASSERT_EQ(fast.ToMontFixedTime(va, a.Data()), 0);
+      ASSERT_EQ(fast.ToMontFixedTime(vb, b.Data()), 0);
+      fast.Mul(x.Data(), a.Data(), b.Data());
+      portable.Mul(y.Data(), a.Data(), b.Data());
+      EXPECT_EQ(std::memcmp(x.Data(), y.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0)
+          << bits << " mul " << round;
+      fast.Sqr(x.Data(), a.Data());
+      portable.Sqr(y.Data(), a.Data());
+      EXPECT_EQ(std::memcmp(x.Data(), y.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0)
+          << bits << " sqr " << round;
+    }
+    // A whole secret power on each path, against the division-based power.
+    std::vector<uint32_t> exponent(static_cast<size_t>(m.WordCount()));
+    ASSERT_EQ(source.Generate(reinterpret_cast<uint8_t*>(exponent.data()), 0,
+                              static_cast<int32_t>(exponent.size() * 4)),
+              0);
+    BigInteger e, want, got;
+    ASSERT_EQ(e.FromBytes(reinterpret_cast<const uint8_t*>(exponent.data()),
+                          static_cast<int32_t>(exponent.size() * 4)),
+              0);
+    ASSERT_EQ(va.ModPow(e, m, want), 0);
+    for (Montgomery* mont : {&fast, &portable}) {
+      std::vector<uint32_t> words(exponent.size());
+      WordsLittleEndian(e, words.data(), static_cast<int32_t>(words.size()));
+      ASSERT_EQ(mont->ToMontFixedTime(va, a.Data()), 0);
+      ASSERT_EQ(
+          mont->PowSecret(a.Data(), words.data(), static_cast<int32_t>(words.size()), x.Data()), 0);
+      ASSERT_EQ(mont->FromMont(x.Data(), got), 0);
+      EXPECT_TRUE(got.Equals(want)) << bits << (mont == &fast ? " fast" : " portable");
     }
   }
 }

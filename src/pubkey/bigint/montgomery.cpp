@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "pubkey/bigint/montgomery_mulx.h"
 #include "pubkey/bigint/mutable_big_integer.h"
 #include "pubkey/constant_time.h"
 
@@ -184,9 +185,13 @@ int Montgomery::Prepare(const BigInteger& m) {
   if (int e = one_.Allocate(n_)) return e;
   if (int e = scratch_.Allocate(n_ + 2)) return e;  // also the multipliers of Mul
   if (int e = unit_.Allocate(n_)) return e;
-  if (int e = wide_.Allocate(2 * n_ + 1)) return e;
+  if (int e = wide_.Allocate(2 * n_ + 4)) return e;  // the rows of a square run 3 limbs over
+  if (int e = rows_.Allocate(n_ + 3)) return e;
+  if (int e = padded_.Allocate(n_ + 4)) return e;
   unit_[0] = 1;
   ToLimbs(m, m_.Data(), n_);
+  // The processor is asked once per modulus, not per product.
+  mulxRows_ = n_ >= 4 && n_ % 4 == 0 && MulxRowsUsable();
   uint64_t inv = MutableBigInteger::InverseWord(static_cast<uint32_t>(m_[0]));
   if (kLimbBits == 64) inv *= 2 - static_cast<uint64_t>(m_[0]) * inv;
   mInv_ = static_cast<MontLimb>(0) - static_cast<MontLimb>(inv);
@@ -292,24 +297,9 @@ void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const Mon
   SubtractModulusUnlessBelow(out, t, carryTop, m, n);
 }
 
-// The square by rows: each cross product once, the sum doubled and the squares of the limbs
-// added, then the Montgomery reduction of the 2n-limb square row by row. w is 2n limbs.
-template <int32_t N>
-void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
-                  int32_t count) {
-  const int32_t n = N ? N : count;
-  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    const MontLimb ai = a[i];
-    MontLimb carry = 0;
-    for (int32_t j = i + 1; j < n; ++j) {
-      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
-      w[i + j] = static_cast<MontLimb>(s);
-      carry = static_cast<MontLimb>(s >> kLimbBits);
-    }
-    w[i + n] = carry;
-  }
-  // 2 w + the squares a[i]^2 at limb 2i; below R^2, so nothing carries out of the top.
+// w = 2 w + the squares a[i]^2 at limb 2i, for w the 2n-limb sum of the cross products of a;
+// the square is below R^2, so nothing carries out of the top.
+void DoubleAndAddSquares(MontLimb* w, const MontLimb* a, int32_t n) {
   MontLimb shifted = 0, carry = 0;
   for (int32_t i = 0; i < n; ++i) {
     const MontWide square = static_cast<MontWide>(a[i]) * a[i];
@@ -323,6 +313,34 @@ void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb 
     carry = static_cast<MontLimb>(s >> kLimbBits);
     shifted = hi >> (kLimbBits - 1);
   }
+}
+
+// The 2n-limb square of a by rows: each cross product once, then doubled, and the squares of
+// the limbs added. w is 2n limbs.
+template <int32_t N>
+void SquareLimbs(MontLimb* w, const MontLimb* a, int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const MontLimb ai = a[i];
+    MontLimb carry = 0;
+    for (int32_t j = i + 1; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
+      w[i + j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    w[i + n] = carry;
+  }
+  DoubleAndAddSquares(w, a, n);
+}
+
+// The square by rows, then the Montgomery reduction of the 2n-limb square row by row. w is 2n
+// limbs.
+template <int32_t N>
+void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
+                  int32_t count) {
+  const int32_t n = N ? N : count;
+  SquareLimbs<N>(w, a, n);
   MontLimb extra = 0;
   for (int32_t i = 0; i < n; ++i) {
     const MontLimb q = w[i] * mInv;
@@ -412,6 +430,16 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
 constexpr bool kRowProducts = kLimbBits == 32;
 
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  if (mulxRows_) {
+    MontLimb* w = rows_.Data() + 1;
+    std::memset(rows_.Data(), 0, static_cast<size_t>(n_ + 3) * sizeof(MontLimb));
+    for (int32_t i = 0; i < n_; ++i) {
+      MulxAddRow(w, a, b[i], n_);
+      MulxReduceRow(w, m_.Data(), mInv_, n_);
+    }
+    SubtractModulusUnlessBelow(out, w, w[n_], m_.Data(), n_);
+    return;
+  }
   if constexpr (kRowProducts) {
 #define TAVREL_MUL_ROWS(N) MulLimbsRows<N>(out, a, b, m_.Data(), mInv_, wide_.Data(), n_)
     TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
@@ -422,6 +450,38 @@ void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
 }
 
 void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
+  if (mulxRows_) {
+    // a^2 = lo + hi R. The cross products by rows (of their own lengths up to 32 limbs; longer
+    // ones filled up to a multiple of 4 from a copy of a with zero limbs after it), doubled, with
+    // the squares of the limbs added; then (lo + q m) / R by the reducing rows, plus hi, which
+    // is below 2m.
+    const int32_t n = n_;
+    MontLimb* square = wide_.Data();
+    MontLimb* padded = padded_.Data();
+    std::memset(square, 0, static_cast<size_t>(wide_.Size()) * sizeof(MontLimb));
+    if (n > 32) std::memcpy(padded, a, static_cast<size_t>(n) * sizeof(MontLimb));
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (n <= 32) {
+        MulxAddRowExact(square + 2 * i + 1, a + i + 1, a[i], n - 1 - i);
+      } else {
+        MulxAddRow(square + 2 * i + 1, padded + i + 1, a[i], (n - 1 - i + 3) & ~3);
+      }
+    }
+    if (!MulxDoubleAddSquares(square, a, n)) DoubleAndAddSquares(square, a, n);
+    MontLimb* w = rows_.Data() + 1;
+    std::memcpy(w, square, static_cast<size_t>(n) * sizeof(MontLimb));
+    w[n] = 0;
+    w[n + 1] = 0;
+    for (int32_t i = 0; i < n; ++i) MulxReduceRow(w, m_.Data(), mInv_, n);
+    MontLimb carry = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const MontWide sum = static_cast<MontWide>(w[j]) + square[n + j] + carry;
+      w[j] = static_cast<MontLimb>(sum);
+      carry = static_cast<MontLimb>(sum >> kLimbBits);
+    }
+    SubtractModulusUnlessBelow(out, w, w[n] + carry, m_.Data(), n);
+    return;
+  }
   if constexpr (kRowProducts) {
 #define TAVREL_SQR_ROWS(N) SqrLimbsRows<N>(out, a, m_.Data(), mInv_, wide_.Data(), n_)
     TAVREL_MONT_DISPATCH(TAVREL_SQR_ROWS)
@@ -470,7 +530,7 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   if (int e = sq.Allocate(n)) return e;
   // Odd powers b, b^3, ..., b^(2^(w+1) - 1).
   std::memcpy(table.Data(), base, static_cast<size_t>(n) * sizeof(MontLimb));
-  Sqr(sq.Data(), base);
+  if (entries > 1) Sqr(sq.Data(), base);
   for (int32_t i = 1; i < entries; ++i)
     Mul(table.Data() + i * n, table.Data() + (i - 1) * n, sq.Data());
   if (bits == 0) {

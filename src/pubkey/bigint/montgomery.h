@@ -80,10 +80,13 @@ class Montgomery {
   HeapWords<MontLimb> one_;      // R mod m
   HeapWords<MontLimb> scratch_;  // n + 2 limbs
   HeapWords<MontLimb> unit_;     // the number 1
-  HeapWords<MontLimb> wide_;     // 2n + 1 limbs for squares
+  HeapWords<MontLimb> wide_;     // 2n + 4 limbs for squares
   HeapWords<MontLimb> rr_;       // R^2 mod m, set by InitFixedTime
+  HeapWords<MontLimb> rows_;     // n + 3 limbs for the MULX/ADX rows
+  HeapWords<MontLimb> padded_;   // n + 4 limbs: a square's operand with zero limbs after it
   MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
   int32_t n_ = 0;
+  bool mulxRows_ = false;  // the products run on MULX/ADX rows
 };
 
 // The 32-bit words of x, least significant first, zero-padded to count words.

@@ -1,0 +1,308 @@
+// The MULX/ADCX/ADOX rows of a Montgomery product: w += a * b[i], and w = (w + q m) / 2^64 with
+// q = w[0] (-m^-1); in both the low half of each product rides the carry flag and the high half
+// of the one before the overflow flag. The loops count with lea and
+// jrcxz, which leave both flags alone. No branch or address depends on the values.
+#include "pubkey/bigint/montgomery_mulx.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/cpu_features.h"
+
+namespace tavrel {
+
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVREL_MULX_ROWS 1
+#endif
+
+bool MulxRowsUsable() {
+#ifdef TAVREL_MULX_ROWS
+  const CpuFeatures f = ActiveCpuFeatures();
+  return f.bmi2 && f.adx;
+#else
+  return false;
+#endif
+}
+
+#ifdef TAVREL_MULX_ROWS
+
+// One limb of the pass that adds a * b[i] in place: lo + hi of the previous limb into w[j].
+#define TAVREL_ADD_STEP(off, prev, next) \
+  "mulx " off "(%%rsi), %%rax, %%" next  \
+  "\n\t"                                 \
+  "mov " off                             \
+  "(%%rdi), %%r10\n\t"                   \
+  "adcx %%rax, %%r10\n\t"                \
+  "adox %%" prev                         \
+  ", %%r10\n\t"                          \
+  "mov %%r10, " off "(%%rdi)\n\t"
+
+// One limb of the reducing pass: the same sum stored one limb lower (the shift by 2^64).
+#define TAVREL_REDUCE_STEP(off, lower, prev, next) \
+  "mulx " off "(%%rsi), %%rax, %%" next            \
+  "\n\t"                                           \
+  "mov " off                                       \
+  "(%%rdi), %%r10\n\t"                             \
+  "adcx %%rax, %%r10\n\t"                          \
+  "adox %%" prev                                   \
+  ", %%r10\n\t"                                    \
+  "mov %%r10, " lower "(%%rdi)\n\t"
+
+// Rows of a length known when compiling, unrolled by the assembler (.rept), so that no branch
+// interrupts the carry chains; two limbs a repetition, the high halves alternating in r8 and r9.
+// The adding rows take any length from 1 (the rows of a square's cross products), the reducing
+// rows the multiples of 4.
+template <int32_t N>
+void AddRowUnrolled(MontLimb* w, const MontLimb* a, MontLimb bi) {
+  __asm__ volatile(
+      "xor %%r8d, %%r8d\n\t"
+      ".set tavrel_mulx_k, 0\n\t"
+      ".rept %c[half]\n\t"
+      "mulx tavrel_mulx_k(%[a]), %%rax, %%r9\n\t"
+      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
+      "mulx tavrel_mulx_k+8(%[a]), %%rax, %%r8\n\t"
+      "mov tavrel_mulx_k+8(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r9, %%r10\n\t"
+      "mov %%r10, tavrel_mulx_k+8(%[w])\n\t"
+      ".set tavrel_mulx_k, tavrel_mulx_k+16\n\t"
+      ".endr\n\t"
+      // An odd length: one more limb, its high half then moved to r8 (mov keeps the flags).
+      ".if %c[odd]\n\t"
+      "mulx tavrel_mulx_k(%[a]), %%rax, %%r9\n\t"
+      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
+      "mov %%r9, %%r8\n\t"
+      ".endif\n\t"
+      "mov $0, %%eax\n\t"
+      "mov %c[top](%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, %c[top](%[w])\n\t"
+      "mov %c[top]+8(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%rax, %%r10\n\t"
+      "mov %%r10, %c[top]+8(%[w])\n\t"
+      :
+      : [a] "r"(a), [w] "r"(w), [bi] "d"(bi), [half] "i"(N / 2), [odd] "i"(N % 2), [top] "i"(8 * N)
+      : "rax", "r8", "r9", "r10", "cc", "memory");
+}
+
+template <int32_t N>
+void ReduceRowUnrolled(MontLimb* w, const MontLimb* m, MontLimb mInv) {
+  __asm__ volatile(
+      "mov (%[w]), %%rdx\n\t"
+      "imul %[minv], %%rdx\n\t"
+      "xor %%r8d, %%r8d\n\t"
+      ".set tavrel_mulx_k, 0\n\t"
+      ".rept %c[half]\n\t"
+      "mulx tavrel_mulx_k(%[m]), %%rax, %%r9\n\t"
+      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, tavrel_mulx_k-8(%[w])\n\t"
+      "mulx tavrel_mulx_k+8(%[m]), %%rax, %%r8\n\t"
+      "mov tavrel_mulx_k+8(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r9, %%r10\n\t"
+      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
+      ".set tavrel_mulx_k, tavrel_mulx_k+16\n\t"
+      ".endr\n\t"
+      "mov $0, %%eax\n\t"
+      "mov %c[top](%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, %c[top]-8(%[w])\n\t"
+      "mov %c[top]+8(%[w]), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%rax, %%r10\n\t"
+      "mov %%r10, %c[top](%[w])\n\t"
+      "mov %%rax, %c[top]+8(%[w])\n\t"
+      :
+      : [m] "r"(m), [w] "r"(w), [minv] "r"(mInv), [half] "i"(N / 2), [top] "i"(8 * N)
+      : "rax", "rdx", "r8", "r9", "r10", "cc", "memory");
+}
+
+// w (2N limbs, the cross products) = 2 w + the squares of the limbs of a at limb 2i: the
+// doubling rides the overflow flag (adox of a limb with itself), the squares the carry flag.
+template <int32_t N>
+void DoubleAddSquaresUnrolled(MontLimb* w, const MontLimb* a) {
+  __asm__ volatile(
+      "xor %%eax, %%eax\n\t"
+      ".set tavrel_mulx_k, 0\n\t"
+      ".rept %c[count]\n\t"
+      "mov tavrel_mulx_k(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%rax, %%r9\n\t"
+      "mov 2*tavrel_mulx_k(%[w]), %%r10\n\t"
+      "adox %%r10, %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "mov %%r10, 2*tavrel_mulx_k(%[w])\n\t"
+      "mov 2*tavrel_mulx_k+8(%[w]), %%r10\n\t"
+      "adox %%r10, %%r10\n\t"
+      "adcx %%r9, %%r10\n\t"
+      "mov %%r10, 2*tavrel_mulx_k+8(%[w])\n\t"
+      ".set tavrel_mulx_k, tavrel_mulx_k+8\n\t"
+      ".endr\n\t"
+      :
+      : [a] "r"(a), [w] "r"(w), [count] "i"(N)
+      : "rax", "rdx", "r9", "r10", "cc", "memory");
+}
+
+// The unrolled lengths: multiples of 4 limbs up to 32 (moduli up to 2048 bits, the CRT halves of
+// RSA-4096); longer rows loop.
+#define TAVREL_MULX_UNROLLED(call) \
+  switch (n) {                     \
+    case 4:                        \
+      call(4);                     \
+      return;                      \
+    case 8:                        \
+      call(8);                     \
+      return;                      \
+    case 12:                       \
+      call(12);                    \
+      return;                      \
+    case 16:                       \
+      call(16);                    \
+      return;                      \
+    case 20:                       \
+      call(20);                    \
+      return;                      \
+    case 24:                       \
+      call(24);                    \
+      return;                      \
+    case 28:                       \
+      call(28);                    \
+      return;                      \
+    case 32:                       \
+      call(32);                    \
+      return;                      \
+    default:                       \
+      break;                       \
+  }
+
+void MulxAddRow(MontLimb* w, const MontLimb* a, MontLimb bi, int32_t n) {
+#define TAVREL_ADD_ROW(N) AddRowUnrolled<N>(w, a, bi)
+  TAVREL_MULX_UNROLLED(TAVREL_ADD_ROW)
+#undef TAVREL_ADD_ROW
+  const uint64_t quads = static_cast<uint64_t>(n) / 4;
+  __asm__ volatile(
+      "mov %[bi], %%rdx\n\t"
+      "mov %[a], %%rsi\n\t"
+      "mov %[w], %%rdi\n\t"
+      "mov %[quads], %%rcx\n\t"
+      "xor %%r8d, %%r8d\n\t"
+      "1:\n\t" TAVREL_ADD_STEP("0", "r8", "r9") TAVREL_ADD_STEP("8", "r9", "r8")
+          TAVREL_ADD_STEP("16", "r8", "r9") TAVREL_ADD_STEP("24", "r9", "r8")
+      "lea 32(%%rsi), %%rsi\n\t"
+      "lea 32(%%rdi), %%rdi\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t"
+      "mov $0, %%eax\n\t"
+      "mov (%%rdi), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, (%%rdi)\n\t"
+      "mov 8(%%rdi), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%rax, %%r10\n\t"
+      "mov %%r10, 8(%%rdi)\n\t"
+      :
+      : [a] "r"(a), [w] "r"(w), [quads] "r"(quads), [bi] "m"(bi)
+      : "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "cc", "memory");
+}
+
+namespace {
+
+using AddRowFn = void (*)(MontLimb*, const MontLimb*, MontLimb);
+
+template <int32_t... I>
+constexpr std::array<AddRowFn, sizeof...(I)> AddRowTable(std::integer_sequence<int32_t, I...>) {
+  return {&AddRowUnrolled<I + 1>...};
+}
+
+// The adding rows of 1 to 32 limbs.
+constexpr std::array<AddRowFn, 32> kAddRows =
+    AddRowTable(std::make_integer_sequence<int32_t, 32>{});
+
+}  // namespace
+
+void MulxAddRowExact(MontLimb* w, const MontLimb* a, MontLimb bi, int32_t length) {
+  kAddRows[static_cast<size_t>(length - 1)](w, a, bi);
+}
+
+bool MulxDoubleAddSquares(MontLimb* w, const MontLimb* a, int32_t n) {
+#define TAVREL_DOUBLE_ADD(N) DoubleAddSquaresUnrolled<N>(w, a)
+  switch (n) {
+    case 16:
+      TAVREL_DOUBLE_ADD(16);
+      return true;
+    case 24:
+      TAVREL_DOUBLE_ADD(24);
+      return true;
+    case 32:
+      TAVREL_DOUBLE_ADD(32);
+      return true;
+    default:
+      return false;
+  }
+#undef TAVREL_DOUBLE_ADD
+}
+
+void MulxReduceRow(MontLimb* w, const MontLimb* m, MontLimb mInv, int32_t n) {
+#define TAVREL_REDUCE_ROW(N) ReduceRowUnrolled<N>(w, m, mInv)
+  TAVREL_MULX_UNROLLED(TAVREL_REDUCE_ROW)
+#undef TAVREL_REDUCE_ROW
+  const uint64_t quads = static_cast<uint64_t>(n) / 4;
+  __asm__ volatile(
+      "mov %[w], %%rdi\n\t"
+      "mov (%%rdi), %%rdx\n\t"
+      "imul %[minv], %%rdx\n\t"
+      "mov %[m], %%rsi\n\t"
+      "mov %[quads], %%rcx\n\t"
+      "xor %%r8d, %%r8d\n\t"
+      "3:\n\t" TAVREL_REDUCE_STEP("0", "-8", "r8", "r9") TAVREL_REDUCE_STEP("8", "0", "r9", "r8")
+          TAVREL_REDUCE_STEP("16", "8", "r8", "r9") TAVREL_REDUCE_STEP("24", "16", "r9", "r8")
+      "lea 32(%%rsi), %%rsi\n\t"
+      "lea 32(%%rdi), %%rdi\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 4f\n\t"
+      "jmp 3b\n\t"
+      "4:\n\t"
+      "mov $0, %%eax\n\t"
+      "mov (%%rdi), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%r8, %%r10\n\t"
+      "mov %%r10, -8(%%rdi)\n\t"
+      "mov 8(%%rdi), %%r10\n\t"
+      "adcx %%rax, %%r10\n\t"
+      "adox %%rax, %%r10\n\t"
+      "mov %%r10, (%%rdi)\n\t"
+      "mov %%rax, 8(%%rdi)\n\t"
+      :
+      : [m] "r"(m), [w] "r"(w), [quads] "r"(quads), [minv] "m"(mInv)
+      : "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "cc", "memory");
+}
+
+#undef TAVREL_ADD_STEP
+#undef TAVREL_REDUCE_STEP
+#undef TAVREL_MULX_UNROLLED
+
+#else
+
+void MulxAddRow(MontLimb*, const MontLimb*, MontLimb, int32_t) {}
+void MulxReduceRow(MontLimb*, const MontLimb*, MontLimb, int32_t) {}
+bool MulxDoubleAddSquares(MontLimb*, const MontLimb*, int32_t) {
+  return false;
+}
+void MulxAddRowExact(MontLimb*, const MontLimb*, MontLimb, int32_t) {}
+
+#endif
+
+}  // namespace tavrel
