@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/random_source.h"
@@ -259,24 +260,59 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
       EXPECT_EQ(std::memcmp(x.Data(), y.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0)
           << bits << " sqr " << round;
     }
-    // A whole secret power on each path, against the division-based power.
-    std::vector<uint32_t> exponent(static_cast<size_t>(m.WordCount()));
-    ASSERT_EQ(source.Generate(reinterpret_cast<uint8_t*>(exponent.data()), 0,
-                              static_cast<int32_t>(exponent.size() * 4)),
-              0);
-    BigInteger e, want, got;
-    ASSERT_EQ(e.FromBytes(reinterpret_cast<const uint8_t*>(exponent.data()),
-                          static_cast<int32_t>(exponent.size() * 4)),
-              0);
-    ASSERT_EQ(va.ModPow(e, m, want), 0);
-    for (Montgomery* mont : {&fast, &portable}) {
-      std::vector<uint32_t> words(exponent.size());
-      WordsLittleEndian(e, words.data(), static_cast<int32_t>(words.size()));
-      ASSERT_EQ(mont->ToMontFixedTime(va, a.Data()), 0);
-      ASSERT_EQ(
-          mont->PowSecret(a.Data(), words.data(), static_cast<int32_t>(words.size()), x.Data()), 0);
-      ASSERT_EQ(mont->FromMont(x.Data(), got), 0);
-      EXPECT_TRUE(got.Equals(want)) << bits << (mont == &fast ? " fast" : " portable");
+    // Whole secret powers on each path, against the division-based power, for exponents of 1,
+    // 3 and 8 words and the modulus's length (windows of 2 to 5 bits).
+    for (int32_t words : {1, 3, 8, m.WordCount()}) {
+      std::vector<uint32_t> exponent(static_cast<size_t>(words));
+      ASSERT_EQ(source.Generate(reinterpret_cast<uint8_t*>(exponent.data()), 0, words * 4), 0);
+      BigInteger e, want, got;
+      ASSERT_EQ(e.FromBytes(reinterpret_cast<const uint8_t*>(exponent.data()), words * 4), 0);
+      ASSERT_EQ(va.ModPow(e, m, want), 0);
+      for (Montgomery* mont : {&fast, &portable}) {
+        std::vector<uint32_t> little(exponent.size());
+        WordsLittleEndian(e, little.data(), words);
+        ASSERT_EQ(mont->ToMontFixedTime(va, a.Data()), 0);
+        ASSERT_EQ(mont->PowSecret(a.Data(), little.data(), words, x.Data()), 0);
+        ASSERT_EQ(mont->FromMont(x.Data(), got), 0);
+        EXPECT_TRUE(got.Equals(want)) << bits << " " << words << (mont == &fast ? " fast" : "");
+      }
+    }
+  }
+}
+
+// b1^e1 b2^e2 by the paired power (the squarings shared) equals the two powers multiplied,
+// for exponents of different lengths, of odd and even bit counts, and zero.
+TEST(BigInteger, PairedPublicPowerMatchesTwoPowers) {
+  RandomSource source;
+  for (int32_t bits : {64, 521, 1024, 2048}) {
+    BigInteger m;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
+    } while (!m.IsOdd() || m.BitLength() != bits);
+    Montgomery mont;
+    ASSERT_EQ(mont.InitWithSquare(m), 0);
+    const int32_t n = mont.Limbs();
+    HeapWords<MontLimb> x, y, out;
+    ASSERT_EQ(x.Allocate(n) | y.Allocate(n) | out.Allocate(n), 0);
+    for (auto [bits1, bits2] : {std::pair{0, 0}, {0, 17}, {1, 256}, {255, 256}, {160, 33}}) {
+      BigInteger b1, b2, e1, e2, p1, p2, product, want, got;
+      ASSERT_EQ(BigInteger::RandomBits(bits + 7, source, b1), 0);
+      ASSERT_EQ(BigInteger::RandomBits(bits - 1, source, b2), 0);
+      if (bits1) {
+        ASSERT_EQ(BigInteger::RandomBits(bits1, source, e1), 0);
+      }
+      if (bits2) {
+        ASSERT_EQ(BigInteger::RandomBits(bits2, source, e2), 0);
+      }
+      ASSERT_EQ(b1.ModPow(e1, m, p1), 0);
+      ASSERT_EQ(b2.ModPow(e2, m, p2), 0);
+      ASSERT_EQ(p1.Multiply(p2, product), 0);
+      ASSERT_EQ(product.Mod(m, want), 0);
+      ASSERT_EQ(mont.ToMontFixedTime(b1, x.Data()), 0);
+      ASSERT_EQ(mont.ToMontFixedTime(b2, y.Data()), 0);
+      ASSERT_EQ(mont.PowPublicPair(x.Data(), e1, y.Data(), e2, out.Data()), 0);
+      ASSERT_EQ(mont.FromMont(out.Data(), got), 0);
+      EXPECT_TRUE(got.Equals(want)) << bits << " " << bits1 << " " << bits2;
     }
   }
 }

@@ -153,6 +153,46 @@ void DoubleAddSquaresUnrolled(MontLimb* w, const MontLimb* a) {
       : "rax", "rdx", "r9", "r10", "cc", "memory");
 }
 
+// out = t - m for N limbs by one sbb chain; the borrow out (0 or 1).
+template <int32_t N>
+MontLimb SubtractUnrolled(MontLimb* out, const MontLimb* t, const MontLimb* m) {
+  MontLimb borrow;
+  __asm__ volatile(
+      "xor %%eax, %%eax\n\t"
+      ".set tavrel_mulx_k, 0\n\t"
+      ".rept %c[n]\n\t"
+      "mov tavrel_mulx_k(%[t]), %%rax\n\t"
+      "sbb tavrel_mulx_k(%[m]), %%rax\n\t"
+      "mov %%rax, tavrel_mulx_k(%[out])\n\t"
+      ".set tavrel_mulx_k, tavrel_mulx_k+8\n\t"
+      ".endr\n\t"
+      "sbb %[b], %[b]\n\t"
+      : [b] "=&r"(borrow)
+      : [out] "r"(out), [t] "r"(t), [m] "r"(m), [n] "i"(N)
+      : "rax", "cc", "memory");
+  return borrow & 1;
+}
+
+// w += h for N limbs by one adc chain; the carry out (0 or 1).
+template <int32_t N>
+MontLimb AddUnrolled(MontLimb* w, const MontLimb* h) {
+  MontLimb carry;
+  __asm__ volatile(
+      "xor %%eax, %%eax\n\t"
+      ".set tavrel_mulx_k, 0\n\t"
+      ".rept %c[n]\n\t"
+      "mov tavrel_mulx_k(%[w]), %%rax\n\t"
+      "adc tavrel_mulx_k(%[h]), %%rax\n\t"
+      "mov %%rax, tavrel_mulx_k(%[w])\n\t"
+      ".set tavrel_mulx_k, tavrel_mulx_k+8\n\t"
+      ".endr\n\t"
+      "sbb %[c], %[c]\n\t"
+      : [c] "=&r"(carry)
+      : [w] "r"(w), [h] "r"(h), [n] "i"(N)
+      : "rax", "cc", "memory");
+  return carry & 1;
+}
+
 // The unrolled lengths: multiples of 4 limbs up to 32 (moduli up to 2048 bits, the CRT halves of
 // RSA-4096); longer rows loop.
 #define TAVREL_MULX_UNROLLED(call) \
@@ -237,6 +277,43 @@ void MulxAddRowExact(MontLimb* w, const MontLimb* a, MontLimb bi, int32_t length
   kAddRows[static_cast<size_t>(length - 1)](w, a, bi);
 }
 
+bool MulxSubtract(MontLimb* out, const MontLimb* t, const MontLimb* m, int32_t n,
+                  MontLimb& borrow) {
+#define TAVREL_SUBTRACT(N) borrow = SubtractUnrolled<N>(out, t, m)
+  switch (n) {
+    case 16:
+      TAVREL_SUBTRACT(16);
+      return true;
+    case 24:
+      TAVREL_SUBTRACT(24);
+      return true;
+    case 32:
+      TAVREL_SUBTRACT(32);
+      return true;
+    default:
+      return false;
+  }
+#undef TAVREL_SUBTRACT
+}
+
+bool MulxAdd(MontLimb* w, const MontLimb* h, int32_t n, MontLimb& carry) {
+#define TAVREL_ADD(N) carry = AddUnrolled<N>(w, h)
+  switch (n) {
+    case 16:
+      TAVREL_ADD(16);
+      return true;
+    case 24:
+      TAVREL_ADD(24);
+      return true;
+    case 32:
+      TAVREL_ADD(32);
+      return true;
+    default:
+      return false;
+  }
+#undef TAVREL_ADD
+}
+
 bool MulxDoubleAddSquares(MontLimb* w, const MontLimb* a, int32_t n) {
 #define TAVREL_DOUBLE_ADD(N) DoubleAddSquaresUnrolled<N>(w, a)
   switch (n) {
@@ -302,6 +379,12 @@ bool MulxDoubleAddSquares(MontLimb*, const MontLimb*, int32_t) {
   return false;
 }
 void MulxAddRowExact(MontLimb*, const MontLimb*, MontLimb, int32_t) {}
+bool MulxSubtract(MontLimb*, const MontLimb*, const MontLimb*, int32_t, MontLimb&) {
+  return false;
+}
+bool MulxAdd(MontLimb*, const MontLimb*, int32_t, MontLimb&) {
+  return false;
+}
 
 #endif
 

@@ -29,4 +29,9 @@ void MulxAddRowExact(MontLimb* w, const MontLimb* a, MontLimb bi, int32_t length
 // true for the lengths it has (16, 24 and 32 limbs), else false with w untouched.
 bool MulxDoubleAddSquares(MontLimb* w, const MontLimb* a, int32_t n);
 
+// out = t - m and w += h for n of 16, 24 or 32 limbs by single carry chains, with the borrow
+// or carry out; false for other lengths, with nothing done.
+bool MulxSubtract(MontLimb* out, const MontLimb* t, const MontLimb* m, int32_t n, MontLimb& borrow);
+bool MulxAdd(MontLimb* w, const MontLimb* h, int32_t n, MontLimb& carry);
+
 }  // namespace tavrel
