@@ -1,7 +1,6 @@
 // The MULX/ADCX/ADOX rows of a Montgomery product: w += a * b[i], and w = (w + q m) / 2^64 with
 // q = w[0] (-m^-1); in both the low half of each product rides the carry flag and the high half
-// of the one before the overflow flag. The loops count with lea and
-// jrcxz, which leave both flags alone. No branch or address depends on the values.
+// of the one before the overflow flag. No branch or address depends on the values.
 #include "pubkey/bigint/montgomery_mulx.h"
 
 #include <array>
@@ -26,106 +25,84 @@ bool MulxRowsUsable() {
 
 #ifdef TAVREL_MULX_ROWS
 
-// One limb of the pass that adds a * b[i] in place: lo + hi of the previous limb into w[j].
-#define TAVREL_ADD_STEP(off, prev, next) \
-  "mulx " off "(%%rsi), %%rax, %%" next  \
-  "\n\t"                                 \
-  "mov " off                             \
-  "(%%rdi), %%r10\n\t"                   \
-  "adcx %%rax, %%r10\n\t"                \
-  "adox %%" prev                         \
-  ", %%r10\n\t"                          \
-  "mov %%r10, " off "(%%rdi)\n\t"
+// One limb of a row: w[off] + the low half of x[off] k + the high half of the limb before,
+// stored at off - shift (shift 8 for the reducing rows, which divide by 2^64 as they go).
+#define TAVREL_ROW_STEP(x, w, off, prev, next) \
+  "mulx " off "(" x "), %%rax, %%" next        \
+  "\n\t"                                       \
+  "mov " off "(" w                             \
+  "), %%r10\n\t"                               \
+  "adcx %%rax, %%r10\n\t"                      \
+  "adox %%" prev                               \
+  ", %%r10\n\t"                                \
+  "mov %%r10, " off "-%c[shift](" w ")\n\t"
 
-// One limb of the reducing pass: the same sum stored one limb lower (the shift by 2^64).
-#define TAVREL_REDUCE_STEP(off, lower, prev, next) \
-  "mulx " off "(%%rsi), %%rax, %%" next            \
-  "\n\t"                                           \
-  "mov " off                                       \
-  "(%%rdi), %%r10\n\t"                             \
-  "adcx %%rax, %%r10\n\t"                          \
-  "adox %%" prev                                   \
-  ", %%r10\n\t"                                    \
-  "mov %%r10, " lower "(%%rdi)\n\t"
+// The end of a row: both carries and the last high half (r8) into the two limbs from top on,
+// stored shift lower; a reducing row then clears the limb above.
+#define TAVREL_ROW_TAIL(w, top)       \
+  "mov $0, %%eax\n\t"                 \
+  "mov " top "(" w                    \
+  "), %%r10\n\t"                      \
+  "adcx %%rax, %%r10\n\t"             \
+  "adox %%r8, %%r10\n\t"              \
+  "mov %%r10, " top "-%c[shift](" w   \
+  ")\n\t"                             \
+  "mov " top "+8(" w                  \
+  "), %%r10\n\t"                      \
+  "adcx %%rax, %%r10\n\t"             \
+  "adox %%rax, %%r10\n\t"             \
+  "mov %%r10, " top "+8-%c[shift](" w \
+  ")\n\t"                             \
+  ".if %c[shift]\n\t"                 \
+  "mov %%rax, " top "+8(" w           \
+  ")\n\t"                             \
+  ".endif\n\t"
 
-// Rows of a length known when compiling, unrolled by the assembler (.rept), so that no branch
-// interrupts the carry chains; two limbs a repetition, the high halves alternating in r8 and r9.
-// The adding rows take any length from 1 (the rows of a square's cross products), the reducing
-// rows the multiples of 4.
-template <int32_t N>
-void AddRowUnrolled(MontLimb* w, const MontLimb* a, MontLimb bi) {
+// w += x k over N limbs (Shift 0), or w = (w + x k) / 2^64 (Shift 8), unrolled by the assembler
+// (.rept) so that no branch interrupts the carry chains: two limbs a repetition, the high halves
+// alternating in r8 and r9, and one more limb for an odd N (its high half then moved to r8; mov
+// keeps the flags).
+template <int32_t N, int32_t Shift>
+void RowUnrolled(MontLimb* w, const MontLimb* x, MontLimb k) {
   __asm__ volatile(
       "xor %%r8d, %%r8d\n\t"
       ".set tavrel_mulx_k, 0\n\t"
-      ".rept %c[half]\n\t"
-      "mulx tavrel_mulx_k(%[a]), %%rax, %%r9\n\t"
-      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
-      "mulx tavrel_mulx_k+8(%[a]), %%rax, %%r8\n\t"
-      "mov tavrel_mulx_k+8(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r9, %%r10\n\t"
-      "mov %%r10, tavrel_mulx_k+8(%[w])\n\t"
+      ".rept %c[half]\n\t" TAVREL_ROW_STEP("%[x]", "%[w]", "tavrel_mulx_k", "r8", "r9")
+          TAVREL_ROW_STEP("%[x]", "%[w]", "tavrel_mulx_k+8", "r9", "r8")
       ".set tavrel_mulx_k, tavrel_mulx_k+16\n\t"
       ".endr\n\t"
-      // An odd length: one more limb, its high half then moved to r8 (mov keeps the flags).
-      ".if %c[odd]\n\t"
-      "mulx tavrel_mulx_k(%[a]), %%rax, %%r9\n\t"
-      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
+      ".if %c[odd]\n\t" TAVREL_ROW_STEP("%[x]", "%[w]", "tavrel_mulx_k", "r8", "r9")
       "mov %%r9, %%r8\n\t"
-      ".endif\n\t"
-      "mov $0, %%eax\n\t"
-      "mov %c[top](%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, %c[top](%[w])\n\t"
-      "mov %c[top]+8(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%rax, %%r10\n\t"
-      "mov %%r10, %c[top]+8(%[w])\n\t"
+      ".endif\n\t" TAVREL_ROW_TAIL("%[w]", "%c[top]")
       :
-      : [a] "r"(a), [w] "r"(w), [bi] "d"(bi), [half] "i"(N / 2), [odd] "i"(N % 2), [top] "i"(8 * N)
+      : [x] "r"(x), [w] "r"(w), [k] "d"(k), [half] "i"(N / 2), [odd] "i"(N % 2),
+        [top] "i"(8 * N), [shift] "i"(Shift)
       : "rax", "r8", "r9", "r10", "cc", "memory");
 }
 
-template <int32_t N>
-void ReduceRowUnrolled(MontLimb* w, const MontLimb* m, MontLimb mInv) {
+// The same row for any multiple of 4 limbs, four a turn of a loop that counts with lea and
+// jrcxz (they leave both flags alone).
+template <int32_t Shift>
+void RowLoop(MontLimb* w, const MontLimb* x, MontLimb k, int32_t n) {
+  const uint64_t quads = static_cast<uint64_t>(n) / 4;
   __asm__ volatile(
-      "mov (%[w]), %%rdx\n\t"
-      "imul %[minv], %%rdx\n\t"
+      "mov %[x], %%rsi\n\t"
+      "mov %[w], %%rdi\n\t"
+      "mov %[quads], %%rcx\n\t"
       "xor %%r8d, %%r8d\n\t"
-      ".set tavrel_mulx_k, 0\n\t"
-      ".rept %c[half]\n\t"
-      "mulx tavrel_mulx_k(%[m]), %%rax, %%r9\n\t"
-      "mov tavrel_mulx_k(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, tavrel_mulx_k-8(%[w])\n\t"
-      "mulx tavrel_mulx_k+8(%[m]), %%rax, %%r8\n\t"
-      "mov tavrel_mulx_k+8(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r9, %%r10\n\t"
-      "mov %%r10, tavrel_mulx_k(%[w])\n\t"
-      ".set tavrel_mulx_k, tavrel_mulx_k+16\n\t"
-      ".endr\n\t"
-      "mov $0, %%eax\n\t"
-      "mov %c[top](%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, %c[top]-8(%[w])\n\t"
-      "mov %c[top]+8(%[w]), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%rax, %%r10\n\t"
-      "mov %%r10, %c[top](%[w])\n\t"
-      "mov %%rax, %c[top]+8(%[w])\n\t"
+      "1:\n\t" TAVREL_ROW_STEP("%%rsi", "%%rdi", "0", "r8", "r9")
+          TAVREL_ROW_STEP("%%rsi", "%%rdi", "8", "r9", "r8")
+              TAVREL_ROW_STEP("%%rsi", "%%rdi", "16", "r8", "r9")
+                  TAVREL_ROW_STEP("%%rsi", "%%rdi", "24", "r9", "r8")
+      "lea 32(%%rsi), %%rsi\n\t"
+      "lea 32(%%rdi), %%rdi\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n\t"
+      "2:\n\t" TAVREL_ROW_TAIL("%%rdi", "0")
       :
-      : [m] "r"(m), [w] "r"(w), [minv] "r"(mInv), [half] "i"(N / 2), [top] "i"(8 * N)
-      : "rax", "rdx", "r8", "r9", "r10", "cc", "memory");
+      : [x] "r"(x), [w] "r"(w), [quads] "r"(quads), [k] "d"(k), [shift] "i"(Shift)
+      : "rax", "rcx", "rsi", "rdi", "r8", "r9", "r10", "cc", "memory");
 }
 
 // w (2N limbs, the cross products) = 2 w + the squares of the limbs of a at limb 2i: the
@@ -226,36 +203,10 @@ MontLimb AddUnrolled(MontLimb* w, const MontLimb* h) {
   }
 
 void MulxAddRow(MontLimb* w, const MontLimb* a, MontLimb bi, int32_t n) {
-#define TAVREL_ADD_ROW(N) AddRowUnrolled<N>(w, a, bi)
+#define TAVREL_ADD_ROW(N) RowUnrolled<N, 0>(w, a, bi)
   TAVREL_MULX_UNROLLED(TAVREL_ADD_ROW)
 #undef TAVREL_ADD_ROW
-  const uint64_t quads = static_cast<uint64_t>(n) / 4;
-  __asm__ volatile(
-      "mov %[bi], %%rdx\n\t"
-      "mov %[a], %%rsi\n\t"
-      "mov %[w], %%rdi\n\t"
-      "mov %[quads], %%rcx\n\t"
-      "xor %%r8d, %%r8d\n\t"
-      "1:\n\t" TAVREL_ADD_STEP("0", "r8", "r9") TAVREL_ADD_STEP("8", "r9", "r8")
-          TAVREL_ADD_STEP("16", "r8", "r9") TAVREL_ADD_STEP("24", "r9", "r8")
-      "lea 32(%%rsi), %%rsi\n\t"
-      "lea 32(%%rdi), %%rdi\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 2f\n\t"
-      "jmp 1b\n\t"
-      "2:\n\t"
-      "mov $0, %%eax\n\t"
-      "mov (%%rdi), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, (%%rdi)\n\t"
-      "mov 8(%%rdi), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%rax, %%r10\n\t"
-      "mov %%r10, 8(%%rdi)\n\t"
-      :
-      : [a] "r"(a), [w] "r"(w), [quads] "r"(quads), [bi] "m"(bi)
-      : "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "cc", "memory");
+  RowLoop<0>(w, a, bi, n);
 }
 
 namespace {
@@ -264,7 +215,7 @@ using AddRowFn = void (*)(MontLimb*, const MontLimb*, MontLimb);
 
 template <int32_t... I>
 constexpr std::array<AddRowFn, sizeof...(I)> AddRowTable(std::integer_sequence<int32_t, I...>) {
-  return {&AddRowUnrolled<I + 1>...};
+  return {&RowUnrolled<I + 1, 0>...};
 }
 
 // The adding rows of 1 to 32 limbs.
@@ -333,42 +284,15 @@ bool MulxDoubleAddSquares(MontLimb* w, const MontLimb* a, int32_t n) {
 }
 
 void MulxReduceRow(MontLimb* w, const MontLimb* m, MontLimb mInv, int32_t n) {
-#define TAVREL_REDUCE_ROW(N) ReduceRowUnrolled<N>(w, m, mInv)
+  const MontLimb q = w[0] * mInv;
+#define TAVREL_REDUCE_ROW(N) RowUnrolled<N, 8>(w, m, q)
   TAVREL_MULX_UNROLLED(TAVREL_REDUCE_ROW)
 #undef TAVREL_REDUCE_ROW
-  const uint64_t quads = static_cast<uint64_t>(n) / 4;
-  __asm__ volatile(
-      "mov %[w], %%rdi\n\t"
-      "mov (%%rdi), %%rdx\n\t"
-      "imul %[minv], %%rdx\n\t"
-      "mov %[m], %%rsi\n\t"
-      "mov %[quads], %%rcx\n\t"
-      "xor %%r8d, %%r8d\n\t"
-      "3:\n\t" TAVREL_REDUCE_STEP("0", "-8", "r8", "r9") TAVREL_REDUCE_STEP("8", "0", "r9", "r8")
-          TAVREL_REDUCE_STEP("16", "8", "r8", "r9") TAVREL_REDUCE_STEP("24", "16", "r9", "r8")
-      "lea 32(%%rsi), %%rsi\n\t"
-      "lea 32(%%rdi), %%rdi\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 4f\n\t"
-      "jmp 3b\n\t"
-      "4:\n\t"
-      "mov $0, %%eax\n\t"
-      "mov (%%rdi), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%r8, %%r10\n\t"
-      "mov %%r10, -8(%%rdi)\n\t"
-      "mov 8(%%rdi), %%r10\n\t"
-      "adcx %%rax, %%r10\n\t"
-      "adox %%rax, %%r10\n\t"
-      "mov %%r10, (%%rdi)\n\t"
-      "mov %%rax, 8(%%rdi)\n\t"
-      :
-      : [m] "r"(m), [w] "r"(w), [quads] "r"(quads), [minv] "m"(mInv)
-      : "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "cc", "memory");
+  RowLoop<8>(w, m, q, n);
 }
 
-#undef TAVREL_ADD_STEP
-#undef TAVREL_REDUCE_STEP
+#undef TAVREL_ROW_STEP
+#undef TAVREL_ROW_TAIL
 #undef TAVREL_MULX_UNROLLED
 
 #else
