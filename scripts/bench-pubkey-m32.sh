@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks as 32-bit code (-m32 -msse2, as the DLL is built) against Debian's i386
 # libcrypto and Google Benchmark, and runs the public-key ones:
-#   bash scripts/bench-pubkey-m32.sh [benchmark filter, default "ModPow"]
+#   bash scripts/bench-pubkey-m32.sh [benchmark filter, default "ModPow|BM_RSA/|BM_DSA"]
 # Needs (as root, once): dpkg --add-architecture i386; apt-get install g++-multilib
 #   libssl-dev:i386 libbenchmark-dev:i386 zlib1g-dev:i386
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVREL_BUILD_DIR:-$root/build}/bench-m32
-filter=${1:-ModPow}
+filter=${1:-ModPow|BM_RSA/|BM_DSA}
 export CCACHE_BASEDIR=$root
 # pkg-config must find the i386 libraries (GMime, glib), not the native ones.
 export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
