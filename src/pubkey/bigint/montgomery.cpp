@@ -638,11 +638,32 @@ int Montgomery::PowPublicPair(const MontLimb* base1, const BigInteger& exponent1
 
 void Montgomery::SelectEntry(MontLimb* out, const MontLimb* table, int32_t entries, int32_t n,
                              uint32_t index) {
-  std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
-  for (int32_t k = 0; k < entries; ++k) {
-    const MontLimb mask = MaskEqual(static_cast<uint32_t>(k), index);
-    const MontLimb* entry = table + static_cast<size_t>(k) * n;
-    for (int32_t j = 0; j < n; ++j) out[j] |= entry[j] & mask;
+  // Four limbs at a time held in registers over all entries, so that out is written once.
+  MontLimb masks[64];
+  const int32_t kept = entries < 64 ? entries : 64;
+  for (int32_t k = 0; k < kept; ++k) masks[k] = MaskEqual(static_cast<uint32_t>(k), index);
+  int32_t j = 0;
+  if (entries <= 64) {
+    for (; j + 4 <= n; j += 4) {
+      MontLimb v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+      for (int32_t k = 0; k < entries; ++k) {
+        const MontLimb* entry = table + static_cast<size_t>(k) * n + j;
+        v0 |= entry[0] & masks[k];
+        v1 |= entry[1] & masks[k];
+        v2 |= entry[2] & masks[k];
+        v3 |= entry[3] & masks[k];
+      }
+      out[j] = v0;
+      out[j + 1] = v1;
+      out[j + 2] = v2;
+      out[j + 3] = v3;
+    }
+  }
+  for (; j < n; ++j) {
+    MontLimb v = 0;
+    for (int32_t k = 0; k < entries; ++k)
+      v |= table[static_cast<size_t>(k) * n + j] & MaskEqual(static_cast<uint32_t>(k), index);
+    out[j] = v;
   }
 }
 
