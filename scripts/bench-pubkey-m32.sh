@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks as 32-bit code (-m32 -msse2, as the DLL is built) against Debian's i386
 # libcrypto and Google Benchmark, and runs the public-key ones:
-#   bash scripts/bench-pubkey-m32.sh [benchmark filter, default "ModPow"]
+#   bash scripts/bench-pubkey-m32.sh [benchmark filter, default "ModPow|BM_RSA/|BM_DSA"]
 # The elliptic and Edwards rows beside 32-bit OpenSSL:
 #   bash scripts/bench-pubkey-m32.sh 'BM_ECDSA|BM_ECDH|BM_KeyShares/[012]$|BM_Agreement|BM_Signature'
 # Needs (as root, once): dpkg --add-architecture i386; apt-get install g++-multilib
@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVREL_BUILD_DIR:-$root/build}/bench-m32
-filter=${1:-ModPow}
+filter=${1:-ModPow|BM_RSA/|BM_DSA}
 export CCACHE_BASEDIR=$root
 # pkg-config must find the i386 libraries (GMime, glib), not the native ones.
 export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig

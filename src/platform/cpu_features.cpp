@@ -48,6 +48,7 @@ CpuFeatures Probe() {
     f.sha = (ebx >> 29) & 1;
     f.avx2 = ymmSaved && ((ebx >> 5) & 1);
     f.bmi2 = (ebx >> 8) & 1;
+    f.adx = (ebx >> 19) & 1;
     f.avx512f = zmmSaved && ((ebx >> 16) & 1);
     // The 256-bit forms of AESENC and PCLMULQDQ (they need the YMM state too).
     f.vaes = ymmSaved && ((ecx >> 9) & 1);

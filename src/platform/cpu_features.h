@@ -13,7 +13,8 @@ struct CpuFeatures {
   bool pclmulqdq = false;
   bool sha = false;      // SHA-1 and SHA-256 instructions (SHA-NI)
   bool avx2 = false;     // only when the operating system also saves the YMM registers
-  bool bmi2 = false;     // rorx, andn and friends
+  bool bmi2 = false;     // rorx, andn, mulx and friends
+  bool adx = false;      // adcx and adox: two independent carry chains
   bool avx512f = false;  // AVX-512 Foundation, only when the operating system saves the ZMM state
   bool vaes = false;     // AES rounds on YMM registers (two blocks an instruction)
   bool vpclmulqdq = false;  // carry-less multiply on YMM registers

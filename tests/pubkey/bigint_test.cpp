@@ -3,9 +3,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crypto/random_source.h"
+#include "platform/cpu_features.h"
 #include "platform/heap.h"
 #include "pubkey/bigint/big_integer.h"
 #include "pubkey/bigint/fixed_base_power.h"
@@ -211,6 +213,106 @@ TEST(BigInteger, RandomBitsHasExactlyTheSize) {
     if (bits == 33) {
       EXPECT_EQ(r.WordCount(), 2);
       EXPECT_EQ(r.Words()[0], 1u);
+    }
+  }
+}
+
+// The products on the processor's MULX/ADX rows (where it has them) agree with the portable
+// ones for moduli of every limb count the rows take and the ones they leave to the portable code,
+// with operands at the edges (0, 1, m - 1) and at random, and so do whole secret powers.
+TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
+  RandomSource source;
+  for (int32_t bits : {64, 255, 256, 512, 768, 1021, 1024, 1088, 1536, 2048, 3072, 4096}) {
+    BigInteger m;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
+    } while (!m.IsOdd() || m.BitLength() != bits);
+    Montgomery fast, portable;
+    ASSERT_EQ(fast.InitFixedTime(m), 0);
+    ForcePortableCode(true);
+    const int portableInit = portable.InitFixedTime(m);
+    ForcePortableCode(false);
+    ASSERT_EQ(portableInit, 0);
+    const int32_t n = fast.Limbs();
+    HeapWords<MontLimb> a, b, x, y;
+    ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n), 0);
+    BigInteger top, va, vb;
+    ASSERT_EQ(m.Subtract(BigInteger::One(), top), 0);
+    const BigInteger* edges[] = {&BigInteger::Zero(), &BigInteger::One(), &top};
+    for (int round = 0; round < 12; ++round) {
+      if (round < 9) {
+        ASSERT_EQ(va.Assign(*edges[round / 3]), 0);
+        ASSERT_EQ(vb.Assign(*edges[round % 3]), 0);
+      } else {
+        ASSERT_EQ(BigInteger::RandomBits(bits, source, va), 0);
+        ASSERT_EQ(va.Mod(m, va), 0);
+        ASSERT_EQ(BigInteger::RandomBits(bits, source, vb), 0);
+        ASSERT_EQ(vb.Mod(m, vb), 0);
+      }
+      ASSERT_EQ(fast.ToMontFixedTime(va, a.Data()), 0);
+      ASSERT_EQ(fast.ToMontFixedTime(vb, b.Data()), 0);
+      fast.Mul(x.Data(), a.Data(), b.Data());
+      portable.Mul(y.Data(), a.Data(), b.Data());
+      EXPECT_EQ(std::memcmp(x.Data(), y.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0)
+          << bits << " mul " << round;
+      fast.Sqr(x.Data(), a.Data());
+      portable.Sqr(y.Data(), a.Data());
+      EXPECT_EQ(std::memcmp(x.Data(), y.Data(), static_cast<size_t>(n) * sizeof(MontLimb)), 0)
+          << bits << " sqr " << round;
+    }
+    // Whole secret powers on each path, against the division-based power, for exponents of 1,
+    // 3 and 8 words and the modulus's length (windows of 2 to 5 bits).
+    for (int32_t words : {1, 3, 8, m.WordCount()}) {
+      std::vector<uint32_t> exponent(static_cast<size_t>(words));
+      ASSERT_EQ(source.Generate(reinterpret_cast<uint8_t*>(exponent.data()), 0, words * 4), 0);
+      BigInteger e, want, got;
+      ASSERT_EQ(e.FromBytes(reinterpret_cast<const uint8_t*>(exponent.data()), words * 4), 0);
+      ASSERT_EQ(va.ModPow(e, m, want), 0);
+      for (Montgomery* mont : {&fast, &portable}) {
+        std::vector<uint32_t> little(exponent.size());
+        WordsLittleEndian(e, little.data(), words);
+        ASSERT_EQ(mont->ToMontFixedTime(va, a.Data()), 0);
+        ASSERT_EQ(mont->PowSecret(a.Data(), little.data(), words, x.Data()), 0);
+        ASSERT_EQ(mont->FromMont(x.Data(), got), 0);
+        EXPECT_TRUE(got.Equals(want)) << bits << " " << words << (mont == &fast ? " fast" : "");
+      }
+    }
+  }
+}
+
+// b1^e1 b2^e2 by the paired power (the squarings shared) equals the two powers multiplied,
+// for exponents of different lengths, of odd and even bit counts, and zero.
+TEST(BigInteger, PairedPublicPowerMatchesTwoPowers) {
+  RandomSource source;
+  for (int32_t bits : {64, 521, 1024, 2048}) {
+    BigInteger m;
+    do {
+      ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
+    } while (!m.IsOdd() || m.BitLength() != bits);
+    Montgomery mont;
+    ASSERT_EQ(mont.InitWithSquare(m), 0);
+    const int32_t n = mont.Limbs();
+    HeapWords<MontLimb> x, y, out;
+    ASSERT_EQ(x.Allocate(n) | y.Allocate(n) | out.Allocate(n), 0);
+    for (auto [bits1, bits2] : {std::pair{0, 0}, {0, 17}, {1, 256}, {255, 256}, {160, 33}}) {
+      BigInteger b1, b2, e1, e2, p1, p2, product, want, got;
+      ASSERT_EQ(BigInteger::RandomBits(bits + 7, source, b1), 0);
+      ASSERT_EQ(BigInteger::RandomBits(bits - 1, source, b2), 0);
+      if (bits1) {
+        ASSERT_EQ(BigInteger::RandomBits(bits1, source, e1), 0);
+      }
+      if (bits2) {
+        ASSERT_EQ(BigInteger::RandomBits(bits2, source, e2), 0);
+      }
+      ASSERT_EQ(b1.ModPow(e1, m, p1), 0);
+      ASSERT_EQ(b2.ModPow(e2, m, p2), 0);
+      ASSERT_EQ(p1.Multiply(p2, product), 0);
+      ASSERT_EQ(product.Mod(m, want), 0);
+      ASSERT_EQ(mont.ToMontFixedTime(b1, x.Data()), 0);
+      ASSERT_EQ(mont.ToMontFixedTime(b2, y.Data()), 0);
+      ASSERT_EQ(mont.PowPublicPair(x.Data(), e1, y.Data(), e2, out.Data()), 0);
+      ASSERT_EQ(mont.FromMont(out.Data(), got), 0);
+      EXPECT_TRUE(got.Equals(want)) << bits << " " << bits1 << " " << bits2;
     }
   }
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "pubkey/bigint/montgomery_mulx.h"
+#include "pubkey/bigint/montgomery_sse2.h"
 #include "pubkey/bigint/mutable_big_integer.h"
 #include "pubkey/constant_time.h"
 
@@ -184,9 +186,14 @@ int Montgomery::Prepare(const BigInteger& m) {
   if (int e = one_.Allocate(n_)) return e;
   if (int e = scratch_.Allocate(n_ + 2)) return e;  // also the multipliers of Mul
   if (int e = unit_.Allocate(n_)) return e;
-  if (int e = wide_.Allocate(2 * n_ + 1)) return e;
+  if (int e = wide_.Allocate(2 * n_ + 4)) return e;  // the rows of a square run 3 limbs over
+  if (int e = rows_.Allocate(n_ + 3)) return e;
+  if (int e = padded_.Allocate(n_ + 4)) return e;
   unit_[0] = 1;
   ToLimbs(m, m_.Data(), n_);
+  // The processor is asked once per modulus, not per product.
+  mulxRows_ = n_ >= 4 && n_ % 4 == 0 && MulxRowsUsable();
+  sse2Rows_ = kLimbBits == 32 && Sse2RowsUsable();
   uint64_t inv = MutableBigInteger::InverseWord(static_cast<uint32_t>(m_[0]));
   if (kLimbBits == 64) inv *= 2 - static_cast<uint64_t>(m_[0]) * inv;
   mInv_ = static_cast<MontLimb>(0) - static_cast<MontLimb>(inv);
@@ -197,6 +204,13 @@ namespace {
 
 // The last step of a Montgomery reduction: out = t - m, unless t (with its top limb top) is
 // already below m, in which case out = t; chosen by masks, without a branch.
+// out (t - m) replaced by t where the subtraction borrowed and t has no top bit.
+inline void KeepUnlessBelow(MontLimb* out, const MontLimb* t, MontLimb top, MontLimb borrow,
+                            int32_t n) {
+  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (top ^ 1));
+  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+}
+
 inline void SubtractModulusUnlessBelow(MontLimb* out, const MontLimb* t, MontLimb top,
                                        const MontLimb* m, int32_t n) {
   MontLimb borrow = 0;
@@ -205,8 +219,18 @@ inline void SubtractModulusUnlessBelow(MontLimb* out, const MontLimb* t, MontLim
     out[j] = static_cast<MontLimb>(d);
     borrow = static_cast<MontLimb>(d >> kLimbBits) & 1;
   }
-  const MontLimb useT = ct::MaskFromBit<MontLimb>(borrow & (top ^ 1));
-  for (int32_t j = 0; j < n; ++j) out[j] = (t[j] & useT) | (out[j] & ~useT);
+  KeepUnlessBelow(out, t, top, borrow, n);
+}
+
+// SubtractModulusUnlessBelow with the subtraction by one carry chain where the rows have it.
+inline void SubtractModulusUnlessBelowMulx(MontLimb* out, const MontLimb* t, MontLimb top,
+                                           const MontLimb* m, int32_t n) {
+  MontLimb borrow = 0;
+  if (MulxSubtract(out, t, m, n, borrow)) {
+    KeepUnlessBelow(out, t, top, borrow, n);
+  } else {
+    SubtractModulusUnlessBelow(out, t, top, m, n);
+  }
 }
 
 // A three-limb accumulator of the column sums.
@@ -292,24 +316,9 @@ void MulLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* b, const Mon
   SubtractModulusUnlessBelow(out, t, carryTop, m, n);
 }
 
-// The square by rows: each cross product once, the sum doubled and the squares of the limbs
-// added, then the Montgomery reduction of the 2n-limb square row by row. w is 2n limbs.
-template <int32_t N>
-void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
-                  int32_t count) {
-  const int32_t n = N ? N : count;
-  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    const MontLimb ai = a[i];
-    MontLimb carry = 0;
-    for (int32_t j = i + 1; j < n; ++j) {
-      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
-      w[i + j] = static_cast<MontLimb>(s);
-      carry = static_cast<MontLimb>(s >> kLimbBits);
-    }
-    w[i + n] = carry;
-  }
-  // 2 w + the squares a[i]^2 at limb 2i; below R^2, so nothing carries out of the top.
+// w = 2 w + the squares a[i]^2 at limb 2i, for w the 2n-limb sum of the cross products of a;
+// the square is below R^2, so nothing carries out of the top.
+void DoubleAndAddSquares(MontLimb* w, const MontLimb* a, int32_t n) {
   MontLimb shifted = 0, carry = 0;
   for (int32_t i = 0; i < n; ++i) {
     const MontWide square = static_cast<MontWide>(a[i]) * a[i];
@@ -323,6 +332,34 @@ void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb 
     carry = static_cast<MontLimb>(s >> kLimbBits);
     shifted = hi >> (kLimbBits - 1);
   }
+}
+
+// The 2n-limb square of a by rows: each cross product once, then doubled, and the squares of
+// the limbs added. w is 2n limbs.
+template <int32_t N>
+void SquareLimbs(MontLimb* w, const MontLimb* a, int32_t count) {
+  const int32_t n = N ? N : count;
+  std::memset(w, 0, static_cast<size_t>(2 * n) * sizeof(MontLimb));
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const MontLimb ai = a[i];
+    MontLimb carry = 0;
+    for (int32_t j = i + 1; j < n; ++j) {
+      const MontWide s = static_cast<MontWide>(ai) * a[j] + w[i + j] + carry;
+      w[i + j] = static_cast<MontLimb>(s);
+      carry = static_cast<MontLimb>(s >> kLimbBits);
+    }
+    w[i + n] = carry;
+  }
+  DoubleAndAddSquares(w, a, n);
+}
+
+// The square by rows, then the Montgomery reduction of the 2n-limb square row by row. w is 2n
+// limbs.
+template <int32_t N>
+void SqrLimbsRows(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv, MontLimb* w,
+                  int32_t count) {
+  const int32_t n = N ? N : count;
+  SquareLimbs<N>(w, a, n);
   MontLimb extra = 0;
   for (int32_t i = 0; i < n; ++i) {
     const MontLimb q = w[i] * mInv;
@@ -412,6 +449,23 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
 constexpr bool kRowProducts = kLimbBits == 32;
 
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  if (mulxRows_) {
+    MontLimb* w = rows_.Data() + 1;
+    std::memset(rows_.Data(), 0, static_cast<size_t>(n_ + 3) * sizeof(MontLimb));
+    for (int32_t i = 0; i < n_; ++i) {
+      MulxAddRow(w, a, b[i], n_);
+      MulxReduceRow(w, m_.Data(), mInv_, n_);
+    }
+    SubtractModulusUnlessBelowMulx(out, w, w[n_], m_.Data(), n_);
+    return;
+  }
+#if !defined(__SIZEOF_INT128__)
+  if (sse2Rows_) {
+    Sse2MontgomeryRows(a, b, m_.Data(), mInv_, wide_.Data(), n_);
+    SubtractModulusUnlessBelow(out, wide_.Data(), wide_[n_], m_.Data(), n_);
+    return;
+  }
+#endif
   if constexpr (kRowProducts) {
 #define TAVREL_MUL_ROWS(N) MulLimbsRows<N>(out, a, b, m_.Data(), mInv_, wide_.Data(), n_)
     TAVREL_MONT_DISPATCH(TAVREL_MUL_ROWS)
@@ -422,6 +476,45 @@ void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
 }
 
 void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
+  if (sse2Rows_) {
+    // The SSE2 product rows outrun the square by general-register rows on i686.
+    Mul(out, a, a);
+    return;
+  }
+  if (mulxRows_) {
+    // a^2 = lo + hi R. The cross products by rows (of their own lengths up to 32 limbs; longer
+    // ones filled up to a multiple of 4 from a copy of a with zero limbs after it), doubled, with
+    // the squares of the limbs added; then (lo + q m) / R by the reducing rows, plus hi, which
+    // is below 2m.
+    const int32_t n = n_;
+    MontLimb* square = wide_.Data();
+    MontLimb* padded = padded_.Data();
+    std::memset(square, 0, static_cast<size_t>(wide_.Size()) * sizeof(MontLimb));
+    if (n > 32) std::memcpy(padded, a, static_cast<size_t>(n) * sizeof(MontLimb));
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (n <= 32) {
+        MulxAddRowExact(square + 2 * i + 1, a + i + 1, a[i], n - 1 - i);
+      } else {
+        MulxAddRow(square + 2 * i + 1, padded + i + 1, a[i], (n - 1 - i + 3) & ~3);
+      }
+    }
+    if (!MulxDoubleAddSquares(square, a, n)) DoubleAndAddSquares(square, a, n);
+    MontLimb* w = rows_.Data() + 1;
+    std::memcpy(w, square, static_cast<size_t>(n) * sizeof(MontLimb));
+    w[n] = 0;
+    w[n + 1] = 0;
+    for (int32_t i = 0; i < n; ++i) MulxReduceRow(w, m_.Data(), mInv_, n);
+    MontLimb carry = 0;
+    if (!MulxAdd(w, square + n, n, carry)) {
+      for (int32_t j = 0; j < n; ++j) {
+        const MontWide sum = static_cast<MontWide>(w[j]) + square[n + j] + carry;
+        w[j] = static_cast<MontLimb>(sum);
+        carry = static_cast<MontLimb>(sum >> kLimbBits);
+      }
+    }
+    SubtractModulusUnlessBelowMulx(out, w, w[n] + carry, m_.Data(), n);
+    return;
+  }
   if constexpr (kRowProducts) {
 #define TAVREL_SQR_ROWS(N) SqrLimbsRows<N>(out, a, m_.Data(), mInv_, wide_.Data(), n_)
     TAVREL_MONT_DISPATCH(TAVREL_SQR_ROWS)
@@ -470,7 +563,7 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   if (int e = sq.Allocate(n)) return e;
   // Odd powers b, b^3, ..., b^(2^(w+1) - 1).
   std::memcpy(table.Data(), base, static_cast<size_t>(n) * sizeof(MontLimb));
-  Sqr(sq.Data(), base);
+  if (entries > 1) Sqr(sq.Data(), base);
   for (int32_t i = 1; i < entries; ++i)
     Mul(table.Data() + i * n, table.Data() + (i - 1) * n, sq.Data());
   if (bits == 0) {
@@ -504,40 +597,120 @@ int Montgomery::PowPublic(const MontLimb* base, const BigInteger& exponent, Mont
   return 0;
 }
 
+int Montgomery::PowPublicPair(const MontLimb* base1, const BigInteger& exponent1,
+                              const MontLimb* base2, const BigInteger& exponent2, MontLimb* out) {
+  const int32_t n = n_;
+  const size_t bytes = static_cast<size_t>(n) * sizeof(MontLimb);
+  HeapWords<MontLimb> table;
+  if (int e = table.Allocate(16 * n)) return e;
+  // table[4i + j] = base1^i base2^j for i, j = 0 .. 3.
+  auto entry = [&](int32_t k) { return table.Data() + k * n; };
+  std::memcpy(entry(0), one_.Data(), bytes);
+  std::memcpy(entry(1), base2, bytes);
+  std::memcpy(entry(4), base1, bytes);
+  Sqr(entry(2), base2);
+  Mul(entry(3), entry(2), base2);
+  Sqr(entry(8), base1);
+  Mul(entry(12), entry(8), base1);
+  for (int32_t i = 1; i < 4; ++i)
+    for (int32_t j = 1; j < 4; ++j) Mul(entry(4 * i + j), entry(4 * i), entry(j));
+  const int32_t length1 = exponent1.BitLength(), length2 = exponent2.BitLength();
+  const int32_t bits = ((length1 > length2 ? length1 : length2) + 1) & ~1;
+  bool started = false;
+  for (int32_t bit = bits - 2; bit >= 0; bit -= 2) {
+    if (started) {
+      Sqr(out, out);
+      Sqr(out, out);
+    }
+    const int32_t k = (exponent1.TestBit(bit + 1) ? 8 : 0) + (exponent1.TestBit(bit) ? 4 : 0) +
+                      (exponent2.TestBit(bit + 1) ? 2 : 0) + (exponent2.TestBit(bit) ? 1 : 0);
+    if (k == 0) continue;
+    if (started) {
+      Mul(out, out, entry(k));
+    } else {
+      std::memcpy(out, entry(k), bytes);
+      started = true;
+    }
+  }
+  if (!started) std::memcpy(out, one_.Data(), bytes);
+  return 0;
+}
+
 void Montgomery::SelectEntry(MontLimb* out, const MontLimb* table, int32_t entries, int32_t n,
                              uint32_t index) {
-  std::memset(out, 0, static_cast<size_t>(n) * sizeof(MontLimb));
-  for (int32_t k = 0; k < entries; ++k) {
-    const MontLimb mask = MaskEqual(static_cast<uint32_t>(k), index);
-    const MontLimb* entry = table + static_cast<size_t>(k) * n;
-    for (int32_t j = 0; j < n; ++j) out[j] |= entry[j] & mask;
+  // Four limbs at a time held in registers over all entries, so that out is written once.
+  MontLimb masks[64];
+  const int32_t kept = entries < 64 ? entries : 64;
+  for (int32_t k = 0; k < kept; ++k) masks[k] = MaskEqual(static_cast<uint32_t>(k), index);
+  int32_t j = 0;
+  if (entries <= 64) {
+    for (; j + 4 <= n; j += 4) {
+      MontLimb v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+      for (int32_t k = 0; k < entries; ++k) {
+        const MontLimb* entry = table + static_cast<size_t>(k) * n + j;
+        v0 |= entry[0] & masks[k];
+        v1 |= entry[1] & masks[k];
+        v2 |= entry[2] & masks[k];
+        v3 |= entry[3] & masks[k];
+      }
+      out[j] = v0;
+      out[j + 1] = v1;
+      out[j + 2] = v2;
+      out[j + 3] = v3;
+    }
   }
+  for (; j < n; ++j) {
+    MontLimb v = 0;
+    for (int32_t k = 0; k < entries; ++k)
+      v |= table[static_cast<size_t>(k) * n + j] & MaskEqual(static_cast<uint32_t>(k), index);
+    out[j] = v;
+  }
+}
+
+int32_t SecretWindowBits(int32_t exponentBits) {
+  // The window with the fewest products for that many bits: 2^w - 2 for the table, one per
+  // window; 5 bits from 640 up (6 would save a few products only for the price of selections
+  // over twice the table).
+  if (exponentBits > 640) return 5;
+  if (exponentBits > 200) return 4;
+  if (exponentBits > 64) return 3;
+  return exponentBits > 16 ? 2 : 1;
 }
 
 int Montgomery::PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords,
                           MontLimb* out) {
-  constexpr int32_t kWindow = 5;
-  constexpr int32_t kEntries = 1 << kWindow;
+  const int32_t bits = expWords * 32;
+  const int32_t window = SecretWindowBits(bits);
+  const int32_t entries = 1 << window;
   const int32_t n = n_;
   HeapWords<MontLimb> table, acc, pick;
-  if (int e = table.Allocate(kEntries * n)) return e;
+  if (int e = table.Allocate(entries * n)) return e;
   if (int e = acc.Allocate(n)) return e;
   if (int e = pick.Allocate(n)) return e;
-  // table[k] = base^k, k = 0 .. 31.
+  // table[k] = base^k, k = 0 .. 2^window - 1: the even powers as squares.
   std::memcpy(table.Data(), one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
   std::memcpy(table.Data() + n, base, static_cast<size_t>(n) * sizeof(MontLimb));
-  for (int32_t k = 2; k < kEntries; ++k)
-    Mul(table.Data() + k * n, table.Data() + (k - 1) * n, base);
-  std::memcpy(acc.Data(), one_.Data(), static_cast<size_t>(n) * sizeof(MontLimb));
-  const int32_t bits = expWords * 32;
-  for (int32_t bit = (bits - 1) / kWindow * kWindow; bit >= 0; bit -= kWindow) {
-    for (int32_t s = 0; s < kWindow; ++s) Sqr(acc.Data(), acc.Data());
-    // Bits bit .. bit + 4 of the exponent; the positions are public, the values not.
+  for (int32_t k = 2; k < entries; ++k) {
+    if (k % 2 == 0) {
+      Sqr(table.Data() + k * n, table.Data() + (k / 2) * n);
+    } else {
+      Mul(table.Data() + k * n, table.Data() + (k - 1) * n, base);
+    }
+  }
+  const uint32_t mask = static_cast<uint32_t>(entries - 1);
+  // Bits bit .. bit + window - 1 of the exponent; the positions are public, the values not.
+  auto windowAt = [&](int32_t bit) {
     const int32_t word = bit / 32, shift = bit % 32;
     uint32_t index = exp[word] >> shift;
-    if (shift > 32 - kWindow && word + 1 < expWords) index |= exp[word + 1] << (32 - shift);
-    index &= kEntries - 1;
-    SelectEntry(pick.Data(), table.Data(), kEntries, n, index);
+    if (shift > 32 - window && word + 1 < expWords) index |= exp[word + 1] << (32 - shift);
+    return index & mask;
+  };
+  // The top window is the accumulator's first value; every later one squares it window times.
+  int32_t bit = (bits - 1) / window * window;
+  SelectEntry(acc.Data(), table.Data(), entries, n, windowAt(bit));
+  for (bit -= window; bit >= 0; bit -= window) {
+    for (int32_t s = 0; s < window; ++s) Sqr(acc.Data(), acc.Data());
+    SelectEntry(pick.Data(), table.Data(), entries, n, windowAt(bit));
     Mul(acc.Data(), acc.Data(), pick.Data());
   }
   std::memcpy(out, acc.Data(), static_cast<size_t>(n) * sizeof(MontLimb));

@@ -58,8 +58,14 @@ class Montgomery {
 
   // base^exp with a sliding window (public exponents); base and out in Montgomery form.
   int PowPublic(const MontLimb* base, const BigInteger& exponent, MontLimb* out);
+  // base1^exponent1 base2^exponent2 (public exponents, not negative) with the squarings shared:
+  // windows of 2 bits of both exponents over a table of the 16 products base1^i base2^j. Bases
+  // and out in Montgomery form; out must not alias a base.
+  int PowPublicPair(const MontLimb* base1, const BigInteger& exponent1, const MontLimb* base2,
+                    const BigInteger& exponent2, MontLimb* out);
   // base^exp for a secret exponent of expWords 32-bit words (least significant first): a fixed
-  // window of 5 bits over all of them and a masked read of every table entry.
+  // window sized to that length (SecretWindowBits) over all of them and a masked read of every
+  // table entry.
   int PowSecret(const MontLimb* base, const uint32_t* exp, int32_t expWords, MontLimb* out);
   // 2^exp for a secret exponent of expWords 32-bit words, out in Montgomery form: a squaring
   // and a doubling taken under a mask for every bit, so no table and no multiplication.
@@ -80,11 +86,18 @@ class Montgomery {
   HeapWords<MontLimb> one_;      // R mod m
   HeapWords<MontLimb> scratch_;  // n + 2 limbs
   HeapWords<MontLimb> unit_;     // the number 1
-  HeapWords<MontLimb> wide_;     // 2n + 1 limbs for squares
+  HeapWords<MontLimb> wide_;     // 2n + 4 limbs for squares
   HeapWords<MontLimb> rr_;       // R^2 mod m, set by InitFixedTime
+  HeapWords<MontLimb> rows_;     // n + 3 limbs for the MULX/ADX rows
+  HeapWords<MontLimb> padded_;   // n + 4 limbs: a square's operand with zero limbs after it
   MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
   int32_t n_ = 0;
+  bool mulxRows_ = false;  // the products run on MULX/ADX rows
+  bool sse2Rows_ = false;  // the products of 32-bit limbs run on SSE2 rows
 };
+
+// The bits of the fixed window of a secret power over an exponent of that many bits: 1 to 5.
+int32_t SecretWindowBits(int32_t exponentBits);
 
 // The 32-bit words of x, least significant first, zero-padded to count words.
 void WordsLittleEndian(const BigInteger& x, uint32_t* out, int32_t count);

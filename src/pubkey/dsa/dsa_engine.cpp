@@ -206,10 +206,24 @@ int DSAEngine::Verify(const uint8_t* hash, int32_t hashLength, const uint8_t* si
   if (int e = a.Mod(q_, u1)) return e;
   if (int e = r.Multiply(w, a)) return e;
   if (int e = a.Mod(q_, u2)) return e;
-  if (int e = g_.ModPow(u1, p_, a)) return e;
-  if (int e = y_.ModPow(u2, p_, b)) return e;
-  if (int e = a.Multiply(b, v)) return e;
-  if (int e = v.Mod(p_, a)) return e;
+  if (p_.IsOdd() && p_.Compare(BigInteger::One()) > 0) {
+    // g^u1 y^u2 in one pass over both exponents, in p's Montgomery form.
+    Montgomery mont;
+    if (int e = mont.InitWithSquare(p_)) return e;
+    HeapWords<MontLimb> gm, ym, power;
+    if (int e = gm.Allocate(mont.Limbs())) return e;
+    if (int e = ym.Allocate(mont.Limbs())) return e;
+    if (int e = power.Allocate(mont.Limbs())) return e;
+    if (int e = mont.ToMontFixedTime(g_, gm.Data())) return e;
+    if (int e = mont.ToMontFixedTime(y_, ym.Data())) return e;
+    if (int e = mont.PowPublicPair(gm.Data(), u1, ym.Data(), u2, power.Data())) return e;
+    if (int e = mont.FromMont(power.Data(), a)) return e;
+  } else {
+    if (int e = g_.ModPow(u1, p_, a)) return e;
+    if (int e = y_.ModPow(u2, p_, b)) return e;
+    if (int e = a.Multiply(b, v)) return e;
+    if (int e = v.Mod(p_, a)) return e;
+  }
   if (int e = a.Mod(q_, v)) return e;
   valid = v.Equals(r);
   return 0;

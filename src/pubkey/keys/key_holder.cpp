@@ -39,6 +39,7 @@ void SetKeyCompletion(KeyCompletion completion) {
 }
 
 KeyHolder::~KeyHolder() {
+  ReleaseRSASigningCache(rsaSigning_);
   attributeNames.Clear();
   attributeValues.Clear();
   attributePairs.Clear();

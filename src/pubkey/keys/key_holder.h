@@ -19,6 +19,7 @@ enum KeyType : int32_t {
 };
 
 class KeyHolder;
+struct RSASigningCache;
 
 // A key held elsewhere (a certificate's key in a store) that signs hashes for a KeyHolder.
 class ExternalSigner {
@@ -71,6 +72,8 @@ class KeyHolder {
   int SignData(const uint8_t* data, int32_t length, const char* hashName, ByteString& out,
                ExternalSigner* signer);
   // 144 without a key, 1111 / 1404 without a private key, 1410 for EdDSA and unknown types.
+  // An RSA key stays loaded in an engine of the holder between calls (its Montgomery forms and
+  // blinding pair reused) for as long as the record's parts and the FIPS switch stay the same.
   int SignHash(const uint8_t* hash, int32_t hashLength, const char* hashName, bool pss, bool der,
                ByteString& out);
   int VerifyHash(const uint8_t* signature, int32_t signatureLength, const uint8_t* hash,
@@ -97,7 +100,12 @@ class KeyHolder {
 
  private:
   int32_t FindAttribute(const char* name) const;
+
+  RSASigningCache* rsaSigning_ = nullptr;  // key_signing.cpp
 };
+
+// Frees what KeyHolder::SignHash kept for an RSA key (null: nothing).
+void ReleaseRSASigningCache(RSASigningCache* cache);
 
 // KeyHolder::SignData without an external signer.
 int SignDataWithKey(const uint8_t* data, int32_t length, const char* hashName, KeyHolder& key,

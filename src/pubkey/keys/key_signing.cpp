@@ -1,8 +1,13 @@
 // Signing and verification with a whole key record and a hash name. Each call loads the key
-// into a provider of its own with the default mode, so no key state survives it.
+// into a provider of its own with the default mode, so no key state survives it; only SignHash
+// keeps an RSA key loaded, since its load and first blinding cost a third of a signature.
+#include <mutex>
+#include <new>
+
 #include "core/process_switches.h"
 #include "crypto/crypto_provider.h"
 #include "platform/text.h"
+#include "pubkey/constant_time.h"
 #include "pubkey/ec/ec_engine.h"
 #include "pubkey/keys/key_completion.h"
 #include "pubkey/keys/key_holder.h"
@@ -20,7 +25,36 @@ bool IsUnknownKeyType(int32_t type) {
   return type < kKeyNone || type > kKeyEdDSA;
 }
 
+// Every part compared, whatever the first difference.
+bool SameRSAParts(const RSAKeyParts& a, const RSAKeyParts& b) {
+  const ByteString* x[] = {&a.e, &a.n, &a.p, &a.q, &a.dp, &a.dq, &a.qi, &a.d};
+  const ByteString* y[] = {&b.e, &b.n, &b.p, &b.q, &b.dp, &b.dq, &b.qi, &b.d};
+  bool same = true;
+  for (int i = 0; i < 8; ++i) {
+    const bool sameLength = x[i]->Length() == y[i]->Length();
+    const bool sameBytes =
+        sameLength && ct::EqualBytes(x[i]->Bytes(), y[i]->Bytes(), x[i]->Length());
+    same = same && sameBytes;
+  }
+  return same;
+}
+
 }  // namespace
+
+// The provider SignHash keeps for an RSA record, with the parts it was loaded from and the FIPS
+// switch of that load; a record changed in place, or the switch turned, loads afresh. The lock
+// keeps one signature at a time on the engine.
+struct RSASigningCache {
+  CryptoProvider provider;
+  RSAKeyParts parts;
+  bool fips = false;
+  bool loaded = false;
+  std::mutex lock;
+};
+
+void ReleaseRSASigningCache(RSASigningCache* cache) {
+  delete cache;
+}
 
 int KeyHolder::SignData(const uint8_t* data, int32_t length, const char* hashName, ByteString& out,
                         ExternalSigner* signer) {
@@ -69,8 +103,21 @@ int KeyHolder::SignHash(const uint8_t* hash, int32_t hashLength, const char* has
       if (int e = GetRSAParts(parts, false)) return e;
       if (int e = parts.PadToModulusLength()) return e;
       if (!parts.HasPrivateKey()) return kResultRSANoPrivateKey;
-      if (int e = provider.SetRSAKey(parts, kDefaultMode)) return e;
-      return provider.RSASign(hash, hashLength, hashName, out, pss, kSaltOfHashLength);
+      if (!rsaSigning_) {
+        rsaSigning_ = new (std::nothrow) RSASigningCache;
+        if (!rsaSigning_) return 200;
+      }
+      RSASigningCache& cache = *rsaSigning_;
+      std::lock_guard<std::mutex> hold(cache.lock);
+      const bool fips = IsFIPSModeOn();
+      if (!cache.loaded || cache.fips != fips || !SameRSAParts(cache.parts, parts)) {
+        cache.loaded = false;
+        if (int e = cache.provider.SetRSAKey(parts, kDefaultMode)) return e;
+        if (int e = cache.parts.Copy(parts)) return e;
+        cache.fips = fips;
+        cache.loaded = true;
+      }
+      return cache.provider.RSASign(hash, hashLength, hashName, out, pss, kSaltOfHashLength);
     }
     case kKeyDSA: {
       DSAKeyParts parts;

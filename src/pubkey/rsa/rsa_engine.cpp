@@ -167,7 +167,19 @@ int RSAEngine::PublicOp(const uint8_t* input, int32_t length, ByteString& out) {
   BigInteger m, c;
   if (int e = m.FromBytes(input, length)) return e;
   if (m.Compare(n_) >= 0) return kResultRSAInputOutOfRange;
-  if (int e = m.ModPow(e_, n_, c)) return e;
+  if (montN_.HasFixedTimeForm()) {
+    // n's Montgomery form from the load: no division per operation, and a short chain of
+    // squarings for the usual e = 65537.
+    const int32_t limbs = montN_.Limbs();
+    HeapWords<MontLimb> base, power;
+    if (int e = base.Allocate(limbs)) return e;
+    if (int e = power.Allocate(limbs)) return e;
+    if (int e = montN_.ToMontFixedTime(m, base.Data())) return e;
+    if (int e = montN_.PowPublic(base.Data(), e_, power.Data())) return e;
+    if (int e = montN_.FromMont(power.Data(), c)) return e;
+  } else if (int e = m.ModPow(e_, n_, c)) {
+    return e;
+  }
   ByteString bytes;
   if (int e = c.ToFixedBytes(ModulusBytes(), bytes)) return e;
   return out.AppendString(bytes);

@@ -197,6 +197,51 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KeySigningPeers, testing::ValuesIn(kPeerCases),
                            return Cat(info.param.kind, info.param.pss ? "_pss" : "");
                          });
 
+// SignHash keeps an RSA key loaded between calls: repeated signatures stay the PKCS #1 ones
+// OpenSSL accepts, and a record whose parts are replaced in place signs with the new key at once.
+TEST(KeySigning, RepeatedRSASignaturesFollowTheRecord) {
+  const PeerCase c{"rsa", "RSA", "SHA256", false};
+  KeyHolder first, second, key;
+  ASSERT_EQ(GenerateKeyByName("RSA", 1024, first), 0);
+  ASSERT_EQ(GenerateKeyByName("RSA", 1024, second), 0);
+  ByteString hash;
+  ASSERT_EQ(ComputeHashByName("SHA256", reinterpret_cast<const uint8_t*>(kData),
+                              static_cast<int32_t>(sizeof kData - 1), hash),
+            0);
+  auto verifiesUnder = [&](const KeyHolder& holder, const ByteString& sig) {
+    const std::string tail =
+        Cat(c.kind, " ", c.hash, " 0 ", Join(KeyNumbers(holder)), kDataHex, " ", BytesHex(sig));
+    return ReferenceLines("keys/key_peer.py", Cat("openssl-verify ", tail)).at(0) == "ok";
+  };
+  ASSERT_EQ(key.Copy(first), 0);
+  ByteString reference;
+  ASSERT_EQ(key.SignData(reinterpret_cast<const uint8_t*>(kData),
+                         static_cast<int32_t>(sizeof kData - 1), c.hash, reference, nullptr),
+            0);
+  for (int round = 0; round < 40; ++round) {
+    ByteString sig;
+    ASSERT_EQ(key.SignHash(hash.Bytes(), hash.Length(), c.hash, false, false, sig), 0) << round;
+    ASSERT_EQ(BytesHex(sig), BytesHex(reference)) << round;
+  }
+  EXPECT_TRUE(verifiesUnder(first, reference));
+  // The same record, another key: the next signature is the other key's.
+  ASSERT_EQ(key.rsaParts.Copy(second.rsaParts), 0);
+  ByteString other;
+  ASSERT_EQ(key.SignHash(hash.Bytes(), hash.Length(), c.hash, false, false, other), 0);
+  EXPECT_TRUE(verifiesUnder(second, other));
+  EXPECT_FALSE(verifiesUnder(first, other));
+  // One byte of d changed (the CRT parts gone, so d signs): the signature changes with it.
+  ASSERT_EQ(key.rsaParts.dp.Clear() | key.rsaParts.dq.Clear() | key.rsaParts.qi.Clear() |
+                key.rsaParts.p.Clear() | key.rsaParts.q.Clear(),
+            0);
+  ByteString viaD;
+  ASSERT_EQ(key.SignHash(hash.Bytes(), hash.Length(), c.hash, false, false, viaD), 0);
+  EXPECT_EQ(BytesHex(viaD), BytesHex(other));
+  key.rsaParts.d.Bytes()[key.rsaParts.d.Length() - 1] ^= 0x02;
+  ByteString broken;
+  EXPECT_NE(key.SignHash(hash.Bytes(), hash.Length(), c.hash, false, false, broken), 0);
+}
+
 TEST(KeySigning, ECSignaturesRawOrDERAndBothVerify) {
   KeyHolder key;
   ASSERT_EQ(GenerateKeyByName("ECDSA_P256", 0, key), 0);
