@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -263,6 +264,112 @@ TEST_F(MITKDC, PreauthenticationRequiredThenEncryptedTimestamp) {
     ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", proto))
         << session.ErrorText.CStr();
   }
+}
+
+// impacket's ASN.1 schema of Kerberos reads what the client builds: both AS-REQs of a
+// pre-authenticated run (the encrypted timestamp opened with the user's key), the TGS-REQ (its
+// PA-TGS-REQ carries the ticket-granting ticket and an authenticator whose checksum covers the
+// request body) and the service AP-REQ with its authenticator.
+TEST_F(MITKDC, ImpacketReadsOurRequests) {
+  auto fields = [](const std::string& kind, const ByteString& message, int32_t keyType,
+                   const ByteString& key, const ByteString& ticket) {
+    WriteFile("message.bin", message);
+    std::string command = "/usr/bin/python3 " + Source("tests/peers/krb_asn1_peer.py") + " " +
+                          kind + " " + dir_->Unix("message.bin");
+    if (!key.IsEmpty()) {
+      TextString hex;
+      HexEncode(hex, key.CStr(), key.Length());
+      command += " " + std::to_string(keyType) + " " + hex.CStr();
+    }
+    if (!ticket.IsEmpty()) {
+      WriteFile("ticket.bin", ticket);
+      command += " " + dir_->Unix("ticket.bin");
+    }
+    std::map<std::string, std::string> out;
+    for (const std::string& line : test::PeerLines(*dir_, command)) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos) out[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return out;
+  };
+  TestSession session;
+  ASSERT_EQ(0, session.SetUserPrincipal("bob@EXAMPLE.COM"));
+  session.Password.AssignCStr("preauth-secret");
+  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96"));
+  session.IncludePAC = 1;
+  ByteString request;
+  session.State = 1;
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
+  auto first = fields("as", request, 0, ByteString(), ByteString());
+  ASSERT_FALSE(first.empty()) << "python3-impacket is needed";
+  EXPECT_EQ("0", first["rest"]);
+  EXPECT_EQ("5", first["pvno"]);
+  EXPECT_EQ("10", first["msg-type"]);
+  EXPECT_EQ("1:bob", first["cname"]);
+  EXPECT_EQ("EXAMPLE.COM", first["realm"]);
+  EXPECT_EQ("2:krbtgt/EXAMPLE.COM", first["sname"]);
+  EXPECT_EQ("18,17", first["etype"]);
+  EXPECT_EQ(std::to_string(session.RequestNonce), first["nonce"]);
+  EXPECT_EQ("128", first["padata"]);
+  EXPECT_EQ("1", first["include-pac"]);
+
+  ASSERT_EQ(0, session.ParseKDCReply(Send(request, "udp"))) << session.ErrorText.CStr();
+  ASSERT_EQ(5, session.State);
+  session.State = 1;
+  ASSERT_EQ(0, session.BuildKDCRequest(10, request, false));
+  ByteString userKey;
+  ASSERT_EQ(0, StringToKey(18, ByteString("preauth-secret"), ByteString("EXAMPLE.COMbob"),
+                           ByteString(), userKey, nullptr));
+  auto second = fields("as", request, 18, userKey, ByteString());
+  EXPECT_EQ("2,128", second["padata"]);
+  EXPECT_EQ("18", second["timestamp-etype"]);
+  EXPECT_EQ("1", second["timestamp-skew-ok"]);
+  EXPECT_EQ("", second["pausec-ok"]);  // no pausec
+  EXPECT_EQ(std::to_string(session.RequestNonce), second["nonce"]);
+  ASSERT_EQ(0, session.ParseKDCReply(Send(request, "udp"))) << session.ErrorText.CStr();
+
+  const ByteString tgt(session.Ticket), tgtKey(session.SessionKey);
+  const int32_t tgtType = session.CurrentEncryptionType;
+  session.SPN.AssignCStr("HTTP/web.example.com");
+  session.State = 3;
+  ASSERT_EQ(0, session.BuildKDCRequest(12, request, false));
+  auto tgs = fields("tgs", request, tgtType, tgtKey, tgt);
+  EXPECT_EQ("0", tgs["rest"]);
+  EXPECT_EQ("12", tgs["msg-type"]);
+  EXPECT_EQ("1", tgs["padata"]);  // the PAC is asked for in the AS-REQ only
+  EXPECT_EQ("0:HTTP/web.example.com", tgs["sname"]);
+  EXPECT_EQ("19700101000000Z", tgs["till"]);
+  EXPECT_EQ("5", tgs["pvno-ap"]);
+  EXPECT_EQ("14", tgs["msg-type-ap"]);
+  EXPECT_EQ("1", tgs["ticket-same"]);
+  EXPECT_EQ("5", tgs["authenticator-vno"]);
+  EXPECT_EQ("EXAMPLE.COM", tgs["crealm"]);
+  EXPECT_EQ("1:bob", tgs["cname"]);
+  EXPECT_EQ("1", tgs["ctime-skew-ok"]);
+  EXPECT_EQ("1", tgs["cusec-ok"]);
+  EXPECT_EQ("1", tgs["body-checksum-ok"]);
+  ASSERT_EQ(0, session.ParseKDCReply(Send(request, "udp"))) << session.ErrorText.CStr();
+
+  session.GSSChecksum.AssignCStr(
+      "10000000"
+      "00000000000000000000000000000000"
+      "32000000");
+  ByteString apRequest;
+  ASSERT_EQ(0, session.BuildAPRequest(apRequest, ByteString(), false));
+  auto ap =
+      fields("ap", apRequest, session.CurrentEncryptionType, session.SessionKey, ByteString());
+  EXPECT_EQ("0", ap["rest"]);
+  EXPECT_EQ("5", ap["pvno"]);
+  EXPECT_EQ("14", ap["msg-type"]);
+  EXPECT_EQ("EXAMPLE.COM", ap["ticket-realm"]);
+  EXPECT_EQ("HTTP/web.example.com", ap["ticket-sname"]);
+  EXPECT_EQ("1:bob", ap["cname"]);
+  EXPECT_EQ("1", ap["ctime-skew-ok"]);
+  EXPECT_EQ("32771", ap["cksumtype"]);  // the GSS checksum of RFC 4121 section 4.1.1
+  EXPECT_EQ("16", ap["gss-checksum-length"]);
+  EXPECT_EQ("50", ap["gss-flags"]);
+  EXPECT_EQ("18:32", ap["subkey"]);
+  EXPECT_EQ("yes", ap["seq-number"]);
 }
 
 struct Refusal {
