@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "auth/kerberos/credentials_cache.h"
 #include "auth/kerberos/kerberos_crypto.h"
 #include "auth/kerberos/kerberos_messages.h"
 #include "auth/kerberos/kerberos_primitives.h"
@@ -65,12 +68,15 @@ class MITKDC : public ::testing::Test {
 
   // Sends a request, returns the KDC's answer (empty when none came).
   static ByteString Send(const ByteString& request, const char* proto) {
+    return SendTo(*port_, request, proto);
+  }
+  static ByteString SendTo(const std::string& port, const ByteString& request, const char* proto) {
     {
       std::ofstream out(dir_->Host("request.bin"), std::ios::binary);
       out.write(request.CStr(), request.Length());
     }
     std::remove(dir_->Host("reply.bin").c_str());
-    if (test::RunPeerCommand("python3 " + Source("tests/peers/kdc_send.py") + " " + *port_ + " " +
+    if (test::RunPeerCommand("python3 " + Source("tests/peers/kdc_send.py") + " " + port + " " +
                              proto + " " + dir_->Unix("request.bin") + " " +
                              dir_->Unix("reply.bin")) != 0)
       return ByteString();
@@ -100,14 +106,15 @@ class MITKDC : public ::testing::Test {
     return ByteString();
   }
   // MIT's GSS-API mechanism in the background, as initiator or acceptor (tests/peers/gss_peer.py).
-  static void StartGSSPeer(const char* mode) {
+  // Environment settings of prefix (a moved clock, another krb5.conf) win over the usual ones.
+  static void StartGSSPeer(const char* mode, const std::string& prefix = "") {
     for (const char* name : {"ap_req", "ap_rep", "acceptor_subkey", "py_wrap", "py_mic", "our_wrap",
                              "our_mic", "result", "our_ap_req", "py_ap_rep"})
       std::remove(dir_->Host(name).c_str());
     test::RunPeerCommand("KRB5_CONFIG=" + dir_->Unix("krb5.conf") + " KRB5CCNAME=FILE:" +
                          dir_->Unix("ccache") + " KRB5_KTNAME=FILE:" + dir_->Unix("http.keytab") +
-                         " /usr/bin/python3 " + Source("tests/peers/gss_peer.py") + " " +
-                         dir_->unix + " " + mode + " > " + dir_->Unix("gss.log") + " 2>&1 &");
+                         " " + prefix + "/usr/bin/python3 " + Source("tests/peers/gss_peer.py") +
+                         " " + dir_->unix + " " + mode + " > " + dir_->Unix("gss.log") + " 2>&1 &");
   }
 
   // The AS exchange of a run: a first request, and a second one with pre-authentication when
@@ -762,6 +769,138 @@ TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
   const_cast<char*>(bad.CStr())[6] ^= 0x01;
   EXPECT_EQ(202, session.ParseAPReply(bad));
   EXPECT_STREQ("Invalid AP-REQ", session.ErrorText.CStr());
+}
+
+// Run in a process of its own whose clock libfaketime moves (KACC_OFFSET_NOTE names it): our
+// initiator makes an AP-REQ from the service ticket of the cache KACC_CACHE at that clock and
+// our acceptor, at the same clock, opens it with KACC_KEYTAB. Prints "STRICT <code> <text>"
+// with the clock check and "LENIENT <code> <text>" without it.
+TEST(KerberosAcceptorClockHelper, DISABLED_AcceptAtThisClock) {
+  CCacheCredentialList list;
+  TextString error;
+  ASSERT_EQ(0, ReadCredentialsCacheFile(std::getenv("KACC_CACHE"), 0, list, error)) << error.CStr();
+  const CCacheCredential* service = nullptr;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    if (std::string(list.GetAt(i)->Server.CStr()) == "HTTP/web.example.com@EXAMPLE.COM")
+      service = list.GetAt(i);
+  ASSERT_TRUE(service);
+  KerberosSession initiator;
+  ASSERT_EQ(0, initiator.SetUserPrincipal(service->Client.CStr()));
+  initiator.Ticket.AssignString(service->Ticket);
+  initiator.SessionKey.AssignString(service->Key);
+  initiator.CurrentEncryptionType = service->KeyType;
+  ByteString apRequest, token;
+  ASSERT_EQ(0, initiator.BuildAPRequest(apRequest, ByteString(), false));
+  ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
+  for (int strict : {1, 0}) {
+    KerberosSession acceptor;
+    ASSERT_EQ(0, acceptor.LoadKeytab(std::getenv("KACC_KEYTAB")));
+    acceptor.CheckClockSkew = strict;
+    ByteString out;
+    const int rc = acceptor.AcceptAPRequest(token, true, out);
+    std::printf("%s %d %s\n", strict ? "STRICT" : "LENIENT", rc, acceptor.ErrorText.CStr());
+  }
+}
+
+// Clocks apart. A KDC 10 minutes ahead refuses the encrypted timestamp and the TGS-REQ's
+// authenticator with 37. MIT's initiator 6 minutes behind, with its service ticket cached, is
+// refused by our acceptor's clock check and accepted without it (the test setting's way). Our
+// acceptor 11 hours ahead finds the 10-hour ticket expired even for an authenticator of its own
+// time.
+TEST_F(MITKDC, ClocksApart) {
+  {
+    test::PeerDir ahead("kerberos-kdc-ahead");
+    const std::vector<std::string> started =
+        test::PeerLines(ahead, "KDC_FAKETIME=+10m bash " + Source("tests/peers/kdc_realm.sh") +
+                                   " " + ahead.unix + " auto");
+    ASSERT_EQ(1u, started.size());
+    const std::string port = started[0].substr(started[0].find(' ') + 1);
+    const char* kSkew =
+        "Received KRB-ERROR response. Error Code: 0x25 (KRB_AP_ERR_SKEW). The clock skew is too "
+        "great.";
+    TestSession bob;
+    ASSERT_EQ(0, bob.SetUserPrincipal("bob@EXAMPLE.COM"));
+    bob.Password.AssignCStr("preauth-secret");
+    ASSERT_EQ(0, bob.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    ByteString request;
+    bob.State = 1;
+    ASSERT_EQ(0, bob.BuildKDCRequest(10, request, true));
+    ASSERT_EQ(0, bob.ParseKDCReply(SendTo(port, request, "udp"))) << bob.ErrorText.CStr();
+    bob.State = 1;
+    ASSERT_EQ(0, bob.BuildKDCRequest(10, request, false));
+    EXPECT_EQ(952, bob.ParseKDCReply(SendTo(port, request, "udp")));
+    EXPECT_STREQ(kSkew, bob.ErrorText.CStr());
+    // No pre-authentication, no time check in the AS exchange; the TGS-REQ's authenticator is
+    // checked.
+    TestSession user;
+    ASSERT_EQ(0, user.SetUserPrincipal("user@EXAMPLE.COM"));
+    user.Password.AssignCStr("secret");
+    ASSERT_EQ(0, user.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    user.State = 1;
+    ASSERT_EQ(0, user.BuildKDCRequest(10, request, true));
+    ASSERT_EQ(0, user.ParseKDCReply(SendTo(port, request, "tcp"))) << user.ErrorText.CStr();
+    user.SPN.AssignCStr("HTTP/web.example.com");
+    user.State = 3;
+    ASSERT_EQ(0, user.BuildKDCRequest(12, request, false));
+    EXPECT_EQ(952, user.ParseKDCReply(SendTo(port, request, "tcp")));
+    EXPECT_STREQ(kSkew, user.ErrorText.CStr());
+    test::RunPeerCommand("bash " + Source("tests/peers/kdc_realm.sh") + " stop " + ahead.unix);
+  }
+
+  // The service ticket in the cache first, at the right time.
+  const std::string realm = "KRB5_CONFIG=" + dir_->Unix("krb5.conf") + " ";
+  ASSERT_EQ(0, test::RunPeerCommand(realm + "kvno -c FILE:" + dir_->Unix("ccache") +
+                                    " HTTP/web.example.com > /dev/null"));
+  // MIT's initiator 6 minutes behind takes its ticket as valid only with a wider window of its
+  // own.
+  {
+    std::ifstream in(dir_->Host("krb5.conf"));
+    std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    conf.replace(conf.find("[libdefaults]"), 13, "[libdefaults]\n  clockskew = 600");
+    std::ofstream(dir_->Host("behind.conf")) << conf;
+  }
+  StartGSSPeer("initiate", "KRB5_CONFIG=" + dir_->Unix("behind.conf") +
+                               " LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+                               "FAKETIME=-6m ");
+  const ByteString behind = WaitFile("ap_req");
+  ASSERT_FALSE(behind.IsEmpty()) << Text(WaitFile("result"));
+  TestSession acceptor;
+  ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+  ByteString apReply;
+  EXPECT_EQ(202, acceptor.AcceptAPRequest(behind, true, apReply));
+  EXPECT_STREQ("Client time and Server time differs by more than the allowable clock skew",
+               acceptor.ErrorText.CStr());
+  TextString hex, answer;
+  HexEncode(hex, behind.CStr(), behind.Length());
+  ASSERT_EQ(0, acceptor.RunGSSTestSetting("TestGSSParseAPReq", hex.CStr(), answer))
+      << acceptor.ErrorText.CStr();
+  EXPECT_EQ("60", std::string(answer.CStr()).substr(0, 2));
+  ByteString lenientReply;
+  ASSERT_EQ(0, HexDecode(lenientReply, answer.CStr()));
+  WriteFile("ap_rep", lenientReply);
+  // MIT's initiator takes the AP-REP of the lenient acceptance.
+  EXPECT_FALSE(WaitFile("acceptor_subkey").IsEmpty()) << Text(WaitFile("result"));
+  // A token it cannot open ends the peer before the next one starts in the same directory.
+  WriteFile("our_wrap", ByteString("not a token"));
+  EXPECT_EQ(0, Text(WaitFile("result")).rfind("error:", 0));
+
+#ifdef _WIN32
+  GTEST_SKIP() << "the acceptor's own clock is moved for a Linux process only";
+#else
+  const std::vector<std::string> lines = test::PeerLines(
+      *dir_,
+      "ASAN_OPTIONS=verify_asan_link_order=0 "
+      "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=+11h "
+      "KACC_CACHE=" +
+          dir_->Unix("ccache") + " KACC_KEYTAB=" + dir_->Unix("http.keytab") + " " +
+          test::OwnExecutable() +
+          " --gtest_also_run_disabled_tests "
+          "--gtest_filter=KerberosAcceptorClockHelper.*");
+  std::vector<std::string> results;
+  for (const std::string& line : lines)
+    if (line.rfind("STRICT ", 0) == 0 || line.rfind("LENIENT ", 0) == 0) results.push_back(line);
+  EXPECT_EQ((std::vector<std::string>{"STRICT 202 The ticket has expired", "LENIENT 0 "}), results);
+#endif
 }
 
 TEST_F(MITKDC, WholeRunsGiveTheServiceToken) {
