@@ -726,52 +726,79 @@ TEST_F(MITKDC, MITInitiatorAgainstOurAcceptor) {
 // Our initiator against MIT's acceptor: the service ticket from our TGS exchange in our AP-REQ,
 // MIT's AP-REP read for its subkey, and the tokens of each side opened on the other.
 TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
-  TestSession session;
-  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
-  session.Password.AssignCStr("secret");
-  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
-  ASSERT_EQ(0, AuthenticateAS(session, "udp")) << session.ErrorText.CStr();
-  ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", "udp"))
-      << session.ErrorText.CStr();
-  // Without a GSS checksum MIT takes the flags as 0 and answers no AP-REP: this one asks for
-  // mutual authentication, integrity and confidentiality (RFC 4121 section 4.1.1).
-  session.GSSChecksum.AssignCStr(
-      "10000000"
-      "00000000000000000000000000000000"
-      "32000000");
-  ByteString apRequest, token;
-  ASSERT_EQ(0, session.BuildAPRequest(apRequest, ByteString(), false));
-  ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
-  StartGSSPeer("accept");
-  WriteFile("our_ap_req", token);
-  const ByteString apReply = WaitFile("py_ap_rep");
-  ASSERT_FALSE(apReply.IsEmpty()) << Text(WaitFile("result")) << Text(WaitFile("gss.log"));
-  ASSERT_EQ(0, session.ParseAPReply(apReply)) << session.ErrorText.CStr();
-  EXPECT_EQ(18, session.GSSSubkeyType);
-  EXPECT_EQ(32, session.GSSKey.Length());
-  ByteString message;
-  ASSERT_EQ(0, session.GSSUnwrap(WaitFile("py_wrap"), message)) << session.ErrorText.CStr();
-  EXPECT_EQ("message from MIT", Text(message));
-  EXPECT_EQ(0, session.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
-      << session.ErrorText.CStr();
-  ByteString ours, ourMic;
-  const int32_t sequence = session.GSSSequenceNumber;
-  ASSERT_EQ(0, session.GSSWrap(ByteString("message from us"), ours));
-  ASSERT_EQ(0, session.GSSGetMIC(ByteString("signed by us"), ourMic));
-  EXPECT_EQ(sequence + 2, session.GSSSequenceNumber);
-  EXPECT_EQ(0x06, ours.Bytes()[2]);
-  EXPECT_EQ(0x04, ourMic.Bytes()[2]);
-  WriteFile("our_wrap", ours);
-  WriteFile("our_mic", ourMic);
-  EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
-  // A token that is not the AP-REP of the mechanism.
-  ByteString bad(apReply);
-  const_cast<char*>(bad.CStr())[6] ^= 0x01;
-  EXPECT_EQ(202, session.ParseAPReply(bad));
-  EXPECT_STREQ("Invalid AP-REQ", session.ErrorText.CStr());
+  const struct {
+    const char* name;
+    int32_t type, keyBytes;
+  } kTypes[] = {{"aes128-cts-hmac-sha1-96", 17, 16},
+                {"aes256-cts-hmac-sha1-96", 18, 32},
+                {"aes128-cts-hmac-sha256-128", 19, 16},
+                {"aes256-cts-hmac-sha384-192", 20, 32}};
+  for (const auto& kind : kTypes) {
+    SCOPED_TRACE(kind.name);
+    TestSession session;
+    ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
+    session.Password.AssignCStr("secret");
+    ASSERT_EQ(0, session.SetEncryptionTypes(kind.name));
+    ASSERT_EQ(0, AuthenticateAS(session, "udp")) << session.ErrorText.CStr();
+    ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", "udp"))
+        << session.ErrorText.CStr();
+    ASSERT_EQ(kind.type, session.CurrentEncryptionType);
+    // Without a GSS checksum MIT takes the flags as 0 and answers no AP-REP: this one asks for
+    // mutual authentication, integrity and confidentiality (RFC 4121 section 4.1.1).
+    session.GSSChecksum.AssignCStr(
+        "10000000"
+        "00000000000000000000000000000000"
+        "32000000");
+    ByteString apRequest, token;
+    ASSERT_EQ(0, session.BuildAPRequest(apRequest, ByteString(), false));
+    ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
+    StartGSSPeer("accept");
+    WriteFile("our_ap_req", token);
+    const ByteString apReply = WaitFile("py_ap_rep");
+    ASSERT_FALSE(apReply.IsEmpty()) << Text(WaitFile("result")) << Text(WaitFile("gss.log"));
+    TextString sessionKey, replyHex, answer;
+    HexEncode(sessionKey, session.SessionKey.CStr(), session.SessionKey.Length());
+    HexEncode(replyHex, apReply.CStr(), apReply.Length());
+    ASSERT_EQ(0, session.ParseAPReply(apReply)) << session.ErrorText.CStr();
+    EXPECT_EQ(kind.type, session.GSSSubkeyType);
+    EXPECT_EQ(kind.keyBytes, session.GSSKey.Length());
+    // The test setting reads the same AP-REP with the service ticket's session key.
+    TestSession setting;
+    ASSERT_EQ(0, setting.RunGSSTestSetting("TestGSSParseAPRep",
+                                           (std::to_string(kind.type) + "\r\n" + sessionKey.CStr() +
+                                            "\r\n" + replyHex.CStr())
+                                               .c_str(),
+                                           answer))
+        << setting.ErrorText.CStr();
+    TextString subkey;
+    HexEncode(subkey, session.GSSKey.CStr(), session.GSSKey.Length());
+    EXPECT_EQ(std::to_string(kind.type) + "\r\n" + subkey.CStr() + "\r\n" +
+                  std::to_string(session.GSSAcceptorSequenceNumber),
+              answer.CStr());
+    ByteString message;
+    ASSERT_EQ(0, session.GSSUnwrap(WaitFile("py_wrap"), message)) << session.ErrorText.CStr();
+    EXPECT_EQ("message from MIT", Text(message));
+    EXPECT_EQ(0, session.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
+        << session.ErrorText.CStr();
+    ByteString ours, ourMic;
+    const int32_t sequence = session.GSSSequenceNumber;
+    ASSERT_EQ(0, session.GSSWrap(ByteString("message from us"), ours));
+    ASSERT_EQ(0, session.GSSGetMIC(ByteString("signed by us"), ourMic));
+    EXPECT_EQ(sequence + 2, session.GSSSequenceNumber);
+    EXPECT_EQ(0x06, ours.Bytes()[2]);
+    EXPECT_EQ(0x04, ourMic.Bytes()[2]);
+    WriteFile("our_wrap", ours);
+    WriteFile("our_mic", ourMic);
+    EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+    // A token that is not the AP-REP of the mechanism.
+    ByteString bad(apReply);
+    const_cast<char*>(bad.CStr())[6] ^= 0x01;
+    EXPECT_EQ(202, session.ParseAPReply(bad));
+    EXPECT_STREQ("Invalid AP-REQ", session.ErrorText.CStr());
+  }
 }
 
-// Run in a process of its own whose clock libfaketime moves (KACC_OFFSET_NOTE names it): our
+// Run in a process of its own whose clock libfaketime moves (FAKETIME): our
 // initiator makes an AP-REQ from the service ticket of the cache KACC_CACHE at that clock and
 // our acceptor, at the same clock, opens it with KACC_KEYTAB. Prints "STRICT <code> <text>"
 // with the clock check and "LENIENT <code> <text>" without it.
