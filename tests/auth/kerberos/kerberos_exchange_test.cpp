@@ -92,6 +92,11 @@ class MITKDC : public ::testing::Test {
     }
     std::rename(dir_->Host(name + ".tmp").c_str(), dir_->Host(name).c_str());
   }
+  static ByteString ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ByteString(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
   // A file the peer writes whole; empty when it did not come within 30 seconds.
   static ByteString WaitFile(const std::string& name) {
     for (int i = 0; i < 1500; ++i) {
@@ -239,6 +244,16 @@ TEST_F(MITKDC, PasswordTicketThenServiceTicketThatTheServiceKeytabOpens) {
     EXPECT_EQ("user", content.client);
     EXPECT_EQ("EXAMPLE.COM", content.realm);
   }
+  // rc4-hmac alone: the user has such a key, but MIT 1.20 issues no rc4-hmac session key.
+  TestSession rc4;
+  ASSERT_EQ(0, rc4.SetUserPrincipal("user@EXAMPLE.COM"));
+  rc4.Password.AssignCStr("secret");
+  ASSERT_EQ(0, rc4.SetEncryptionTypes("rc4-hmac"));
+  EXPECT_EQ(952, AuthenticateAS(rc4, "udp"));
+  EXPECT_STREQ(
+      "Received KRB-ERROR response. Error Code: 0xe (KDC_ERR_ETYPE_NOSUPP). KDC has no support "
+      "for encryption type.",
+      rc4.ErrorText.CStr());
 }
 
 TEST_F(MITKDC, PreauthenticationRequiredThenEncryptedTimestamp) {
@@ -965,8 +980,17 @@ TEST_F(MITKDC, WholeRunsGiveTheServiceToken) {
       ASSERT_EQ(0, session.LoadKeytab(dir_->Host("user.keytab").c_str()));
     }
     if (run.cache) session.CredentialsCacheFile.AssignCStr(dir_->Host("ccache").c_str());
+    const std::string logBefore = Text(ReadAll(dir_->Host("kdc.log")));
     ASSERT_EQ(0, session.AuthenticateWithRetries()) << session.ErrorText.CStr();
     EXPECT_EQ(run.sent, session.sent);
+    // The KDC's own log: what it received first in this run (a TGS-REQ alone from the cache).
+    const std::string logged = Text(ReadAll(dir_->Host("kdc.log"))).substr(logBefore.size());
+    const size_t as = logged.find(": AS_REQ "), tgs = logged.find(": TGS_REQ ");
+    ASSERT_NE(std::string::npos, tgs) << logged;
+    if (run.cache)
+      EXPECT_EQ(std::string::npos, as) << logged;
+    else
+      EXPECT_LT(as, tgs) << logged;
     EXPECT_EQ(0, session.State);
     EXPECT_STREQ("", session.ErrorText.CStr());
     EXPECT_NE(std::string::npos, session.lines.find("Authentication complete"));
