@@ -738,6 +738,37 @@ TEST_F(MITKDC, MITInitiatorAgainstOurAcceptor) {
   }
 }
 
+// MIT's initiator without mutual authentication: our acceptor answers nothing and takes the
+// ticket's session key as the key of the tokens (flags without the acceptor-subkey bit).
+TEST_F(MITKDC, MITInitiatorWithoutMutualAuthentication) {
+  StartGSSPeer("initiate-once");
+  const ByteString apRequest = WaitFile("ap_req");
+  ASSERT_FALSE(apRequest.IsEmpty()) << Text(WaitFile("result"));
+  TestSession acceptor;
+  ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+  ByteString output("left over");
+  ASSERT_EQ(0, acceptor.AcceptAPRequest(apRequest, true, output)) << acceptor.ErrorText.CStr();
+  EXPECT_EQ(0, output.Length());
+  EXPECT_EQ(0, acceptor.GSSKey.Length());
+  const ByteString wrap = WaitFile("py_wrap"), mic = WaitFile("py_mic");
+  ASSERT_GE(wrap.Length(), 16);
+  EXPECT_EQ(0x02, wrap.Bytes()[2]);  // sealed, no acceptor subkey
+  EXPECT_EQ(0x00, mic.Bytes()[2]);
+  ByteString message;
+  ASSERT_EQ(0, acceptor.GSSUnwrap(wrap, message)) << acceptor.ErrorText.CStr();
+  EXPECT_EQ("message from MIT", Text(message));
+  EXPECT_EQ(0, acceptor.GSSVerifyMIC(mic, ByteString("signed by MIT")))
+      << acceptor.ErrorText.CStr();
+  ByteString ours, ourMic;
+  ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
+  ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
+  EXPECT_EQ(0x03, ours.Bytes()[2]);  // sent by the acceptor, sealed
+  EXPECT_EQ(0x01, ourMic.Bytes()[2]);
+  WriteFile("our_wrap", ours);
+  WriteFile("our_mic", ourMic);
+  EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+}
+
 // Our initiator against MIT's acceptor: the service ticket from our TGS exchange in our AP-REQ,
 // MIT's AP-REP read for its subkey, and the tokens of each side opened on the other.
 TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
