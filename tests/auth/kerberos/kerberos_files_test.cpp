@@ -399,6 +399,28 @@ TEST_F(MITRealm, NestedGroupsOfKrb5Conf) {
   EXPECT_EQ(port_[0], kdcs.Item(1));
   EXPECT_STREQ("example.com", config.Realms.GetAt(0)->defaultDomain.CStr());
   EXPECT_EQ(2, config.DomainRealms.Count() / 2);
+
+  // Every cut of the file: read or refused, never more realms or other KDCs than the whole.
+  for (size_t cut = 0; cut < conf.size(); ++cut) {
+    WriteText(dir_->Host("cut.conf"), conf.substr(0, cut));
+    Krb5Config part;
+    const int rc = part.Parse(dir_->Host("cut.conf").c_str());
+    EXPECT_TRUE(rc == 0 || rc == 202) << cut;
+    ASSERT_LE(part.Realms.Count(), 1) << cut;
+    StringList some;
+    ASSERT_EQ(0, part.GetKDCs("EXAMPLE.COM", some));
+    for (int32_t i = 0; i < some.Count(); ++i)
+      EXPECT_EQ(0, std::string(kdcs.Item(i)).rfind(some.Item(i), 0)) << cut;
+  }
+  // A nested group in [capaths] is passed over in the same way.
+  WriteText(dir_->Host("capaths.conf"),
+            "[capaths]\nA.EXAMPLE = {\n  B.EXAMPLE = .\n  group = {\n    C.EXAMPLE = D\n  }\n"
+            "  E.EXAMPLE = F\n}\n");
+  ASSERT_EQ(0, config.Parse(dir_->Host("capaths.conf").c_str()));
+  ASSERT_EQ(1, config.Capaths.Count());
+  ASSERT_EQ(2, config.Capaths.GetAt(0)->keys.Count());
+  EXPECT_STREQ("E.EXAMPLE", config.Capaths.GetAt(0)->keys.Item(1));
+  EXPECT_STREQ("F", config.Capaths.GetAt(0)->values.Item(1));
 }
 
 TEST(Krb5Config, SectionsKeysCommentsAndFaults) {
