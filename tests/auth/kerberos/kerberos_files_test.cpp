@@ -193,8 +193,10 @@ std::vector<std::string> OurKeytab(const Keytab& keytab) {
   for (int32_t i = 0; i < keytab.Entries.Count(); ++i) {
     const KeytabEntry& e = *keytab.Entries.GetAt(i);
     std::string name;
-    for (int32_t c = 0; c < e.Components.Count(); ++c)
-      name += (c ? "/" : "") + std::string(e.Components.Item(c));
+    for (int32_t c = 0; c < e.Components.Count(); ++c) {
+      if (c) name += '/';
+      name += e.Components.Item(c);
+    }
     TextString key;
     HexEncode(key, e.Key.CStr(), e.Key.Length());
     out.push_back(std::to_string(e.KeyVersion()) + " " + name + "@" + e.Realm.CStr() + " " +
