@@ -394,6 +394,66 @@ TEST_F(MITKDC, ImpacketReadsOurRequests) {
   EXPECT_EQ("yes", ap["seq-number"]);
 }
 
+// Replies of the real KDC changed the way a KDC of another make answers them
+// (tests/peers/krb_reply_editor.py): an AS-REP without padata, a KRB-ERROR 25 without e-data,
+// and one whose ETYPE-INFO2 names another type and salt than the client's first.
+TEST_F(MITKDC, RepliesOfAnotherMake) {
+  auto edit = [](const ByteString& reply, const std::string& edits) {
+    WriteFile("original.bin", reply);
+    std::remove(dir_->Host("edited.bin").c_str());
+    test::RunPeerCommand("/usr/bin/python3 " + Source("tests/peers/krb_reply_editor.py") + " " +
+                         dir_->Unix("original.bin") + " " + dir_->Unix("edited.bin") + " " + edits);
+    return ReadAll(dir_->Host("edited.bin"));
+  };
+  auto start = [](TestSession& bob, const char* types) {
+    EXPECT_EQ(0, bob.SetUserPrincipal("bob@EXAMPLE.COM"));
+    bob.Password.AssignCStr("preauth-secret");
+    EXPECT_EQ(0, bob.SetEncryptionTypes(types));
+    ByteString request;
+    bob.State = 1;
+    EXPECT_EQ(0, bob.BuildKDCRequest(10, request, true));
+    return Send(request, "udp");
+  };
+  {
+    // No e-data: the second AS-REQ goes out with rc4-hmac, no type being known.
+    TestSession bob;
+    const ByteString error = start(bob, "aes256-cts-hmac-sha1-96");
+    const ByteString bare = edit(error, "drop:12");
+    ASSERT_FALSE(bare.IsEmpty()) << "python3 is needed";
+    ASSERT_LT(bare.Length(), error.Length());
+    EXPECT_EQ(-1, bob.CurrentEncryptionType);
+    ASSERT_EQ(0, bob.ParseKDCReply(bare)) << bob.ErrorText.CStr();
+    EXPECT_EQ(5, bob.State);
+    EXPECT_EQ(23, bob.CurrentEncryptionType);
+  }
+  {
+    // ETYPE-INFO2 of type 18 with its own salt: taken though 17 was offered first.
+    TestSession bob;
+    const ByteString error = start(bob, "aes128-cts-hmac-sha1-96,aes256-cts-hmac-sha1-96");
+    ASSERT_EQ(0, bob.ParseKDCReply(edit(error, "etype-info2:18:ANOTHER.REALMsomeone")))
+        << bob.ErrorText.CStr();
+    EXPECT_EQ(5, bob.State);
+    EXPECT_EQ(18, bob.CurrentEncryptionType);
+    EXPECT_STREQ("ANOTHER.REALMsomeone", bob.Salt.CStr());
+  }
+  {
+    // The AS-REP after pre-authentication carries padata; without it the fields sit one
+    // position lower and the reply still reads.
+    TestSession bob;
+    ASSERT_EQ(0, bob.ParseKDCReply(start(bob, "aes256-cts-hmac-sha1-96")));
+    ByteString request;
+    bob.State = 1;
+    ASSERT_EQ(0, bob.BuildKDCRequest(10, request, false));
+    const ByteString reply = Send(request, "udp");
+    const ByteString bare = edit(reply, "drop:2");
+    ASSERT_LT(bare.Length(), reply.Length());
+    ASSERT_EQ(0, bob.ParseKDCReply(bare)) << bob.ErrorText.CStr();
+    EXPECT_EQ(0x61, bob.Ticket.Bytes()[0]);
+    EXPECT_EQ(32, bob.SessionKey.Length());
+    ASSERT_EQ(0, RequestServiceTicket(bob, "HTTP/web.example.com", "udp")) << bob.ErrorText.CStr();
+  }
+}
+
 struct Refusal {
   const char* principal;
   const char* password;
