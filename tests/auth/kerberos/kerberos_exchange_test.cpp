@@ -90,6 +90,8 @@ class MITKDC : public ::testing::Test {
       std::ofstream out(dir_->Host(name + ".tmp"), std::ios::binary);
       out.write(bytes.CStr(), bytes.Length());
     }
+    // Windows renames over no existing file.
+    std::remove(dir_->Host(name).c_str());
     std::rename(dir_->Host(name + ".tmp").c_str(), dir_->Host(name).c_str());
   }
   static ByteString ReadAll(const std::string& path) {
