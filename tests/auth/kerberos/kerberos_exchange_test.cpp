@@ -66,6 +66,14 @@ class MITKDC : public ::testing::Test {
     ASSERT_TRUE(port_) << "MIT Kerberos (krb5-kdc, krb5-user) could not start the realm";
   }
 
+  // The user, password and offer of a session: 0 or the first failing setter's code.
+  static int Prepare(KerberosSession& session, const char* principal, const char* password,
+                     const char* types) {
+    if (int rc = session.SetUserPrincipal(principal)) return rc;
+    session.Password.AssignCStr(password);
+    return session.SetEncryptionTypes(types);
+  }
+
   // Sends a request, returns the KDC's answer (empty when none came).
   static ByteString Send(const ByteString& request, const char* proto) {
     return SendTo(*port_, request, proto);
@@ -225,9 +233,7 @@ TEST_F(MITKDC, PasswordTicketThenServiceTicketThatTheServiceKeytabOpens) {
     SCOPED_TRACE(std::string(offer.types) + " " + offer.proto);
     TestSession session;
     session.LogLevel = 2;
-    ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
-    session.Password.AssignCStr("secret");
-    ASSERT_EQ(0, session.SetEncryptionTypes(offer.types));
+    ASSERT_EQ(0, Prepare(session, "user@EXAMPLE.COM", "secret", offer.types));
     ASSERT_EQ(0, AuthenticateAS(session, offer.proto)) << session.ErrorText.CStr();
     EXPECT_EQ(offer.sessionType, session.CurrentEncryptionType);
     EXPECT_EQ(EncryptionTypeKeyLength(offer.sessionType), session.SessionKey.Length());
@@ -248,9 +254,7 @@ TEST_F(MITKDC, PasswordTicketThenServiceTicketThatTheServiceKeytabOpens) {
   }
   // rc4-hmac alone: the user has such a key, but MIT 1.20 issues no rc4-hmac session key.
   TestSession rc4;
-  ASSERT_EQ(0, rc4.SetUserPrincipal("user@EXAMPLE.COM"));
-  rc4.Password.AssignCStr("secret");
-  ASSERT_EQ(0, rc4.SetEncryptionTypes("rc4-hmac"));
+  ASSERT_EQ(0, Prepare(rc4, "user@EXAMPLE.COM", "secret", "rc4-hmac"));
   EXPECT_EQ(952, AuthenticateAS(rc4, "udp"));
   EXPECT_STREQ(
       "Received KRB-ERROR response. Error Code: 0xe (KDC_ERR_ETYPE_NOSUPP). KDC has no support "
@@ -263,9 +267,8 @@ TEST_F(MITKDC, PreauthenticationRequiredThenEncryptedTimestamp) {
     SCOPED_TRACE(proto);
     TestSession session;
     session.LogLevel = 2;
-    ASSERT_EQ(0, session.SetUserPrincipal("bob@EXAMPLE.COM"));
-    session.Password.AssignCStr("preauth-secret");
-    ASSERT_EQ(0, session.SetEncryptionTypes("aes128-cts-hmac-sha256-128,aes256-cts-hmac-sha1-96"));
+    ASSERT_EQ(0, Prepare(session, "bob@EXAMPLE.COM", "preauth-secret",
+                         "aes128-cts-hmac-sha256-128,aes256-cts-hmac-sha1-96"));
     ByteString request;
     session.State = 1;
     ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
@@ -317,9 +320,8 @@ TEST_F(MITKDC, ImpacketReadsOurRequests) {
     return out;
   };
   TestSession session;
-  ASSERT_EQ(0, session.SetUserPrincipal("bob@EXAMPLE.COM"));
-  session.Password.AssignCStr("preauth-secret");
-  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96"));
+  ASSERT_EQ(0, Prepare(session, "bob@EXAMPLE.COM", "preauth-secret",
+                       "aes256-cts-hmac-sha1-96,aes128-cts-hmac-sha1-96"));
   session.IncludePAC = 1;
   ByteString request;
   session.State = 1;
@@ -478,9 +480,7 @@ TEST_F(MITKDC, RefusalsGive952WithTheCodesText) {
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.text);
     TestSession session;
-    ASSERT_EQ(0, session.SetUserPrincipal(r.principal));
-    session.Password.AssignCStr(r.password);
-    ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    ASSERT_EQ(0, Prepare(session, r.principal, r.password, "aes256-cts-hmac-sha1-96"));
     int rc = AuthenticateAS(session, "udp");
     if (r.spn) {
       ASSERT_EQ(0, rc) << session.ErrorText.CStr();
@@ -493,9 +493,7 @@ TEST_F(MITKDC, RefusalsGive952WithTheCodesText) {
 
 TEST_F(MITKDC, ReplyToAnEarlierRequestIsRefusedByItsNonce) {
   TestSession session;
-  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
-  session.Password.AssignCStr("secret");
-  ASSERT_EQ(0, session.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+  ASSERT_EQ(0, Prepare(session, "user@EXAMPLE.COM", "secret", "aes256-cts-hmac-sha1-96"));
   session.State = 1;
   ByteString request, later;
   ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
@@ -545,9 +543,7 @@ TEST_F(MITKDC, KDCThatKeepsAskingForPreauthenticationEndsTheRun) {
 
 TEST_F(MITKDC, EveryTruncationOfARealReplyIsRefused) {
   TestSession session;
-  ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
-  session.Password.AssignCStr("secret");
-  ASSERT_EQ(0, session.SetEncryptionTypes("aes128-cts-hmac-sha1-96"));
+  ASSERT_EQ(0, Prepare(session, "user@EXAMPLE.COM", "secret", "aes128-cts-hmac-sha1-96"));
   ByteString request;
   session.State = 1;
   ASSERT_EQ(0, session.BuildKDCRequest(10, request, true));
@@ -844,9 +840,7 @@ TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
   for (const auto& kind : kTypes) {
     SCOPED_TRACE(kind.name);
     TestSession session;
-    ASSERT_EQ(0, session.SetUserPrincipal("user@EXAMPLE.COM"));
-    session.Password.AssignCStr("secret");
-    ASSERT_EQ(0, session.SetEncryptionTypes(kind.name));
+    ASSERT_EQ(0, Prepare(session, "user@EXAMPLE.COM", "secret", kind.name));
     ASSERT_EQ(0, AuthenticateAS(session, "udp")) << session.ErrorText.CStr();
     ASSERT_EQ(0, RequestServiceTicket(session, "HTTP/web.example.com", "udp"))
         << session.ErrorText.CStr();
@@ -954,9 +948,7 @@ TEST_F(MITKDC, ClocksApart) {
         "Received KRB-ERROR response. Error Code: 0x25 (KRB_AP_ERR_SKEW). The clock skew is too "
         "great.";
     TestSession bob;
-    ASSERT_EQ(0, bob.SetUserPrincipal("bob@EXAMPLE.COM"));
-    bob.Password.AssignCStr("preauth-secret");
-    ASSERT_EQ(0, bob.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    ASSERT_EQ(0, Prepare(bob, "bob@EXAMPLE.COM", "preauth-secret", "aes256-cts-hmac-sha1-96"));
     ByteString request;
     bob.State = 1;
     ASSERT_EQ(0, bob.BuildKDCRequest(10, request, true));
@@ -968,9 +960,7 @@ TEST_F(MITKDC, ClocksApart) {
     // No pre-authentication, no time check in the AS exchange; the TGS-REQ's authenticator is
     // checked.
     TestSession user;
-    ASSERT_EQ(0, user.SetUserPrincipal("user@EXAMPLE.COM"));
-    user.Password.AssignCStr("secret");
-    ASSERT_EQ(0, user.SetEncryptionTypes("aes256-cts-hmac-sha1-96"));
+    ASSERT_EQ(0, Prepare(user, "user@EXAMPLE.COM", "secret", "aes256-cts-hmac-sha1-96"));
     user.State = 1;
     ASSERT_EQ(0, user.BuildKDCRequest(10, request, true));
     ASSERT_EQ(0, user.ParseKDCReply(SendTo(port, request, "tcp"))) << user.ErrorText.CStr();

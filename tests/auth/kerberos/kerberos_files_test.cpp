@@ -252,11 +252,11 @@ TEST_F(MITRealm, KeytabsOfKtaddKtutilAndKtremove) {
   EXPECT_FALSE(holes.SelectEntry(23, "", 0));
 
   // ktutil's entries from a password: key version 7, the realm's salt.
-  RealmLines(*dir_,
-             "sh -c \"printf 'addent -password -p alice@EXAMPLE.COM -k 7 -e "
-             "aes256-cts-hmac-sha1-96\\nalice-pw\\naddent -password -p alice@EXAMPLE.COM "
-             "-k 7 -e arcfour-hmac\\nalice-pw\\nwkt " +
-                 dir_->Unix("pw.keytab") + "\\n' | ktutil\"");
+  WriteText(dir_->Host("ktutil.in"),
+            "addent -password -p alice@EXAMPLE.COM -k 7 -e aes256-cts-hmac-sha1-96\nalice-pw\n"
+            "addent -password -p alice@EXAMPLE.COM -k 7 -e arcfour-hmac\nalice-pw\nwkt " +
+                dir_->Unix("pw.keytab") + "\n");
+  RealmLines(*dir_, "ktutil < " + dir_->Unix("ktutil.in"));
   Keytab password;
   password.FileName.AssignCStr(dir_->Host("pw.keytab").c_str());
   ASSERT_EQ(0, ReadKeytabFile(password, 0));
