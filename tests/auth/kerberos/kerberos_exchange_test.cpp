@@ -827,6 +827,46 @@ TEST_F(MITKDC, MITInitiatorWithoutMutualAuthentication) {
   EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
 }
 
+// A ticket whose session key is rc4-hmac, made with the service's key by impacket as a KDC of
+// another make issues it (MIT 1.20 issues none), and an authenticator that lists 18 and 17 in
+// AD-ETYPE-NEGOTIATION inside AD-IF-RELEVANT: the AP-REP's subkey is of type 18.
+TEST_F(MITKDC, EtypeNegotiationOfTheAuthenticatorChoosesTheSubkeyType) {
+  Keytab service;
+  service.FileName.AssignCStr(dir_->Host("http.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(service, 0));
+  ASSERT_TRUE(service.SelectEntry(18, "EXAMPLE.COM", 0));
+  TextString serviceKey;
+  HexEncode(serviceKey, service.SelectedKey.CStr(), service.SelectedKey.Length());
+  std::remove(dir_->Host("forged.bin").c_str());
+  test::RunPeerCommand("/usr/bin/python3 " + Source("tests/peers/krb_forge_ap_req.py") + " 18 " +
+                       serviceKey.CStr() + " 23 00112233445566778899aabbccddeeff " +
+                       dir_->Unix("forged.bin"));
+  const ByteString apRequest = ReadAll(dir_->Host("forged.bin"));
+  ASSERT_FALSE(apRequest.IsEmpty()) << "python3-impacket is needed";
+  ByteString token, apReply;
+  ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
+  TestSession acceptor;
+  ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+  ASSERT_EQ(0, acceptor.AcceptAPRequest(token, true, apReply)) << acceptor.ErrorText.CStr();
+  EXPECT_EQ(0x60, apReply.Bytes()[0]);
+  EXPECT_EQ(18, acceptor.GSSSubkeyType);
+  EXPECT_EQ(32, acceptor.GSSKey.Length());
+  // The initiator's side reads that subkey from the AP-REP with the rc4-hmac session key.
+  TextString reply, answer;
+  HexEncode(reply, apReply.CStr(), apReply.Length());
+  TestSession initiator;
+  ASSERT_EQ(0,
+            initiator.RunGSSTestSetting(
+                "TestGSSParseAPRep",
+                (std::string("23\r\n00112233445566778899aabbccddeeff\r\n") + reply.CStr()).c_str(),
+                answer))
+      << initiator.ErrorText.CStr();
+  TextString subkey;
+  HexEncode(subkey, acceptor.GSSKey.CStr(), acceptor.GSSKey.Length());
+  EXPECT_EQ(0, std::string(answer.CStr()).rfind("18\r\n" + std::string(subkey.CStr()) + "\r\n", 0))
+      << answer.CStr();
+}
+
 // Our initiator against MIT's acceptor: the service ticket from our TGS exchange in our AP-REQ,
 // MIT's AP-REP read for its subkey, and the tokens of each side opened on the other.
 TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
