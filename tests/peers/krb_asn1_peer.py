@@ -5,7 +5,7 @@ a line. KIND is "as" (AS-REQ; with a key, PA-ENC-TIMESTAMP is decrypted with it,
 "tgs" (TGS-REQ; the key is the ticket-granting ticket's session key that opens the authenticator
 of PA-TGS-REQ, usage 7, whose checksum over the request body is checked, and TICKET_FILE holds
 the ticket the AP-REQ must carry) or "ap" (AP-REQ; the key is the service ticket's session key,
-usage 11)."""
+usage 11) or "error" (a KRB-ERROR of the KDC: its code and the types of its e-data)."""
 import datetime
 import sys
 
@@ -105,6 +105,12 @@ if kind in ("as", "tgs"):
                 print("body-checksum-ok=1")
             except Exception:
                 print("body-checksum-ok=0")
+elif kind == "error":
+    error, rest = decoder.decode(data, asn1Spec=asn1.KRB_ERROR())
+    print("error-code=%d" % int(error["error-code"]))
+    if error["e-data"].hasValue():
+        methods, _ = decoder.decode(bytes(error["e-data"]), asn1Spec=asn1.METHOD_DATA())
+        print("e-data=" + ",".join(str(int(p["padata-type"])) for p in methods))
 elif kind == "ap":
     ap_req, rest = decoder.decode(data, asn1Spec=asn1.AP_REQ())
     print("rest=%d" % len(rest))

@@ -339,7 +339,13 @@ TEST_F(MITKDC, ImpacketReadsOurRequests) {
   EXPECT_EQ("128", first["padata"]);
   EXPECT_EQ("1", first["include-pac"]);
 
-  ASSERT_EQ(0, session.ParseKDCReply(Send(request, "udp"))) << session.ErrorText.CStr();
+  const ByteString error = Send(request, "udp");
+  // MIT's KRB-ERROR 25 offers FAST, ETYPE-INFO2, the encrypted timestamp and a cookie; the
+  // client walks them all.
+  auto asked = fields("error", error, 0, ByteString(), ByteString());
+  EXPECT_EQ("25", asked["error-code"]);
+  EXPECT_EQ("136,19,2,133", asked["e-data"]);
+  ASSERT_EQ(0, session.ParseKDCReply(error)) << session.ErrorText.CStr();
   ASSERT_EQ(5, session.State);
   session.State = 1;
   ASSERT_EQ(0, session.BuildKDCRequest(10, request, false));
