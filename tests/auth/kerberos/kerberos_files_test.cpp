@@ -3,6 +3,7 @@
 // kinit) and hand-made images for the cases MIT does not write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -250,6 +251,17 @@ TEST_F(MITRealm, KeytabsOfKtaddKtutilAndKtremove) {
   ASSERT_EQ(3u, left.size());
   EXPECT_EQ(left, OurKeytab(holes));
   EXPECT_FALSE(holes.SelectEntry(23, "", 0));
+  // Every cut of that file: the entries read so far are the first ones, whole; a cut inside a
+  // hole or an entry fails.
+  const std::vector<std::string> all = OurKeytab(holes);
+  for (size_t cut = 2; cut < image.size(); ++cut) {
+    Keytab part;
+    const int rc = part.Load(ByteString(image.data(), static_cast<int32_t>(cut)));
+    const std::vector<std::string> read = OurKeytab(part);
+    ASSERT_LE(read.size(), all.size()) << cut;
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << cut;
+    if (rc == 0) EXPECT_LT(read.size(), all.size()) << cut;  // only whole entries end a file
+  }
 
   // ktutil's entries from a password: key version 7, the realm's salt.
   WriteText(dir_->Host("ktutil.in"),
@@ -345,6 +357,14 @@ TEST_F(MITRealm, CachesOfKvnoKswitchAndOlderVersions) {
   EXPECT_EQ(202, ReadCredentialsCache(ByteString(image.data(), static_cast<int32_t>(image.size())),
                                       list, error));
   EXPECT_STREQ("Unsupported Credential Cache version: 1283", error.CStr());
+  // Every cut of kvno's cache is refused or keeps fewer credentials.
+  const std::string whole = FileBytes(dir_->Host("kvno.ccache"));
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    CCacheCredentialList part;
+    const int rc =
+        ReadCredentialsCache(ByteString(whole.data(), static_cast<int32_t>(cut)), part, error);
+    EXPECT_TRUE(rc == 202 || (rc == 0 && part.Count() < 2)) << cut << " " << rc;
+  }
 
   // A collection: user's cache, then bob's beside it; kswitch picks the primary.
   const std::string collection = "DIR:" + dir_->Unix("collection");
