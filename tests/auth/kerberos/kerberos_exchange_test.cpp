@@ -1116,10 +1116,11 @@ TEST_F(MITKDC, WholeRunsGiveTheServiceToken) {
     const std::string logged = Text(ReadAll(dir_->Host("kdc.log"))).substr(logBefore.size());
     const size_t as = logged.find(": AS_REQ "), tgs = logged.find(": TGS_REQ ");
     ASSERT_NE(std::string::npos, tgs) << logged;
-    if (run.cache)
+    if (run.cache) {
       EXPECT_EQ(std::string::npos, as) << logged;
-    else
+    } else {
       EXPECT_LT(as, tgs) << logged;
+    }
     EXPECT_EQ(0, session.State);
     EXPECT_STREQ("", session.ErrorText.CStr());
     EXPECT_NE(std::string::npos, session.lines.find("Authentication complete"));

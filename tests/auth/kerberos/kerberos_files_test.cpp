@@ -260,7 +260,9 @@ TEST_F(MITRealm, KeytabsOfKtaddKtutilAndKtremove) {
     const std::vector<std::string> read = OurKeytab(part);
     ASSERT_LE(read.size(), all.size()) << cut;
     EXPECT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << cut;
-    if (rc == 0) EXPECT_LT(read.size(), all.size()) << cut;  // only whole entries end a file
+    if (rc == 0) {
+      EXPECT_LT(read.size(), all.size()) << cut;  // only whole entries end a file
+    }
   }
 
   // ktutil's entries from a password: key version 7, the realm's salt.
