@@ -802,6 +802,57 @@ TEST_F(MITKDC, MITInitiatorAgainstOurAcceptor) {
   }
 }
 
+// MIT's initiator with tickets of each AES type (its krb5.conf asks the KDC for that session
+// key type): our acceptor's subkey is MIT's context key, and the tokens of each side open
+// on the other.
+TEST_F(MITKDC, MITInitiatorForEachAESType) {
+  const struct {
+    const char* name;
+    int32_t type;
+  } kTypes[] = {{"aes128-cts-hmac-sha1-96", 17},
+                {"aes128-cts-hmac-sha256-128", 19},
+                {"aes256-cts-hmac-sha384-192", 20}};
+  for (const auto& kind : kTypes) {
+    SCOPED_TRACE(kind.name);
+    const std::string conf = "type" + std::to_string(kind.type) + ".conf";
+    const std::string cache = "type" + std::to_string(kind.type) + ".ccache";
+    {
+      std::string text = Text(ReadAll(dir_->Host("krb5.conf")));
+      text.replace(text.find("[libdefaults]"), 13,
+                   std::string("[libdefaults]\n  default_tkt_enctypes = ") + kind.name +
+                       "\n  default_tgs_enctypes = " + kind.name);
+      std::ofstream(dir_->Host(conf)) << text;
+    }
+    ASSERT_EQ(0, test::RunPeerCommand("KRB5_CONFIG=" + dir_->Unix(conf) + " kinit -k -t " +
+                                      dir_->Unix("user.keytab") + " -c FILE:" + dir_->Unix(cache) +
+                                      " user"));
+    StartGSSPeer("initiate",
+                 "KRB5_CONFIG=" + dir_->Unix(conf) + " KRB5CCNAME=FILE:" + dir_->Unix(cache) + " ");
+    const ByteString apRequest = WaitFile("ap_req");
+    ASSERT_FALSE(apRequest.IsEmpty()) << Text(WaitFile("result"));
+    TestSession acceptor;
+    ASSERT_EQ(0, acceptor.LoadKeytab(dir_->Host("http.keytab").c_str()));
+    ByteString apReply;
+    ASSERT_EQ(0, acceptor.AcceptAPRequest(apRequest, true, apReply)) << acceptor.ErrorText.CStr();
+    EXPECT_EQ(kind.type, acceptor.GSSSubkeyType);
+    WriteFile("ap_rep", apReply);
+    const ByteString subkey = WaitFile("acceptor_subkey");
+    ASSERT_FALSE(subkey.IsEmpty()) << Text(WaitFile("result"));
+    EXPECT_TRUE(subkey.Equals(acceptor.GSSKey));
+    ByteString message;
+    ASSERT_EQ(0, acceptor.GSSUnwrap(WaitFile("py_wrap"), message)) << acceptor.ErrorText.CStr();
+    EXPECT_EQ("message from MIT", Text(message));
+    EXPECT_EQ(0, acceptor.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
+        << acceptor.ErrorText.CStr();
+    ByteString ours, ourMic;
+    ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
+    ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
+    WriteFile("our_wrap", ours);
+    WriteFile("our_mic", ourMic);
+    EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+  }
+}
+
 // MIT's initiator without mutual authentication: our acceptor answers nothing and takes the
 // ticket's session key as the key of the tokens (flags without the acceptor-subkey bit).
 TEST_F(MITKDC, MITInitiatorWithoutMutualAuthentication) {
