@@ -42,6 +42,10 @@ class TestSession : public KerberosSession {
   std::string lines;
 };
 
+std::string Text(const ByteString& b) {
+  return std::string(b.CStr(), static_cast<size_t>(b.Length()));
+}
+
 class MITKDC : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -157,6 +161,28 @@ class MITKDC : public ::testing::Test {
     const ByteString reply = Send(request, proto);
     if (reply.IsEmpty()) return -1;
     return session.ParseKDCReply(reply);
+  }
+
+  // The per-message tokens with gss_peer.py once its context is complete: its Wrap and MIC open
+  // with session, ours (handed back for their flags) open on its side.
+  static ::testing::AssertionResult TradeTokens(KerberosSession& session, ByteString& ours,
+                                                ByteString& ourMic) {
+    ByteString message;
+    if (int rc = session.GSSUnwrap(WaitFile("py_wrap"), message))
+      return ::testing::AssertionFailure() << "unwrap " << rc << " " << session.ErrorText.CStr();
+    if (Text(message) != "message from MIT")
+      return ::testing::AssertionFailure() << "unwrapped " << Text(message);
+    if (int rc = session.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
+      return ::testing::AssertionFailure() << "MIC " << rc << " " << session.ErrorText.CStr();
+    if (session.GSSWrap(ByteString("message from us"), ours) ||
+        session.GSSGetMIC(ByteString("signed by us"), ourMic))
+      return ::testing::AssertionFailure() << "ours: " << session.ErrorText.CStr();
+    WriteFile("our_wrap", ours);
+    WriteFile("our_mic", ourMic);
+    const std::string result = Text(WaitFile("result"));
+    if (result != "unwrap:message from us\nmic:ok\n")
+      return ::testing::AssertionFailure() << "peer: " << result;
+    return ::testing::AssertionSuccess();
   }
 
   static test::PeerDir* dir_;
@@ -611,10 +637,6 @@ class PeerTransportSession : public TestSession {
   ByteString (*send_)(const ByteString&, const char*);
 };
 
-std::string Text(const ByteString& b) {
-  return std::string(b.CStr(), static_cast<size_t>(b.Length()));
-}
-
 // MIT's initiator (python3-gssapi) against our acceptor: its AP-REQ opens with the service
 // keytab, our AP-REP completes its context with our subkey as the key, and the Wrap and MIC
 // tokens of each side open on the other.
@@ -839,17 +861,8 @@ TEST_F(MITKDC, MITInitiatorForEachAESType) {
     const ByteString subkey = WaitFile("acceptor_subkey");
     ASSERT_FALSE(subkey.IsEmpty()) << Text(WaitFile("result"));
     EXPECT_TRUE(subkey.Equals(acceptor.GSSKey));
-    ByteString message;
-    ASSERT_EQ(0, acceptor.GSSUnwrap(WaitFile("py_wrap"), message)) << acceptor.ErrorText.CStr();
-    EXPECT_EQ("message from MIT", Text(message));
-    EXPECT_EQ(0, acceptor.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
-        << acceptor.ErrorText.CStr();
     ByteString ours, ourMic;
-    ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
-    ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
-    WriteFile("our_wrap", ours);
-    WriteFile("our_mic", ourMic);
-    EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
+    EXPECT_TRUE(TradeTokens(acceptor, ours, ourMic));
   }
 }
 
@@ -869,19 +882,10 @@ TEST_F(MITKDC, MITInitiatorWithoutMutualAuthentication) {
   ASSERT_GE(wrap.Length(), 16);
   EXPECT_EQ(0x02, wrap.Bytes()[2]);  // sealed, no acceptor subkey
   EXPECT_EQ(0x00, mic.Bytes()[2]);
-  ByteString message;
-  ASSERT_EQ(0, acceptor.GSSUnwrap(wrap, message)) << acceptor.ErrorText.CStr();
-  EXPECT_EQ("message from MIT", Text(message));
-  EXPECT_EQ(0, acceptor.GSSVerifyMIC(mic, ByteString("signed by MIT")))
-      << acceptor.ErrorText.CStr();
   ByteString ours, ourMic;
-  ASSERT_EQ(0, acceptor.GSSWrap(ByteString("message from us"), ours));
-  ASSERT_EQ(0, acceptor.GSSGetMIC(ByteString("signed by us"), ourMic));
+  ASSERT_TRUE(TradeTokens(acceptor, ours, ourMic));
   EXPECT_EQ(0x03, ours.Bytes()[2]);  // sent by the acceptor, sealed
   EXPECT_EQ(0x01, ourMic.Bytes()[2]);
-  WriteFile("our_wrap", ours);
-  WriteFile("our_mic", ourMic);
-  EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
 }
 
 // A ticket whose session key is rc4-hmac, made with the service's key by impacket as a KDC of
@@ -974,21 +978,12 @@ TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
     EXPECT_EQ(std::to_string(kind.type) + "\r\n" + subkey.CStr() + "\r\n" +
                   std::to_string(session.GSSAcceptorSequenceNumber),
               answer.CStr());
-    ByteString message;
-    ASSERT_EQ(0, session.GSSUnwrap(WaitFile("py_wrap"), message)) << session.ErrorText.CStr();
-    EXPECT_EQ("message from MIT", Text(message));
-    EXPECT_EQ(0, session.GSSVerifyMIC(WaitFile("py_mic"), ByteString("signed by MIT")))
-        << session.ErrorText.CStr();
     ByteString ours, ourMic;
     const int32_t sequence = session.GSSSequenceNumber;
-    ASSERT_EQ(0, session.GSSWrap(ByteString("message from us"), ours));
-    ASSERT_EQ(0, session.GSSGetMIC(ByteString("signed by us"), ourMic));
+    ASSERT_TRUE(TradeTokens(session, ours, ourMic));
     EXPECT_EQ(sequence + 2, session.GSSSequenceNumber);
     EXPECT_EQ(0x06, ours.Bytes()[2]);
     EXPECT_EQ(0x04, ourMic.Bytes()[2]);
-    WriteFile("our_wrap", ours);
-    WriteFile("our_mic", ourMic);
-    EXPECT_EQ("unwrap:message from us\nmic:ok\n", Text(WaitFile("result")));
     // A token that is not the AP-REP of the mechanism.
     ByteString bad(apReply);
     const_cast<char*>(bad.CStr())[6] ^= 0x01;
