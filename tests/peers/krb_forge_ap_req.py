@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """krb_forge_ap_req.py SERVICE_TYPE SERVICE_KEY SESSION_TYPE SESSION_KEY OUT: an AP-REQ for
 HTTP/web.example.com@EXAMPLE.COM made with impacket's schema from the service's own key, as a
-KDC would issue it: the ticket's session key is of SESSION_TYPE (keys in hex), the client
+KDC would make it: the ticket's session key is of SESSION_TYPE (keys in hex), the client
 user@EXAMPLE.COM, mutual authentication required, and the authenticator lists the types 18 and
 17 in AD-ETYPE-NEGOTIATION (129) inside AD-IF-RELEVANT (1). OUT gets the raw AP-REQ."""
 import datetime

@@ -278,7 +278,7 @@ TEST_F(MITKDC, PasswordTicketThenServiceTicketThatTheServiceKeytabOpens) {
     EXPECT_EQ("user", content.client);
     EXPECT_EQ("EXAMPLE.COM", content.realm);
   }
-  // rc4-hmac alone: the user has such a key, but MIT 1.20 issues no rc4-hmac session key.
+  // rc4-hmac alone: the user has such a key, but MIT 1.20 grants no rc4-hmac session key.
   TestSession rc4;
   ASSERT_EQ(0, Prepare(rc4, "user@EXAMPLE.COM", "secret", "rc4-hmac"));
   EXPECT_EQ(952, AuthenticateAS(rc4, "udp"));
@@ -889,7 +889,7 @@ TEST_F(MITKDC, MITInitiatorWithoutMutualAuthentication) {
 }
 
 // A ticket whose session key is rc4-hmac, made with the service's key by impacket as a KDC of
-// another make issues it (MIT 1.20 issues none), and an authenticator that lists 18 and 17 in
+// another make would (MIT 1.20 grants none), and an authenticator that lists 18 and 17 in
 // AD-ETYPE-NEGOTIATION inside AD-IF-RELEVANT: the AP-REP's subkey is of type 18.
 TEST_F(MITKDC, EtypeNegotiationOfTheAuthenticatorChoosesTheSubkeyType) {
   Keytab service;

@@ -450,7 +450,7 @@ TEST(KerberosClientConfig, IncludePACOfTheHTTPClientTakesTCP) {
 }
 
 // The keytab and krb5 configuration read by name; their names answer.
-// The client over UDP and over TCP: offers of each AES type, rc4-hmac alone (MIT 1.20 issues no
+// The client over UDP and over TCP: offers of each AES type, rc4-hmac alone (MIT 1.20 grants no
 // such session key), an unknown service, kinit's cache in place of the AS exchange (the KDC's
 // log shows a TGS-REQ alone), and a KDC 10 minutes ahead (37 for the encrypted timestamp).
 TEST_F(KerberosClientKDC, OffersCacheAndRefusalsOverBothTransports) {
