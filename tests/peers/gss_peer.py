@@ -6,6 +6,7 @@ initiate: with the ticket cache DIR/ccache, an initiator for HTTP/web.example.co
   ap_req; reads ap_rep; writes acceptor_subkey (the key of the context: inquire by OID
   1.2.840.113554.1.2.2.5.5), py_wrap (sealed "message from MIT") and py_mic (of "signed by MIT");
   reads our_wrap and our_mic (of "signed by us") and writes result.
+initiate-once: the same without mutual authentication: no ap_rep is read, no subkey written.
 accept: with DIR/http.keytab, an acceptor reads our_ap_req; writes py_ap_rep, py_wrap and py_mic
   as above; reads our_wrap and our_mic and writes result.
 result is "unwrap:<message>\\nmic:ok\\n", or "error:<text>"."""
@@ -39,17 +40,19 @@ def get(name, timeout=30):
 
 krb5 = gssapi.OID.from_int_seq("1.2.840.113554.1.2.2")
 try:
-    if mode == "initiate":
+    if mode in ("initiate", "initiate-once"):
         name = gssapi.Name("HTTP/web.example.com@EXAMPLE.COM", gssapi.NameType.kerberos_principal)
-        flags = (gssapi.RequirementFlag.mutual_authentication | gssapi.RequirementFlag.integrity
-                 | gssapi.RequirementFlag.confidentiality)
+        flags = gssapi.RequirementFlag.integrity | gssapi.RequirementFlag.confidentiality
+        if mode == "initiate":
+            flags |= gssapi.RequirementFlag.mutual_authentication
         ctx = gssapi.SecurityContext(name=name, mech=krb5, usage="initiate", flags=flags)
         put("ap_req", ctx.step())
-        ctx.step(get("ap_rep"))
+        if mode == "initiate":
+            ctx.step(get("ap_rep"))
+            key = gssapi.raw.inquire_sec_context_by_oid(
+                ctx, gssapi.OID.from_int_seq("1.2.840.113554.1.2.2.5.5"))
+            put("acceptor_subkey", key[0])
         assert ctx.complete
-        key = gssapi.raw.inquire_sec_context_by_oid(
-            ctx, gssapi.OID.from_int_seq("1.2.840.113554.1.2.2.5.5"))
-        put("acceptor_subkey", key[0])
     else:
         creds = gssapi.Credentials(usage="accept")
         ctx = gssapi.SecurityContext(creds=creds, usage="accept")

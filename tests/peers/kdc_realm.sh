@@ -8,7 +8,8 @@
 # TCP; the address is 127.0.0.1 unless set), takes a ticket-granting ticket with the user's
 # keytab into DIR/ccache, writes the port to DIR/port and the KDC's pid to DIR/kdc.pid, and
 # prints both. KDC_TCP_ONLY=1 makes MIT's clients in the realm talk TCP only. Programs reach the
-# realm with KRB5_CONFIG=DIR/krb5.conf.
+# realm with KRB5_CONFIG=DIR/krb5.conf. KDC_FAKETIME (a libfaketime offset such as "+10m") runs
+# the KDC with its clock that far off; MIT's kinit then gets its ticket with that clock too.
 set -euo pipefail
 if [[ $1 == stop ]]; then
   kill "$(cat "$2/kdc.pid")" 2>/dev/null || true
@@ -70,12 +71,18 @@ export KRB5_CONFIG=$PWD/krb5.conf KRB5_KDC_PROFILE=$PWD/kdc.conf
   kadmin.local -r "$realm" -q "ktadd -k $PWD/user.keytab -norandkey $client"
   kadmin.local -r "$realm" -q "ktadd -k $PWD/http.keytab $service"
 } > kdb.log 2>&1
+clock=()
+if [[ -n ${KDC_FAKETIME:-} ]]; then
+  # The library itself rather than faketime(1), which would stand between the pid and the KDC.
+  clock=(env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+         FAKETIME="$KDC_FAKETIME" FAKETIME_DONT_FAKE_MONOTONIC=1)
+fi
 if [[ -n $port ]]; then
-  krb5kdc -n -r "$realm" -P "$PWD/kdc.pid" </dev/null >kdc.out 2>&1 &
+  "${clock[@]}" krb5kdc -n -r "$realm" -P "$PWD/kdc.pid" </dev/null >kdc.out 2>&1 &
   echo $! > kdc.pid
   echo "$port" > port
   for _ in $(seq 50); do
-    kinit -k -t "$PWD/user.keytab" -c "FILE:$PWD/ccache" "$client" >/dev/null 2>&1 && break
+    "${clock[@]}" kinit -k -t "$PWD/user.keytab" -c "FILE:$PWD/ccache" "$client" >/dev/null 2>&1 && break
     sleep 0.1
   done
   test -s ccache

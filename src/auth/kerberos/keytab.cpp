@@ -16,10 +16,19 @@ int ReadCounted16(ByteBuffer& in, ByteString& out) {
   return in.Read(static_cast<int32_t>(length), &out);
 }
 
+// A removed entry leaves a hole: a negative size whose magnitude counts the bytes it kept.
+constexpr int kHole = -1;
+
 int ReadEntry(ByteBuffer& in, int32_t version, KeytabEntry& entry) {
   uint32_t v = 0;
   if (int rc = in.ReadUInt32(&v)) return rc;
   entry.EntrySize = static_cast<int32_t>(v);
+  if (entry.EntrySize < 0) {
+    const int64_t skip = -static_cast<int64_t>(entry.EntrySize);
+    if (skip > in.Remaining()) return kResultPastEnd;
+    in.SetCursor(in.Cursor() + static_cast<int32_t>(skip));
+    return kHole;
+  }
   const int32_t start = in.Cursor();
   if (int rc = in.ReadUInt16(&v)) return rc;
   // Version 1 counted the realm among the components.
@@ -80,6 +89,7 @@ int Keytab::Load(const ByteString& image) {
     const int rc = entry ? ReadEntry(in, Version, *entry) : 200;
     if (rc) {
       Entries.RemoveAt(Entries.Count() - 1);
+      if (rc == kHole) continue;
       return rc;
     }
   }

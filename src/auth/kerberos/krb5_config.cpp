@@ -58,6 +58,9 @@ int Krb5Config::Parse(const char* fileName) {
   Section section = Section::kNone;
   Krb5RealmEntry* realm = nullptr;
   Krb5CapathEntry* capath = nullptr;
+  // Groups nested inside a realm or capath entry (MIT writes some, e.g. auth_to_local_names)
+  // are passed over whole: their "{" makes no entry and their "}" closes only themselves.
+  int32_t nested = 0;
   const char* p = text.CStr();
   const char* const stop = p + text.Length();
   while (p < stop) {
@@ -75,11 +78,16 @@ int Krb5Config::Parse(const char* fileName) {
       section = SectionNamed(begin, end);
       realm = nullptr;
       capath = nullptr;
+      nested = 0;
       continue;
     }
     if (section == Section::kNone || section == Section::kOther) continue;
     if ((section == Section::kRealms || section == Section::kCapaths) && end - begin == 1 &&
         *begin == '}') {
+      if (nested > 0) {
+        --nested;
+        continue;
+      }
       realm = nullptr;
       capath = nullptr;
       continue;
@@ -107,6 +115,13 @@ int Krb5Config::Parse(const char* fileName) {
     if (!rc) rc = value.Assign(valueBegin, static_cast<int32_t>(valueEnd - valueBegin));
     if (rc) return rc;
     const bool opens = value.Length() == 1 && value.CStr()[0] == '{';
+    if (section == Section::kRealms || section == Section::kCapaths) {
+      const bool inEntry = section == Section::kRealms ? realm != nullptr : capath != nullptr;
+      if (nested > 0 || (opens && inEntry)) {
+        if (opens) ++nested;
+        continue;
+      }
+    }
     switch (section) {
       case Section::kLibDefaults:
         if (KeyIs(key, "default_realm")) rc = DefaultRealm.AssignString(value);

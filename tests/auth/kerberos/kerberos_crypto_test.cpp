@@ -1,7 +1,10 @@
 // The Kerberos encryption types against the published vectors of RFC 3961, 3962 and 8009, and
-// against values computed with Python's hashlib, hmac and cryptography for the rest.
+// against values computed with Python's hashlib, hmac and cryptography and with impacket's
+// Kerberos profiles for the rest.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/hash/hash_test_support.h"
 #include "crypto/kdf_keyed_ops.h"
+#include "support/peer_lines.h"
 
 namespace tavrel {
 namespace {
@@ -292,6 +296,105 @@ TEST(KerberosEncryption, RC4AndDESAgainstPython) {
     EXPECT_EQ(row.cipher, HexOf(cipher)) << row.plain;
     ASSERT_EQ(0, KerberosDecrypt(3, cipher, Hex("cbc22fae235298e3"), 0, back, nullptr));
     EXPECT_EQ(row.back, HexOf(back));
+  }
+}
+
+// impacket's rc4-hmac and des-cbc-md5 profiles as a second implementation: the same keys from the
+// same passwords, the same rc4-hmac ciphertexts for a fixed confounder, and each side opens the
+// other's output for every key usage the client and acceptor use. impacket pads DES with zeros
+// where we pad with the count, so the DES ciphertexts are compared by decrypting.
+TEST(KerberosEncryption, RC4AndDESAgainstImpacket) {
+  const test::PeerDir dir("kerberos-impacket-crypto");
+  const std::string password = HexOf(Text("password")), salt = HexOf(Text("ATHENA.MIT.EDUraeburn"));
+  const int32_t kUsages[] = {1, 2, 3, 7, 8, 11, 12, 22, 23, 24, 25};
+  const std::string kPlains[] = {"", "abcde", "12345678", "a message of twenty-one"};
+  const ByteString confounder = Hex("f1e2d3c4b5a69788");
+  // The caller hands rc4-hmac its password as UTF-16LE.
+  auto passwordOf = [](int32_t type) {
+    return type == 23 ? Text(std::string("p\0a\0s\0s\0w\0o\0r\0d\0", 16)) : Text("password");
+  };
+  struct Expect {
+    int32_t type, usage;
+    size_t line;
+    std::string plain;
+    ByteString key, ours, ownBack;
+  };
+  std::vector<Expect> rows;
+  std::string input;
+  size_t count = 0;
+  for (int32_t type : {23, 3}) {
+    input += "key " + std::to_string(type) + " " + password + " " + salt + "\n";
+    ++count;
+    ByteString key;
+    ASSERT_EQ(0, StringToKey(type, passwordOf(type), Text("ATHENA.MIT.EDUraeburn"), ByteString(),
+                             key, nullptr));
+    for (int32_t usage : kUsages)
+      for (const std::string& plain : kPlains) {
+        Expect row{type, usage, 0, plain, key, ByteString(), ByteString()};
+        ASSERT_EQ(0, KerberosEncryptWithConfounder(type, Text(plain), key, usage, confounder,
+                                                   row.ours, nullptr));
+        ASSERT_EQ(0, KerberosDecrypt(type, row.ours, key, usage, row.ownBack, nullptr));
+        input += "enc " + std::to_string(type) + " " + HexOf(key) + " " + std::to_string(usage) +
+                 " " + HexOf(confounder) + " " + (plain.empty() ? "-" : HexOf(Text(plain))) + " " +
+                 HexOf(row.ours) + "\n";
+        row.line = count++;
+        rows.push_back(row);
+      }
+  }
+  // Checksums: the key-less CRC-32 and MD5 of types 3 and 23, the keyed ones of 17 and 18.
+  const ByteString data = Text("checksum me, 0123456789");
+  struct Sum {
+    int32_t type, kind, usage;
+    ByteString key, ours;
+  };
+  std::vector<Sum> sums;
+  for (int32_t type : {3, 23, 17, 18}) {
+    for (int32_t usage : {6, 23, 25}) {
+      Sum sum{type, 0, usage, ByteString(), ByteString()};
+      ASSERT_EQ(0, StringToKey(type, passwordOf(type), Text("ATHENA.MIT.EDUraeburn"), ByteString(),
+                               sum.key, nullptr));
+      ASSERT_EQ(0, KerberosChecksum(type, usage, sum.key, data, sum.ours, &sum.kind));
+      input += "sum " + std::to_string(sum.kind) + " " + HexOf(sum.key) + " " +
+               std::to_string(usage) + " " + HexOf(data) + " " + std::to_string(type) + "\n";
+      sums.push_back(sum);
+    }
+  }
+  {
+    std::ofstream out(dir.Host("input.txt"));
+    out << input;
+  }
+  const std::vector<std::string> lines =
+      test::PeerLines(dir, "/usr/bin/python3 " + std::string(TAVREL_SOURCE_DIR) +
+                               "/tests/peers/krb_crypto_peer.py " + dir.Unix("input.txt"));
+  ASSERT_EQ(2 + rows.size() + sums.size(), lines.size()) << "python3-impacket is needed";
+  EXPECT_EQ("key " + HexOf(rows.front().key), lines[0]);
+  EXPECT_EQ("key " + HexOf(rows.back().key), lines[1 + rows.size() / 2]);
+  for (const Expect& row : rows) {
+    const std::string line = lines[row.line];
+    SCOPED_TRACE(std::to_string(row.type) + " usage " + std::to_string(row.usage) + " " + line);
+    std::istringstream fields(line);
+    std::string tag, theirs, theirBack;
+    fields >> tag >> theirs >> theirBack;
+    ASSERT_EQ("enc", tag);
+    // What impacket makes of ours is what we make of ours.
+    EXPECT_EQ(row.ownBack.IsEmpty() ? "-" : HexOf(row.ownBack), theirBack);
+    ByteString back;
+    ASSERT_EQ(0, KerberosDecrypt(row.type, Hex(theirs), row.key, row.usage, back, nullptr));
+    if (row.type == 23) {
+      EXPECT_EQ(HexOf(row.ours), theirs);
+      EXPECT_EQ(row.plain, std::string(back.CStr(), static_cast<size_t>(back.Length())));
+    } else {
+      // Our DES decryption keeps impacket's zero padding at the end.
+      ASSERT_GE(back.Length(), static_cast<int32_t>(row.plain.size()));
+      EXPECT_EQ(row.plain, std::string(back.CStr(), row.plain.size()));
+      for (int32_t i = static_cast<int32_t>(row.plain.size()); i < back.Length(); ++i)
+        EXPECT_EQ(0, back.Bytes()[i]);
+      EXPECT_EQ(0, (8 + 16 + back.Length()) % 8);
+    }
+  }
+  for (size_t i = 0; i < sums.size(); ++i) {
+    SCOPED_TRACE(std::to_string(sums[i].type) + " usage " + std::to_string(sums[i].usage));
+    EXPECT_EQ("sum " + HexOf(sums[i].ours), lines[count + i]);
   }
 }
 

@@ -3,8 +3,12 @@
 // kinit) and hand-made images for the cases MIT does not write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "auth/kerberos/credentials_cache.h"
 #include "auth/kerberos/kerberos_crypto.h"
@@ -12,6 +16,7 @@
 #include "auth/kerberos/kerberos_session.h"
 #include "auth/kerberos/keytab.h"
 #include "auth/kerberos/krb5_config.h"
+#include "core/codec/hex.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -63,11 +68,12 @@ class MITRealm : public ::testing::Test {
     dir_ = new test::PeerDir("kerberos-realm");
     ok_ = test::RunPeerCommand("bash " + Source("tests/peers/kdc_realm.sh") + " " + dir_->unix +
                                " auto") == 0;
-    const std::vector<std::string> pid = test::PeerLines(*dir_, "cat " + dir_->Unix("kdc.pid"));
-    if (!pid.empty()) test::RunPeerCommand("kill " + pid[0]);
+    // The KDC serves until the suite ends: kvno and kinit of the tests talk to it.
     port_ = test::PeerLines(*dir_, "grep -o '127.0.0.1:[0-9]*' " + dir_->Unix("krb5.conf"));
   }
   static void TearDownTestSuite() {
+    const std::vector<std::string> pid = test::PeerLines(*dir_, "cat " + dir_->Unix("kdc.pid"));
+    if (!pid.empty()) test::RunPeerCommand("kill " + pid[0]);
     delete dir_;
     dir_ = nullptr;
   }
@@ -151,6 +157,294 @@ TEST_F(MITRealm, ItsKrb5ConfigNamesTheKDC) {
   ASSERT_EQ(1, kdcs.Count());
   ASSERT_FALSE(port_.empty());
   EXPECT_EQ(port_[0], kdcs.Item(0));
+}
+
+// A program of the realm with its output lines (stderr dropped).
+std::vector<std::string> RealmLines(const test::PeerDir& dir, const std::string& command) {
+  return test::PeerLines(dir, "export KRB5_CONFIG=" + dir.Unix("krb5.conf") + " KRB5_KDC_PROFILE=" +
+                                  dir.Unix("kdc.conf") + "; (" + command + ") 2>/dev/null");
+}
+
+// The entries of a keytab as MIT's klist lists them: "kvno principal type key" items, the type
+// as its number.
+std::vector<std::string> KlistKeytab(const test::PeerDir& dir, const std::string& file) {
+  const struct {
+    const char* name;
+    int type;
+  } kNames[] = {{"(aes256-cts-hmac-sha1-96)", 18},
+                {"(aes128-cts-hmac-sha1-96)", 17},
+                {"(aes128-cts-hmac-sha256-128)", 19},
+                {"(aes256-cts-hmac-sha384-192)", 20},
+                {"(DEPRECATED:arcfour-hmac)", 23}};
+  std::vector<std::string> out;
+  for (const std::string& line : RealmLines(dir, "klist -k -e -K " + dir.Unix(file))) {
+    std::istringstream fields(line);
+    std::string kvno, principal, type, key;
+    if (!(fields >> kvno >> principal >> type >> key) || key.size() < 5) continue;
+    for (const auto& n : kNames)
+      if (type == n.name)
+        out.push_back(kvno + " " + principal + " " + std::to_string(n.type) + " " +
+                      key.substr(3, key.size() - 4));
+  }
+  return out;
+}
+
+std::vector<std::string> OurKeytab(const Keytab& keytab) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < keytab.Entries.Count(); ++i) {
+    const KeytabEntry& e = *keytab.Entries.GetAt(i);
+    std::string name;
+    for (int32_t c = 0; c < e.Components.Count(); ++c) {
+      if (c) name += '/';
+      name += e.Components.Item(c);
+    }
+    TextString key;
+    HexEncode(key, e.Key.CStr(), e.Key.Length());
+    out.push_back(std::to_string(e.KeyVersion()) + " " + name + "@" + e.Realm.CStr() + " " +
+                  std::to_string(e.KeyType) + " " + key.CStr());
+  }
+  return out;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Keytabs written by kadmin's ktadd (two key versions, several types each), by ktutil from a
+// password, and with the holes ktremove leaves; klist -k is the oracle of every entry.
+TEST_F(MITRealm, KeytabsOfKtaddKtutilAndKtremove) {
+  const std::string multi = dir_->Unix("multi.keytab");
+  ASSERT_FALSE(RealmLines(*dir_, "kadmin.local -r EXAMPLE.COM -q 'ktadd -k " + multi +
+                                     " -e aes256-cts-hmac-sha1-96:normal,arcfour-hmac:normal "
+                                     "HTTP/web.example.com'")
+                   .empty());
+  RealmLines(*dir_, "kadmin.local -r EXAMPLE.COM -q 'ktadd -k " + multi +
+                        " -e aes128-cts-hmac-sha256-128:normal,aes256-cts-hmac-sha384-192:normal,"
+                        "aes256-cts-hmac-sha1-96:normal HTTP/web.example.com'");
+  Keytab keytab;
+  keytab.FileName.AssignCStr(dir_->Host("multi.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(keytab, 0));
+  const std::vector<std::string> listed = KlistKeytab(*dir_, "multi.keytab");
+  ASSERT_EQ(5u, listed.size());
+  EXPECT_EQ(listed, OurKeytab(keytab));
+  const int32_t newer = keytab.Entries.GetAt(4)->KeyVersion();
+  EXPECT_EQ(newer - 1, keytab.Entries.GetAt(0)->KeyVersion());
+  // Type 18 twice: the key version chooses, without one the first in the file.
+  ASSERT_TRUE(keytab.SelectEntry(18, "EXAMPLE.COM", newer));
+  EXPECT_TRUE(keytab.SelectedKey.Equals(keytab.Entries.GetAt(4)->Key));
+  ASSERT_TRUE(keytab.SelectEntry(18, "EXAMPLE.COM", 0));
+  EXPECT_TRUE(keytab.SelectedKey.Equals(keytab.Entries.GetAt(0)->Key));
+  ASSERT_TRUE(keytab.SelectEntry(20, "", 0));
+  EXPECT_STREQ("HTTP/web.example.com", keytab.SelectedPrincipal.CStr());
+
+  // ktremove of the older version leaves holes (negative sizes) in place of its entries.
+  RealmLines(*dir_, "kadmin.local -r EXAMPLE.COM -q 'ktremove -k " + multi +
+                        " HTTP/web.example.com " + std::to_string(newer - 1) + "'");
+  const std::string image = FileBytes(dir_->Host("multi.keytab"));
+  ASSERT_GE(image.size(), 6u);
+  EXPECT_EQ(0xFF, static_cast<uint8_t>(image[2]));  // the first entry is a hole now
+  Keytab holes;
+  holes.FileName.AssignCStr(dir_->Host("multi.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(holes, 0));
+  const std::vector<std::string> left = KlistKeytab(*dir_, "multi.keytab");
+  ASSERT_EQ(3u, left.size());
+  EXPECT_EQ(left, OurKeytab(holes));
+  EXPECT_FALSE(holes.SelectEntry(23, "", 0));
+  // Every cut of that file: the entries read so far are the first ones, whole; a cut inside a
+  // hole or an entry fails.
+  const std::vector<std::string> all = OurKeytab(holes);
+  for (size_t cut = 2; cut < image.size(); ++cut) {
+    Keytab part;
+    const int rc = part.Load(ByteString(image.data(), static_cast<int32_t>(cut)));
+    const std::vector<std::string> read = OurKeytab(part);
+    ASSERT_LE(read.size(), all.size()) << cut;
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << cut;
+    if (rc == 0) {
+      EXPECT_LT(read.size(), all.size()) << cut;  // only whole entries end a file
+    }
+  }
+
+  // ktutil's entries from a password: key version 7, the realm's salt.
+  WriteText(dir_->Host("ktutil.in"),
+            "addent -password -p alice@EXAMPLE.COM -k 7 -e aes256-cts-hmac-sha1-96\nalice-pw\n"
+            "addent -password -p alice@EXAMPLE.COM -k 7 -e arcfour-hmac\nalice-pw\nwkt " +
+                dir_->Unix("pw.keytab") + "\n");
+  RealmLines(*dir_, "ktutil < " + dir_->Unix("ktutil.in"));
+  Keytab password;
+  password.FileName.AssignCStr(dir_->Host("pw.keytab").c_str());
+  ASSERT_EQ(0, ReadKeytabFile(password, 0));
+  const std::vector<std::string> made = KlistKeytab(*dir_, "pw.keytab");
+  ASSERT_EQ(2u, made.size());
+  EXPECT_EQ(made, OurKeytab(password));
+  ByteString aes, rc4;
+  ASSERT_EQ(0, StringToKey(18, ByteString("alice-pw"), ByteString("EXAMPLE.COMalice"), ByteString(),
+                           aes, nullptr));
+  ASSERT_EQ(0, StringToKey(23, ByteString(std::string("a\0l\0i\0c\0e\0-\0p\0w\0", 16).data(), 16),
+                           ByteString(), ByteString(), rc4, nullptr));
+  EXPECT_TRUE(aes.Equals(password.Entries.GetAt(0)->Key));
+  EXPECT_TRUE(rc4.Equals(password.Entries.GetAt(1)->Key));
+  EXPECT_EQ(7, password.Entries.GetAt(1)->KeyVersion());
+
+  // The same entries as a version-1 file: big-endian as before, no name type, the realm counted
+  // among the components.
+  const std::string v2 = FileBytes(dir_->Host("pw.keytab"));
+  std::string v1 = "\x05\x01";
+  for (size_t at = 2; at + 4 <= v2.size();) {
+    const uint32_t size = static_cast<uint8_t>(v2[at]) << 24 |
+                          static_cast<uint8_t>(v2[at + 1]) << 16 |
+                          static_cast<uint8_t>(v2[at + 2]) << 8 | static_cast<uint8_t>(v2[at + 3]);
+    std::string body = v2.substr(at + 4, size);
+    body[1] = static_cast<char>(body[1] + 1);  // count 1 -> 2
+    // Name type sits after the count, the realm and the single component.
+    const size_t realmEnd =
+        2 + 2 + (static_cast<uint8_t>(body[2]) << 8 | static_cast<uint8_t>(body[3]));
+    const size_t nameEnd =
+        realmEnd + 2 +
+        (static_cast<uint8_t>(body[realmEnd]) << 8 | static_cast<uint8_t>(body[realmEnd + 1]));
+    body.erase(nameEnd, 4);
+    Image entry;
+    entry.U32(static_cast<uint32_t>(body.size())).Raw(body);
+    v1 += entry.bytes;
+    at += 4 + size;
+  }
+  Keytab old;
+  ASSERT_EQ(0, old.Load(ByteString(v1.data(), static_cast<int32_t>(v1.size()))));
+  ASSERT_EQ(2, old.Entries.Count());
+  EXPECT_EQ(1, old.Version);
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(0, old.Entries.GetAt(i)->NameType);
+    EXPECT_TRUE(old.Entries.GetAt(i)->Key.Equals(password.Entries.GetAt(i)->Key));
+    EXPECT_EQ(7, old.Entries.GetAt(i)->KeyVersion());
+    EXPECT_STREQ("alice", old.Entries.GetAt(i)->Components.Item(0));
+  }
+}
+
+// Caches written by MIT's tools: kvno adds the service ticket after the ticket-granting ticket,
+// a "DIR:" collection holds a cache per user with kswitch naming the primary one, and a cache
+// patched to version 0x0503 is refused with its version.
+TEST_F(MITRealm, CachesOfKvnoKswitchAndOlderVersions) {
+  const std::string cache = dir_->Unix("kvno.ccache");
+  ASSERT_FALSE(RealmLines(*dir_, "kinit -k -t " + dir_->Unix("user.keytab") + " -c FILE:" + cache +
+                                     " user && kvno -c FILE:" + cache +
+                                     " HTTP/web.example.com && echo done")
+                   .empty());
+  std::vector<std::string> servers;
+  for (const std::string& line : RealmLines(*dir_, "klist -c FILE:" + cache)) {
+    std::istringstream fields(line);
+    std::string a, b, c, d, server;
+    if (fields >> a >> b >> c >> d >> server && server.find('@') != std::string::npos)
+      servers.push_back(server);
+  }
+  ASSERT_EQ(2u, servers.size());
+  CCacheCredentialList list;
+  TextString error;
+  ASSERT_EQ(0, ReadCredentialsCacheFile(dir_->Host("kvno.ccache").c_str(), 0, list, error))
+      << error.CStr();
+  ASSERT_EQ(2, list.Count());
+  EXPECT_EQ(servers[0], list.GetAt(0)->Server.CStr());
+  EXPECT_EQ(servers[1], list.GetAt(1)->Server.CStr());
+  EXPECT_STREQ("HTTP/web.example.com@EXAMPLE.COM", list.GetAt(1)->Server.CStr());
+  EXPECT_STREQ("user@EXAMPLE.COM", list.GetAt(1)->Client.CStr());
+  // The run takes the ticket-granting ticket, not the service ticket.
+  KerberosSession session;
+  ASSERT_EQ(0, session.LoadCredentialsCache(dir_->Host("kvno.ccache").c_str()));
+  EXPECT_TRUE(session.Ticket.Equals(list.GetAt(0)->Ticket));
+
+  // The same cache as version 0x0503: no header, else as 0x0504.
+  std::string image = FileBytes(dir_->Host("kvno.ccache"));
+  ASSERT_GT(image.size(), 4u);
+  const size_t header = static_cast<uint8_t>(image[2]) << 8 | static_cast<uint8_t>(image[3]);
+  image = std::string("\x05\x03", 2) + image.substr(4 + header);
+  EXPECT_EQ(202, ReadCredentialsCache(ByteString(image.data(), static_cast<int32_t>(image.size())),
+                                      list, error));
+  EXPECT_STREQ("Unsupported Credential Cache version: 1283", error.CStr());
+  // Every cut of kvno's cache is refused or keeps fewer credentials.
+  const std::string whole = FileBytes(dir_->Host("kvno.ccache"));
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    CCacheCredentialList part;
+    const int rc =
+        ReadCredentialsCache(ByteString(whole.data(), static_cast<int32_t>(cut)), part, error);
+    EXPECT_TRUE(rc == 202 || (rc == 0 && part.Count() < 2)) << cut << " " << rc;
+  }
+
+  // A collection: user's cache, then bob's beside it; kswitch picks the primary.
+  const std::string collection = "DIR:" + dir_->Unix("collection");
+  test::RunPeerCommand("mkdir -p " + dir_->Unix("collection"));
+  ASSERT_FALSE(RealmLines(*dir_, "env KRB5CCNAME=" + collection + " sh -c 'kinit -k -t " +
+                                     dir_->Unix("user.keytab") +
+                                     " user && echo preauth-secret | kinit bob && echo done'")
+                   .empty());
+  const std::string ours = "DIR:" + dir_->Host("collection");
+  for (const char* user : {"user", "bob", "user"}) {
+    SCOPED_TRACE(user);
+    RealmLines(*dir_, "env KRB5CCNAME=" + collection + " kswitch -p " + user);
+    const std::vector<std::string> primary =
+        RealmLines(*dir_, "env KRB5CCNAME=" + collection + " klist");
+    ASSERT_GE(primary.size(), 2u);
+    EXPECT_EQ("Default principal: " + std::string(user) + "@EXAMPLE.COM", primary[1]);
+    KerberosSession fromPrimary;
+    ASSERT_EQ(0, fromPrimary.LoadCredentialsCache(ours.c_str())) << fromPrimary.ErrorText.CStr();
+    EXPECT_STREQ(user, fromPrimary.UserName.CStr());
+    EXPECT_EQ(0x61, fromPrimary.Ticket.Bytes()[0]);
+  }
+  // With the user set, that user's cache whatever the primary.
+  KerberosSession bob;
+  ASSERT_EQ(0, bob.SetUserPrincipal("bob@EXAMPLE.COM"));
+  ASSERT_EQ(0, bob.LoadCredentialsCache(ours.c_str()));
+  EXPECT_STREQ("bob", bob.UserName.CStr());
+  EXPECT_FALSE(bob.SessionKey.IsEmpty());
+}
+
+// Nested groups inside a realm (MIT's own krb5.conf has them): MIT finds the KDC named after
+// the group, and so do we; the group makes no realm of its own.
+TEST_F(MITRealm, NestedGroupsOfKrb5Conf) {
+  std::string conf = FileBytes(dir_->Host("krb5.conf"));
+  const std::string kdcLine = "kdc = " + port_.at(0);
+  const size_t at = conf.find(kdcLine);
+  ASSERT_NE(std::string::npos, at);
+  conf.replace(at, kdcLine.size(),
+               "kdc = 127.0.0.1:1\n    auth_to_local_names = {\n      alice = user\n"
+               "      inner = {\n        kdc = 127.0.0.1:2\n      }\n    }\n    " +
+                   kdcLine + "\n    default_domain = example.com");
+  WriteText(dir_->Host("nested.conf"), conf);
+  const std::vector<std::string> mit = test::PeerLines(
+      *dir_, "KRB5_CONFIG=" + dir_->Unix("nested.conf") + " kinit -k -t " +
+                 dir_->Unix("user.keytab") + " -c FILE:" + dir_->Unix("nested.ccache") +
+                 " user 2>/dev/null && echo done");
+  ASSERT_EQ(std::vector<std::string>{"done"}, mit);
+  Krb5Config config;
+  ASSERT_EQ(0, config.Parse(dir_->Host("nested.conf").c_str())) << config.LastErrorText.CStr();
+  ASSERT_EQ(1, config.Realms.Count());
+  StringList kdcs;
+  ASSERT_EQ(0, config.GetKDCs("EXAMPLE.COM", kdcs));
+  ASSERT_EQ(2, kdcs.Count());
+  EXPECT_STREQ("127.0.0.1:1", kdcs.Item(0));
+  EXPECT_EQ(port_[0], kdcs.Item(1));
+  EXPECT_STREQ("example.com", config.Realms.GetAt(0)->defaultDomain.CStr());
+  EXPECT_EQ(2, config.DomainRealms.Count() / 2);
+
+  // Every cut of the file: read or refused, never more realms or other KDCs than the whole.
+  for (size_t cut = 0; cut < conf.size(); ++cut) {
+    WriteText(dir_->Host("cut.conf"), conf.substr(0, cut));
+    Krb5Config part;
+    const int rc = part.Parse(dir_->Host("cut.conf").c_str());
+    EXPECT_TRUE(rc == 0 || rc == 202) << cut;
+    ASSERT_LE(part.Realms.Count(), 1) << cut;
+    StringList some;
+    ASSERT_EQ(0, part.GetKDCs("EXAMPLE.COM", some));
+    for (int32_t i = 0; i < some.Count(); ++i)
+      EXPECT_EQ(0, std::string(kdcs.Item(i)).rfind(some.Item(i), 0)) << cut;
+  }
+  // A nested group in [capaths] is passed over in the same way.
+  WriteText(dir_->Host("capaths.conf"),
+            "[capaths]\nA.EXAMPLE = {\n  B.EXAMPLE = .\n  group = {\n    C.EXAMPLE = D\n  }\n"
+            "  E.EXAMPLE = F\n}\n");
+  ASSERT_EQ(0, config.Parse(dir_->Host("capaths.conf").c_str()));
+  ASSERT_EQ(1, config.Capaths.Count());
+  ASSERT_EQ(2, config.Capaths.GetAt(0)->keys.Count());
+  EXPECT_STREQ("E.EXAMPLE", config.Capaths.GetAt(0)->keys.Item(1));
+  EXPECT_STREQ("F", config.Capaths.GetAt(0)->values.Item(1));
 }
 
 TEST(Krb5Config, SectionsKeysCommentsAndFaults) {

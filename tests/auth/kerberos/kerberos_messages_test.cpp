@@ -285,5 +285,82 @@ TEST(KerberosMessages, APRequestOptionsAndDump) {
   EXPECT_STREQ("  Pvno : 5\r\nNSG Type : KRB-ERROR (30)\r\n", dump.CStr());
 }
 
+// The per-message tokens of RFC 4121 section 4.2, checked by opening them with the key: the
+// initiator's MIC (flags 00 with the context key, 04 with an acceptor subkey) is the checksum of
+// usage 25 over the data and the header; a Wrap token of an empty message seals the 16-byte
+// header alone; successive tokens count SND_SEQ up; a Wrap token made in 1-byte blocks seals
+// what the one-piece call seals.
+TEST(KerberosGSSTokens, HeadersUsagesAndSequence) {
+  ByteString key;
+  ASSERT_EQ(0, StringToKey(18, ByteString("pw"), ByteString("EXAMPLE.COMuser"), ByteString(), key,
+                           nullptr));
+  auto sessionWith = [&](KerberosSession& s, bool initiator, bool subkey) {
+    s.CurrentEncryptionType = 18;
+    s.IsInitiator = initiator ? 1 : 0;
+    s.ContextKey.AssignString(key);
+    if (subkey) s.GSSKey.AssignString(key);
+  };
+  const ByteString data("some data");
+  for (bool subkey : {false, true}) {
+    SCOPED_TRACE(subkey ? "acceptor subkey" : "context key");
+    KerberosSession initiator, acceptor;
+    sessionWith(initiator, true, subkey);
+    sessionWith(acceptor, false, subkey);
+    ByteString mic;
+    ASSERT_EQ(0, initiator.GSSGetMIC(data, mic));
+    ASSERT_EQ(28, mic.Length());
+    EXPECT_EQ(subkey ? "040404ffffffffff" : "040400ffffffffff", HexOf(ByteString(mic.CStr(), 8)));
+    ByteString input(data), checksum;
+    input.Append(mic.CStr(), 16);
+    ASSERT_EQ(0, KerberosChecksum(18, 25, key, input, checksum, nullptr));
+    EXPECT_EQ(HexOf(checksum), HexOf(ByteString(mic.CStr() + 16, 12)));
+    EXPECT_EQ(0, acceptor.GSSVerifyMIC(mic, data)) << acceptor.ErrorText.CStr();
+
+    // Empty message: header, then the encryption (usage 24) of a copy of the header.
+    ByteString wrap, plain;
+    const int32_t sequence = initiator.GSSSequenceNumber;
+    ASSERT_EQ(0, initiator.GSSWrap(ByteString(), wrap));
+    ASSERT_EQ(16 + 16 + 16 + 12, wrap.Length());
+    EXPECT_EQ(subkey ? "050406ff00000000" : "050402ff00000000", HexOf(ByteString(wrap.CStr(), 8)));
+    ASSERT_EQ(0, KerberosDecrypt(18, ByteString(wrap.CStr() + 16, wrap.Length() - 16), key, 24,
+                                 plain, nullptr));
+    EXPECT_EQ(HexOf(ByteString(wrap.CStr(), 16)), HexOf(plain));
+    ByteString opened("x");
+    ASSERT_EQ(0, acceptor.GSSUnwrap(wrap, opened)) << acceptor.ErrorText.CStr();
+    EXPECT_EQ(0, opened.Length());
+
+    // SND_SEQ n, then n + 1.
+    ByteString next;
+    ASSERT_EQ(0, initiator.GSSWrap(data, next));
+    auto seq = [](const ByteString& token) {
+      uint64_t v = 0;
+      for (int i = 8; i < 16; ++i) v = v << 8 | static_cast<uint8_t>(token.CStr()[i]);
+      return v;
+    };
+    EXPECT_EQ(static_cast<uint64_t>(static_cast<uint32_t>(sequence)), seq(wrap));
+    EXPECT_EQ(seq(wrap) + 1, seq(next));
+
+    // 1-byte blocks: the same header and the same sealed plaintext as one piece.
+    const ByteString message("a message in one-byte blocks");
+    const int32_t at = initiator.GSSSequenceNumber;
+    ByteString whole, blocks, piece;
+    ASSERT_EQ(0, initiator.GSSWrap(message, whole));
+    initiator.GSSSequenceNumber = at;
+    for (int32_t i = 0; i < message.Length(); ++i) {
+      ASSERT_EQ(0, initiator.GSSWrapBlock(ByteString(message.CStr() + i, 1),
+                                          i + 1 == message.Length(), piece));
+      blocks.AppendString(piece);
+    }
+    ASSERT_EQ(whole.Length(), blocks.Length());
+    EXPECT_EQ(HexOf(ByteString(whole.CStr(), 16)), HexOf(ByteString(blocks.CStr(), 16)));
+    ByteString a, b;
+    ASSERT_EQ(0, KerberosDecrypt(18, ByteString(whole.CStr() + 16, whole.Length() - 16), key, 24, a,
+                                 nullptr));
+    ASSERT_EQ(0, KerberosDecrypt(18, ByteString(blocks.CStr() + 16, blocks.Length() - 16), key, 24,
+                                 b, nullptr));
+    EXPECT_EQ(HexOf(a), HexOf(b));
+  }
+}
+
 }  // namespace
 }  // namespace tavrel

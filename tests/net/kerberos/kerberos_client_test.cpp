@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -448,6 +450,77 @@ TEST(KerberosClientConfig, IncludePACOfTheHTTPClientTakesTCP) {
 }
 
 // The keytab and krb5 configuration read by name; their names answer.
+// The client over UDP and over TCP: offers of each AES type, rc4-hmac alone (MIT 1.20 grants no
+// such session key), an unknown service, kinit's cache in place of the AS exchange (the KDC's
+// log shows a TGS-REQ alone), and a KDC 10 minutes ahead (37 for the encrypted timestamp).
+TEST_F(KerberosClientKDC, OffersCacheAndRefusalsOverBothTransports) {
+  test::PeerDir ahead("kerberos-client-ahead");
+  const std::vector<std::string> started =
+      test::PeerLines(ahead, "KDC_FAKETIME=+10m bash " + std::string(TAVREL_SOURCE_DIR) +
+                                 "/tests/peers/kdc_realm.sh " + ahead.unix + " auto");
+  ASSERT_EQ(1u, started.size());
+  const int aheadPort = std::stoi(started[0].substr(started[0].find(' ') + 1));
+  struct Run {
+    const char* types;
+    const char* user;
+    const char* password;
+    const char* spn;
+    bool cache, ahead;
+    int code;
+    const char* text;
+  } runs[] = {
+      {"aes128-cts-hmac-sha1-96", "user@EXAMPLE.COM", "secret", "HTTP/web.example.com", false,
+       false, 0, ""},
+      {"aes128-cts-hmac-sha256-128", "user@EXAMPLE.COM", "secret", "HTTP/web.example.com", false,
+       false, 0, ""},
+      {"aes256-cts-hmac-sha384-192", "bob@EXAMPLE.COM", "preauth-secret", "HTTP/web.example.com",
+       false, false, 0, ""},
+      {"rc4-hmac", "user@EXAMPLE.COM", "secret", "HTTP/web.example.com", false, false, 952,
+       "Received KRB-ERROR response. Error Code: 0xe (KDC_ERR_ETYPE_NOSUPP). KDC has no support "
+       "for encryption type."},
+      {"aes256-cts-hmac-sha1-96", "user@EXAMPLE.COM", "secret", "HTTP/nowhere.example.com", false,
+       false, 952,
+       "Received KRB-ERROR response. Error Code: 0x7 (KDC_ERR_S_PRINCIPAL_UNKNOWN). Server not "
+       "found in Kerberos database."},
+      {"aes256-cts-hmac-sha1-96", "", "", "HTTP/web.example.com", true, false, 0, ""},
+      {"aes256-cts-hmac-sha1-96", "bob@EXAMPLE.COM", "preauth-secret", "HTTP/web.example.com",
+       false, true, 952,
+       "Received KRB-ERROR response. Error Code: 0x25 (KRB_AP_ERR_SKEW). The clock skew is too "
+       "great."},
+  };
+  for (bool tcp : {false, true}) {
+    for (const Run& run : runs) {
+      SCOPED_TRACE(std::string(run.types) + " " + run.user + " " + run.spn +
+                   (run.cache ? " cache" : "") + (run.ahead ? " ahead" : "") +
+                   (tcp ? " tcp" : " udp"));
+      KerberosClient client;
+      ASSERT_EQ(0, client.SetUseTCP(tcp));
+      PrepareRun(client, run.ahead ? aheadPort : port_, run.user, run.password);
+      ASSERT_EQ(0, client.SetServicePrincipalName(run.spn));
+      ASSERT_EQ(0, client.SetEncryptionTypes(run.types));
+      if (run.cache) {
+        ASSERT_EQ(0, client.ConfigText(("CredentialsCacheFile=" + dir_->Host("ccache")).c_str(),
+                                       nullptr));
+      }
+      std::ifstream before(dir_->Host("kdc.log"), std::ios::binary);
+      const std::string logBefore((std::istreambuf_iterator<char>(before)),
+                                  std::istreambuf_iterator<char>());
+      EXPECT_EQ(run.code, client.AuthenticateWithRetries(0));
+      EXPECT_STREQ(run.text, client.ErrorText());
+      if (run.code) continue;
+      ExpectServiceAccepts(client, *dir_);
+      std::ifstream after(dir_->Host("kdc.log"), std::ios::binary);
+      const std::string logged =
+          std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>())
+              .substr(logBefore.size());
+      EXPECT_NE(std::string::npos, logged.find(": TGS_REQ ")) << logged;
+      EXPECT_EQ(run.cache, logged.find(": AS_REQ ") == std::string::npos) << logged;
+    }
+  }
+  test::RunPeerCommand("bash " + std::string(TAVREL_SOURCE_DIR) +
+                       "/tests/peers/kdc_realm.sh stop " + ahead.unix);
+}
+
 TEST_F(KerberosClientKDC, FilesNamedInTheSettings) {
   KerberosClient client;
   const std::string keytab = dir_->Host("user.keytab"), conf = dir_->Host("krb5.conf");
