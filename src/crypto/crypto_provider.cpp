@@ -102,7 +102,7 @@ int32_t CryptoAlgorithmOutputSize(int32_t id) {
 }
 
 bool IsCNGServedId(int32_t id) {
-  if (!plat::IsWindowsVistaOrLater()) return false;
+  if (!plat::IsWindowsVistaOrLater() || !plat::CngHashLoaded()) return false;
   return CNGIndexOf(id) >= 0;
 }
 

@@ -278,6 +278,23 @@ TEST(SystemCertificateStores, TheCrypt32TableHoldsEveryFunctionByName) {
   plat::GlobalStaticInit();  // started again for the tests that follow
 }
 
+// After the last tear-down bcrypt's functions are gone: a 3DES-protected PFX (the default
+// provider mode, which takes CNG where it is loaded) still opens through the own ciphers rather
+// than failing as a wrong password.
+TEST(SystemCertificateStores, AFilePFXOpensAfterTheLastTeardown) {
+  test::PeerDir dir("after-teardown");
+  ASSERT_EQ(RunScript(dir, kScript), 0);
+  StopLibrary();
+  for (int round = 0; round < 2; ++round) {
+    Certificate certificate;
+    EXPECT_EQ(LoadFile(certificate, dir, "rsa.pfx", "pw", 2), 0)
+        << round << ": " << certificate.LastErrorText.CStr();
+    plat::GlobalStaticInit();
+    plat::GlobalStaticDestroy();
+  }
+  plat::GlobalStaticInit();  // started again for the tests that follow
+}
+
 TEST(SystemCertificateStores, WithoutCrypt32EveryCallFailsHarmlessly) {
   StopLibrary();
   plat::StartupTestHooks hooks;
