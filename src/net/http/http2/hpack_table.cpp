@@ -152,8 +152,12 @@ void PlaceIndex(uint8_t* slots, uint32_t hash, uint8_t index) {
 }
 
 void BuildStatic() {
-  // Lives for the whole process: tables of any thread read it until the end.
-  static StaticTable table;
+  // Lives for the whole process: tables of any thread read it until the end. Made in static
+  // storage and never destroyed, so that loading the library registers no exit handler for it
+  // (each one left a block behind on every unload); its short texts sit in the inline buffers
+  // and hold no heap.
+  alignas(StaticTable) static unsigned char storage[sizeof(StaticTable)];
+  StaticTable& table = *new (storage) StaticTable();
   for (int32_t i = 0; i < kHPACKFirstDynamic; ++i) {
     const char* name = i == 0 ? "" : kStaticTable[i - 1][0];
     const char* value = i == 0 ? "" : kStaticTable[i - 1][1];
