@@ -280,6 +280,90 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
   }
 }
 
+// 1024-bit moduli (16 limbs) against the portable products where carries run far: moduli just
+// below 2^1024 and just above 2^1023, operands of long runs of all-one or zero limbs, and chains
+// of products and squares fed back into each other.
+TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
+  RandomSource source;
+  const auto fromBytes = [](std::vector<uint8_t> bytes, BigInteger& out) {
+    return out.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  std::vector<BigInteger> moduli(4);
+  std::vector<uint8_t> high(128, 0xff);
+  high[127] = 0x97;  // 2^1024 - 105
+  ASSERT_EQ(fromBytes(high, moduli[0]), 0);
+  high[127] = 0xff;  // 2^1024 - 1
+  ASSERT_EQ(fromBytes(high, moduli[1]), 0);
+  std::vector<uint8_t> low(128, 0);
+  low[0] = 0x80;
+  low[127] = 0x01;  // 2^1023 + 1
+  ASSERT_EQ(fromBytes(low, moduli[2]), 0);
+  do {
+    ASSERT_EQ(BigInteger::RandomBits(1024, source, moduli[3]), 0);
+  } while (!moduli[3].IsOdd() || moduli[3].BitLength() != 1024);
+  for (const BigInteger& m : moduli) {
+    Montgomery fast, portable;
+    ASSERT_EQ(fast.InitFixedTime(m), 0);
+    ForcePortableCode(true);
+    const int portableInit = portable.InitFixedTime(m);
+    ForcePortableCode(false);
+    ASSERT_EQ(portableInit, 0);
+    ASSERT_EQ(fast.Limbs(), 16);
+    HeapWords<MontLimb> a, b, x, y, chainFast, chainPortable;
+    ASSERT_EQ(a.Allocate(16) | b.Allocate(16) | x.Allocate(16) | y.Allocate(16) |
+                  chainFast.Allocate(16) | chainPortable.Allocate(16),
+              0);
+    // Operands: limbs of all ones in the low, high or alternate halves, m - 1, m - 2, random.
+    std::vector<BigInteger> operands;
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      std::vector<uint8_t> bytes(128, 0);
+      for (int32_t i = 0; i < 128; ++i) {
+        const int32_t limb = (127 - i) / 8;
+        const bool ones = pattern == 0 ? limb < 8 : pattern == 1 ? limb >= 8 : limb % 2 == 0;
+        if (pattern < 3 && ones) bytes[static_cast<size_t>(i)] = 0xff;
+      }
+      BigInteger v;
+      if (pattern < 3) {
+        ASSERT_EQ(fromBytes(bytes, v), 0);
+      } else {
+        ASSERT_EQ(m.Subtract(BigInteger::One(), v), 0);
+        if (pattern == 4) ASSERT_EQ(v.Subtract(BigInteger::One(), v), 0);
+        if (pattern == 5) ASSERT_EQ(BigInteger::RandomBits(1024, source, v), 0);
+      }
+      ASSERT_EQ(v.Mod(m, v), 0);
+      operands.push_back(std::move(v));
+    }
+    for (int round = 0; round < 40; ++round) {
+      BigInteger r;
+      ASSERT_EQ(BigInteger::RandomBits(1024, source, r), 0);
+      ASSERT_EQ(r.Mod(m, r), 0);
+      operands.push_back(std::move(r));
+    }
+    for (size_t i = 0; i < operands.size(); ++i) {
+      const BigInteger& other = operands[(i * 7 + 3) % operands.size()];
+      ASSERT_EQ(fast.ToMontFixedTime(operands[i], a.Data()), 0);
+      ASSERT_EQ(fast.ToMontFixedTime(other, b.Data()), 0);
+      fast.Mul(x.Data(), a.Data(), b.Data());
+      portable.Mul(y.Data(), a.Data(), b.Data());
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), 16 * sizeof(MontLimb)), 0) << i << " mul";
+      fast.Sqr(x.Data(), a.Data());
+      portable.Sqr(y.Data(), a.Data());
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), 16 * sizeof(MontLimb)), 0) << i << " sqr";
+      // Results fed back (aliased output), which reaches values near m on both paths alike.
+      std::memcpy(chainFast.Data(), a.Data(), 16 * sizeof(MontLimb));
+      std::memcpy(chainPortable.Data(), a.Data(), 16 * sizeof(MontLimb));
+      for (int step = 0; step < 8; ++step) {
+        fast.Mul(chainFast.Data(), chainFast.Data(), b.Data());
+        fast.Sqr(chainFast.Data(), chainFast.Data());
+        portable.Mul(chainPortable.Data(), chainPortable.Data(), b.Data());
+        portable.Sqr(chainPortable.Data(), chainPortable.Data());
+      }
+      ASSERT_EQ(std::memcmp(chainFast.Data(), chainPortable.Data(), 16 * sizeof(MontLimb)), 0)
+          << i << " chain";
+    }
+  }
+}
+
 // b1^e1 b2^e2 by the paired power (the squarings shared) equals the two powers multiplied,
 // for exponents of different lengths, of odd and even bit counts, and zero.
 TEST(BigInteger, PairedPublicPowerMatchesTwoPowers) {
