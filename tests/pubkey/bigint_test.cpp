@@ -327,8 +327,12 @@ TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
         ASSERT_EQ(fromBytes(bytes, v), 0);
       } else {
         ASSERT_EQ(m.Subtract(BigInteger::One(), v), 0);
-        if (pattern == 4) ASSERT_EQ(v.Subtract(BigInteger::One(), v), 0);
-        if (pattern == 5) ASSERT_EQ(BigInteger::RandomBits(1024, source, v), 0);
+        if (pattern == 4) {
+          ASSERT_EQ(v.Subtract(BigInteger::One(), v), 0);
+        }
+        if (pattern == 5) {
+          ASSERT_EQ(BigInteger::RandomBits(1024, source, v), 0);
+        }
       }
       ASSERT_EQ(v.Mod(m, v), 0);
       operands.push_back(std::move(v));
