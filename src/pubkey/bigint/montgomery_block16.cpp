@@ -1,11 +1,12 @@
 // The 16-limb Montgomery product by 8x8-limb blocks. A block adds x[0..7] * k[0..7] into the
 // product at a limb offset: row i holds the 8 limbs from offset + i in r8..r15 (renamed by one
 // register a row, so no limb moves), adds x * k[i] with the low halves on the carry flag and
-// the high halves on the overflow flag, writes the lowest limb out and takes the next limb of
-// memory as its new top. The carry out of a top limb (0 to 2) rides rcx into the next row, and
-// from the last row into a carry word for the block that next reaches that limb. The reducing
-// blocks make their quotients q = t[i] (-m^-1) as they go: the rows of the first modulus block
-// see every earlier contribution to their lowest limb. No branch or address depends on values.
+// the high halves on the overflow flag, writes the lowest limb out and starts a new top limb
+// from zero. The limbs of memory above the window, and a carry word left by an earlier block,
+// join the window once after the last row; the carries out go to the carry word of the limb
+// above, for the block that next reaches it. The reducing blocks make their quotients
+// q = t[i] (-m^-1) as they go: the rows of the first modulus block see every earlier
+// contribution to their lowest limb. No branch or address depends on the values.
 #include "pubkey/bigint/montgomery_block16.h"
 
 #include <cstring>
@@ -45,49 +46,38 @@ static_assert(kT + 32 <= kBlock16ScratchLimbs);
   "imul %c[minv](%[p]), %%rdx\n\t" \
   "mov %%rdx, %c[k]+8*" #i "(%[p])\n\t"
 
-// The top limb of a row: zero where nothing lies beyond the block yet (the window plus x k
-// stays below 2^576, so both final carries fit into it), else the memory limb t + i + 8, which
-// takes the carry in (rcx) and gives the carries out of both chains back into rcx (0 to 2).
-#define TAVREL_B16_FRESH_TOP(i, w0) "mov $0, %%" w0 "\n\t"
-#define TAVREL_B16_FRESH_END(w0) \
-  "mov $0, %%eax\n\t"            \
-  "adcx %%rax, %%" w0            \
-  "\n\t"                         \
-  "adox %%rax, %%" w0 "\n\t"
-#define TAVREL_B16_MEMORY_TOP(i, w0) "mov %c[t]+8*" #i "+64(%[p]), %%" w0 "\n\t"
-#define TAVREL_B16_MEMORY_END(w0) \
-  "adcx %%rcx, %%" w0             \
-  "\n\t"                          \
-  "mov $0, %%ecx\n\t"             \
-  "mov $0, %%eax\n\t"             \
-  "adcx %%rax, %%rcx\n\t"         \
-  "adox %%rax, %%rcx\n\t"
-
 // Row i over the window w0..w7 (w0 the lowest limb, at t + i): w0 leaves for memory and comes
-// back as the top limb.
-#define TAVREL_B16_ROW(multiplier, top, end, i, w0, w1, w2, w3, w4, w5, w6, w7)        \
-  multiplier(i, w0) "xor %%eax, %%eax\n\t" TAVREL_B16_STEP(                            \
-      0, w0, w1) "mov %%" w0 ", %c[t]+8*" #i "(%[p])\n\t" TAVREL_B16_STEP(1, w1, w2)   \
-      TAVREL_B16_STEP(2, w2, w3) TAVREL_B16_STEP(3, w3, w4) TAVREL_B16_STEP(4, w4, w5) \
-          TAVREL_B16_STEP(5, w5, w6) TAVREL_B16_STEP(6, w6, w7) top(i, w0)             \
-              TAVREL_B16_STEP(7, w7, w0) end(w0)
+// back as the top limb, from zero: the window plus x k stays below 2^576, so both final carries
+// fit into it.
+#define TAVREL_B16_ROW(multiplier, i, w0, w1, w2, w3, w4, w5, w6, w7) \
+  multiplier(i, w0)                                                    \
+  "xor %%eax, %%eax\n\t"                                               \
+  TAVREL_B16_STEP(0, w0, w1)                                           \
+  "mov %%" w0 ", %c[t]+8*" #i "(%[p])\n\t"                             \
+  TAVREL_B16_STEP(1, w1, w2)                                           \
+  TAVREL_B16_STEP(2, w2, w3)                                           \
+  TAVREL_B16_STEP(3, w3, w4)                                           \
+  TAVREL_B16_STEP(4, w4, w5)                                           \
+  TAVREL_B16_STEP(5, w5, w6)                                           \
+  TAVREL_B16_STEP(6, w6, w7)                                           \
+  "mov $0, %%" w0 "\n\t"                                               \
+  TAVREL_B16_STEP(7, w7, w0)                                           \
+  "mov $0, %%eax\n\t"                                                  \
+  "adcx %%rax, %%" w0 "\n\t"                                           \
+  "adox %%rax, %%" w0 "\n\t"
 
-#define TAVREL_B16_ROWS(multiplier, top, end)                                                   \
-  TAVREL_B16_ROW(multiplier, top, end, 0, "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15") \
-  TAVREL_B16_ROW(multiplier, top, end, 1, "r9", "r10", "r11", "r12", "r13", "r14", "r15", "r8") \
-  TAVREL_B16_ROW(multiplier, top, end, 2, "r10", "r11", "r12", "r13", "r14", "r15", "r8", "r9") \
-  TAVREL_B16_ROW(multiplier, top, end, 3, "r11", "r12", "r13", "r14", "r15", "r8", "r9", "r10") \
-  TAVREL_B16_ROW(multiplier, top, end, 4, "r12", "r13", "r14", "r15", "r8", "r9", "r10", "r11") \
-  TAVREL_B16_ROW(multiplier, top, end, 5, "r13", "r14", "r15", "r8", "r9", "r10", "r11", "r12") \
-  TAVREL_B16_ROW(multiplier, top, end, 6, "r14", "r15", "r8", "r9", "r10", "r11", "r12", "r13") \
-  TAVREL_B16_ROW(multiplier, top, end, 7, "r15", "r8", "r9", "r10", "r11", "r12", "r13", "r14")
+#define TAVREL_B16_ROWS(multiplier)                                                   \
+  TAVREL_B16_ROW(multiplier, 0, "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15") \
+  TAVREL_B16_ROW(multiplier, 1, "r9", "r10", "r11", "r12", "r13", "r14", "r15", "r8") \
+  TAVREL_B16_ROW(multiplier, 2, "r10", "r11", "r12", "r13", "r14", "r15", "r8", "r9") \
+  TAVREL_B16_ROW(multiplier, 3, "r11", "r12", "r13", "r14", "r15", "r8", "r9", "r10") \
+  TAVREL_B16_ROW(multiplier, 4, "r12", "r13", "r14", "r15", "r8", "r9", "r10", "r11") \
+  TAVREL_B16_ROW(multiplier, 5, "r13", "r14", "r15", "r8", "r9", "r10", "r11", "r12") \
+  TAVREL_B16_ROW(multiplier, 6, "r14", "r15", "r8", "r9", "r10", "r11", "r12", "r13") \
+  TAVREL_B16_ROW(multiplier, 7, "r15", "r8", "r9", "r10", "r11", "r12", "r13", "r14")
 
-// The window in from t[0..7] with the carry word of limb 8, and out to t[8..15] (after eight
-// renamings r8..r15 are in order again) with the carry added to the word of limb 16.
-#define TAVREL_B16_CARRY_IN      \
-  "mov %c[cin](%[p]), %%rcx\n\t" \
-  "movq $0, %c[cin](%[p])\n\t"
-#define TAVREL_B16_CARRY_OUT "add %%rcx, %c[cout](%[p])\n\t"
+// The window in from t[0..7], and out to t[8..15] (after eight renamings r8..r15 are in order
+// again).
 #define TAVREL_B16_OPEN           \
   "mov %c[t]+0(%[p]), %%r8\n\t"   \
   "mov %c[t]+8(%[p]), %%r9\n\t"   \
@@ -107,33 +97,74 @@ static_assert(kT + 32 <= kBlock16ScratchLimbs);
   "mov %%r14, %c[t]+112(%[p])\n\t" \
   "mov %%r15, %c[t]+120(%[p])\n\t"
 
+// The limbs above the window that the rows left alone join the closing window at once: the old
+// t[8..15] on the carry chain, the carry word of limb 8 on the overflow chain; both carries out
+// (0 to 2) are added to the word of limb 16.
+#define TAVREL_B16_JOIN_START    \
+  "xor %%eax, %%eax\n\t"         \
+  "mov %c[cin](%[p]), %%rcx\n\t" \
+  "mov %%rax, %c[cin](%[p])\n\t"
+#define TAVREL_B16_JOIN_MEMORY      \
+  "adcx %c[t]+64(%[p]), %%r8\n\t"   \
+  "adcx %c[t]+72(%[p]), %%r9\n\t"   \
+  "adcx %c[t]+80(%[p]), %%r10\n\t"  \
+  "adcx %c[t]+88(%[p]), %%r11\n\t"  \
+  "adcx %c[t]+96(%[p]), %%r12\n\t"  \
+  "adcx %c[t]+104(%[p]), %%r13\n\t" \
+  "adcx %c[t]+112(%[p]), %%r14\n\t" \
+  "adcx %c[t]+120(%[p]), %%r15\n\t"
+#define TAVREL_B16_JOIN_CARRY \
+  "adox %%rcx, %%r8\n\t"      \
+  "adox %%rax, %%r9\n\t"      \
+  "adox %%rax, %%r10\n\t"     \
+  "adox %%rax, %%r11\n\t"     \
+  "adox %%rax, %%r12\n\t"     \
+  "adox %%rax, %%r13\n\t"     \
+  "adox %%rax, %%r14\n\t"     \
+  "adox %%rax, %%r15\n\t"
+#define TAVREL_B16_JOIN_END \
+  "mov $0, %%ecx\n\t"       \
+  "adcx %%rax, %%rcx\n\t"   \
+  "adox %%rax, %%rcx\n\t"   \
+  "add %%rcx, %c[cout](%[p])\n\t"
+
 // t[Offset ..] += x * k for the 8 limbs at X and K of the work area (Offset 0, 8 or 16). With
-// MakeQ the multipliers are the reduction's quotients, made and stored at K. Fresh where the
-// limbs above the window are still zero and no carry waits (the tops start at zero).
-template <int32_t X, int32_t K, int32_t Offset, bool MakeQ, bool Fresh>
+// MakeQ the multipliers are the reduction's quotients, made and stored at K. Memory where the
+// limbs t[Offset + 8 .. 15] may be other than zero, CarryIn where the carry word of limb
+// Offset + 8 may; the lowest limbs of the rows (and so the quotients) never depend on either.
+template <int32_t X, int32_t K, int32_t Offset, bool MakeQ, bool Memory, bool CarryIn>
 void Block(MontLimb* p) {
 #define TAVREL_B16_OPERANDS                                                                 \
+  :                                                                                       \
   : [p] "r"(p), [x] "i"(8 * X), [k] "i"(8 * K), [t] "i"(8 * (kT + Offset)),                \
     [minv] "i"(8 * kMInv), [cin] "i"(8 * (kCarry + Offset / 8)),                            \
     [cout] "i"(8 * (kCarry + Offset / 8 + 1))                                              \
   : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "cc", \
     "memory"
-  if constexpr (Fresh) {
-    static_assert(!MakeQ);
-    __asm__ volatile(TAVREL_B16_OPEN TAVREL_B16_ROWS(TAVREL_B16_LOAD_K, TAVREL_B16_FRESH_TOP,
-                                                     TAVREL_B16_FRESH_END) TAVREL_B16_CLOSE
-                     : TAVREL_B16_OPERANDS);
-  } else if constexpr (MakeQ) {
-    __asm__ volatile(TAVREL_B16_CARRY_IN TAVREL_B16_OPEN TAVREL_B16_ROWS(
-                         TAVREL_B16_MAKE_Q, TAVREL_B16_MEMORY_TOP, TAVREL_B16_MEMORY_END)
-                         TAVREL_B16_CLOSE TAVREL_B16_CARRY_OUT
-                     : TAVREL_B16_OPERANDS);
-  } else {
-    __asm__ volatile(TAVREL_B16_CARRY_IN TAVREL_B16_OPEN TAVREL_B16_ROWS(
-                         TAVREL_B16_LOAD_K, TAVREL_B16_MEMORY_TOP, TAVREL_B16_MEMORY_END)
-                         TAVREL_B16_CLOSE TAVREL_B16_CARRY_OUT
-                     : TAVREL_B16_OPERANDS);
+  // One statement from the first row to the closing window: the window lives in registers.
+#define TAVREL_B16_JOINED(multiplier)                                                       \
+  if constexpr (Memory && CarryIn) {                                                        \
+    __asm__ volatile(TAVREL_B16_OPEN TAVREL_B16_ROWS(multiplier)                            \
+                         TAVREL_B16_JOIN_START TAVREL_B16_JOIN_MEMORY TAVREL_B16_JOIN_CARRY \
+                             TAVREL_B16_CLOSE TAVREL_B16_JOIN_END TAVREL_B16_OPERANDS);     \
+  } else if constexpr (Memory) {                                                            \
+    __asm__ volatile(TAVREL_B16_OPEN TAVREL_B16_ROWS(multiplier)                            \
+                         TAVREL_B16_JOIN_START TAVREL_B16_JOIN_MEMORY TAVREL_B16_CLOSE      \
+                             TAVREL_B16_JOIN_END TAVREL_B16_OPERANDS);                      \
+  } else if constexpr (CarryIn) {                                                           \
+    __asm__ volatile(TAVREL_B16_OPEN TAVREL_B16_ROWS(multiplier)                            \
+                         TAVREL_B16_JOIN_START TAVREL_B16_JOIN_CARRY TAVREL_B16_CLOSE       \
+                             TAVREL_B16_JOIN_END TAVREL_B16_OPERANDS);                      \
+  } else {                                                                                  \
+    __asm__ volatile(TAVREL_B16_OPEN TAVREL_B16_ROWS(multiplier)                            \
+                         TAVREL_B16_CLOSE TAVREL_B16_OPERANDS);                             \
   }
+  if constexpr (MakeQ) {
+    TAVREL_B16_JOINED(TAVREL_B16_MAKE_Q)
+  } else {
+    TAVREL_B16_JOINED(TAVREL_B16_LOAD_K)
+  }
+#undef TAVREL_B16_JOINED
 #undef TAVREL_B16_OPERANDS
 }
 
@@ -144,12 +175,10 @@ void Block(MontLimb* p) {
 #undef TAVREL_B16_ROWS
 #undef TAVREL_B16_OPEN
 #undef TAVREL_B16_CLOSE
-#undef TAVREL_B16_CARRY_IN
-#undef TAVREL_B16_CARRY_OUT
-#undef TAVREL_B16_FRESH_TOP
-#undef TAVREL_B16_FRESH_END
-#undef TAVREL_B16_MEMORY_TOP
-#undef TAVREL_B16_MEMORY_END
+#undef TAVREL_B16_JOIN_START
+#undef TAVREL_B16_JOIN_MEMORY
+#undef TAVREL_B16_JOIN_CARRY
+#undef TAVREL_B16_JOIN_END
 
 void Clear(MontLimb* p) {
   std::memset(p + kCarry, 0, 4 * sizeof(MontLimb));
@@ -159,10 +188,10 @@ void Clear(MontLimb* p) {
 // (t + q m) / R: the quotients of limbs 0-7 against both modulus halves, then those of 8-15.
 // The result is t[16..31] with the carry word of limb 32 above it.
 const MontLimb* Reduce(MontLimb* p, MontLimb& top) {
-  Block<kM, kQ, 0, true, false>(p);
-  Block<kM + 8, kQ, 8, false, false>(p);
-  Block<kM, kQ + 8, 8, true, false>(p);
-  Block<kM + 8, kQ + 8, 16, false, false>(p);
+  Block<kM, kQ, 0, true, true, false>(p);
+  Block<kM + 8, kQ, 8, false, true, true>(p);
+  Block<kM, kQ + 8, 8, true, true, false>(p);
+  Block<kM + 8, kQ + 8, 16, false, true, true>(p);
   top = p[kCarry + 3];
   return p + kT + 16;
 }
@@ -182,10 +211,10 @@ const MontLimb* Block16Mul(MontLimb* scratch, const MontLimb* a, const MontLimb*
   // The blocks in an order in which each carry word is taken up by a later block. The first two
   // find nothing above their windows: lo(a) lo(b) fills 16 limbs, and t[8..15] + hi(a) lo(b)
   // is below 2^1024.
-  Block<kA, kB, 0, false, true>(p);
-  Block<kA + 8, kB, 8, false, true>(p);
-  Block<kA, kB + 8, 8, false, false>(p);
-  Block<kA + 8, kB + 8, 16, false, false>(p);
+  Block<kA, kB, 0, false, false, false>(p);
+  Block<kA + 8, kB, 8, false, false, false>(p);
+  Block<kA, kB + 8, 8, false, true, false>(p);
+  Block<kA + 8, kB + 8, 16, false, false, true>(p);
   return Reduce(p, top);
 }
 
@@ -196,8 +225,8 @@ const MontLimb* Block16Sqr(MontLimb* scratch, const MontLimb* a, MontLimb& top) 
   std::memcpy(p + kA, a, 16 * sizeof(MontLimb));
   Clear(p);
   for (int32_t j = 0; j < 8; ++j) p[kDoubled + j] = (a[j] << 1) | (j > 0 ? a[j - 1] >> 63 : 0);
-  Block<kA, kA, 0, false, true>(p);
-  Block<kDoubled, kA + 8, 8, false, true>(p);
+  Block<kA, kA, 0, false, false, false>(p);
+  Block<kDoubled, kA + 8, 8, false, false, false>(p);
   const MontLimb mask = static_cast<MontLimb>(0) - (a[7] >> 63);
   MontLimb carry = 0;
   MontLimb* t = p + kT + 16;
@@ -207,7 +236,7 @@ const MontLimb* Block16Sqr(MontLimb* scratch, const MontLimb* a, MontLimb& top) 
     carry = static_cast<MontLimb>(sum >> 64);
   }
   p[kCarry + 2] += carry;
-  Block<kA + 8, kA + 8, 16, false, false>(p);
+  Block<kA + 8, kA + 8, 16, false, false, true>(p);
   return Reduce(p, top);
 }
 
