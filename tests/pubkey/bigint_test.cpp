@@ -217,6 +217,15 @@ TEST(BigInteger, RandomBitsHasExactlyTheSize) {
   }
 }
 
+// fast on the processor's products, portable on the portable code, both for the modulus m.
+void InitFastAndPortable(const BigInteger& m, Montgomery& fast, Montgomery& portable) {
+  ASSERT_EQ(fast.InitFixedTime(m), 0);
+  ForcePortableCode(true);
+  const int portableInit = portable.InitFixedTime(m);
+  ForcePortableCode(false);
+  ASSERT_EQ(portableInit, 0);
+}
+
 // The products on the processor's MULX/ADX rows (where it has them) agree with the portable
 // ones for moduli of every limb count the rows take and the ones they leave to the portable code,
 // with operands at the edges (0, 1, m - 1) and at random, and so do whole secret powers.
@@ -228,11 +237,8 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
       ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
     } while (!m.IsOdd() || m.BitLength() != bits);
     Montgomery fast, portable;
-    ASSERT_EQ(fast.InitFixedTime(m), 0);
-    ForcePortableCode(true);
-    const int portableInit = portable.InitFixedTime(m);
-    ForcePortableCode(false);
-    ASSERT_EQ(portableInit, 0);
+    InitFastAndPortable(m, fast, portable);
+    if (HasFatalFailure()) return;
     const int32_t n = fast.Limbs();
     HeapWords<MontLimb> a, b, x, y;
     ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n), 0);
@@ -303,11 +309,8 @@ TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
   } while (!moduli[3].IsOdd() || moduli[3].BitLength() != 1024);
   for (const BigInteger& m : moduli) {
     Montgomery fast, portable;
-    ASSERT_EQ(fast.InitFixedTime(m), 0);
-    ForcePortableCode(true);
-    const int portableInit = portable.InitFixedTime(m);
-    ForcePortableCode(false);
-    ASSERT_EQ(portableInit, 0);
+    InitFastAndPortable(m, fast, portable);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(fast.Limbs(), 16);
     HeapWords<MontLimb> a, b, x, y, chainFast, chainPortable;
     ASSERT_EQ(a.Allocate(16) | b.Allocate(16) | x.Allocate(16) | y.Allocate(16) |
