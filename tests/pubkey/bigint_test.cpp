@@ -286,10 +286,10 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
   }
 }
 
-// 1024-bit moduli (16 limbs) against the portable products where carries run far: moduli just
-// below 2^1024 and just above 2^1023, operands of long runs of all-one or zero limbs, and chains
-// of products and squares fed back into each other.
-TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
+// 1024-bit moduli (16 limbs of 64 bits) against the portable products where carries run far: moduli
+// just below 2^1024 and just above 2^1023, operands of long runs of all-one or zero limbs, and
+// chains of products and squares fed back into each other.
+TEST(BigInteger, Products1024BitsCarryLikeThePortableOnes) {
   RandomSource source;
   const auto fromBytes = [](std::vector<uint8_t> bytes, BigInteger& out) {
     return out.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -311,12 +311,15 @@ TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
     Montgomery fast, portable;
     InitFastAndPortable(m, fast, portable);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(fast.Limbs(), 16);
+    const int32_t n = fast.Limbs();
+    ASSERT_EQ(n * static_cast<int32_t>(sizeof(MontLimb)) * 8, 1024);
+    const size_t size = static_cast<size_t>(n) * sizeof(MontLimb);
     HeapWords<MontLimb> a, b, x, y, chainFast, chainPortable;
-    ASSERT_EQ(a.Allocate(16) | b.Allocate(16) | x.Allocate(16) | y.Allocate(16) |
-                  chainFast.Allocate(16) | chainPortable.Allocate(16),
+    ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n) |
+                  chainFast.Allocate(n) | chainPortable.Allocate(n),
               0);
-    // Operands: limbs of all ones in the low, high or alternate halves, m - 1, m - 2, random.
+    // Operands: 64-bit words of all ones in the low, high or alternate halves, m - 1, m - 2,
+    // random.
     std::vector<BigInteger> operands;
     for (int pattern = 0; pattern < 6; ++pattern) {
       std::vector<uint8_t> bytes(128, 0);
@@ -352,21 +355,20 @@ TEST(BigInteger, SixteenLimbProductsCarryLikeThePortableOnes) {
       ASSERT_EQ(fast.ToMontFixedTime(other, b.Data()), 0);
       fast.Mul(x.Data(), a.Data(), b.Data());
       portable.Mul(y.Data(), a.Data(), b.Data());
-      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), 16 * sizeof(MontLimb)), 0) << i << " mul";
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), size), 0) << i << " mul";
       fast.Sqr(x.Data(), a.Data());
       portable.Sqr(y.Data(), a.Data());
-      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), 16 * sizeof(MontLimb)), 0) << i << " sqr";
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), size), 0) << i << " sqr";
       // Results fed back (aliased output), which reaches values near m on both paths alike.
-      std::memcpy(chainFast.Data(), a.Data(), 16 * sizeof(MontLimb));
-      std::memcpy(chainPortable.Data(), a.Data(), 16 * sizeof(MontLimb));
+      std::memcpy(chainFast.Data(), a.Data(), size);
+      std::memcpy(chainPortable.Data(), a.Data(), size);
       for (int step = 0; step < 8; ++step) {
         fast.Mul(chainFast.Data(), chainFast.Data(), b.Data());
         fast.Sqr(chainFast.Data(), chainFast.Data());
         portable.Mul(chainPortable.Data(), chainPortable.Data(), b.Data());
         portable.Sqr(chainPortable.Data(), chainPortable.Data());
       }
-      ASSERT_EQ(std::memcmp(chainFast.Data(), chainPortable.Data(), 16 * sizeof(MontLimb)), 0)
-          << i << " chain";
+      ASSERT_EQ(std::memcmp(chainFast.Data(), chainPortable.Data(), size), 0) << i << " chain";
     }
   }
 }
