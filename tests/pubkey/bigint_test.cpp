@@ -217,6 +217,15 @@ TEST(BigInteger, RandomBitsHasExactlyTheSize) {
   }
 }
 
+// fast on the processor's products, portable on the portable code, both for the modulus m.
+void InitFastAndPortable(const BigInteger& m, Montgomery& fast, Montgomery& portable) {
+  ASSERT_EQ(fast.InitFixedTime(m), 0);
+  ForcePortableCode(true);
+  const int portableInit = portable.InitFixedTime(m);
+  ForcePortableCode(false);
+  ASSERT_EQ(portableInit, 0);
+}
+
 // The products on the processor's MULX/ADX rows (where it has them) agree with the portable
 // ones for moduli of every limb count the rows take and the ones they leave to the portable code,
 // with operands at the edges (0, 1, m - 1) and at random, and so do whole secret powers.
@@ -228,11 +237,8 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
       ASSERT_EQ(BigInteger::RandomBits(bits, source, m), 0);
     } while (!m.IsOdd() || m.BitLength() != bits);
     Montgomery fast, portable;
-    ASSERT_EQ(fast.InitFixedTime(m), 0);
-    ForcePortableCode(true);
-    const int portableInit = portable.InitFixedTime(m);
-    ForcePortableCode(false);
-    ASSERT_EQ(portableInit, 0);
+    InitFastAndPortable(m, fast, portable);
+    if (HasFatalFailure()) return;
     const int32_t n = fast.Limbs();
     HeapWords<MontLimb> a, b, x, y;
     ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n), 0);
@@ -276,6 +282,93 @@ TEST(BigInteger, AcceleratedMontgomeryMatchesPortable) {
         ASSERT_EQ(mont->FromMont(x.Data(), got), 0);
         EXPECT_TRUE(got.Equals(want)) << bits << " " << words << (mont == &fast ? " fast" : "");
       }
+    }
+  }
+}
+
+// 1024-bit moduli (16 limbs of 64 bits) against the portable products where carries run far: moduli
+// just below 2^1024 and just above 2^1023, operands of long runs of all-one or zero limbs, and
+// chains of products and squares fed back into each other.
+TEST(BigInteger, Products1024BitsCarryLikeThePortableOnes) {
+  RandomSource source;
+  const auto fromBytes = [](std::vector<uint8_t> bytes, BigInteger& out) {
+    return out.FromBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+  };
+  std::vector<BigInteger> moduli(4);
+  std::vector<uint8_t> high(128, 0xff);
+  high[127] = 0x97;  // 2^1024 - 105
+  ASSERT_EQ(fromBytes(high, moduli[0]), 0);
+  high[127] = 0xff;  // 2^1024 - 1
+  ASSERT_EQ(fromBytes(high, moduli[1]), 0);
+  std::vector<uint8_t> low(128, 0);
+  low[0] = 0x80;
+  low[127] = 0x01;  // 2^1023 + 1
+  ASSERT_EQ(fromBytes(low, moduli[2]), 0);
+  do {
+    ASSERT_EQ(BigInteger::RandomBits(1024, source, moduli[3]), 0);
+  } while (!moduli[3].IsOdd() || moduli[3].BitLength() != 1024);
+  for (const BigInteger& m : moduli) {
+    Montgomery fast, portable;
+    InitFastAndPortable(m, fast, portable);
+    if (HasFatalFailure()) return;
+    const int32_t n = fast.Limbs();
+    ASSERT_EQ(n * static_cast<int32_t>(sizeof(MontLimb)) * 8, 1024);
+    const size_t size = static_cast<size_t>(n) * sizeof(MontLimb);
+    HeapWords<MontLimb> a, b, x, y, chainFast, chainPortable;
+    ASSERT_EQ(a.Allocate(n) | b.Allocate(n) | x.Allocate(n) | y.Allocate(n) |
+                  chainFast.Allocate(n) | chainPortable.Allocate(n),
+              0);
+    // Operands: 64-bit words of all ones in the low, high or alternate halves, m - 1, m - 2,
+    // random.
+    std::vector<BigInteger> operands;
+    for (int pattern = 0; pattern < 6; ++pattern) {
+      std::vector<uint8_t> bytes(128, 0);
+      for (int32_t i = 0; i < 128; ++i) {
+        const int32_t limb = (127 - i) / 8;
+        const bool ones = pattern == 0 ? limb < 8 : pattern == 1 ? limb >= 8 : limb % 2 == 0;
+        if (pattern < 3 && ones) bytes[static_cast<size_t>(i)] = 0xff;
+      }
+      BigInteger v;
+      if (pattern < 3) {
+        ASSERT_EQ(fromBytes(bytes, v), 0);
+      } else {
+        ASSERT_EQ(m.Subtract(BigInteger::One(), v), 0);
+        if (pattern == 4) {
+          ASSERT_EQ(v.Subtract(BigInteger::One(), v), 0);
+        }
+        if (pattern == 5) {
+          ASSERT_EQ(BigInteger::RandomBits(1024, source, v), 0);
+        }
+      }
+      ASSERT_EQ(v.Mod(m, v), 0);
+      operands.push_back(std::move(v));
+    }
+    for (int round = 0; round < 40; ++round) {
+      BigInteger r;
+      ASSERT_EQ(BigInteger::RandomBits(1024, source, r), 0);
+      ASSERT_EQ(r.Mod(m, r), 0);
+      operands.push_back(std::move(r));
+    }
+    for (size_t i = 0; i < operands.size(); ++i) {
+      const BigInteger& other = operands[(i * 7 + 3) % operands.size()];
+      ASSERT_EQ(fast.ToMontFixedTime(operands[i], a.Data()), 0);
+      ASSERT_EQ(fast.ToMontFixedTime(other, b.Data()), 0);
+      fast.Mul(x.Data(), a.Data(), b.Data());
+      portable.Mul(y.Data(), a.Data(), b.Data());
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), size), 0) << i << " mul";
+      fast.Sqr(x.Data(), a.Data());
+      portable.Sqr(y.Data(), a.Data());
+      ASSERT_EQ(std::memcmp(x.Data(), y.Data(), size), 0) << i << " sqr";
+      // Results fed back (aliased output), which reaches values near m on both paths alike.
+      std::memcpy(chainFast.Data(), a.Data(), size);
+      std::memcpy(chainPortable.Data(), a.Data(), size);
+      for (int step = 0; step < 8; ++step) {
+        fast.Mul(chainFast.Data(), chainFast.Data(), b.Data());
+        fast.Sqr(chainFast.Data(), chainFast.Data());
+        portable.Mul(chainPortable.Data(), chainPortable.Data(), b.Data());
+        portable.Sqr(chainPortable.Data(), chainPortable.Data());
+      }
+      ASSERT_EQ(std::memcmp(chainFast.Data(), chainPortable.Data(), size), 0) << i << " chain";
     }
   }
 }

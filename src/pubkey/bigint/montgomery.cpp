@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "pubkey/bigint/montgomery_block16.h"
 #include "pubkey/bigint/montgomery_mulx.h"
 #include "pubkey/bigint/montgomery_sse2.h"
 #include "pubkey/bigint/mutable_big_integer.h"
@@ -193,10 +194,16 @@ int Montgomery::Prepare(const BigInteger& m) {
   ToLimbs(m, m_.Data(), n_);
   // The processor is asked once per modulus, not per product.
   mulxRows_ = n_ >= 4 && n_ % 4 == 0 && MulxRowsUsable();
+  blockRows_ = false;
   sse2Rows_ = kLimbBits == 32 && Sse2RowsUsable();
   uint64_t inv = MutableBigInteger::InverseWord(static_cast<uint32_t>(m_[0]));
   if (kLimbBits == 64) inv *= 2 - static_cast<uint64_t>(m_[0]) * inv;
   mInv_ = static_cast<MontLimb>(0) - static_cast<MontLimb>(inv);
+  if (mulxRows_ && n_ == 16) {
+    if (int e = blocks_.Allocate(kBlock16ScratchLimbs)) return e;
+    Block16Prepare(blocks_.Data(), m_.Data(), mInv_);
+    blockRows_ = true;
+  }
   return 0;
 }
 
@@ -449,6 +456,12 @@ void SqrLimbs(MontLimb* out, const MontLimb* a, const MontLimb* m, MontLimb mInv
 constexpr bool kRowProducts = kLimbBits == 32;
 
 void Montgomery::Mul(MontLimb* out, const MontLimb* a, const MontLimb* b) {
+  if (blockRows_) {
+    MontLimb top = 0;
+    const MontLimb* t = Block16Mul(blocks_.Data(), a, b, top);
+    SubtractModulusUnlessBelowMulx(out, t, top, m_.Data(), n_);
+    return;
+  }
   if (mulxRows_) {
     MontLimb* w = rows_.Data() + 1;
     std::memset(rows_.Data(), 0, static_cast<size_t>(n_ + 3) * sizeof(MontLimb));
@@ -479,6 +492,12 @@ void Montgomery::Sqr(MontLimb* out, const MontLimb* a) {
   if (sse2Rows_) {
     // The SSE2 product rows outrun the square by general-register rows on i686.
     Mul(out, a, a);
+    return;
+  }
+  if (blockRows_) {
+    MontLimb top = 0;
+    const MontLimb* t = Block16Sqr(blocks_.Data(), a, top);
+    SubtractModulusUnlessBelowMulx(out, t, top, m_.Data(), n_);
     return;
   }
   if (mulxRows_) {

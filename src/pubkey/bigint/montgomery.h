@@ -90,10 +90,12 @@ class Montgomery {
   HeapWords<MontLimb> rr_;       // R^2 mod m, set by InitFixedTime
   HeapWords<MontLimb> rows_;     // n + 3 limbs for the MULX/ADX rows
   HeapWords<MontLimb> padded_;   // n + 4 limbs: a square's operand with zero limbs after it
+  HeapWords<MontLimb> blocks_;   // the work area of the 16-limb block products
   MontLimb mInv_ = 0;            // -m^-1 mod 2^limb bits
   int32_t n_ = 0;
-  bool mulxRows_ = false;  // the products run on MULX/ADX rows
-  bool sse2Rows_ = false;  // the products of 32-bit limbs run on SSE2 rows
+  bool mulxRows_ = false;   // the products run on MULX/ADX rows
+  bool blockRows_ = false;  // 16 limbs on MULX/ADX: 8x8 blocks with the window in registers
+  bool sse2Rows_ = false;   // the products of 32-bit limbs run on SSE2 rows
 };
 
 // The bits of the fixed window of a secret power over an exponent of that many bits: 1 to 5.
