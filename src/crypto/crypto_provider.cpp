@@ -102,7 +102,8 @@ int32_t CryptoAlgorithmOutputSize(int32_t id) {
 }
 
 bool IsCNGServedId(int32_t id) {
-  if (!plat::IsWindowsVistaOrLater() || !plat::CngHashLoaded()) return false;
+  plat::EnsureCryptoApisLoaded();
+  if (!plat::IsWindowsVistaOrLater()) return false;
   return CNGIndexOf(id) >= 0;
 }
 

@@ -48,14 +48,6 @@ RandomFunctions& RandomTable() {
   return g_random;
 }
 
-bool CngSymmetricLoaded() {
-  return g_symmetric.BCryptEncrypt && g_symmetric.BCryptDecrypt &&
-         g_symmetric.BCryptGenerateSymmetricKey;
-}
-bool CngHashLoaded() {
-  return g_hash.BCryptCreateHash && g_hash.BCryptHashData && g_hash.BCryptFinishHash;
-}
-
 bool IsWindowsVistaOrLater() {
   int major = g_majorVersion.load(std::memory_order_acquire);
   if (major < 0) {

@@ -174,10 +174,10 @@ void SetCryptoLibrariesMissing(bool missing);
 
 // Major version 6 or later (GetVersionExA, read once and cached; natively always false).
 bool IsWindowsVistaOrLater();
-// Whether the start-up loaded bcrypt's symmetric-key and hash functions (false before it ran and
-// after the last tear-down): the default provider mode takes CNG only when they are there.
-bool CngSymmetricLoaded();
-bool CngHashLoaded();
+// Starts the library when nothing holds it started (before the first start-up, or after the
+// last tear-down), as creating a component does, so that the default provider mode, which takes
+// CNG on this system, finds bcrypt's tables loaded. Natively nothing to do.
+void EnsureCryptoApisLoaded();
 // Test hook: replaces the cached major version (-1 reads the system again on the next call).
 void SetCachedWindowsMajorVersion(int major);
 

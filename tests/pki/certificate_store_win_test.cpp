@@ -279,19 +279,19 @@ TEST(SystemCertificateStores, TheCrypt32TableHoldsEveryFunctionByName) {
 }
 
 // After the last tear-down bcrypt's functions are gone: a 3DES-protected PFX (the default
-// provider mode, which takes CNG where it is loaded) still opens through the own ciphers rather
-// than failing as a wrong password.
+// provider mode takes CNG for 3DES on this system) starts the library again, as creating a
+// component does, rather than failing as a wrong password.
 TEST(SystemCertificateStores, AFilePFXOpensAfterTheLastTeardown) {
   test::PeerDir dir("after-teardown");
   ASSERT_EQ(RunScript(dir, kScript), 0);
-  StopLibrary();
   for (int round = 0; round < 2; ++round) {
+    StopLibrary();
     Certificate certificate;
     EXPECT_EQ(LoadFile(certificate, dir, "rsa.pfx", "pw", 2), 0)
         << round << ": " << certificate.LastErrorText.CStr();
-    plat::GlobalStaticInit();
-    plat::GlobalStaticDestroy();
+    EXPECT_TRUE(plat::IsStarted());
   }
+  StopLibrary();
   plat::GlobalStaticInit();  // started again for the tests that follow
 }
 

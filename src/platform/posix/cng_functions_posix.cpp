@@ -12,6 +12,7 @@ int ReadWindowsMajorVersion() {
 }
 void LoadCryptoApis() {}
 void UnloadCryptoApis() {}
+void EnsureCryptoApisLoaded() {}
 namespace {
 bool g_missing = false;  // test hook: as on a system without any generator
 }  // namespace

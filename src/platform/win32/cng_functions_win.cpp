@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/cng_functions.h"
+#include "platform/startup.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -214,6 +215,10 @@ void LoadCryptoApis() {
   LoadKEM();
   LoadPBKDF2();
   LoadRandom();
+}
+
+void EnsureCryptoApisLoaded() {
+  EnsureStarted();
 }
 
 void UnloadCryptoApis() {
