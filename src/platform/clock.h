@@ -24,6 +24,12 @@ inline bool TickTimeoutPassed(uint32_t start, uint32_t timeoutMillis, uint32_t n
 // give it.
 bool GetSystemFileTime(uint64_t* fileTime);
 
+// Test hook: moves what GetSystemFileTime answers by a number of 100-ns ticks (0 restores the
+// system's time), so a test can run code at another wall-clock time inside its own process.
+void SetSystemClockOffsetForTests(int64_t ticks);
+// The file time with that shift applied (what GetSystemFileTime answers).
+uint64_t ShiftedBySystemClockOffset(uint64_t fileTime);
+
 // UTC to the wall-clock time of the current time zone at that instant, daylight saving
 // included (SystemTimeToTzSpecificLocalTime); false with the system error set.
 bool UtcToZoneLocal(uint64_t utc, uint64_t* local);

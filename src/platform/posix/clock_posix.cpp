@@ -49,7 +49,7 @@ uint32_t GetTickCount() {
 bool GetSystemFileTime(uint64_t* fileTime) {
   timespec ts;
   if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return Fail();
-  *fileTime = JoinFileTime(ts.tv_sec, ts.tv_nsec / 100);
+  *fileTime = ShiftedBySystemClockOffset(JoinFileTime(ts.tv_sec, ts.tv_nsec / 100));
   return true;
 }
 

@@ -27,7 +27,7 @@ bool GetSystemFileTime(uint64_t* fileTime) {
   ::GetSystemTime(&st);
   FILETIME ft;
   if (!::SystemTimeToFileTime(&st, &ft)) return false;
-  *fileTime = FromFileTime(ft);
+  *fileTime = ShiftedBySystemClockOffset(FromFileTime(ft));
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "auth/kerberos/kerberos_primitives.h"
 #include "auth/kerberos/kerberos_session.h"
 #include "core/codec/hex.h"
+#include "platform/clock.h"
 #include "support/peer_command.h"
 #include "support/peer_lines.h"
 
@@ -992,35 +993,38 @@ TEST_F(MITKDC, OurInitiatorAgainstMITAcceptor) {
   }
 }
 
-// Run in a process of its own whose clock libfaketime moves (FAKETIME): our
-// initiator makes an AP-REQ from the service ticket of the cache KACC_CACHE at that clock and
-// our acceptor, at the same clock, opens it with KACC_KEYTAB. Prints "STRICT <code> <text>"
-// with the clock check and "LENIENT <code> <text>" without it.
-TEST(KerberosAcceptorClockHelper, DISABLED_AcceptAtThisClock) {
+// The cached service ticket of the cache presented to our acceptor twice, with the clock check
+// and without: a "STRICT"/"LENIENT" line with the result and the text of each.
+std::vector<std::string> AcceptCachedServiceTicket(const std::string& cache,
+                                                   const std::string& keytab) {
+  std::vector<std::string> results;
   CCacheCredentialList list;
   TextString error;
-  ASSERT_EQ(0, ReadCredentialsCacheFile(std::getenv("KACC_CACHE"), 0, list, error)) << error.CStr();
+  EXPECT_EQ(0, ReadCredentialsCacheFile(cache.c_str(), 0, list, error)) << error.CStr();
   const CCacheCredential* service = nullptr;
   for (int32_t i = 0; i < list.Count(); ++i)
     if (std::string(list.GetAt(i)->Server.CStr()) == "HTTP/web.example.com@EXAMPLE.COM")
       service = list.GetAt(i);
-  ASSERT_TRUE(service);
+  EXPECT_TRUE(service);
+  if (!service) return results;
   KerberosSession initiator;
-  ASSERT_EQ(0, initiator.SetUserPrincipal(service->Client.CStr()));
+  EXPECT_EQ(0, initiator.SetUserPrincipal(service->Client.CStr()));
   initiator.Ticket.AssignString(service->Ticket);
   initiator.SessionKey.AssignString(service->Key);
   initiator.CurrentEncryptionType = service->KeyType;
   ByteString apRequest, token;
-  ASSERT_EQ(0, initiator.BuildAPRequest(apRequest, ByteString(), false));
-  ASSERT_EQ(0, WrapGSSInitialToken(apRequest, token));
+  EXPECT_EQ(0, initiator.BuildAPRequest(apRequest, ByteString(), false));
+  EXPECT_EQ(0, WrapGSSInitialToken(apRequest, token));
   for (int strict : {1, 0}) {
     KerberosSession acceptor;
-    ASSERT_EQ(0, acceptor.LoadKeytab(std::getenv("KACC_KEYTAB")));
+    EXPECT_EQ(0, acceptor.LoadKeytab(keytab.c_str()));
     acceptor.CheckClockSkew = strict;
     ByteString out;
     const int rc = acceptor.AcceptAPRequest(token, true, out);
-    std::printf("%s %d %s\n", strict ? "STRICT" : "LENIENT", rc, acceptor.ErrorText.CStr());
+    results.push_back(std::string(strict ? "STRICT " : "LENIENT ") + std::to_string(rc) + " " +
+                      acceptor.ErrorText.CStr());
   }
+  return results;
 }
 
 // Clocks apart. A KDC 10 minutes ahead refuses the encrypted timestamp and the TGS-REQ's
@@ -1101,23 +1105,12 @@ TEST_F(MITKDC, ClocksApart) {
   WriteFile("our_wrap", ByteString("not a token"));
   EXPECT_EQ(0, Text(WaitFile("result")).rfind("error:", 0));
 
-#ifdef _WIN32
-  GTEST_SKIP() << "the acceptor's own clock is moved for a Linux process only";
-#else
-  const std::vector<std::string> lines = test::PeerLines(
-      *dir_,
-      "ASAN_OPTIONS=verify_asan_link_order=0 "
-      "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 FAKETIME=+11h "
-      "KACC_CACHE=" +
-          dir_->Unix("ccache") + " KACC_KEYTAB=" + dir_->Unix("http.keytab") + " " +
-          test::OwnExecutable() +
-          " --gtest_also_run_disabled_tests "
-          "--gtest_filter=KerberosAcceptorClockHelper.*");
-  std::vector<std::string> results;
-  for (const std::string& line : lines)
-    if (line.rfind("STRICT ", 0) == 0 || line.rfind("LENIENT ", 0) == 0) results.push_back(line);
+  // Our acceptor 11 hours ahead: this process's clock is moved for the two acceptances.
+  plat::SetSystemClockOffsetForTests(int64_t{11} * 3600 * 10000000);
+  const std::vector<std::string> results =
+      AcceptCachedServiceTicket(dir_->Host("ccache"), dir_->Host("http.keytab"));
+  plat::SetSystemClockOffsetForTests(0);
   EXPECT_EQ((std::vector<std::string>{"STRICT 202 The ticket has expired", "LENIENT 0 "}), results);
-#endif
 }
 
 TEST_F(MITKDC, WholeRunsGiveTheServiceToken) {
