@@ -65,9 +65,9 @@ void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
   child->parent_ = LinkOf(this);
   if (!after) {
     child->previous_ = {};
-    child->next_ = first_;
+    child->next_ = FirstLink();
     FirstChild()->previous_ = link;
-    first_ = link;
+    SetFirstLink(link);
   } else {
     child->previous_ = LinkOf(after);
     child->next_ = after->next_;
@@ -82,12 +82,12 @@ void JSONNode::UnlinkChild(JSONNode* child) {
   if (previous) {
     previous->next_ = child->next_;
   } else {
-    first_ = child->next_;
+    SetFirstLink(child->next_);
   }
   if (next) {
     next->previous_ = child->previous_;
   } else {
-    last_ = child->previous_;
+    SetLastLink(child->previous_);
   }
   child->parent_ = child->previous_ = child->next_ = {};
 }
@@ -118,7 +118,7 @@ void JSONNodePool::ReleaseSubtree(JSONNode* node) {
   for (;;) {
     while (JSONNode* first = current->FirstChild()) current = first;
     JSONNode* parent = current == node ? nullptr : current->Parent();
-    if (parent) parent->first_ = current->next_;
+    if (parent) parent->SetFirstLink(current->next_);
     current->next_ = JSONNode::LinkOf(freeList_);
     freeList_ = current;
     if (!parent) return;

@@ -2,6 +2,8 @@
 //
 // A node is owned by its parent (the root by its document); children form a doubly linked list
 // (of node numbers in a 64-bit build, see JSONNodeLink). Short texts sit in the node itself.
+// An object or an array has no value text, and a string, number or literal has no children:
+// a container keeps its first and last child links inside its (empty) value text.
 // Nodes live in slabs of their document's pool, so building a large tree costs one heap block
 // per slab rather than one per value.
 #pragma once
@@ -91,6 +93,16 @@ class alignas(4) JSONText {
     std::memcpy(&word, bytes_ + 8, sizeof word);
     return word;
   }
+  // The bytes of an empty text past its zero byte and before its form byte, where a container
+  // node keeps two links (JSONNode::FirstLink, LastLink).
+  friend class JSONNode;
+  static constexpr int32_t kSpareAt = 1;
+  static constexpr int32_t kSpareBytes = kInlineBytes - 1;
+  // An empty text whose spare bytes are zero: a container without children.
+  void ClearAll() {
+    std::memset(bytes_, 0, sizeof bytes_);
+    bytes_[kInlineBytes] = kInlineBytes;
+  }
   char bytes_[kInlineBytes + 1];
 };
 static_assert(sizeof(JSONText) == 12, "a node text");
@@ -114,7 +126,8 @@ using JSONNodeLink = JSONNode*;
 
 class JSONNode {
  public:
-  // Value after string processing; empty for objects and arrays.
+  // Value after string processing; empty for objects and arrays (whose child links it holds:
+  // only the document's own code sets it).
   JSONText value;
   // Member name after string processing; empty for array items.
   JSONText name;
@@ -126,15 +139,13 @@ class JSONNode {
   JSONNode* Parent() const { return Resolve(parent_); }
   JSONNode* PreviousSibling() const { return Resolve(previous_); }
   JSONNode* NextSibling() const { return Resolve(next_); }
-  JSONNode* FirstChild() const { return Resolve(first_); }
-  JSONNode* LastChild() const { return Resolve(last_); }
+  JSONNode* FirstChild() const { return Resolve(FirstLink()); }
+  JSONNode* LastChild() const { return Resolve(LastLink()); }
 
  private:
   JSONNodeLink parent_{};
   JSONNodeLink previous_{};
   JSONNodeLink next_{};
-  JSONNodeLink first_{};
-  JSONNodeLink last_{};
 
  public:
   JSONValueType type : 8 = kJSONObject;
@@ -159,18 +170,26 @@ class JSONNode {
   // step name without regard to ASCII letter case.
   bool NameMatches(const char* stepName) const;
 
-  // Child list edits. A tree takes one append per value.
+  bool IsContainer() const { return type == kJSONObject || type == kJSONArray; }
+  // Makes the node an object or array without children and without a value text (the bytes
+  // of a text it held would otherwise read as child links).
+  void BecomeContainer(JSONValueType containerType) {
+    value.ClearAll();
+    type = containerType;
+  }
+
+  // Child list edits, on an object or array. A tree takes one append per value.
   void AppendChild(JSONNode* child) {
     const JSONNodeLink link = LinkOf(child);
     child->parent_ = LinkOf(this);
     child->next_ = {};
-    child->previous_ = last_;
+    child->previous_ = LastLink();
     if (JSONNode* last = LastChild()) {
       last->next_ = link;
     } else {
-      first_ = link;
+      SetFirstLink(link);
     }
-    last_ = link;
+    SetLastLink(link);
   }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
@@ -179,6 +198,24 @@ class JSONNode {
   friend class JSONNodePool;
   static JSONNode* Resolve(JSONNodeLink link);
   static JSONNodeLink LinkOf(const JSONNode* node);
+  // The child links of a container, in the spare bytes of its empty value; none for a scalar,
+  // whose value bytes are its text.
+  static constexpr int32_t kFirstAt = JSONText::kSpareAt;
+  static constexpr int32_t kLastAt =
+      JSONText::kSpareAt + static_cast<int32_t>(sizeof(JSONNodeLink));
+  static_assert(2 * sizeof(JSONNodeLink) <= JSONText::kSpareBytes, "two links in an empty text");
+  JSONNodeLink LinkAt(int32_t at) const {
+    JSONNodeLink link{};
+    if (IsContainer()) std::memcpy(&link, value.bytes_ + at, sizeof link);
+    return link;
+  }
+  void SetLinkAt(int32_t at, JSONNodeLink link) {
+    std::memcpy(value.bytes_ + at, &link, sizeof link);
+  }
+  JSONNodeLink FirstLink() const { return LinkAt(kFirstAt); }
+  JSONNodeLink LastLink() const { return LinkAt(kLastAt); }
+  void SetFirstLink(JSONNodeLink link) { SetLinkAt(kFirstAt, link); }
+  void SetLastLink(JSONNodeLink link) { SetLinkAt(kLastAt, link); }
 };
 
 // Slab allocator of nodes with a free list. Release gives a node (and its whole subtree) back.
@@ -289,7 +326,7 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-static_assert(sizeof(JSONNode) == 60, "a node, of 64-bit and 32-bit builds alike");
+static_assert(sizeof(JSONNode) == 52, "a node, of 64-bit and 32-bit builds alike");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES

@@ -725,6 +725,8 @@ int JSONDocument::CloseContainer(bool object) {
     JSONNode* node = current_;
     if (!node) return 0;
     const bool plain = type != kJSONString || !tokenEscaped_;
+    // A scalar's type goes first: the value bytes of an object or array are its child links.
+    node->type = type;
     if (int r = ProcessToText(node->value, token, end - start, plain)) {
       return Fail(r, kTextOutOfMemory);
     }

@@ -101,5 +101,37 @@ TEST(JSONNodeLinks, TreesBuiltOnSeveralThreadsAtOnce) {
   }
 }
 
+// A tree of short texts holds little more heap than its nodes: code.json-like trees run to
+// some 150,000 values, and every byte a node takes is paid that many times over.
+TEST(JSONNodeLinks, ATreeOfShortTextsHoldsAtMostFiftySixBytesPerValue) {
+  constexpr int kItems = 6000;
+  const size_t nodes = 1 + size_t{kItems} * 7;
+  JSONDocument doc;
+  ASSERT_EQ(test::ParseWhole(doc, ManyValues(kItems, 3)), 0);
+  ExpectConsistent(doc.Root(), nodes);
+  EXPECT_LE(doc.TreeHeldBytes(), nodes * 56) << doc.TreeHeldBytes() / nodes << " bytes per value";
+}
+
+// An object or array keeps its child links where a string or number keeps its text: a scalar
+// of the longest inline text turned into a container, and back, keeps no stray link.
+TEST(JSONNodeLinks, ValuesTurnedIntoContainersAndBackKeepNoStrayLinks) {
+  JSONDocument doc;
+  ASSERT_EQ(test::ParseWhole(doc, "{\"s\":\"abcdefghijk\",\"n\":12345678901,\"o\":{\"k\":[1,2]}}"),
+            0);
+  ASSERT_EQ(doc.SetXPath("/json/s"), 0);
+  ASSERT_EQ(doc.SetValue("", kJSONObject), 0);
+  ASSERT_EQ(doc.InsertProperty("a", "1", kJSONNumber, 3), 0);
+  ASSERT_EQ(doc.SetXPath("/json/n"), 0);
+  ASSERT_EQ(doc.SetValue("[\"zyxwvutsrqp\",{}]", kJSONAny), 0);
+  ASSERT_EQ(doc.SetXPath("/json/o"), 0);
+  ASSERT_EQ(doc.SetValue("\"abcdefghijk\"", kJSONAny), 0);
+  ExpectConsistent(doc.Root(), 7);
+  JSONDocument expected;
+  ASSERT_EQ(test::ParseWhole(expected,
+                             "{\"s\":{\"a\":1},\"n\":[\"zyxwvutsrqp\",{}],\"o\":\"abcdefghijk\"}"),
+            0);
+  EXPECT_EQ(test::DumpTree(doc.Root()), test::DumpTree(expected.Root()));
+}
+
 }  // namespace
 }  // namespace tavrel
