@@ -214,7 +214,7 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
       node->type = kJSONNull;
       node->value.Set("null", 4);
     } else {
-      node->value.Clear();
+      node->BecomeContainer(static_cast<JSONValueType>(type));
     }
     return 0;
   }
@@ -231,9 +231,13 @@ int JSONDocument::ParseTypedValue(const char* text, int32_t type, JSONNode* node
   if (type != kJSONAny && root->type != type) {
     return Fail(kJSONErrorBadArgument, json_text::kTypeMismatch);
   }
-  node->type = root->type;
-  if (StoreText(node->value, root->value.CStr(), root->value.Length())) {
-    return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  if (root->IsContainer()) {
+    node->BecomeContainer(root->type);
+  } else {
+    node->type = root->type;
+    if (StoreText(node->value, root->value.CStr(), root->value.Length())) {
+      return Fail(kResultOutOfMemory, kTextOutOfMemory);
+    }
   }
   if (int r = CopyChildren(root, node)) return r;
   MarkSubtreeEdited(node);
@@ -281,12 +285,18 @@ int JSONDocument::SetValue(const char* text, int32_t type) {
     cursor_->UnlinkChild(child);
     pool_.ReleaseSubtree(child);
   }
+  // The cursor takes the new form before any child: a container's child links sit where a
+  // scalar's text does.
+  if (scratch->IsContainer()) {
+    cursor_->BecomeContainer(scratch->type);
+  } else {
+    cursor_->type = scratch->type;
+    cursor_->value = scratch->value;  // inline, or in this document's store
+  }
   while (JSONNode* child = scratch->FirstChild()) {
     scratch->UnlinkChild(child);
     cursor_->AppendChild(child);
   }
-  cursor_->type = scratch->type;
-  cursor_->value = scratch->value;  // inline, or in this document's store
   pool_.ReleaseSubtree(scratch);
   MarkEdited(cursor_);
   return 0;

@@ -26,15 +26,29 @@ int32_t JSONNode::ChildCount() const {
 }
 
 int32_t JSONNode::Position() const {
+  const JSONNode* parent = Parent();
+  if (!parent) return 0;
   int32_t position = 0;
-  for (const JSONNode* before = PreviousSibling(); before; before = before->PreviousSibling()) {
+  for (const JSONNode* child = parent->FirstChild(); child && child != this;
+       child = child->NextSibling()) {
     ++position;
   }
   return position;
 }
 
+JSONNode* JSONNode::PreviousSibling() const {
+  const JSONNode* parent = Parent();
+  if (!parent) return nullptr;
+  JSONNode* previous = nullptr;
+  for (JSONNode* child = parent->FirstChild(); child && child != this;
+       child = child->NextSibling()) {
+    previous = child;
+  }
+  return previous;
+}
+
 const char* JSONNode::GetName(bool jsonPath, JSONIndexText& room) const {
-  if (!name.IsEmpty() || !parent_) return name.CStr();
+  if (!name.IsEmpty() || !Parent()) return name.CStr();
   room.text[0] = '[';
   const int64_t n = int64_t{Position()} + (jsonPath ? 0 : 1);
   const int digits = Int64ToText(room.text + 1, sizeof room.text - 2, n);
@@ -62,34 +76,28 @@ void JSONNode::InsertChildAfter(JSONNode* child, JSONNode* after) {
     return;
   }
   const JSONNodeLink link = LinkOf(child);
-  child->parent_ = LinkOf(this);
+  child->endsList_ = 0;  // a sibling follows it
   if (!after) {
-    child->previous_ = {};
-    child->next_ = first_;
-    FirstChild()->previous_ = link;
-    first_ = link;
+    child->next_ = FirstLink();
+    SetFirstLink(link);
   } else {
-    child->previous_ = LinkOf(after);
     child->next_ = after->next_;
-    after->NextSibling()->previous_ = link;
     after->next_ = link;
   }
 }
 
 void JSONNode::UnlinkChild(JSONNode* child) {
-  JSONNode* previous = child->PreviousSibling();
-  JSONNode* next = child->NextSibling();
+  JSONNode* previous = nullptr;
+  for (JSONNode* c = FirstChild(); c && c != child; c = c->NextSibling()) previous = c;
   if (previous) {
     previous->next_ = child->next_;
+    previous->endsList_ = child->endsList_;
   } else {
-    first_ = child->next_;
+    SetFirstLink(child->endsList_ ? JSONNodeLink{} : child->next_);
   }
-  if (next) {
-    next->previous_ = child->previous_;
-  } else {
-    last_ = child->previous_;
-  }
-  child->parent_ = child->previous_ = child->next_ = {};
+  if (child->endsList_) SetLastLink(LinkOf(previous));
+  child->next_ = {};
+  child->endsList_ = 1;
 }
 
 // ---------------------------------------------------------------- pool
@@ -113,17 +121,13 @@ JSONNode* JSONNodePool::AllocateInNewSlab() {
 
 void JSONNodePool::ReleaseSubtree(JSONNode* node) {
   if (!node) return;
-  // Post-order without recursion: descend to a leaf, give it back, climb.
-  JSONNode* current = node;
-  for (;;) {
-    while (JSONNode* first = current->FirstChild()) current = first;
-    JSONNode* parent = current == node ? nullptr : current->Parent();
-    if (parent) parent->first_ = current->next_;
-    current->next_ = JSONNode::LinkOf(freeList_);
+  // In document order without recursion: each node goes to the free list once the step past
+  // it is known; the free list link leaves the links the walk climbs by untouched.
+  for (JSONNode* current = node; current;) {
+    JSONNode* next = NextInSubtree(current, node);
+    current->SetFreeLink(JSONNode::LinkOf(freeList_));
     freeList_ = current;
-    if (!parent) return;
-    JSONNode* first = parent->FirstChild();
-    current = first ? first : parent;
+    current = next;
   }
 }
 

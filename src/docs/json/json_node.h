@@ -1,7 +1,10 @@
 // One value of a JSON tree, and the pool its document takes nodes from.
 //
-// A node is owned by its parent (the root by its document); children form a doubly linked list
-// (of node numbers in a 64-bit build, see JSONNodeLink). Short texts sit in the node itself.
+// A node is owned by its parent (the root by its document); children form a singly linked list
+// (of node numbers in a 64-bit build, see JSONNodeLink) whose last link leads back to the
+// parent. Short texts sit in the node itself.
+// An object or an array has no value text, and a string, number or literal has no children:
+// a container keeps its first and last child links inside its (empty) value text.
 // Nodes live in slabs of their document's pool, so building a large tree costs one heap block
 // per slab rather than one per value.
 #pragma once
@@ -91,6 +94,16 @@ class alignas(4) JSONText {
     std::memcpy(&word, bytes_ + 8, sizeof word);
     return word;
   }
+  // The bytes of an empty text past its zero byte and before its form byte, where a container
+  // node keeps two links (JSONNode::FirstLink, LastLink).
+  friend class JSONNode;
+  static constexpr int32_t kSpareAt = 1;
+  static constexpr int32_t kSpareBytes = kInlineBytes - 1;
+  // An empty text whose spare bytes are zero: a container without children.
+  void ClearAll() {
+    std::memset(bytes_, 0, sizeof bytes_);
+    bytes_[kInlineBytes] = kInlineBytes;
+  }
   char bytes_[kInlineBytes + 1];
 };
 static_assert(sizeof(JSONText) == 12, "a node text");
@@ -112,36 +125,50 @@ using JSONNodeLink = uint32_t;
 using JSONNodeLink = JSONNode*;
 #endif
 
+// Inputs a tree indexes by offsets stay below this many bytes: an offset fits in 28 bits and
+// shares its word with a few bits of the node's state.
+constexpr int32_t kJSONMaxTreeInput = (1 << 28) - 1;
+
 class JSONNode {
  public:
-  // Value after string processing; empty for objects and arrays.
+  // Value after string processing; empty for objects and arrays (whose child links it holds:
+  // only the document's own code sets it).
   JSONText value;
   // Member name after string processing; empty for array items.
   JSONText name;
-  int32_t startOffset = 0;
-  int32_t endOffset = 0;
-  int32_t valueStartOffset = 0;
-
-  // The neighbours of the node; null where there is none.
-  JSONNode* Parent() const { return Resolve(parent_); }
-  JSONNode* PreviousSibling() const { return Resolve(previous_); }
-  JSONNode* NextSibling() const { return Resolve(next_); }
-  JSONNode* FirstChild() const { return Resolve(first_); }
-  JSONNode* LastChild() const { return Resolve(last_); }
-
- private:
-  JSONNodeLink parent_{};
-  JSONNodeLink previous_{};
-  JSONNodeLink next_{};
-  JSONNodeLink first_{};
-  JSONNodeLink last_{};
-
- public:
-  JSONValueType type : 8 = kJSONObject;
-  // A bit-field as wide as the type's, so that every layout (Windows' too) packs it into one
-  // word with the type.
+  // Where the node's text starts in the input (its name, for a member), where its value does,
+  // and where it ends. All words of bit-fields of four-byte types, so that every layout
+  // (Windows' too) packs each run into one word.
+  uint32_t startOffset : 28 = 0;
   uint32_t edited : 1 = 0;
 
+ private:
+  // Set on the last child of a list (and on a node in no list): its next link names the
+  // parent instead of a sibling, so a node needs no parent link of its own.
+  uint32_t endsList_ : 1 = 1;
+
+ public:
+  uint32_t valueStartOffset : 28 = 0;
+  uint32_t endOffset : 28 = 0;
+  JSONValueType type : 4 = kJSONObject;
+
+  // The neighbours of the node; null where there is none. The parent is found at the end of
+  // the node's sibling list: at once for the last child, the one a tree walk climbs from.
+  JSONNode* Parent() const {
+    const JSONNode* node = this;
+    while (!node->endsList_) node = Resolve(node->next_);
+    return Resolve(node->next_);
+  }
+  // Found along the parent's child list.
+  JSONNode* PreviousSibling() const;
+  JSONNode* NextSibling() const { return endsList_ ? nullptr : Resolve(next_); }
+  JSONNode* FirstChild() const { return Resolve(FirstLink()); }
+  JSONNode* LastChild() const { return Resolve(LastLink()); }
+
+ private:
+  JSONNodeLink next_{};
+
+ public:
   // Counted along the child list: a node keeps neither, and the readers that ask for them
   // (paths, item names) walk the list at that point anyway.
   int32_t ChildCount() const;
@@ -159,18 +186,26 @@ class JSONNode {
   // step name without regard to ASCII letter case.
   bool NameMatches(const char* stepName) const;
 
-  // Child list edits. A tree takes one append per value.
+  bool IsContainer() const { return type == kJSONObject || type == kJSONArray; }
+  // Makes the node an object or array without children and without a value text (the bytes
+  // of a text it held would otherwise read as child links).
+  void BecomeContainer(JSONValueType containerType) {
+    value.ClearAll();
+    type = containerType;
+  }
+
+  // Child list edits, on an object or array. A tree takes one append per value.
   void AppendChild(JSONNode* child) {
     const JSONNodeLink link = LinkOf(child);
-    child->parent_ = LinkOf(this);
-    child->next_ = {};
-    child->previous_ = last_;
+    child->next_ = LinkOf(this);
+    child->endsList_ = 1;
     if (JSONNode* last = LastChild()) {
       last->next_ = link;
+      last->endsList_ = 0;
     } else {
-      first_ = link;
+      SetFirstLink(link);
     }
-    last_ = link;
+    SetLastLink(link);
   }
   void InsertChildAfter(JSONNode* child, JSONNode* after);  // after == null: first
   void UnlinkChild(JSONNode* child);
@@ -179,6 +214,32 @@ class JSONNode {
   friend class JSONNodePool;
   static JSONNode* Resolve(JSONNodeLink link);
   static JSONNodeLink LinkOf(const JSONNode* node);
+  // The child links of a container, in the spare bytes of its empty value; none for a scalar,
+  // whose value bytes are its text.
+  static constexpr int32_t kFirstAt = JSONText::kSpareAt;
+  static constexpr int32_t kLastAt =
+      JSONText::kSpareAt + static_cast<int32_t>(sizeof(JSONNodeLink));
+  static_assert(2 * sizeof(JSONNodeLink) <= JSONText::kSpareBytes, "two links in an empty text");
+  JSONNodeLink LinkAt(int32_t at) const {
+    JSONNodeLink link{};
+    if (IsContainer()) std::memcpy(&link, value.bytes_ + at, sizeof link);
+    return link;
+  }
+  void SetLinkAt(int32_t at, JSONNodeLink link) {
+    std::memcpy(value.bytes_ + at, &link, sizeof link);
+  }
+  JSONNodeLink FirstLink() const { return LinkAt(kFirstAt); }
+  JSONNodeLink LastLink() const { return LinkAt(kLastAt); }
+  void SetFirstLink(JSONNodeLink link) { SetLinkAt(kFirstAt, link); }
+  void SetLastLink(JSONNodeLink link) { SetLinkAt(kLastAt, link); }
+  // A released node links the pool's free list through its name bytes, so that its own links
+  // still lead a release walk on through the subtree.
+  JSONNodeLink FreeLink() const {
+    JSONNodeLink link;
+    std::memcpy(&link, name.bytes_, sizeof link);
+    return link;
+  }
+  void SetFreeLink(JSONNodeLink link) { std::memcpy(name.bytes_, &link, sizeof link); }
 };
 
 // Slab allocator of nodes with a free list. Release gives a node (and its whole subtree) back.
@@ -194,7 +255,7 @@ class JSONNodePool {
   JSONNode* Allocate() {
     JSONNode* node = freeList_;
     if (node) {
-      freeList_ = node->NextSibling();
+      freeList_ = JSONNode::Resolve(node->FreeLink());
     } else {
       node = slabs_ && usedInSlab_ < kSlabNodes ? SlabNode(usedInSlab_++) : AllocateInNewSlab();
       if (!node) return nullptr;
@@ -227,7 +288,7 @@ class JSONNodePool {
   // The first node of a new slab; null when the heap is exhausted.
   JSONNode* AllocateInNewSlab();
   Slab* slabs_ = nullptr;
-  JSONNode* freeList_ = nullptr;  // linked through the next sibling
+  JSONNode* freeList_ = nullptr;  // linked through JSONNode::FreeLink
   int32_t usedInSlab_ = 0;
 };
 
@@ -289,7 +350,7 @@ class JSONTextStore {
 };
 
 static_assert(std::is_trivially_destructible_v<JSONNode>, "nodes are released without a walk");
-static_assert(sizeof(JSONNode) == 60, "a node, of 64-bit and 32-bit builds alike");
+static_assert(sizeof(JSONNode) == 40, "a node, of 64-bit and 32-bit builds alike");
 
 inline JSONNode* JSONNode::Resolve(JSONNodeLink link) {
 #ifdef TAVREL_JSON_NUMBERED_NODES

@@ -158,9 +158,7 @@ JSONNode* JSONDocument::ApplyPosition(JSONNode* parent, const char* predicateTex
     if (!LastOffset(predicate, k)) return nullptr;
     if (firstAbsolute) return parent;
     if (k >= count) return nullptr;
-    JSONNode* child = parent->LastChild();
-    for (int64_t i = 0; i < k && child; ++i) child = child->PreviousSibling();
-    return child;
+    return parent->GetChild(static_cast<int32_t>(count - 1 - k));
   }
   return nullptr;
 }
@@ -221,10 +219,17 @@ JSONNode* JSONDocument::StepJSONPath(JSONNode* node, const char* step, int32_t l
   if (predicate.StartsWith("last()")) {
     int64_t k;
     if (!LastOffset(predicate, k)) return nullptr;
-    int64_t skipped = 0;
-    for (JSONNode* child = node->LastChild(); child; child = child->PreviousSibling()) {
+    // Counted from the end: the matches are counted first, then the one wanted is found by
+    // its place from the front (a child list runs one way only).
+    int64_t matches = 0;
+    for (JSONNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+      if (child->NameMatches(name.CStr())) ++matches;
+    }
+    if (k < 0 || k >= matches) return nullptr;
+    int64_t seen = 0;
+    for (JSONNode* child = node->FirstChild(); child; child = child->NextSibling()) {
       if (!child->NameMatches(name.CStr())) continue;
-      if (skipped++ == k) return child;
+      if (seen++ == matches - 1 - k) return child;
     }
     return nullptr;
   }
@@ -364,7 +369,7 @@ const char* JSONDocument::GetXElement() const {
 
 const char* JSONDocument::GetXParentName() const {
   return cursor_ && cursor_->Parent() ? cursor_->Parent()->GetName(cursorJSONPath_, parentName_)
-                                    : kEmptyText;
+                                      : kEmptyText;
 }
 
 int32_t JSONDocument::GetXChildCount() const {

@@ -95,8 +95,9 @@ int JSONDocument::ScanTokens() {
     while (json_scan::ClassOf(data[from]) == kCharSpace) ++from;
     return from;
   };
-  // The member or item after the bracket or comma at cur, made before it is read.
-  auto newChild = [&]() -> bool {
+  // The member or item after the bracket or comma at cur, made before it is read. Once per
+  // value: kept inline, which the compiler does not always choose by itself.
+  auto newChild = [&]() __attribute__((always_inline))->bool {
     JSONNode* child = NewNode();
     if (!child) return false;
     child->startOffset = cur + 1;

@@ -106,6 +106,11 @@ int JSONDocument::Parse(const char* text) {
 }
 
 int JSONDocument::Parse(const char* data, int32_t length) {
+  // A tree indexes its input by offsets of a limited width; a larger input is refused before
+  // any of it is read, as one the heap cannot hold.
+  if (BuildDOM && length > kJSONMaxTreeInput - cache_.Length()) {
+    return Fail(kResultOutOfMemory, kTextOutOfMemory);
+  }
   if (int r = cache_.Append(data, length)) return Fail(r, kTextOutOfMemory);
   length_ = cache_.Length();
   scanTokens_ = !ReportsTokens();
@@ -725,6 +730,8 @@ int JSONDocument::CloseContainer(bool object) {
     JSONNode* node = current_;
     if (!node) return 0;
     const bool plain = type != kJSONString || !tokenEscaped_;
+    // A scalar's type goes first: the value bytes of an object or array are its child links.
+    node->type = type;
     if (int r = ProcessToText(node->value, token, end - start, plain)) {
       return Fail(r, kTextOutOfMemory);
     }

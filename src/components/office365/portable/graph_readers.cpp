@@ -256,16 +256,17 @@ int ReadAttachment(const JSONNode* node, const GraphInput& input, int32_t addres
         for (const JSONNode* e = n->FirstChild(); e; e = e->NextSibling()) {
           if (Named(e, "attachments")) list = e;
         }
-        int32_t i = list ? list->ChildCount() : 0;
-        for (const JSONNode* e = list ? list->LastChild() : nullptr; e;
-             e = e->PreviousSibling(), --i) {
+        // In their order, ahead of what the queue held.
+        int32_t i = 0;
+        for (const JSONNode* e = list ? list->FirstChild() : nullptr; e; e = e->NextSibling()) {
           TextString label;
           r = label.AppendCStr(parentLabel ? parentLabel : "");
           if (!r) r = label.AppendByte('.');
-          if (!r) r = label.AppendInt(i);
+          if (!r) r = label.AppendInt(i + 1);
           if (r) return r;
-          queue->nodes.insert(queue->nodes.begin(), e);
-          queue->labels.insert(queue->labels.begin(), std::move(label));
+          queue->nodes.insert(queue->nodes.begin() + i, e);
+          queue->labels.insert(queue->labels.begin() + i, std::move(label));
+          ++i;
         }
       }
     }
