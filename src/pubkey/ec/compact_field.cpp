@@ -56,10 +56,10 @@ int CompactField::Init(const FixedBigInteger& p) {
   fixed_ = kNoFixedModulus;
   if (n_ == kP256Limbs && std::memcmp(p_, kP256, sizeof(p_)) == 0) fixed_ = kFixedP256;
   if (n_ == kP256Limbs && std::memcmp(p_, kN256, sizeof(p_)) == 0) fixed_ = kFixedN256;
-  p256Mulx_ = false;
-  if (fixed_ == kFixedP256 && kLimbBits == 64 && compact::P256MulxBuilt()) {
+  mulx_ = false;
+  if (fixed_ != kNoFixedModulus && kLimbBits == 64 && compact::P256MulxBuilt()) {
     const CpuFeatures features = ActiveCpuFeatures();
-    p256Mulx_ = features.bmi2 && features.adx;
+    mulx_ = features.bmi2 && features.adx;
   }
   // The constants of the last few moduli of this thread (a signature uses p and n in turn).
   struct Cached {
@@ -106,14 +106,26 @@ void CompactField::Zero(CompactElement& out) const {
 void CompactField::MulP256(const CompactElement& a, const CompactElement& b,
                            CompactElement& out) const {
 #if defined(__x86_64__) && defined(__SIZEOF_INT128__)
-  if (p256Mulx_) return compact::P256MulxMul(a.w, b.w, out.w);
+  if (mulx_) return compact::P256MulxMul(a.w, b.w, out.w);
 #endif
   compact::MulP256(a.w, b.w, out.w);
 }
 
+void CompactField::SqrP256(const CompactElement& a, CompactElement& out) const {
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
+  if (mulx_) return compact::P256MulxSqr(a.w, out.w);
+#endif
+  compact::MulP256(a.w, a.w, out.w);
+}
+
 void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
                               CompactElement& out) const {
-  if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
+  if (fixed_ == kFixedN256) {
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
+    if (mulx_) return compact::N256MulxMul(a.w, b.w, out.w);
+#endif
+    return compact::MulN256(a.w, b.w, out.w);
+  }
   switch (n_ * kWordsPerLimb) {
     case 8:
       return MontgomeryMul<8 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);

@@ -49,7 +49,10 @@ class CompactField {
     if (fixed_ == kFixedP256) return MulP256(a, b, out);
     MulGeneric(a, b, out);
   }
-  void Sqr(const CompactElement& a, CompactElement& out) const { Mul(a, a, out); }
+  __attribute__((always_inline)) void Sqr(const CompactElement& a, CompactElement& out) const {
+    if (fixed_ == kFixedP256) return SqrP256(a, out);
+    Mul(a, a, out);
+  }
   __attribute__((always_inline)) void Add(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
     if (fixed_ == kFixedP256)
@@ -75,6 +78,7 @@ class CompactField {
   // Out of line, so that the point formulas stay small enough for the instruction cache while
   // the kernels inside are unrolled and specialized.
   void MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  void SqrP256(const CompactElement& a, CompactElement& out) const;
   void MulGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
   // a^(p - 2) for P-256's p by its addition chain (255 squarings, 12 products).
   void InvertP256(const CompactElement& a, CompactElement& out) const;
@@ -88,9 +92,9 @@ class CompactField {
   // A modulus the kernels know as a constant (P-256's p and n).
   enum FixedModulus : int32_t { kNoFixedModulus, kFixedP256, kFixedN256 };
   FixedModulus fixed_ = kNoFixedModulus;
-  // P-256's p on the MULX/ADX kernel (asked at each Init, so forcing the portable code takes
-  // effect with the next operation).
-  bool p256Mulx_ = false;
+  // P-256's p and n on the MULX/ADX kernels (asked at each Init, so forcing the portable code
+  // takes effect with the next operation).
+  bool mulx_ = false;
   CompactElement one_{}, r2_{};
 };
 

@@ -18,6 +18,10 @@ namespace {
 // The limbs of p the kernel reads from memory (mulx and sbb take them as memory operands).
 alignas(32) const uint64_t kP256Limbs[4] = {0xffffffffffffffffu, 0x00000000ffffffffu, 0,
                                             0xffffffff00000001u};
+// n, the order of the group, and -1 / n modulo 2^64.
+alignas(32) const uint64_t kN256Limbs[4] = {0xf3b9cac2fc632551u, 0xbce6faada7179e84u,
+                                            0xffffffffffffffffu, 0xffffffff00000000u};
+const uint64_t kN256Inverse = 0xccd1c8aaee00bc4fu;
 
 }  // namespace
 
@@ -71,43 +75,226 @@ alignas(32) const uint64_t kP256Limbs[4] = {0xffffffffffffffffu, 0x00000000fffff
   "\n\t"                                             \
   "adc $0, %%" A5 "\n\t"
 
+// The row of a modulus of no special shape (the group order n): the product part as above, then
+// m = A0 (-1 / n) and A += m n on the same two chains, which clears A0.
+#define TAVREL_N256_ROW(off, A0, A1, A2, A3, A4, A5) \
+  "xor %%" A5 ", %%" A5                              \
+  "\n\t"                                             \
+  "mov " off                                         \
+  "(%[b]), %%rdx\n\t"                                \
+  "mulx 0(%[a]), %%rax, %%rbx\n\t"                   \
+  "adcx %%rax, %%" A0                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A1                                \
+  "\n\t"                                             \
+  "mulx 8(%[a]), %%rax, %%rbx\n\t"                   \
+  "adcx %%rax, %%" A1                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A2                                \
+  "\n\t"                                             \
+  "mulx 16(%[a]), %%rax, %%rbx\n\t"                  \
+  "adcx %%rax, %%" A2                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A3                                \
+  "\n\t"                                             \
+  "mulx 24(%[a]), %%rax, %%rbx\n\t"                  \
+  "adcx %%rax, %%" A3                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A4                                \
+  "\n\t"                                             \
+  "adcx %%r14, %%" A4                                \
+  "\n\t"                                             \
+  "adox %%r14, %%" A5                                \
+  "\n\t"                                             \
+  "adcx %%r14, %%" A5                                \
+  "\n\t"                                             \
+  "mov %%" A0                                        \
+  ", %%rdx\n\t"                                      \
+  "imul %[inv], %%rdx\n\t"                           \
+  "xor %%ecx, %%ecx\n\t"                             \
+  "mulx 0+%[p], %%rax, %%rbx\n\t"                    \
+  "adcx %%rax, %%" A0                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A1                                \
+  "\n\t"                                             \
+  "mulx 8+%[p], %%rax, %%rbx\n\t"                    \
+  "adcx %%rax, %%" A1                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A2                                \
+  "\n\t"                                             \
+  "mulx 16+%[p], %%rax, %%rbx\n\t"                   \
+  "adcx %%rax, %%" A2                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A3                                \
+  "\n\t"                                             \
+  "mulx 24+%[p], %%rax, %%rbx\n\t"                   \
+  "adcx %%rax, %%" A3                                \
+  "\n\t"                                             \
+  "adox %%rbx, %%" A4                                \
+  "\n\t"                                             \
+  "adcx %%r14, %%" A4                                \
+  "\n\t"                                             \
+  "adox %%r14, %%" A5                                \
+  "\n\t"                                             \
+  "adcx %%r14, %%" A5 "\n\t"
+
+// The value (r12, r13, r8, r9, top r10) minus the modulus; the borrow says the value was below.
+#define TAVREL_P256_FINAL     \
+  "mov %%r12, %%rax\n\t"      \
+  "mov %%r13, %%rbx\n\t"      \
+  "mov %%r8, %%rcx\n\t"       \
+  "mov %%r9, %%rdx\n\t"       \
+  "sub 0+%[p], %%rax\n\t"     \
+  "sbb 8+%[p], %%rbx\n\t"     \
+  "sbb 16+%[p], %%rcx\n\t"    \
+  "sbb 24+%[p], %%rdx\n\t"    \
+  "sbb $0, %%r10\n\t"         \
+  "cmovc %%r12, %%rax\n\t"    \
+  "cmovc %%r13, %%rbx\n\t"    \
+  "cmovc %%r8, %%rcx\n\t"     \
+  "cmovc %%r9, %%rdx\n\t"     \
+  "mov %%rax, 0(%[out])\n\t"  \
+  "mov %%rbx, 8(%[out])\n\t"  \
+  "mov %%rcx, 16(%[out])\n\t" \
+  "mov %%rdx, 24(%[out])\n\t"
+
+#define TAVREL_P256_START  \
+  "xor %%r14d, %%r14d\n\t" \
+  "xor %%r8d, %%r8d\n\t"   \
+  "xor %%r9d, %%r9d\n\t"   \
+  "xor %%r10d, %%r10d\n\t" \
+  "xor %%r11d, %%r11d\n\t" \
+  "xor %%r12d, %%r12d\n\t"
+
+void N256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out) {
+  __asm__ volatile(
+      TAVREL_P256_START TAVREL_N256_ROW("0", "r8", "r9", "r10", "r11", "r12", "r13")
+          TAVREL_N256_ROW("8", "r9", "r10", "r11", "r12", "r13", "r8")
+              TAVREL_N256_ROW("16", "r10", "r11", "r12", "r13", "r8", "r9")
+                  TAVREL_N256_ROW("24", "r11", "r12", "r13", "r8", "r9", "r10") TAVREL_P256_FINAL
+      :
+      : [a] "r"(a), [b] "r"(b), [out] "r"(out), [p] "m"(kN256Limbs), [inv] "m"(kN256Inverse)
+      : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "cc", "memory");
+}
+
 void P256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out) {
   __asm__ volatile(
-      "xor %%r14d, %%r14d\n\t"
-      "xor %%r8d, %%r8d\n\t"
-      "xor %%r9d, %%r9d\n\t"
-      "xor %%r10d, %%r10d\n\t"
-      "xor %%r11d, %%r11d\n\t"
-      "xor %%r12d, %%r12d\n\t"
-      // The first row's A5 (r13) is cleared inside the row.
-      TAVREL_P256_ROW("0", "r8", "r9", "r10", "r11", "r12", "r13")
+      TAVREL_P256_START TAVREL_P256_ROW("0", "r8", "r9", "r10", "r11", "r12", "r13")
           TAVREL_P256_ROW("8", "r9", "r10", "r11", "r12", "r13", "r8")
               TAVREL_P256_ROW("16", "r10", "r11", "r12", "r13", "r8", "r9")
-                  TAVREL_P256_ROW("24", "r11", "r12", "r13", "r8", "r9", "r10")
-      // The value (r12, r13, r8, r9, top r10) minus p; the borrow says the value was below p.
-      "mov %%r12, %%rax\n\t"
-      "mov %%r13, %%rbx\n\t"
-      "mov %%r8, %%rcx\n\t"
-      "mov %%r9, %%rdx\n\t"
-      "sub 0+%[p], %%rax\n\t"
-      "sbb 8+%[p], %%rbx\n\t"
-      "sbb 16+%[p], %%rcx\n\t"
-      "sbb 24+%[p], %%rdx\n\t"
-      "sbb $0, %%r10\n\t"
-      "cmovc %%r12, %%rax\n\t"
-      "cmovc %%r13, %%rbx\n\t"
-      "cmovc %%r8, %%rcx\n\t"
-      "cmovc %%r9, %%rdx\n\t"
-      "mov %%rax, 0(%[out])\n\t"
-      "mov %%rbx, 8(%[out])\n\t"
-      "mov %%rcx, 16(%[out])\n\t"
-      "mov %%rdx, 24(%[out])\n\t"
+                  TAVREL_P256_ROW("24", "r11", "r12", "r13", "r8", "r9", "r10") TAVREL_P256_FINAL
       :
       : [a] "r"(a), [b] "r"(b), [out] "r"(out), [p] "m"(kP256Limbs)
       : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "cc", "memory");
 }
 
+// One reducing step of the square's low half: m = A0, A1..A3 += the low limbs of m p, and the
+// register of A0 (whose value is now zero) takes the limb above, the high half of m p3 with the
+// carry (it cannot overflow: the reduced low half stays at most p).
+#define TAVREL_P256_SQR_REDUCE(A0, A1, A2, A3) \
+  "mov %%" A0                                  \
+  ", %%rdx\n\t"                                \
+  "mulx 24+%[p], %%rax, %%rbx\n\t"             \
+  "mov %%" A0                                  \
+  ", %%rcx\n\t"                                \
+  "shl $32, %%rcx\n\t"                         \
+  "shr $32, %%rdx\n\t"                         \
+  "add %%rcx, %%" A1                           \
+  "\n\t"                                       \
+  "adc %%rdx, %%" A2                           \
+  "\n\t"                                       \
+  "adc %%rax, %%" A3                           \
+  "\n\t"                                       \
+  "adc $0, %%rbx\n\t"                          \
+  "mov %%rbx, %%" A0 "\n\t"
+
+void P256MulxSqr(const uint64_t* a, uint64_t* out) {
+  __asm__ volatile(
+      // The cross products a_i a_j (i < j) into r9..r14 (limbs 1 to 6).
+      "mov 0(%[a]), %%rdx\n\t"
+      "mulx 8(%[a]), %%r9, %%r10\n\t"
+      "mulx 16(%[a]), %%rax, %%r11\n\t"
+      "mulx 24(%[a]), %%rbx, %%r12\n\t"
+      "add %%rax, %%r10\n\t"
+      "adc %%rbx, %%r11\n\t"
+      "adc $0, %%r12\n\t"
+      "mov 8(%[a]), %%rdx\n\t"
+      "mulx 16(%[a]), %%rax, %%rbx\n\t"
+      "mulx 24(%[a]), %%rcx, %%r13\n\t"
+      "add %%rax, %%r11\n\t"
+      "adc %%rbx, %%r12\n\t"
+      "adc $0, %%r13\n\t"
+      "add %%rcx, %%r12\n\t"
+      "adc $0, %%r13\n\t"
+      "mov 16(%[a]), %%rdx\n\t"
+      "mulx 24(%[a]), %%rax, %%r14\n\t"
+      "add %%rax, %%r13\n\t"
+      "adc $0, %%r14\n\t"
+      // Twice the cross products, limb 7 (r15) taking the carry.
+      "xor %%r15d, %%r15d\n\t"
+      "add %%r9, %%r9\n\t"
+      "adc %%r10, %%r10\n\t"
+      "adc %%r11, %%r11\n\t"
+      "adc %%r12, %%r12\n\t"
+      "adc %%r13, %%r13\n\t"
+      "adc %%r14, %%r14\n\t"
+      "adc $0, %%r15\n\t"
+      // Plus the squares a_i^2 at limb 2i (mov and mulx leave the carry alone).
+      "mov 0(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%r8, %%rax\n\t"
+      "add %%rax, %%r9\n\t"
+      "mov 8(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%rax, %%rbx\n\t"
+      "adc %%rax, %%r10\n\t"
+      "adc %%rbx, %%r11\n\t"
+      "mov 16(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%rax, %%rbx\n\t"
+      "adc %%rax, %%r12\n\t"
+      "adc %%rbx, %%r13\n\t"
+      "mov 24(%[a]), %%rdx\n\t"
+      "mulx %%rdx, %%rax, %%rbx\n\t"
+      "adc %%rax, %%r14\n\t"
+      "adc %%rbx, %%r15\n\t"
+      // The low half (r8..r11) divided by 2^256 modulo p, then the high half added.
+      TAVREL_P256_SQR_REDUCE("r8", "r9", "r10", "r11")
+      TAVREL_P256_SQR_REDUCE("r9", "r10", "r11", "r8")
+      TAVREL_P256_SQR_REDUCE("r10", "r11", "r8", "r9")
+      TAVREL_P256_SQR_REDUCE("r11", "r8", "r9", "r10")
+      "mov $0, %%eax\n\t"
+      "add %%r12, %%r8\n\t"
+      "adc %%r13, %%r9\n\t"
+      "adc %%r14, %%r10\n\t"
+      "adc %%r15, %%r11\n\t"
+      "adc $0, %%rax\n\t"
+      // The sum (below 2p) minus p, kept unless it borrowed.
+      "mov %%r8, %%r12\n\t"
+      "mov %%r9, %%r13\n\t"
+      "mov %%r10, %%r14\n\t"
+      "mov %%r11, %%r15\n\t"
+      "sub 0+%[p], %%r12\n\t"
+      "sbb 8+%[p], %%r13\n\t"
+      "sbb 16+%[p], %%r14\n\t"
+      "sbb 24+%[p], %%r15\n\t"
+      "sbb $0, %%rax\n\t"
+      "cmovc %%r8, %%r12\n\t"
+      "cmovc %%r9, %%r13\n\t"
+      "cmovc %%r10, %%r14\n\t"
+      "cmovc %%r11, %%r15\n\t"
+      "mov %%r12, 0(%[out])\n\t"
+      "mov %%r13, 8(%[out])\n\t"
+      "mov %%r14, 16(%[out])\n\t"
+      "mov %%r15, 24(%[out])\n\t"
+      :
+      : [a] "r"(a), [out] "r"(out), [p] "m"(kP256Limbs)
+      : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "cc",
+        "memory");
+}
+
+#undef TAVREL_P256_SQR_REDUCE
 #undef TAVREL_P256_ROW
+#undef TAVREL_N256_ROW
+#undef TAVREL_P256_FINAL
+#undef TAVREL_P256_START
 
 #else
 
@@ -116,6 +303,8 @@ bool P256MulxBuilt() {
 }
 
 void P256MulxMul(const uint64_t*, const uint64_t*, uint64_t*) {}
+void N256MulxMul(const uint64_t*, const uint64_t*, uint64_t*) {}
+void P256MulxSqr(const uint64_t*, uint64_t*) {}
 
 #endif
 

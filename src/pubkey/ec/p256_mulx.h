@@ -13,5 +13,10 @@ bool P256MulxBuilt();
 // out = a b / 2^256 mod p for a, b below p (4 limbs each, least significant first); out may
 // alias a or b. Only on a processor with BMI2 and ADX.
 void P256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out);
+// out = a^2 / 2^256 mod p by the cross products, doubled, and the squares (ten limb products in
+// place of sixteen); out may alias a.
+void P256MulxSqr(const uint64_t* a, uint64_t* out);
+// The product modulo the group order n (for a, b below n).
+void N256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out);
 
 }  // namespace tavrel::compact

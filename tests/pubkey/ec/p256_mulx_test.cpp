@@ -1,6 +1,7 @@
-// The MULX kernel of P-256's Montgomery product against the portable one: every pair of values
-// whose limbs come from the carry-heavy patterns (all ones, 2^32 - 1, 2^63, 0, 1, ...), the
-// values next to p among them, and a long run of random values.
+// The MULX kernels of P-256's Montgomery products (modulo p, its square, and modulo the order n)
+// against the portable ones: every pair of values whose limbs come from the carry-heavy patterns
+// (all ones, 2^32 - 1, 2^63, 0, 1, ...), the values next to the modulus among them, and a long
+// run of random values.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,10 +18,23 @@ namespace {
 using Value = std::vector<uint64_t>;
 
 constexpr uint64_t kP[4] = {0xffffffffffffffffu, 0x00000000ffffffffu, 0, 0xffffffff00000001u};
+constexpr uint64_t kN[4] = {0xf3b9cac2fc632551u, 0xbce6faada7179e84u, 0xffffffffffffffffu,
+                            0xffffffff00000000u};
 
-bool BelowP(const uint64_t* v) {
+// A modulus with its two kernels.
+struct Kernels {
+  const char* name;
+  const uint64_t* modulus;
+  void (*portable)(const CompactLimb*, const CompactLimb*, CompactLimb*);
+  void (*mulx)(const uint64_t*, const uint64_t*, uint64_t*);
+};
+
+const Kernels kKernels[] = {{"p", kP, compact::MulP256, compact::P256MulxMul},
+                            {"n", kN, compact::MulN256, compact::N256MulxMul}};
+
+bool Below(const uint64_t* v, const uint64_t* m) {
   for (int i = 3; i >= 0; --i) {
-    if (v[i] != kP[i]) return v[i] < kP[i];
+    if (v[i] != m[i]) return v[i] < m[i];
   }
   return false;
 }
@@ -30,20 +44,26 @@ bool KernelRuns() {
   return compact::P256MulxBuilt() && f.bmi2 && f.adx && kLimbBits == 64;
 }
 
-void ExpectSameProduct(const uint64_t* a, const uint64_t* b) {
+void ExpectSameProduct(const Kernels& k, const uint64_t* a, const uint64_t* b) {
   CompactLimb expected[kCompactLimbs] = {};
   CompactLimb la[kCompactLimbs] = {}, lb[kCompactLimbs] = {};
   for (int i = 0; i < 4; ++i) {
     la[i] = static_cast<CompactLimb>(a[i]);
     lb[i] = static_cast<CompactLimb>(b[i]);
   }
-  compact::MulP256(la, lb, expected);
+  k.portable(la, lb, expected);
   uint64_t got[4];
-  compact::P256MulxMul(a, b, got);
+  k.mulx(a, b, got);
+  if (k.modulus == kP && a == b) {
+    uint64_t square[4];
+    compact::P256MulxSqr(a, square);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(square[i], static_cast<uint64_t>(expected[i])) << "square";
+  }
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(got[i], static_cast<uint64_t>(expected[i]))
-        << "limb " << i << " of " << std::hex << a[3] << ":" << a[2] << ":" << a[1] << ":" << a[0]
-        << " x " << b[3] << ":" << b[2] << ":" << b[1] << ":" << b[0];
+        << "mod " << k.name << ", limb " << i << " of " << std::hex << a[3] << ":" << a[2] << ":"
+        << a[1] << ":" << a[0] << " x " << b[3] << ":" << b[2] << ":" << b[1] << ":" << b[0];
   }
 }
 
@@ -56,48 +76,53 @@ TEST(P256Mulx, MatchesThePortableProductOnCarryHeavyLimbs) {
                                0x8000000000000000u,
                                0xfffffffffffffffeu,
                                0xffffffffffffffffu};
-  std::vector<Value> values;
-  for (uint64_t l3 : patterns)
-    for (uint64_t l2 : patterns)
-      for (uint64_t l1 : patterns)
-        for (uint64_t l0 : patterns) {
-          const uint64_t v[4] = {l0, l1, l2, l3};
-          if (BelowP(v)) values.push_back(Value(v, v + 4));
-        }
-  // p - 1, p - 2 and p - 2^32 (whose reductions carry through every limb).
-  values.push_back({kP[0] - 1, kP[1], kP[2], kP[3]});
-  values.push_back({kP[0] - 2, kP[1], kP[2], kP[3]});
-  values.push_back({kP[0] - 0xffffffffu, kP[1], kP[2], kP[3]});
-  ASSERT_GT(values.size(), 1000u);
-  for (const Value& a : values)
-    for (const Value& b : values) {
-      ExpectSameProduct(a.data(), b.data());
-      if (::testing::Test::HasFatalFailure()) return;
-    }
+  for (const Kernels& k : kKernels) {
+    const uint64_t* m = k.modulus;
+    std::vector<Value> values;
+    for (uint64_t l3 : patterns)
+      for (uint64_t l2 : patterns)
+        for (uint64_t l1 : patterns)
+          for (uint64_t l0 : patterns) {
+            const uint64_t v[4] = {l0, l1, l2, l3};
+            if (Below(v, m)) values.push_back(Value(v, v + 4));
+          }
+    // The modulus minus 1, 2 and 2^32 - 1 (whose reductions carry through every limb).
+    values.push_back({m[0] - 1, m[1], m[2], m[3]});
+    values.push_back({m[0] - 2, m[1], m[2], m[3]});
+    values.push_back({m[0] - 0xffffffffu, m[1], m[2], m[3]});
+    ASSERT_GT(values.size(), 1000u);
+    for (const Value& a : values)
+      for (const Value& b : values) {
+        ExpectSameProduct(k, a.data(), b.data());
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+  }
 }
 
 TEST(P256Mulx, MatchesThePortableProductOnRandomValuesAndInPlace) {
   if (!KernelRuns()) GTEST_SKIP() << "no BMI2/ADX here";
-  std::mt19937_64 random(256);
-  uint64_t a[4], b[4];
-  for (int k = 0; k < 200000; ++k) {
-    do {
-      for (uint64_t& l : a) l = random();
-    } while (!BelowP(a));
-    do {
-      for (uint64_t& l : b) l = random();
-    } while (!BelowP(b));
-    ExpectSameProduct(a, b);
-    if (HasFatalFailure()) return;
+  for (const Kernels& k : kKernels) {
+    std::mt19937_64 random(256);
+    uint64_t a[4], b[4];
+    for (int i = 0; i < 200000; ++i) {
+      do {
+        for (uint64_t& l : a) l = random();
+      } while (!Below(a, k.modulus));
+      do {
+        for (uint64_t& l : b) l = random();
+      } while (!Below(b, k.modulus));
+      ExpectSameProduct(k, a, b);
+      if (HasFatalFailure()) return;
+    }
+    // out may be either input (the point formulas square in place).
+    uint64_t x[4] = {a[0], a[1], a[2], a[3]};
+    CompactLimb expected[kCompactLimbs] = {};
+    CompactLimb la[kCompactLimbs] = {};
+    for (int i = 0; i < 4; ++i) la[i] = static_cast<CompactLimb>(a[i]);
+    k.portable(la, la, expected);
+    k.mulx(x, x, x);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(x[i], static_cast<uint64_t>(expected[i])) << k.name;
   }
-  // out may be either input (the point formulas square in place).
-  uint64_t x[4] = {a[0], a[1], a[2], a[3]};
-  CompactLimb expected[kCompactLimbs] = {};
-  CompactLimb la[kCompactLimbs] = {};
-  for (int i = 0; i < 4; ++i) la[i] = static_cast<CompactLimb>(a[i]);
-  compact::MulP256(la, la, expected);
-  compact::P256MulxMul(x, x, x);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(x[i], static_cast<uint64_t>(expected[i]));
 }
 
 }  // namespace
