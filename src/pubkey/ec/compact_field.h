@@ -55,16 +55,12 @@ class CompactField {
   }
   __attribute__((always_inline)) void Add(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
-    if (fixed_ == kFixedP256)
-      return compact::ModAdd<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
-                                                  out.w);
+    if (fixed_ == kFixedP256) return compact::AddP256(a.w, b.w, out.w);
     AddGeneric(a, b, out);
   }
   __attribute__((always_inline)) void Sub(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
-    if (fixed_ == kFixedP256)
-      return compact::ModSub<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
-                                                  out.w);
+    if (fixed_ == kFixedP256) return compact::SubP256(a.w, b.w, out.w);
     SubGeneric(a, b, out);
   }
   // a^(p - 2): the inverse of a non-zero a, zero for zero.

@@ -39,6 +39,8 @@ bool Below(const uint64_t* v, const uint64_t* m) {
   return false;
 }
 
+constexpr int kP256LimbsLast = compact::kP256Limbs - 1;
+
 bool KernelRuns() {
   const CpuFeatures f = DetectedCpuFeatures();
   return compact::P256MulxBuilt() && f.bmi2 && f.adx && kLimbBits == 64;
@@ -123,6 +125,47 @@ TEST(P256Mulx, MatchesThePortableProductOnRandomValuesAndInPlace) {
     k.mulx(x, x, x);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(x[i], static_cast<uint64_t>(expected[i])) << k.name;
   }
+}
+
+// The sums and differences modulo p (assembly on x86-64) against the portable loops, on the same
+// carry-heavy values: a carry out of the top limb, results equal to p, borrows through every limb.
+TEST(P256Mulx, SumsAndDifferencesMatchThePortableOnes) {
+  if (kLimbBits != 64) GTEST_SKIP() << "the 32-bit build adds on its portable loops";
+  const uint64_t patterns[] = {
+      0, 1, 0xffffffffu, 0x100000000u, 0xfffffffffffffffeu, 0xffffffffffffffffu};
+  std::vector<Value> values;
+  for (uint64_t l3 : {uint64_t{0}, uint64_t{1}, kP[3] - 1, kP[3], 0x8000000000000000u})
+    for (uint64_t l2 : patterns)
+      for (uint64_t l1 : patterns)
+        for (uint64_t l0 : patterns) {
+          const uint64_t v[4] = {l0, l1, l2, l3};
+          if (Below(v, kP)) values.push_back(Value(v, v + 4));
+        }
+  values.push_back({kP[0] - 1, kP[1], kP[2], kP[3]});
+  ASSERT_GT(values.size(), 500u);
+  for (const Value& a : values)
+    for (const Value& b : values) {
+      CompactLimb la[kCompactLimbs] = {}, lb[kCompactLimbs] = {}, sum[kCompactLimbs] = {},
+                  difference[kCompactLimbs] = {}, expectedSum[kCompactLimbs] = {},
+                  expectedDifference[kCompactLimbs] = {};
+      for (int i = 0; i < 4; ++i) {
+        la[i] = static_cast<CompactLimb>(a[static_cast<size_t>(i)]);
+        lb[i] = static_cast<CompactLimb>(b[static_cast<size_t>(i)]);
+      }
+      compact::ModAdd<0>(la, lb, compact::kP256, compact::kP256Limbs, expectedSum);
+      compact::ModSub<0>(la, lb, compact::kP256, compact::kP256Limbs, expectedDifference);
+      compact::AddP256(la, lb, sum);
+      compact::SubP256(la, lb, difference);
+      for (int i = 0; i < kCompactLimbs; ++i) {
+        ASSERT_EQ(sum[i], expectedSum[i]) << "sum, limb " << i;
+        ASSERT_EQ(difference[i], expectedDifference[i]) << "difference, limb " << i;
+      }
+      // In place, as the point formulas use them.
+      compact::AddP256(la, lb, la);
+      ASSERT_EQ(la[0], expectedSum[0]);
+      compact::SubP256(lb, lb, lb);
+      ASSERT_EQ(lb[0] | lb[1] | lb[kP256LimbsLast], CompactLimb{0});
+    }
 }
 
 }  // namespace
