@@ -6,6 +6,7 @@
 
 #if defined(__SIZEOF_INT128__)
 
+#include "platform/cpu_features.h"
 #include "pubkey/edwards/field25519.h"
 #include "pubkey/edwards/field25519_wide.h"
 
@@ -36,9 +37,11 @@ inline void CondSwap(Fe& f, Fe& g, uint64_t b) {
   wide25519::CondSwap(f.v, g.v, b);
 }
 
-}  // namespace
-
-void X25519LadderWide(const uint8_t k[32], const uint8_t u[32], uint8_t output[32]) {
+// The ladder's body, inlined twice: once for the baseline and once compiled for BMI2, whose
+// MULX leaves the flags alone and takes any destination, so the 128-bit column sums schedule
+// with fewer moves.
+__attribute__((always_inline)) inline void LadderBody(const uint8_t k[32], const uint8_t u[32],
+                                                      uint8_t output[32]) {
   Fe x1, x2, z2, x3, z3, a, b, aa, bb, e, c, d, da, cb;
   wide25519::FromBytes(x1.v, u);
   x2 = {{1, 0, 0, 0, 0}};
@@ -76,6 +79,26 @@ void X25519LadderWide(const uint8_t k[32], const uint8_t u[32], uint8_t output[3
   Fe::Invert(z2, z2);
   Mul(x2, x2, z2);
   wide25519::ToBytes(output, x2.v);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("bmi2"))) void LadderBmi2(const uint8_t k[32], const uint8_t u[32],
+                                                uint8_t output[32]) {
+  LadderBody(k, u, output);
+}
+#endif
+
+void LadderBaseline(const uint8_t k[32], const uint8_t u[32], uint8_t output[32]) {
+  LadderBody(k, u, output);
+}
+
+}  // namespace
+
+void X25519LadderWide(const uint8_t k[32], const uint8_t u[32], uint8_t output[32]) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (ActiveCpuFeatures().bmi2) return LadderBmi2(k, u, output);
+#endif
+  LadderBaseline(k, u, output);
 }
 
 }  // namespace tavrel
