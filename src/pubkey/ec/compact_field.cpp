@@ -122,7 +122,11 @@ void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
                               CompactElement& out) const {
   if (fixed_ == kFixedN256) {
 #if defined(__x86_64__) && defined(__SIZEOF_INT128__)
-    if (mulx_) return compact::N256MulxMul(a.w, b.w, out.w);
+    // Sqr comes here as Mul(a, a): the square kernel saves six of the sixteen limb products.
+    if (mulx_) {
+      if (&a == &b) return compact::N256MulxSqr(a.w, out.w);
+      return compact::N256MulxMul(a.w, b.w, out.w);
+    }
 #endif
     return compact::MulN256(a.w, b.w, out.w);
   }

@@ -208,88 +208,137 @@ void P256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out) {
   "adc $0, %%rbx\n\t"                          \
   "mov %%rbx, %%" A0 "\n\t"
 
+// The 512-bit square of a into r8..r15: the cross products a_i a_j (i < j) at limbs 1 to 6,
+// doubled with the carry into limb 7, plus the squares a_i^2 at limb 2i (mov and mulx leave the
+// carry alone).
+#define TAVREL_P256_SQUARE_PRODUCT  \
+  "mov 0(%[a]), %%rdx\n\t"          \
+  "mulx 8(%[a]), %%r9, %%r10\n\t"   \
+  "mulx 16(%[a]), %%rax, %%r11\n\t" \
+  "mulx 24(%[a]), %%rbx, %%r12\n\t" \
+  "add %%rax, %%r10\n\t"            \
+  "adc %%rbx, %%r11\n\t"            \
+  "adc $0, %%r12\n\t"               \
+  "mov 8(%[a]), %%rdx\n\t"          \
+  "mulx 16(%[a]), %%rax, %%rbx\n\t" \
+  "mulx 24(%[a]), %%rcx, %%r13\n\t" \
+  "add %%rax, %%r11\n\t"            \
+  "adc %%rbx, %%r12\n\t"            \
+  "adc $0, %%r13\n\t"               \
+  "add %%rcx, %%r12\n\t"            \
+  "adc $0, %%r13\n\t"               \
+  "mov 16(%[a]), %%rdx\n\t"         \
+  "mulx 24(%[a]), %%rax, %%r14\n\t" \
+  "add %%rax, %%r13\n\t"            \
+  "adc $0, %%r14\n\t"               \
+  "xor %%r15d, %%r15d\n\t"          \
+  "add %%r9, %%r9\n\t"              \
+  "adc %%r10, %%r10\n\t"            \
+  "adc %%r11, %%r11\n\t"            \
+  "adc %%r12, %%r12\n\t"            \
+  "adc %%r13, %%r13\n\t"            \
+  "adc %%r14, %%r14\n\t"            \
+  "adc $0, %%r15\n\t"               \
+  "mov 0(%[a]), %%rdx\n\t"          \
+  "mulx %%rdx, %%r8, %%rax\n\t"     \
+  "add %%rax, %%r9\n\t"             \
+  "mov 8(%[a]), %%rdx\n\t"          \
+  "mulx %%rdx, %%rax, %%rbx\n\t"    \
+  "adc %%rax, %%r10\n\t"            \
+  "adc %%rbx, %%r11\n\t"            \
+  "mov 16(%[a]), %%rdx\n\t"         \
+  "mulx %%rdx, %%rax, %%rbx\n\t"    \
+  "adc %%rax, %%r12\n\t"            \
+  "adc %%rbx, %%r13\n\t"            \
+  "mov 24(%[a]), %%rdx\n\t"         \
+  "mulx %%rdx, %%rax, %%rbx\n\t"    \
+  "adc %%rax, %%r14\n\t"            \
+  "adc %%rbx, %%r15\n\t"
+
+// The reduced low half (r8..r11) plus the high half (r12..r15), below twice the modulus, minus
+// the modulus unless that borrows.
+#define TAVREL_P256_SQR_TAIL  \
+  "mov $0, %%eax\n\t"         \
+  "add %%r12, %%r8\n\t"       \
+  "adc %%r13, %%r9\n\t"       \
+  "adc %%r14, %%r10\n\t"      \
+  "adc %%r15, %%r11\n\t"      \
+  "adc $0, %%rax\n\t"         \
+  "mov %%r8, %%r12\n\t"       \
+  "mov %%r9, %%r13\n\t"       \
+  "mov %%r10, %%r14\n\t"      \
+  "mov %%r11, %%r15\n\t"      \
+  "sub 0+%[p], %%r12\n\t"     \
+  "sbb 8+%[p], %%r13\n\t"     \
+  "sbb 16+%[p], %%r14\n\t"    \
+  "sbb 24+%[p], %%r15\n\t"    \
+  "sbb $0, %%rax\n\t"         \
+  "cmovc %%r8, %%r12\n\t"     \
+  "cmovc %%r9, %%r13\n\t"     \
+  "cmovc %%r10, %%r14\n\t"    \
+  "cmovc %%r11, %%r15\n\t"    \
+  "mov %%r12, 0(%[out])\n\t"  \
+  "mov %%r13, 8(%[out])\n\t"  \
+  "mov %%r14, 16(%[out])\n\t" \
+  "mov %%r15, 24(%[out])\n\t"
+
 void P256MulxSqr(const uint64_t* a, uint64_t* out) {
   __asm__ volatile(
-      // The cross products a_i a_j (i < j) into r9..r14 (limbs 1 to 6).
-      "mov 0(%[a]), %%rdx\n\t"
-      "mulx 8(%[a]), %%r9, %%r10\n\t"
-      "mulx 16(%[a]), %%rax, %%r11\n\t"
-      "mulx 24(%[a]), %%rbx, %%r12\n\t"
-      "add %%rax, %%r10\n\t"
-      "adc %%rbx, %%r11\n\t"
-      "adc $0, %%r12\n\t"
-      "mov 8(%[a]), %%rdx\n\t"
-      "mulx 16(%[a]), %%rax, %%rbx\n\t"
-      "mulx 24(%[a]), %%rcx, %%r13\n\t"
-      "add %%rax, %%r11\n\t"
-      "adc %%rbx, %%r12\n\t"
-      "adc $0, %%r13\n\t"
-      "add %%rcx, %%r12\n\t"
-      "adc $0, %%r13\n\t"
-      "mov 16(%[a]), %%rdx\n\t"
-      "mulx 24(%[a]), %%rax, %%r14\n\t"
-      "add %%rax, %%r13\n\t"
-      "adc $0, %%r14\n\t"
-      // Twice the cross products, limb 7 (r15) taking the carry.
-      "xor %%r15d, %%r15d\n\t"
-      "add %%r9, %%r9\n\t"
-      "adc %%r10, %%r10\n\t"
-      "adc %%r11, %%r11\n\t"
-      "adc %%r12, %%r12\n\t"
-      "adc %%r13, %%r13\n\t"
-      "adc %%r14, %%r14\n\t"
-      "adc $0, %%r15\n\t"
-      // Plus the squares a_i^2 at limb 2i (mov and mulx leave the carry alone).
-      "mov 0(%[a]), %%rdx\n\t"
-      "mulx %%rdx, %%r8, %%rax\n\t"
-      "add %%rax, %%r9\n\t"
-      "mov 8(%[a]), %%rdx\n\t"
-      "mulx %%rdx, %%rax, %%rbx\n\t"
-      "adc %%rax, %%r10\n\t"
-      "adc %%rbx, %%r11\n\t"
-      "mov 16(%[a]), %%rdx\n\t"
-      "mulx %%rdx, %%rax, %%rbx\n\t"
-      "adc %%rax, %%r12\n\t"
-      "adc %%rbx, %%r13\n\t"
-      "mov 24(%[a]), %%rdx\n\t"
-      "mulx %%rdx, %%rax, %%rbx\n\t"
-      "adc %%rax, %%r14\n\t"
-      "adc %%rbx, %%r15\n\t"
-      // The low half (r8..r11) divided by 2^256 modulo p, then the high half added.
-      TAVREL_P256_SQR_REDUCE("r8", "r9", "r10", "r11")
-      TAVREL_P256_SQR_REDUCE("r9", "r10", "r11", "r8")
-      TAVREL_P256_SQR_REDUCE("r10", "r11", "r8", "r9")
-      TAVREL_P256_SQR_REDUCE("r11", "r8", "r9", "r10")
-      "mov $0, %%eax\n\t"
-      "add %%r12, %%r8\n\t"
-      "adc %%r13, %%r9\n\t"
-      "adc %%r14, %%r10\n\t"
-      "adc %%r15, %%r11\n\t"
-      "adc $0, %%rax\n\t"
-      // The sum (below 2p) minus p, kept unless it borrowed.
-      "mov %%r8, %%r12\n\t"
-      "mov %%r9, %%r13\n\t"
-      "mov %%r10, %%r14\n\t"
-      "mov %%r11, %%r15\n\t"
-      "sub 0+%[p], %%r12\n\t"
-      "sbb 8+%[p], %%r13\n\t"
-      "sbb 16+%[p], %%r14\n\t"
-      "sbb 24+%[p], %%r15\n\t"
-      "sbb $0, %%rax\n\t"
-      "cmovc %%r8, %%r12\n\t"
-      "cmovc %%r9, %%r13\n\t"
-      "cmovc %%r10, %%r14\n\t"
-      "cmovc %%r11, %%r15\n\t"
-      "mov %%r12, 0(%[out])\n\t"
-      "mov %%r13, 8(%[out])\n\t"
-      "mov %%r14, 16(%[out])\n\t"
-      "mov %%r15, 24(%[out])\n\t"
+      TAVREL_P256_SQUARE_PRODUCT
+          // The low half (r8..r11) divided by 2^256 modulo p, then the high half added.
+          TAVREL_P256_SQR_REDUCE("r8", "r9", "r10", "r11") TAVREL_P256_SQR_REDUCE(
+              "r9", "r10", "r11", "r8") TAVREL_P256_SQR_REDUCE("r10", "r11", "r8", "r9")
+              TAVREL_P256_SQR_REDUCE("r11", "r8", "r9", "r10") TAVREL_P256_SQR_TAIL
       :
       : [a] "r"(a), [out] "r"(out), [p] "m"(kP256Limbs)
       : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "cc",
         "memory");
 }
 
+// One reducing step of a square's low half modulo n: m = A0 (-1 / n), A0..A3 += m n on the two
+// carry chains, and the register of A0 (now zero) takes the limb above (the high half of m n3 with
+// both carries; it cannot overflow, as the reduced low half stays at most n). rcx is zero.
+#define TAVREL_N256_SQR_REDUCE(A0, A1, A2, A3) \
+  "mov %%" A0                                  \
+  ", %%rdx\n\t"                                \
+  "imul %[inv], %%rdx\n\t"                     \
+  "xor %%ecx, %%ecx\n\t"                       \
+  "mulx 0+%[p], %%rax, %%rbx\n\t"              \
+  "adcx %%rax, %%" A0                          \
+  "\n\t"                                       \
+  "adox %%rbx, %%" A1                          \
+  "\n\t"                                       \
+  "mulx 8+%[p], %%rax, %%rbx\n\t"              \
+  "adcx %%rax, %%" A1                          \
+  "\n\t"                                       \
+  "adox %%rbx, %%" A2                          \
+  "\n\t"                                       \
+  "mulx 16+%[p], %%rax, %%rbx\n\t"             \
+  "adcx %%rax, %%" A2                          \
+  "\n\t"                                       \
+  "adox %%rbx, %%" A3                          \
+  "\n\t"                                       \
+  "mulx 24+%[p], %%rax, %%rbx\n\t"             \
+  "adcx %%rax, %%" A3                          \
+  "\n\t"                                       \
+  "adox %%rcx, %%rbx\n\t"                      \
+  "adcx %%rcx, %%rbx\n\t"                      \
+  "mov %%rbx, %%" A0 "\n\t"
+
+void N256MulxSqr(const uint64_t* a, uint64_t* out) {
+  __asm__ volatile(TAVREL_P256_SQUARE_PRODUCT TAVREL_N256_SQR_REDUCE("r8", "r9", "r10", "r11")
+                       TAVREL_N256_SQR_REDUCE("r9", "r10", "r11", "r8")
+                           TAVREL_N256_SQR_REDUCE("r10", "r11", "r8", "r9")
+                               TAVREL_N256_SQR_REDUCE("r11", "r8", "r9", "r10") TAVREL_P256_SQR_TAIL
+                   :
+                   : [a] "r"(a), [out] "r"(out), [p] "m"(kN256Limbs), [inv] "m"(kN256Inverse)
+                   : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14",
+                     "r15", "cc", "memory");
+}
+
+#undef TAVREL_N256_SQR_REDUCE
+#undef TAVREL_P256_SQR_TAIL
+#undef TAVREL_P256_SQUARE_PRODUCT
 #undef TAVREL_P256_SQR_REDUCE
 #undef TAVREL_P256_ROW
 #undef TAVREL_N256_ROW
@@ -305,6 +354,7 @@ bool P256MulxBuilt() {
 void P256MulxMul(const uint64_t*, const uint64_t*, uint64_t*) {}
 void N256MulxMul(const uint64_t*, const uint64_t*, uint64_t*) {}
 void P256MulxSqr(const uint64_t*, uint64_t*) {}
+void N256MulxSqr(const uint64_t*, uint64_t*) {}
 
 #endif
 

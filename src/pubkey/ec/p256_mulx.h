@@ -18,5 +18,6 @@ void P256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out);
 void P256MulxSqr(const uint64_t* a, uint64_t* out);
 // The product modulo the group order n (for a, b below n).
 void N256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out);
+void N256MulxSqr(const uint64_t* a, uint64_t* out);
 
 }  // namespace tavrel::compact

@@ -1,4 +1,4 @@
-// The MULX kernels of P-256's Montgomery products (modulo p, its square, and modulo the order n)
+// The MULX kernels of P-256's Montgomery products and squares (modulo p and modulo the order n)
 // against the portable ones: every pair of values whose limbs come from the carry-heavy patterns
 // (all ones, 2^32 - 1, 2^63, 0, 1, ...), the values next to the modulus among them, and a long
 // run of random values.
@@ -27,10 +27,12 @@ struct Kernels {
   const uint64_t* modulus;
   void (*portable)(const CompactLimb*, const CompactLimb*, CompactLimb*);
   void (*mulx)(const uint64_t*, const uint64_t*, uint64_t*);
+  void (*square)(const uint64_t*, uint64_t*);
 };
 
-const Kernels kKernels[] = {{"p", kP, compact::MulP256, compact::P256MulxMul},
-                            {"n", kN, compact::MulN256, compact::N256MulxMul}};
+const Kernels kKernels[] = {
+    {"p", kP, compact::MulP256, compact::P256MulxMul, compact::P256MulxSqr},
+    {"n", kN, compact::MulN256, compact::N256MulxMul, compact::N256MulxSqr}};
 
 bool Below(const uint64_t* v, const uint64_t* m) {
   for (int i = 3; i >= 0; --i) {
@@ -56,9 +58,9 @@ void ExpectSameProduct(const Kernels& k, const uint64_t* a, const uint64_t* b) {
   k.portable(la, lb, expected);
   uint64_t got[4];
   k.mulx(a, b, got);
-  if (k.modulus == kP && a == b) {
+  if (a == b) {
     uint64_t square[4];
-    compact::P256MulxSqr(a, square);
+    k.square(a, square);
     for (int i = 0; i < 4; ++i)
       ASSERT_EQ(square[i], static_cast<uint64_t>(expected[i])) << "square";
   }
