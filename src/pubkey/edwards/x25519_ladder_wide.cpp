@@ -37,6 +37,40 @@ inline void CondSwap(Fe& f, Fe& g, uint64_t b) {
   wide25519::CondSwap(f.v, g.v, b);
 }
 
+// h = f^(2^count) for count >= 1.
+inline void SquareTimes(Fe& h, const Fe& f, int count) {
+  Square(h, f);
+  for (int i = 1; i < count; ++i) Square(h, h);
+}
+
+// 1 / f = f^(p - 2) by the usual chain (254 squares, 11 products), inline so that the BMI2 copy
+// of the ladder gets it compiled alike.
+inline void Invert(Fe& h, const Fe& f) {
+  Fe z2, z9, z11, z5, z10, z20, z50, z100, t;
+  Square(z2, f);
+  SquareTimes(t, z2, 2);
+  Mul(z9, t, f);
+  Mul(z11, z9, z2);
+  Square(t, z11);
+  Mul(z5, t, z9);  // 2^5 - 1
+  SquareTimes(t, z5, 5);
+  Mul(z10, t, z5);  // 2^10 - 1
+  SquareTimes(t, z10, 10);
+  Mul(z20, t, z10);  // 2^20 - 1
+  SquareTimes(t, z20, 20);
+  Mul(t, t, z20);  // 2^40 - 1
+  SquareTimes(t, t, 10);
+  Mul(z50, t, z10);  // 2^50 - 1
+  SquareTimes(t, z50, 50);
+  Mul(z100, t, z50);  // 2^100 - 1
+  SquareTimes(t, z100, 100);
+  Mul(t, t, z100);  // 2^200 - 1
+  SquareTimes(t, t, 50);
+  Mul(t, t, z50);  // 2^250 - 1
+  SquareTimes(t, t, 5);
+  Mul(h, t, z11);  // 2^255 - 21 = p - 2
+}
+
 // The ladder's body, inlined twice: once for the baseline and once compiled for BMI2, whose
 // MULX leaves the flags alone and takes any destination, so the 128-bit column sums schedule
 // with fewer moves.
@@ -76,7 +110,7 @@ __attribute__((always_inline)) inline void LadderBody(const uint8_t k[32], const
   }
   CondSwap(x2, x3, swap);
   CondSwap(z2, z3, swap);
-  Fe::Invert(z2, z2);
+  Invert(z2, z2);
   Mul(x2, x2, z2);
   wide25519::ToBytes(output, x2.v);
 }
