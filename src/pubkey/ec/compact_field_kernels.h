@@ -135,10 +135,12 @@ alignas(32) inline constexpr Limb kP256Asm[4] = {0xffffffffffffffffu, 0x00000000
                                                  0xffffffff00000001u};
 
 // a + b mod p on one carry chain and a masked subtraction (cmov): the compiler's 128-bit
-// version of the same steps costs about twice the instructions. Plain x86-64, no dispatch.
+// version of the same steps costs about twice the instructions. Plain x86-64, no dispatch. Both
+// statements are volatile: their result leaves through memory, and a compiler may drop a
+// statement whose register outputs nobody reads.
 __attribute__((always_inline)) inline void AddP256(const Limb* a, const Limb* b, Limb* out) {
   Limb s0, s1, s2, s3, t0, t1, t2, t3, top;
-  __asm__(
+  __asm__ volatile(
       "mov 0(%[a]), %[s0]\n\t"
       "mov 8(%[a]), %[s1]\n\t"
       "mov 16(%[a]), %[s2]\n\t"
@@ -175,7 +177,7 @@ __attribute__((always_inline)) inline void AddP256(const Limb* a, const Limb* b,
 // a - b mod p: the borrow as a mask, and p masked by it added back (no branch, no cmov).
 __attribute__((always_inline)) inline void SubP256(const Limb* a, const Limb* b, Limb* out) {
   Limb d0, d1, d2, d3, mask, m1, m3;
-  __asm__(
+  __asm__ volatile(
       "mov 0(%[a]), %[d0]\n\t"
       "mov 8(%[a]), %[d1]\n\t"
       "mov 16(%[a]), %[d2]\n\t"
