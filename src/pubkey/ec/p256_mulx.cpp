@@ -25,118 +25,81 @@ const uint64_t kN256Inverse = 0xccd1c8aaee00bc4fu;
 
 }  // namespace
 
-// One row over accumulators A0..A5 (A5 starts at zero): A += a b[off], then the reduction of
-// A0 into A1..A5. r14 holds zero for the carry tails.
+// A0..A5 += rdx times the four limbs at s0..s3, the low halves of the products on the carry flag
+// and the high halves on the overflow flag (both clear on entry); r14 holds zero for the tails.
+#define TAVREL_MULX_ADD4(s0, s1, s2, s3, A0, A1, A2, A3, A4, A5) \
+  "mulx " s0                                                     \
+  ", %%rax, %%rbx\n\t"                                           \
+  "adcx %%rax, %%" A0                                            \
+  "\n\t"                                                         \
+  "adox %%rbx, %%" A1                                            \
+  "\n\t"                                                         \
+  "mulx " s1                                                     \
+  ", %%rax, %%rbx\n\t"                                           \
+  "adcx %%rax, %%" A1                                            \
+  "\n\t"                                                         \
+  "adox %%rbx, %%" A2                                            \
+  "\n\t"                                                         \
+  "mulx " s2                                                     \
+  ", %%rax, %%rbx\n\t"                                           \
+  "adcx %%rax, %%" A2                                            \
+  "\n\t"                                                         \
+  "adox %%rbx, %%" A3                                            \
+  "\n\t"                                                         \
+  "mulx " s3                                                     \
+  ", %%rax, %%rbx\n\t"                                           \
+  "adcx %%rax, %%" A3                                            \
+  "\n\t"                                                         \
+  "adox %%rbx, %%" A4                                            \
+  "\n\t"                                                         \
+  "adcx %%r14, %%" A4                                            \
+  "\n\t"                                                         \
+  "adox %%r14, %%" A5                                            \
+  "\n\t"                                                         \
+  "adcx %%r14, %%" A5 "\n\t"
+
+// The product part of a row over accumulators A0..A5: A5 cleared (which clears both flags too),
+// then A += a b[off].
+#define TAVREL_ROW_PRODUCT(off, A0, A1, A2, A3, A4, A5)                                         \
+  "xor %%" A5 ", %%" A5                                                                         \
+  "\n\t"                                                                                        \
+  "mov " off "(%[b]), %%rdx\n\t" TAVREL_MULX_ADD4("0(%[a])", "8(%[a])", "16(%[a])", "24(%[a])", \
+                                                  A0, A1, A2, A3, A4, A5)
+
+// The start of a reducing step modulo p for m = A0: m p = m (2^96 - 1) + m p3 2^192 (p0 + p1 2^64
+// is 2^96 - 1, p2 is 0), so A0 + m p clears A0 and adds m 2^32 and m >> 32 to A1 and A2, the low
+// half of m p3 to A3; the carry and the high half (rbx) are left for the limb above.
+#define TAVREL_P256_REDUCE_HEAD(A0, A1, A2, A3) \
+  "mov %%" A0                                   \
+  ", %%rdx\n\t"                                 \
+  "mulx 24+%[p], %%rax, %%rbx\n\t"              \
+  "mov %%" A0                                   \
+  ", %%rcx\n\t"                                 \
+  "shl $32, %%rcx\n\t"                          \
+  "shr $32, %%rdx\n\t"                          \
+  "add %%rcx, %%" A1                            \
+  "\n\t"                                        \
+  "adc %%rdx, %%" A2                            \
+  "\n\t"                                        \
+  "adc %%rax, %%" A3 "\n\t"
+
+// One row modulo p: the product part, then the reduction of A0 into A1..A5.
 #define TAVREL_P256_ROW(off, A0, A1, A2, A3, A4, A5) \
-  "xor %%" A5 ", %%" A5                              \
-  "\n\t"                                             \
-  "mov " off                                         \
-  "(%[b]), %%rdx\n\t"                                \
-  "mulx 0(%[a]), %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A0                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A1                                \
-  "\n\t"                                             \
-  "mulx 8(%[a]), %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A1                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A2                                \
-  "\n\t"                                             \
-  "mulx 16(%[a]), %%rax, %%rbx\n\t"                  \
-  "adcx %%rax, %%" A2                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A3                                \
-  "\n\t"                                             \
-  "mulx 24(%[a]), %%rax, %%rbx\n\t"                  \
-  "adcx %%rax, %%" A3                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A4                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A4                                \
-  "\n\t"                                             \
-  "adox %%r14, %%" A5                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A5                                \
-  "\n\t"                                             \
-  "mov %%" A0                                        \
-  ", %%rdx\n\t"                                      \
-  "mulx 24+%[p], %%rax, %%rbx\n\t"                   \
-  "mov %%" A0                                        \
-  ", %%rcx\n\t"                                      \
-  "shl $32, %%rcx\n\t"                               \
-  "shr $32, %%rdx\n\t"                               \
-  "add %%rcx, %%" A1                                 \
-  "\n\t"                                             \
-  "adc %%rdx, %%" A2                                 \
-  "\n\t"                                             \
-  "adc %%rax, %%" A3                                 \
-  "\n\t"                                             \
+  TAVREL_ROW_PRODUCT(off, A0, A1, A2, A3, A4, A5)    \
+  TAVREL_P256_REDUCE_HEAD(A0, A1, A2, A3)            \
   "adc %%rbx, %%" A4                                 \
   "\n\t"                                             \
   "adc $0, %%" A5 "\n\t"
 
 // The row of a modulus of no special shape (the group order n): the product part as above, then
 // m = A0 (-1 / n) and A += m n on the same two chains, which clears A0.
-#define TAVREL_N256_ROW(off, A0, A1, A2, A3, A4, A5) \
-  "xor %%" A5 ", %%" A5                              \
-  "\n\t"                                             \
-  "mov " off                                         \
-  "(%[b]), %%rdx\n\t"                                \
-  "mulx 0(%[a]), %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A0                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A1                                \
-  "\n\t"                                             \
-  "mulx 8(%[a]), %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A1                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A2                                \
-  "\n\t"                                             \
-  "mulx 16(%[a]), %%rax, %%rbx\n\t"                  \
-  "adcx %%rax, %%" A2                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A3                                \
-  "\n\t"                                             \
-  "mulx 24(%[a]), %%rax, %%rbx\n\t"                  \
-  "adcx %%rax, %%" A3                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A4                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A4                                \
-  "\n\t"                                             \
-  "adox %%r14, %%" A5                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A5                                \
-  "\n\t"                                             \
-  "mov %%" A0                                        \
-  ", %%rdx\n\t"                                      \
-  "imul %[inv], %%rdx\n\t"                           \
-  "xor %%ecx, %%ecx\n\t"                             \
-  "mulx 0+%[p], %%rax, %%rbx\n\t"                    \
-  "adcx %%rax, %%" A0                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A1                                \
-  "\n\t"                                             \
-  "mulx 8+%[p], %%rax, %%rbx\n\t"                    \
-  "adcx %%rax, %%" A1                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A2                                \
-  "\n\t"                                             \
-  "mulx 16+%[p], %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A2                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A3                                \
-  "\n\t"                                             \
-  "mulx 24+%[p], %%rax, %%rbx\n\t"                   \
-  "adcx %%rax, %%" A3                                \
-  "\n\t"                                             \
-  "adox %%rbx, %%" A4                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A4                                \
-  "\n\t"                                             \
-  "adox %%r14, %%" A5                                \
-  "\n\t"                                             \
-  "adcx %%r14, %%" A5 "\n\t"
+#define TAVREL_N256_ROW(off, A0, A1, A2, A3, A4, A5)                                            \
+  TAVREL_ROW_PRODUCT(off, A0, A1, A2, A3, A4, A5)                                               \
+  "mov %%" A0                                                                                   \
+  ", %%rdx\n\t"                                                                                 \
+  "imul %[inv], %%rdx\n\t"                                                                      \
+  "xor %%ecx, %%ecx\n\t" TAVREL_MULX_ADD4("0+%[p]", "8+%[p]", "16+%[p]", "24+%[p]", A0, A1, A2, \
+                                          A3, A4, A5)
 
 // The value (r12, r13, r8, r9, top r10) minus the modulus; the borrow says the value was below.
 #define TAVREL_P256_FINAL     \
@@ -192,19 +155,7 @@ void P256MulxMul(const uint64_t* a, const uint64_t* b, uint64_t* out) {
 // register of A0 (whose value is now zero) takes the limb above, the high half of m p3 with the
 // carry (it cannot overflow: the reduced low half stays at most p).
 #define TAVREL_P256_SQR_REDUCE(A0, A1, A2, A3) \
-  "mov %%" A0                                  \
-  ", %%rdx\n\t"                                \
-  "mulx 24+%[p], %%rax, %%rbx\n\t"             \
-  "mov %%" A0                                  \
-  ", %%rcx\n\t"                                \
-  "shl $32, %%rcx\n\t"                         \
-  "shr $32, %%rdx\n\t"                         \
-  "add %%rcx, %%" A1                           \
-  "\n\t"                                       \
-  "adc %%rdx, %%" A2                           \
-  "\n\t"                                       \
-  "adc %%rax, %%" A3                           \
-  "\n\t"                                       \
+  TAVREL_P256_REDUCE_HEAD(A0, A1, A2, A3)      \
   "adc $0, %%rbx\n\t"                          \
   "mov %%rbx, %%" A0 "\n\t"
 
@@ -340,8 +291,11 @@ void N256MulxSqr(const uint64_t* a, uint64_t* out) {
 #undef TAVREL_P256_SQR_TAIL
 #undef TAVREL_P256_SQUARE_PRODUCT
 #undef TAVREL_P256_SQR_REDUCE
+#undef TAVREL_P256_REDUCE_HEAD
 #undef TAVREL_P256_ROW
 #undef TAVREL_N256_ROW
+#undef TAVREL_ROW_PRODUCT
+#undef TAVREL_MULX_ADD4
 #undef TAVREL_P256_FINAL
 #undef TAVREL_P256_START
 
