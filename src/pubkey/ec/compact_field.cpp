@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "pubkey/constant_time.h"
+#include "pubkey/ec/p256_mulx.h"
 #include "pubkey/pubkey_results.h"
 
 namespace tavrel {
@@ -54,6 +56,11 @@ int CompactField::Init(const FixedBigInteger& p) {
   fixed_ = kNoFixedModulus;
   if (n_ == kP256Limbs && std::memcmp(p_, kP256, sizeof(p_)) == 0) fixed_ = kFixedP256;
   if (n_ == kP256Limbs && std::memcmp(p_, kN256, sizeof(p_)) == 0) fixed_ = kFixedN256;
+  mulx_ = false;
+  if (fixed_ != kNoFixedModulus && kLimbBits == 64 && compact::P256MulxBuilt()) {
+    const CpuFeatures features = ActiveCpuFeatures();
+    mulx_ = features.bmi2 && features.adx;
+  }
   // The constants of the last few moduli of this thread (a signature uses p and n in turn).
   struct Cached {
     int32_t n = 0;
@@ -96,13 +103,33 @@ void CompactField::Zero(CompactElement& out) const {
   std::memset(out.w, 0, sizeof(out.w));
 }
 
-void CompactField::MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out) {
+void CompactField::MulP256(const CompactElement& a, const CompactElement& b,
+                           CompactElement& out) const {
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
+  if (mulx_) return compact::P256MulxMul(a.w, b.w, out.w);
+#endif
   compact::MulP256(a.w, b.w, out.w);
+}
+
+void CompactField::SqrP256(const CompactElement& a, CompactElement& out) const {
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
+  if (mulx_) return compact::P256MulxSqr(a.w, out.w);
+#endif
+  compact::MulP256(a.w, a.w, out.w);
 }
 
 void CompactField::MulGeneric(const CompactElement& a, const CompactElement& b,
                               CompactElement& out) const {
-  if (fixed_ == kFixedN256) return compact::MulN256(a.w, b.w, out.w);
+  if (fixed_ == kFixedN256) {
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__)
+    // Sqr comes here as Mul(a, a): the square kernel saves six of the sixteen limb products.
+    if (mulx_) {
+      if (&a == &b) return compact::N256MulxSqr(a.w, out.w);
+      return compact::N256MulxMul(a.w, b.w, out.w);
+    }
+#endif
+    return compact::MulN256(a.w, b.w, out.w);
+  }
   switch (n_ * kWordsPerLimb) {
     case 8:
       return MontgomeryMul<8 / kWordsPerLimb>(a.w, b.w, p_, pInverse_, n_, out.w);

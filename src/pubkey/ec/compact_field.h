@@ -49,19 +49,18 @@ class CompactField {
     if (fixed_ == kFixedP256) return MulP256(a, b, out);
     MulGeneric(a, b, out);
   }
-  void Sqr(const CompactElement& a, CompactElement& out) const { Mul(a, a, out); }
+  __attribute__((always_inline)) void Sqr(const CompactElement& a, CompactElement& out) const {
+    if (fixed_ == kFixedP256) return SqrP256(a, out);
+    Mul(a, a, out);
+  }
   __attribute__((always_inline)) void Add(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
-    if (fixed_ == kFixedP256)
-      return compact::ModAdd<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
-                                                  out.w);
+    if (fixed_ == kFixedP256) return compact::AddP256(a.w, b.w, out.w);
     AddGeneric(a, b, out);
   }
   __attribute__((always_inline)) void Sub(const CompactElement& a, const CompactElement& b,
                                           CompactElement& out) const {
-    if (fixed_ == kFixedP256)
-      return compact::ModSub<compact::kP256Limbs>(a.w, b.w, compact::kP256, compact::kP256Limbs,
-                                                  out.w);
+    if (fixed_ == kFixedP256) return compact::SubP256(a.w, b.w, out.w);
     SubGeneric(a, b, out);
   }
   // a^(p - 2): the inverse of a non-zero a, zero for zero.
@@ -74,7 +73,8 @@ class CompactField {
  private:
   // Out of line, so that the point formulas stay small enough for the instruction cache while
   // the kernels inside are unrolled and specialized.
-  static void MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out);
+  void MulP256(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
+  void SqrP256(const CompactElement& a, CompactElement& out) const;
   void MulGeneric(const CompactElement& a, const CompactElement& b, CompactElement& out) const;
   // a^(p - 2) for P-256's p by its addition chain (255 squarings, 12 products).
   void InvertP256(const CompactElement& a, CompactElement& out) const;
@@ -88,6 +88,9 @@ class CompactField {
   // A modulus the kernels know as a constant (P-256's p and n).
   enum FixedModulus : int32_t { kNoFixedModulus, kFixedP256, kFixedN256 };
   FixedModulus fixed_ = kNoFixedModulus;
+  // P-256's p and n on the MULX/ADX kernels (asked at each Init, so forcing the portable code
+  // takes effect with the next operation).
+  bool mulx_ = false;
   CompactElement one_{}, r2_{};
 };
 

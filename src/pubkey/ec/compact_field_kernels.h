@@ -129,4 +129,88 @@ __attribute__((always_inline)) inline void ModSub(const Limb* a, const Limb* b, 
   }
 }
 
+#if defined(__x86_64__) && defined(__SIZEOF_INT128__) && (defined(__GNUC__) || defined(__clang__))
+// P-256's p for the assembly below (sub and and take memory operands).
+alignas(32) inline constexpr Limb kP256Asm[4] = {0xffffffffffffffffu, 0x00000000ffffffffu, 0,
+                                                 0xffffffff00000001u};
+
+// a + b mod p on one carry chain and a masked subtraction (cmov): the compiler's 128-bit
+// version of the same steps costs about twice the instructions. Plain x86-64, no dispatch. Both
+// statements are volatile: their result leaves through memory, and a compiler may drop a
+// statement whose register outputs nobody reads.
+__attribute__((always_inline)) inline void AddP256(const Limb* a, const Limb* b, Limb* out) {
+  Limb s0, s1, s2, s3, t0, t1, t2, t3, top;
+  __asm__ volatile(
+      "mov 0(%[a]), %[s0]\n\t"
+      "mov 8(%[a]), %[s1]\n\t"
+      "mov 16(%[a]), %[s2]\n\t"
+      "mov 24(%[a]), %[s3]\n\t"
+      "xor %k[top], %k[top]\n\t"
+      "add 0(%[b]), %[s0]\n\t"
+      "adc 8(%[b]), %[s1]\n\t"
+      "adc 16(%[b]), %[s2]\n\t"
+      "adc 24(%[b]), %[s3]\n\t"
+      "adc $0, %[top]\n\t"
+      "mov %[s0], %[t0]\n\t"
+      "mov %[s1], %[t1]\n\t"
+      "mov %[s2], %[t2]\n\t"
+      "mov %[s3], %[t3]\n\t"
+      "sub 0+%[p], %[t0]\n\t"
+      "sbb 8+%[p], %[t1]\n\t"
+      "sbb $0, %[t2]\n\t"
+      "sbb 24+%[p], %[t3]\n\t"
+      "sbb $0, %[top]\n\t"
+      "cmovc %[s0], %[t0]\n\t"
+      "cmovc %[s1], %[t1]\n\t"
+      "cmovc %[s2], %[t2]\n\t"
+      "cmovc %[s3], %[t3]\n\t"
+      "mov %[t0], 0(%[out])\n\t"
+      "mov %[t1], 8(%[out])\n\t"
+      "mov %[t2], 16(%[out])\n\t"
+      "mov %[t3], 24(%[out])\n\t"
+      : [s0] "=&r"(s0), [s1] "=&r"(s1), [s2] "=&r"(s2), [s3] "=&r"(s3), [t0] "=&r"(t0),
+        [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [top] "=&r"(top)
+      : [a] "r"(a), [b] "r"(b), [out] "r"(out), [p] "m"(kP256Asm)
+      : "cc", "memory");
+}
+
+// a - b mod p: the borrow as a mask, and p masked by it added back (no branch, no cmov).
+__attribute__((always_inline)) inline void SubP256(const Limb* a, const Limb* b, Limb* out) {
+  Limb d0, d1, d2, d3, mask, m1, m3;
+  __asm__ volatile(
+      "mov 0(%[a]), %[d0]\n\t"
+      "mov 8(%[a]), %[d1]\n\t"
+      "mov 16(%[a]), %[d2]\n\t"
+      "mov 24(%[a]), %[d3]\n\t"
+      "sub 0(%[b]), %[d0]\n\t"
+      "sbb 8(%[b]), %[d1]\n\t"
+      "sbb 16(%[b]), %[d2]\n\t"
+      "sbb 24(%[b]), %[d3]\n\t"
+      "sbb %[mask], %[mask]\n\t"
+      "mov %[mask], %[m1]\n\t"
+      "shr $32, %[m1]\n\t"
+      "mov %[mask], %[m3]\n\t"
+      "and 24+%[p], %[m3]\n\t"
+      "add %[mask], %[d0]\n\t"
+      "adc %[m1], %[d1]\n\t"
+      "adc $0, %[d2]\n\t"
+      "adc %[m3], %[d3]\n\t"
+      "mov %[d0], 0(%[out])\n\t"
+      "mov %[d1], 8(%[out])\n\t"
+      "mov %[d2], 16(%[out])\n\t"
+      "mov %[d3], 24(%[out])\n\t"
+      : [d0] "=&r"(d0), [d1] "=&r"(d1), [d2] "=&r"(d2), [d3] "=&r"(d3), [mask] "=&r"(mask),
+        [m1] "=&r"(m1), [m3] "=&r"(m3)
+      : [a] "r"(a), [b] "r"(b), [out] "r"(out), [p] "m"(kP256Asm)
+      : "cc", "memory");
+}
+#else
+__attribute__((always_inline)) inline void AddP256(const Limb* a, const Limb* b, Limb* out) {
+  ModAdd<kP256Limbs>(a, b, kP256, kP256Limbs, out);
+}
+__attribute__((always_inline)) inline void SubP256(const Limb* a, const Limb* b, Limb* out) {
+  ModSub<kP256Limbs>(a, b, kP256, kP256Limbs, out);
+}
+#endif
+
 }  // namespace tavrel::compact

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/cpu_features.h"
 #include "platform/once.h"
 #include "pubkey/constant_time.h"
+#include "pubkey/ec/comb_select_avx2.h"
 #include "pubkey/ec/compact_field.h"
 #include "pubkey/ec/ec_curve.h"
 #include "pubkey/ec/prime_field.h"
@@ -745,11 +747,21 @@ void CombMultiply(const CurveForm& c, const BaseTable& table, const Fe& k, Proje
   f.Zero(acc.Z);
   CompactElement x, y, minusY, zero;
   f.Zero(zero);
+  f.Zero(x);
+  f.Zero(y);
   Projective sum;
+  // 256-bit fields (64-byte entries) read their rows on AVX2 where the processor has it.
+  const bool wideSelect = n * static_cast<int32_t>(sizeof(CompactLimb)) == 32 &&
+                          CombSelectAvx2Built() && ActiveCpuFeatures().avx2;
   for (int32_t w = 0; w < table.windows; ++w) {
     const uint32_t digit = CombDigit(k, w);
     const uint32_t magnitude = digit >> 1;
-    SelectAffine<N>(table.entries + static_cast<size_t>(w) * rowLimbs, magnitude, n, x, y);
+    const CompactLimb* row = table.entries + static_cast<size_t>(w) * rowLimbs;
+    if (wideSelect) {
+      CombSelect64Avx2(row, kCombEntries, magnitude, x.w, y.w);
+    } else {
+      SelectAffine<N>(row, magnitude, n, x, y);
+    }
     f.Sub(zero, y, minusY);
     const CompactLimb negate = ct::MaskFromBit<CompactLimb>(digit & 1);
     for (int32_t i = 0; i < n; ++i) y.w[i] = (minusY.w[i] & negate) | (y.w[i] & ~negate);
