@@ -102,8 +102,7 @@ int32_t CryptoAlgorithmOutputSize(int32_t id) {
 }
 
 bool IsCNGServedId(int32_t id) {
-  plat::EnsureCryptoApisLoaded();
-  if (!plat::IsWindowsVistaOrLater()) return false;
+  if (!plat::IsWindowsVistaOrLater() || plat::CryptoApisUnloaded()) return false;
   return CNGIndexOf(id) >= 0;
 }
 

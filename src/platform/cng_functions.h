@@ -174,10 +174,10 @@ void SetCryptoLibrariesMissing(bool missing);
 
 // Major version 6 or later (GetVersionExA, read once and cached; natively always false).
 bool IsWindowsVistaOrLater();
-// Starts the library when nothing holds it started (before the first start-up, or after the
-// last tear-down), as creating a component does, so that the default provider mode, which takes
-// CNG on this system, finds bcrypt's tables loaded. Natively nothing to do.
-void EnsureCryptoApisLoaded();
+// True from the last tear-down, which freed bcrypt's tables, until the next start-up loads them:
+// the default provider mode then takes the own code rather than CNG without its functions.
+// Natively always false.
+bool CryptoApisUnloaded();
 // Test hook: replaces the cached major version (-1 reads the system again on the next call).
 void SetCachedWindowsMajorVersion(int major);
 

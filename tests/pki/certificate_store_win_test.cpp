@@ -279,8 +279,8 @@ TEST(SystemCertificateStores, TheCrypt32TableHoldsEveryFunctionByName) {
 }
 
 // After the last tear-down bcrypt's functions are gone: a 3DES-protected PFX (the default
-// provider mode takes CNG for 3DES on this system) starts the library again, as creating a
-// component does, rather than failing as a wrong password.
+// provider mode takes CNG for 3DES on this system while bcrypt is loaded) opens through the own
+// ciphers rather than failing as a wrong password, without starting the library again.
 TEST(SystemCertificateStores, AFilePFXOpensAfterTheLastTeardown) {
   test::PeerDir dir("after-teardown");
   ASSERT_EQ(RunScript(dir, kScript), 0);
@@ -289,10 +289,9 @@ TEST(SystemCertificateStores, AFilePFXOpensAfterTheLastTeardown) {
     Certificate certificate;
     EXPECT_EQ(LoadFile(certificate, dir, "rsa.pfx", "pw", 2), 0)
         << round << ": " << certificate.LastErrorText.CStr();
-    EXPECT_TRUE(plat::IsStarted());
+    EXPECT_FALSE(plat::IsStarted());
+    plat::GlobalStaticInit();
   }
-  StopLibrary();
-  plat::GlobalStaticInit();  // started again for the tests that follow
 }
 
 TEST(SystemCertificateStores, WithoutCrypt32EveryCallFailsHarmlessly) {

@@ -66,8 +66,7 @@ int ProbeCNGFullBlockCFB() {
 }
 
 bool CanCNGServeCipher(int32_t id, int32_t ivLength, int32_t blockMode, const char* options) {
-  plat::EnsureCryptoApisLoaded();
-  if (!plat::IsWindowsVistaOrLater()) return false;
+  if (!plat::IsWindowsVistaOrLater() || plat::CryptoApisUnloaded()) return false;
   const char* text = options ? options : "";
   if (id == 0 || id == 2) {
     if (blockMode == kModeCBC || blockMode == kModeECB || blockMode == kModeCTR) return true;

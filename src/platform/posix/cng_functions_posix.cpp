@@ -12,7 +12,9 @@ int ReadWindowsMajorVersion() {
 }
 void LoadCryptoApis() {}
 void UnloadCryptoApis() {}
-void EnsureCryptoApisLoaded() {}
+bool CryptoApisUnloaded() {
+  return false;
+}
 namespace {
 bool g_missing = false;  // test hook: as on a system without any generator
 }  // namespace

@@ -1,9 +1,9 @@
 // Loading and unloading of the crypto function tables. Each table loads its libraries with its
 // own LoadLibraryA, so each tear-down FreeLibrary matches one load.
+#include <atomic>
 #include <cstring>
 
 #include "platform/cng_functions.h"
-#include "platform/startup.h"
 #include "platform/win32/win.h"
 
 namespace plat {
@@ -184,6 +184,9 @@ void ResetNcrypt(Table& t) {
   t = Table();
 }
 
+// Set by the tear-down, cleared by the next start-up.
+std::atomic<bool> g_unloaded{false};
+
 }  // namespace
 
 int ReadWindowsMajorVersion() {
@@ -206,6 +209,7 @@ bool FillFromNativeGenerator(uint8_t*, uint32_t) {
 }
 
 void LoadCryptoApis() {
+  g_unloaded.store(false, std::memory_order_release);
   LoadHash();
   LoadSymmetric();
   LoadRSA();
@@ -217,11 +221,12 @@ void LoadCryptoApis() {
   LoadRandom();
 }
 
-void EnsureCryptoApisLoaded() {
-  EnsureStarted();
+bool CryptoApisUnloaded() {
+  return g_unloaded.load(std::memory_order_acquire);
 }
 
 void UnloadCryptoApis() {
+  g_unloaded.store(true, std::memory_order_release);
   CngHashFunctions& hash = CngHashTable();
   CloseAlgorithms(hash, hash.algorithms);
   Reset(hash);
