@@ -214,12 +214,6 @@ TEST(TCPClientSChannel, AMissingSSPICallGives270) {
   EXPECT_TRUE(c.Saw("Connected 270 The security library could not be loaded"));
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // s_server reading its commands from a file the test appends to ("r" renegotiates).
 std::string SServerWithCommands(const std::string& options) {
   return Cat("sh -c 'touch @DIR@/cmd; tail -f @DIR@/cmd | exec ", SServer(options), "'");
@@ -371,12 +365,6 @@ TEST(TCPClientSChannel, ALPNIsOfferedAndTheChosenNameKept) {
   EXPECT_FALSE(c.Logged(kALPNWarning));
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // An RSA client certificate under the test CA, as a PFX and as a PEM pair; made once.
 const test::PeerDir& ClientCertificates() {
   static const test::PeerDir* dir = [] {
@@ -433,11 +421,12 @@ TEST(TCPClientSChannel, AClientCertificatePassesAServerThatDemandsOne) {
   EXPECT_STREQ("error during handshake[2]: 0x80090304", c.LastErrorText.CStr()) << Joined(c.sslLog);
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
+// socat in front of the server with one-byte reads: what the server writes reaches the client a
+// byte at a time.
+bool StartByteAtATimeRelay(test::DaemonPeer& relay, const test::DaemonPeer& server) {
+  return relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
+                         std::to_string(server.Port())));
+}
 
 // socat with one-byte reads before s_server: the server's flight arrives a byte at a time, so
 // the handshake waits on SEC_E_INCOMPLETE_MESSAGE with its bytes kept.
@@ -445,10 +434,7 @@ TEST(TCPClientSChannel, AFlightThatComesAByteAtATimeCompletesTheHandshake) {
   test::DaemonPeer server("schannel-slow-server");
   ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
   test::DaemonPeer relay("schannel-slow-relay");
-  ASSERT_TRUE(
-      relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
-                      std::to_string(server.Port()))))
-      << relay.Read("out.txt");
+  ASSERT_TRUE(StartByteAtATimeRelay(relay, server)) << relay.Read("out.txt");
   TLSLineClient c;
   ASSERT_EQ(0, c.SetSSLActive(true));
   c.decision.forcedAccept = 1;
@@ -506,12 +492,6 @@ TEST(TCPClientSChannel, TheOwnTrustListRefusesAnExpiredLeafAndAnotherHost) {
   }
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // ParseSSLServerCert: the certificate read from the server's flight reaches the host before
 // the system's check, with "Parsed" and accept preset to false.
 TEST(TCPClientSChannel, ParseSSLServerCertDecidesFromTheFlight) {
@@ -538,12 +518,6 @@ TEST(TCPClientSChannel, ParseSSLServerCertDecidesFromTheFlight) {
   EXPECT_EQ(2, c.decision.calls);
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // SSLIncludeCertChain: the event's certificate text is the chain the server sent, as PEM.
 TEST(TCPClientSChannel, SSLIncludeCertChainGivesTheChainAsPEM) {
   test::DaemonPeer server("schannel-chain");
@@ -558,12 +532,6 @@ TEST(TCPClientSChannel, SSLIncludeCertChainGivesTheChainAsPEM) {
   EXPECT_EQ(0u, chain.rfind("-----BEGIN CERTIFICATE-----", 0)) << chain;
   EXPECT_EQ(static_cast<int32_t>(chain.size()), c.certificateLength);
 }
-
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
 
 // SSLCheckCRL and SSLCheckOCSP with the own trust list: the revocation CA of tests/peers
 // answers for a good and a revoked leaf.
@@ -605,12 +573,6 @@ TEST(TCPClientSChannel, RevocationChecksOfTheOwnTrustList) {
   test::RunPeerCommand(Cat("cd ", dir.unix, " && bash ", script, " stop"));
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // A P-256 client certificate cannot become a system context here (Wine 8's PFX import refuses
 // EC keys): the connection ends with that error before any handshake byte goes out.
 TEST(TCPClientSChannel, AP256ClientCertificateGivesTheStoresError) {
@@ -641,12 +603,6 @@ TEST(TCPClientSChannel, AP256ClientCertificateGivesTheStoresError) {
   EXPECT_TRUE(c.Saw(Cat("Connected 271 ", text))) << testing::PrintToString(c.events);
   EXPECT_FALSE(c.Logged("Starting secure channel handshake.")) << Joined(c.sslLog);
 }
-
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
 
 // Run by the test below in a process of its own, under the system version it was started with.
 TEST(TCPClientSChannel, DISABLED_ALPNUnderThisProcessVersion) {
@@ -681,12 +637,6 @@ TEST(TCPClientSChannel, TheALPNWarningFollowsThePrefixVersion) {
   EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // Python's ssl server writes its first line in the same socket write as its Finished: the
 // record after the handshake's last one comes back from the system as EXTRA, is kept, and the
 // line is delivered without anything sent first.
@@ -708,22 +658,13 @@ TEST(TCPClientSChannel, AFirstLineThatCameWithTheFinishedIsDelivered) {
   EXPECT_TRUE(c.PumpUntil([&] { return c.Received() == "and back\n"; })) << c.Received();
 }
 
-}  // namespace
-}  // namespace tavrel
-
-namespace tavrel {
-namespace {
-
 // A send while the platform handshake runs (the server's flight still coming in, a byte at a
 // time through socat) takes nothing and answers 10035; once connected the same bytes go.
 TEST(TCPClientSChannel, ASendDuringARealHandshakeTakesNothing) {
   test::DaemonPeer server("schannel-busy-server");
   ASSERT_TRUE(server.Start(SServer("-tls1_2 -rev"))) << server.Read("out.txt");
   test::DaemonPeer relay("schannel-busy-relay");
-  ASSERT_TRUE(
-      relay.Start(Cat("socat -b1 TCP-LISTEN:@PORT@,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:",
-                      std::to_string(server.Port()))))
-      << relay.Read("out.txt");
+  ASSERT_TRUE(StartByteAtATimeRelay(relay, server)) << relay.Read("out.txt");
   struct BusyClient : TLSLineClient {
     int OnSSLStatus(const char* message) override {
       if (std::string(message).rfind("Receiving ", 0) == 0 && tries == 0) {
